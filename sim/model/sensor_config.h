@@ -1,0 +1,2 @@
+#pragma once
+namespace torix::sim { struct SensorConfig {}; }

@@ -1,0 +1,57 @@
+// A believable sensor as a pure protocol responder: request bytes in, reply
+// bytes out, no I/O. Time is passed in by the caller (real or virtual
+// seconds), so the same model serves the in-process test transports, the
+// torix-sim server and the demo mode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/model/sensor_config.h"
+
+namespace torix::sim {
+
+class SensorModel {
+ public:
+  explicit SensorModel(SensorConfig config = {});
+  ~SensorModel();
+  SensorModel(const SensorModel&) = delete;
+  SensorModel& operator=(const SensorModel&) = delete;
+
+  // Bytes from the PC; complete requests are answered (after the configured
+  // latency). Partial frames are kept until the rest arrives; garbage before a
+  // sync byte is skipped.
+  void Receive(const uint8_t* data, size_t count, double nowS);
+  // Moves the model's clock: triggered 0x12 frames, the moving object.
+  void Advance(double nowS);
+  // Reply bytes due at nowS (removed from the model's output queue).
+  std::vector<uint8_t> TakeOutput(double nowS);
+  // Earliest time more output becomes due; +infinity when none is queued.
+  double NextOutputTime() const;
+  // True once after a fault asked the transport to drop the connection.
+  bool TakeDropRequest();
+  // Baud index the serial line runs at now (changes after a 0xBE reply went out).
+  int BaudIndex() const;
+  // Clears partial input and pending output (a new TCP connection, a port flush).
+  void ResetLink();
+
+  SensorConfig& Config();
+  const SensorConfig& Config() const;
+  // One line per request, for --verbose.
+  void SetLogger(std::function<void(const std::string&)> logger);
+
+  // EEPROM and XFLASH survive between runs of torix-sim (--state FILE).
+  bool SaveState(const std::string& path) const;
+  bool LoadState(const std::string& path);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace torix::sim

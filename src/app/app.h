@@ -1,0 +1,40 @@
+// Everything that lives for the whole run, owned by main and handed to the
+// subsystems. A test makes a fresh one over a headless platform.
+#pragma once
+
+#include <string>
+
+#include "app/ui_handles.h"
+#include "calib/calib_state.h"
+#include "link/exchange.h"
+#include "link/hardware_info.h"
+#include "link/link_session.h"
+#include "monitor/transfer_state.h"
+#include "params/parameter_state.h"
+#include "platform/platform.h"
+
+namespace torix {
+
+inline constexpr const char* kProgramVersion = "V4.0";
+inline constexpr const char* kBuildText = "Build: V4.0.0  17/Mar/2016";
+inline constexpr const char* kProductName = "TORIX-LineView";
+inline constexpr const char* kWindowTitle = "TORIX-CAM-Series CONTROL-PANEL";
+inline constexpr const char* kLayoutFile = "TORIX-LineViewV40.uir";
+inline constexpr const char* kSettingsFile = "LineView.ini";
+
+struct App {
+  explicit App(Platform& platform) : ui(platform), link(platform, session) {}
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  Platform& ui;
+  LinkSession session;
+  Link link;
+  UiHandles panels;
+  IdentityState identity;
+  ParameterState params;
+  TransferState transfer;
+  CalibState calib;
+};
+
+}  // namespace torix

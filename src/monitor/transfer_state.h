@@ -1,0 +1,26 @@
+// Who owns the link, and what the running loop must do for others.
+#pragma once
+
+#include <cstdint>
+
+namespace torix {
+
+enum TransferStateValue : int32_t {
+  kTransferRunning = 0,
+  kTransferIdle = 1,
+  kTransferLinkFailed = -1,
+  kTransferRecorderDone = 2,
+};
+
+struct TransferState {
+  int32_t transferState = kTransferIdle;
+  int32_t sendRequest = 0;
+  int32_t getRequest = 0;
+  int32_t teachRequest = 0;
+  int32_t resetRequest = 0;
+  int32_t calibStartRequest = 0;
+  int32_t calibSaveRequest = 0;
+  int32_t calibStopRequest = 0;
+};
+
+}  // namespace torix
