@@ -9,6 +9,7 @@
 #include "link/exchange.h"
 #include "link/hardware_info.h"
 #include "link/link_session.h"
+#include "monitor/measurement_frame.h"
 #include "monitor/transfer_state.h"
 #include "params/parameter_state.h"
 #include "platform/platform.h"
@@ -35,6 +36,7 @@ struct App {
   ParameterState params;
   TransferState transfer;
   CalibState calib;
+  MeasurementFrame measurement;
 };
 
 }  // namespace torix

@@ -61,6 +61,11 @@ enum class Attr {
   MaxValue,        // double
   Tooltip,         // text
   Title,           // text, panels only
+  Top,             // int, position on its panel
+  Left,            // int
+  Width,           // int
+  Height,          // int
+  FrameColor,      // int 0xRRGGBB, decorations and boxes
 };
 
 // Panel geometry for SetPanelPos/SetPanelSize/GetPanelRect and the
@@ -244,9 +249,16 @@ class Platform {
 
   // ---- pictures, run-time controls, cursor ----------------------------------------------
   virtual int DisplayImageFile(const std::string& control, const std::string& path) = 0;
-  // Creates a text message control on a panel; returns 1 or negative.
+  // Creates a text message control on a panel at run time (brand lines).
+  // Returns 1, or negative when the panel is unknown or the name is taken.
+  struct TextCtrlStyle {
+    int pointSize = 10;
+    uint32_t textColor = 0x000000;
+    uint32_t bgColor = 0xFFFFFF;
+    std::string tooltip;
+  };
   virtual int NewTextCtrl(int panel, const std::string& name, const std::string& text, int top,
-                          int left) = 0;
+                          int left, const TextCtrlStyle& style) = 0;
   virtual void SetWaitCursor(bool on) = 0;
 
   // ---- pop-ups --------------------------------------------------------------------------
