@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/settings_state.h"
 #include "app/ui_handles.h"
 #include "calib/calib_state.h"
 #include "link/exchange.h"
@@ -37,6 +38,7 @@ struct App {
   TransferState transfer;
   CalibState calib;
   MeasurementFrame measurement;
+  SettingsState settings;
 };
 
 }  // namespace torix

@@ -1,10 +1,69 @@
-// Placeholder body until context help lands.
 #include "app/context_help.h"
 
 #include "app/app.h"
+#include "app/help_texts.h"
+#include "app/ui_handles.h"
 
 namespace torix {
+namespace {
 
-void ShowContextHelp(App&, const CallbackArgs&) {}
+// The control of TabConnection whose right edge the IP-address help lines up
+// with: the port field sits right of the address field, so the pop-up does
+// not cover what the user is typing.
+constexpr const char* kIpHelpAnchor = "StringPortNumber";
+
+bool IsTabPage(const std::string& page) {
+  return page == "TabEvaluation" || page == "TabLight" || page == "TabTrigger" ||
+         page == "TabRecorder" || page == "TabConnection";
+}
+
+}  // namespace
+
+HelpPlacement PlaceHelp(App& app, const std::string& callback, const std::string& page,
+                        const std::string& control) {
+  Platform& ui = app.ui;
+  const Rect c = ui.GetCtrlBoundingRect(control);
+  if (callback == "CC_DROPopMode") {
+    const Rect p = ui.GetPanelRect(app.panels.tabTrigger);
+    return {p.top + c.top + 25, p.left + c.width + 5};
+  }
+  if (callback == "CC_STRINGipAddress") {
+    const Rect r = ui.GetCtrlBoundingRect(kIpHelpAnchor);
+    return {r.top + c.top + 25, r.left + r.width + 5};
+  }
+  if (IsTabPage(page)) {
+    const Rect t = ui.GetCtrlBoundingRect(kMainTab);
+    return {t.top + c.top + 25, t.left + t.width + 5};
+  }
+  if (callback == "CC_BTNSend") return {c.top - 25, c.left + c.width + 15};
+  if (callback == "CC_BTNGet") return {c.top - 45, c.left + c.width + 15};
+  if (callback == "CC_NEDITEdgeLeft") return {c.top, c.left + c.width - 25};
+  if (callback == "CC_NEDITEdgeRight") return {c.top, c.left - c.width - 200};
+  return {c.top + 25, c.left + c.width + 5};
+}
+
+void ShowContextHelp(App& app, const CallbackArgs& args) {
+  const std::string callback = app.ui.CtrlCallbackName(args.control);
+  const HelpEntry* entry = FindHelp(callback);
+  if (entry == nullptr) return;
+  const HelpPlacement at = PlaceHelp(app, callback, std::string(entry->page), args.control);
+  app.ui.SetPanelPos(app.panels.helpPanel, at.top, at.left);
+  app.ui.DisplayPanel(app.panels.helpPanel);
+  app.ui.SetCtrlText("helpTextBox", std::string(entry->text));
+}
+
+int CC_PANELpopup(App& app, const CallbackArgs& args) {
+  switch (args.event) {
+    case Event::LeftButtonDown:
+    case Event::RightClick:
+    case Event::LostFocus:
+    case Event::Close:
+      app.ui.HidePanel(app.panels.helpPanel);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
 
 }  // namespace torix

@@ -1,13 +1,26 @@
 // The help pop-up a right click on a control opens.
 #pragma once
 
+#include <string>
+
 #include "platform/platform.h"
 
 namespace torix {
 
 struct App;
 
+struct HelpPlacement {
+  int top = 0;
+  int left = 0;
+};
+
+// Where the pop-up goes for a control, in mainPanel coordinates.
+HelpPlacement PlaceHelp(App& app, const std::string& callback, const std::string& page,
+                        const std::string& control);
 // Places helpPanel beside the clicked control and shows its help text.
+// Controls without a help text are ignored.
 void ShowContextHelp(App& app, const CallbackArgs& args);
+// Hides the pop-up on a left click, a right click, a loss of focus or a close.
+int CC_PANELpopup(App& app, const CallbackArgs& args);
 
 }  // namespace torix

@@ -1,0 +1,76 @@
+// INI text files: an ordered in-memory document of sections and items, and
+// the one text form the settings, parameter and hardware information files
+// have on disk. Writing is exact; reading is forgiving (malformed lines are
+// skipped, never fatal).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torix {
+
+struct IniItem {
+  std::string tag;
+  std::string value;  // as stored: strings are kept escaped
+  bool quoted = false;
+};
+
+struct IniSection {
+  std::string name;
+  std::vector<IniItem> items;
+};
+
+// One INI object. Constructing it is Ini_New, its end Ini_Dispose. It never
+// sorts: sections and items stay in the order they were first put or read.
+struct IniText {
+  std::vector<IniSection> sections;
+};
+
+// Longest value written on one line; longer ones go out as numbered pieces.
+inline constexpr size_t kIniMaxValueOnLine = 80;
+// Characters of a line the reader keeps.
+inline constexpr size_t kIniMaxLineLength = 1024;
+
+inline constexpr int kIniOk = 0;
+inline constexpr int kIniFileError = -1;      // cannot open, read, write or rename
+inline constexpr int kIniNotAnInteger = -2;   // Ini_GetInt: the value is no 32-bit integer
+inline constexpr int kIniBadArgument = -3;    // Ini_GetStringIntoBuffer: no buffer
+
+// Puts create the section at the end when it is new; an item with the same
+// tag (letter case and surrounding blanks ignored) is replaced in the place of
+// its first occurrence, otherwise the item is appended.
+void Ini_PutInt(IniText& ini, std::string_view section, std::string_view tag, int32_t value);
+// "%.16g", unquoted.
+void Ini_PutDouble(IniText& ini, std::string_view section, std::string_view tag, double value);
+// Escaped and quoted.
+void Ini_PutString(IniText& ini, std::string_view section, std::string_view tag,
+                   std::string_view text);
+
+// kIniOk, or kIniFileError with any previous file left untouched.
+int Ini_WriteToFile(const IniText& ini, const std::string& path);
+// kIniOk, or kIniFileError with the object left as it was. Sections read
+// are appended to the object.
+int Ini_ReadFromFile(IniText& ini, const std::string& path);
+
+// 1: found and an integer (stored in *value); 0: section or item missing;
+// kIniNotAnInteger: found but no integer (*value untouched).
+int Ini_GetInt(const IniText& ini, std::string_view section, std::string_view tag,
+               int32_t* value);
+// *text is emptied first. 1: found, unescaped and cut to bufferSize - 1
+// characters (the caller's fixed buffer size, terminating zero included);
+// 0: missing; kIniBadArgument: no text or a bufferSize of 0.
+int Ini_GetStringIntoBuffer(const IniText& ini, std::string_view section, std::string_view tag,
+                            std::string* text, size_t bufferSize);
+
+// Tags of the first section of that name, in order (empty when missing).
+std::vector<std::string> Ini_ItemTags(const IniText& ini, std::string_view section);
+
+// The exact file text, and the reader over a text: the file operations above
+// are these plus the disk.
+std::string Ini_FormatText(const IniText& ini);
+void Ini_ParseText(IniText& ini, std::string_view text);
+
+}  // namespace torix

@@ -1,0 +1,253 @@
+#include "app/settings_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
+#include "app/app.h"
+#include "app/ini_file.h"
+
+namespace torix {
+namespace {
+
+constexpr std::string_view kConnection = "CONNECTION";
+constexpr std::string_view kCommType = "COMM TYPE";
+constexpr std::string_view kRs232Port = "RS232 PORT";
+constexpr std::string_view kRs232Baudrate = "RS232 BAUDRATE";
+constexpr std::string_view kIpAddress = "IP ADDRESS";
+constexpr std::string_view kPortNumber = "PORT NUMBER";
+
+constexpr std::string_view kIpAddresses = "IP ADDRESSES";
+constexpr std::string_view kListItems = "LIST ITEMS";
+constexpr std::string_view kIpAddrPrefix = "IP ADDR ";
+
+constexpr std::string_view kApplication = "APPLICATION";
+constexpr std::string_view kPanelMax = "Panel max";
+constexpr std::string_view kPanelPosX = "Panel pos. x";
+constexpr std::string_view kPanelPosY = "Panel pos. y";
+constexpr std::string_view kPanelWidth = "Panel width";
+constexpr std::string_view kPanelHeight = "Panel height";
+constexpr std::string_view kMmButtonState = "GUI mmButtonState";
+
+constexpr std::string_view kHardwareInfo = "HARDWAREINFO";
+constexpr std::string_view kHardwareType = "Hardware-Type";
+
+// Which device each COM number opens, where it differs from the platform's
+// own choice (a USB adapter, a pseudo-terminal of the simulator).
+constexpr std::string_view kSerialDevices = "SERIAL DEVICES";
+constexpr std::string_view kComPrefix = "COM";
+constexpr int kHighestComPort = 256;  // the largest number the COM-port field takes
+
+// Controls of TabConnection and mainPanel that the file mirrors.
+constexpr const char* kComTypeCtrl = "DROPComType";
+constexpr const char* kComPortCtrl = "NUMrs232comport";
+constexpr const char* kBaudRateCtrl = "DROPBaudRate";
+constexpr const char* kIpAddressCtrl = "STRINGipAddress";
+constexpr const char* kPortNumberCtrl = "StringPortNumber";
+constexpr const char* kUnitSwitchCtrl = "unitSwitch";
+constexpr const char* kVideoGraph = "GRAPHVideo";
+
+// Buffer sizes the values are read with (terminating zero included).
+constexpr size_t kConnectionTextSize = 260;
+constexpr size_t kListEntrySize = 1024;
+
+constexpr uint16_t kDefaultComPort = 1;
+constexpr uint16_t kDefaultBaudIndex = 4;  // 115200 baud
+constexpr const char* kDefaultTcpPortText = "5000";
+
+std::string IpAddrTag(int number) { return std::string(kIpAddrPrefix) + std::to_string(number); }
+
+void ApplyDefaults(LinkSession& session) {
+  session.transportKind = kRs232;
+  session.comPort = kDefaultComPort;
+  session.baudIndex = kDefaultBaudIndex;
+  session.tcpPortText = kDefaultTcpPortText;
+  session.serverAddress.clear();
+}
+
+void MakeHidden(const std::string& path) {
+#ifdef _WIN32
+  const std::wstring wide = std::filesystem::path(path).wstring();
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
+  }
+#else
+  // POSIX file systems have no hidden attribute; hiding there means a
+  // leading dot, which would rename the file the next start looks for.
+  (void)path;
+#endif
+}
+
+// Takes an integer only when it is there, an integer and within [low, high].
+void TakeInRange(const IniText& ini, std::string_view tag, int32_t low, int32_t high,
+                 uint16_t* field) {
+  int32_t value = 0;
+  if (Ini_GetInt(ini, kConnection, tag, &value) == 1 && value >= low && value <= high) {
+    *field = static_cast<uint16_t>(value);
+  }
+}
+
+void ReadIpAddressList(App& app, const IniText& ini) {
+  int32_t count = 0;
+  if (Ini_GetInt(ini, kIpAddresses, kListItems, &count) != 1) return;
+  count = std::min(count, int32_t{kMaxIpAddresses});
+  for (int i = 1; i <= count; ++i) {
+    std::string entry;
+    if (Ini_GetStringIntoBuffer(ini, kIpAddresses, IpAddrTag(i), &entry, kListEntrySize) == 1) {
+      app.ui.InsertListItem(kIpAddressCtrl, -1, entry, 0);
+    }
+  }
+}
+
+// The maximised state wins; otherwise position and size are taken each only
+// when both of their values are there.
+void ReadWindowPlacement(App& app, const IniText& ini) {
+  int32_t maximised = 0;
+  if (Ini_GetInt(ini, kApplication, kPanelMax, &maximised) != 1) return;
+  const int panel = app.panels.mainPanel;
+  if (maximised == 1) {
+    app.ui.SetPanelMaximized(panel, true);
+    return;
+  }
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  if (Ini_GetInt(ini, kApplication, kPanelPosX, &left) == 1 &&
+      Ini_GetInt(ini, kApplication, kPanelPosY, &top) == 1) {
+    app.ui.SetPanelPos(panel, top, left);
+  }
+  if (Ini_GetInt(ini, kApplication, kPanelWidth, &width) == 1 &&
+      Ini_GetInt(ini, kApplication, kPanelHeight, &height) == 1) {
+    app.ui.SetPanelSize(panel, height, width);
+  }
+}
+
+void ReadDisplayUnit(App& app, const IniText& ini) {
+  int32_t state = 0;
+  if (Ini_GetInt(ini, kApplication, kMmButtonState, &state) != 1) return;
+  // The switch only knows on and off; anything but 1 means pixels, so the
+  // switch never shows millimetres while the graphs work in pixels.
+  const bool millimetres = state == 1;
+  app.ui.SetCtrlInt(kUnitSwitchCtrl, millimetres ? 1 : 0);
+  app.params.mmMode = millimetres ? 1 : 0;
+  app.params.currentAxisIsMm = millimetres;
+  app.ui.SetAxisPrecision(kVideoGraph, Axis::X, millimetres ? 1 : 0);
+}
+
+// "COM<n>" with n a COM number the program can open; 0 for anything else.
+int ComNumberOfTag(std::string_view tag) {
+  if (tag.size() <= kComPrefix.size() || tag.size() > kComPrefix.size() + 3) return 0;
+  for (size_t i = 0; i < kComPrefix.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(tag[i])) != kComPrefix[i]) return 0;
+  }
+  int number = 0;
+  for (char c : tag.substr(kComPrefix.size())) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number <= kHighestComPort ? number : 0;
+}
+
+void ReadSerialDevices(App& app, const IniText& ini) {
+  for (const std::string& tag : Ini_ItemTags(ini, kSerialDevices)) {
+    const int port = ComNumberOfTag(tag);
+    std::string device;
+    if (port > 0 &&
+        Ini_GetStringIntoBuffer(ini, kSerialDevices, tag, &device, kListEntrySize) == 1 &&
+        !device.empty()) {
+      app.ui.SetComPortDevice(port, device);
+    }
+  }
+}
+
+void WriteConnectionControls(App& app) {
+  const LinkSession& s = app.session;
+  app.ui.SetCtrlInt(kComTypeCtrl, s.transportKind);
+  app.ui.SetCtrlInt(kComPortCtrl, s.comPort);
+  app.ui.SetCtrlInt(kBaudRateCtrl, s.baudIndex);
+  app.ui.SetCtrlText(kIpAddressCtrl, s.serverAddress);
+  app.ui.SetCtrlText(kPortNumberCtrl, s.tcpPortText);
+}
+
+}  // namespace
+
+std::string SettingsPathFor(const std::string& programDir) {
+  return (std::filesystem::path(programDir) / kSettingsFile).string();
+}
+
+void ReadSettingsFile(App& app, const std::string& path) {
+  IniText ini;
+  if (Ini_ReadFromFile(ini, path) < 0) {
+    ApplyDefaults(app.session);
+  } else {
+    LinkSession& s = app.session;
+    TakeInRange(ini, kCommType, kRs232, kTcp, &s.transportKind);
+    TakeInRange(ini, kRs232Port, 1, 255, &s.comPort);
+    TakeInRange(ini, kRs232Baudrate, 0, 4, &s.baudIndex);
+    ReadIpAddressList(app, ini);
+    Ini_GetStringIntoBuffer(ini, kConnection, kIpAddress, &s.serverAddress, kConnectionTextSize);
+    if (Ini_GetStringIntoBuffer(ini, kConnection, kPortNumber, &s.tcpPortText,
+                                kConnectionTextSize) != 1) {
+      s.tcpPortText = kDefaultTcpPortText;
+    }
+    ReadWindowPlacement(app, ini);
+    ReadDisplayUnit(app, ini);
+    // "HARDWAREINFO" is only ever written: it documents which hardware the
+    // settings were last used with, and nothing here depends on it.
+    ReadSerialDevices(app, ini);
+  }
+  WriteConnectionControls(app);
+}
+
+int WriteSettingsFile(App& app, const std::string& path) {
+  Platform& ui = app.ui;
+  LinkSession& s = app.session;
+  // The file keeps what the tab shows, which may differ from the open link.
+  s.transportKind = static_cast<uint16_t>(ui.GetCtrlInt(kComTypeCtrl));
+  s.comPort = static_cast<uint16_t>(ui.GetCtrlInt(kComPortCtrl));
+  s.baudIndex = static_cast<uint16_t>(ui.GetCtrlInt(kBaudRateCtrl));
+  s.serverAddress = ui.GetCtrlText(kIpAddressCtrl);
+  s.tcpPortText = ui.GetCtrlText(kPortNumberCtrl);
+
+  IniText ini;
+  Ini_PutInt(ini, kConnection, kCommType, s.transportKind);
+  Ini_PutInt(ini, kConnection, kRs232Port, s.comPort);
+  Ini_PutInt(ini, kConnection, kRs232Baudrate, s.baudIndex);
+  Ini_PutString(ini, kConnection, kIpAddress, s.serverAddress);
+  Ini_PutString(ini, kConnection, kPortNumber, s.tcpPortText);
+
+  const int count = std::min(ui.GetNumListItems(kIpAddressCtrl), kMaxIpAddresses);
+  Ini_PutInt(ini, kIpAddresses, kListItems, count);
+  for (int i = 1; i <= count; ++i) {
+    Ini_PutString(ini, kIpAddresses, IpAddrTag(i), ui.GetListItemLabel(kIpAddressCtrl, i - 1));
+  }
+
+  const int panel = app.panels.mainPanel;
+  const Rect rect = ui.GetPanelRect(panel);
+  Ini_PutInt(ini, kApplication, kPanelMax, ui.IsPanelMaximized(panel) ? 1 : 0);
+  Ini_PutInt(ini, kApplication, kPanelPosX, rect.left);
+  Ini_PutInt(ini, kApplication, kPanelPosY, rect.top);
+  Ini_PutInt(ini, kApplication, kPanelWidth, rect.width);
+  Ini_PutInt(ini, kApplication, kPanelHeight, rect.height);
+  Ini_PutInt(ini, kApplication, kMmButtonState, ui.GetCtrlInt(kUnitSwitchCtrl));
+
+  const uint16_t type = app.identity.hardwareTypeNo;
+  Ini_PutInt(ini, kHardwareInfo, kHardwareType, (type >= 1 && type <= 3) ? type : 0);
+
+  for (const auto& [port, device] : ui.ComPortDeviceOverrides()) {
+    Ini_PutString(ini, kSerialDevices, std::string(kComPrefix) + std::to_string(port), device);
+  }
+
+  const int result = Ini_WriteToFile(ini, path);
+  if (result >= 0) MakeHidden(path);
+  return result;
+}
+
+}  // namespace torix

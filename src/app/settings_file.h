@@ -1,0 +1,29 @@
+// The settings file "LineView.ini" beside the program: how the sensor is
+// reached, the recent IP addresses, the window placement, the display unit
+// and the serial device of each COM number.
+#pragma once
+
+#include <string>
+
+namespace torix {
+
+struct App;
+
+// The most IP addresses the connection tab remembers.
+inline constexpr int kMaxIpAddresses = 10;
+
+// The program directory joined with "LineView.ini".
+std::string SettingsPathFor(const std::string& programDir);
+
+// Start-up: takes what the file holds (defaults when it is missing or
+// unreadable) into LinkSession, the IP-address list, the window placement,
+// the unit switch and the serial device table, then writes the connection
+// values into the controls of TabConnection.
+void ReadSettingsFile(App& app, const std::string& path);
+
+// Takes the connection controls into LinkSession and replaces the file with
+// every value. Returns 0 when the file was written, negative when it was not
+// (the previous file is then left as it was).
+int WriteSettingsFile(App& app, const std::string& path);
+
+}  // namespace torix
