@@ -7,6 +7,7 @@
 namespace torix {
 
 void Link::BuildFrame(uint8_t command, uint16_t parameter, const uint8_t* data, uint16_t length) {
+  if (busy_) return;  // the waiting exchange still needs transmitBuffer and lastHeader
   length = static_cast<uint16_t>(std::min<size_t>(length, kMaxPayload));
   s_.lastHeader = EncodeFrame(s_.transmitBuffer.data(), command, parameter, data, length);
 }
@@ -17,6 +18,12 @@ int32_t Link::Request(uint8_t command, uint16_t parameter, const uint8_t* data, 
 }
 
 int32_t Link::ExchangeFrame(uint16_t count) {
+  if (busy_) return -1;
+  struct BusyScope {
+    bool& flag;
+    explicit BusyScope(bool& f) : flag(f) { flag = true; }
+    ~BusyScope() { flag = false; }
+  } busy(busy_);
   count = static_cast<uint16_t>(std::min<size_t>(count, kFrameBufferSize));
   s_.receiveBuffer.fill(0);
   if (s_.transportKind == kRs232) {

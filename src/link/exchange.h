@@ -42,6 +42,12 @@ class Link {
   int32_t Request(uint8_t command, uint16_t parameter = 0, const uint8_t* data = nullptr,
                   uint16_t length = 0);
 
+  // True while an exchange waits for its reply. The wait runs callbacks, and
+  // none of them may start a second exchange on the same buffers: a frame
+  // built or exchanged meanwhile is refused (ExchangeFrame gives -1 and
+  // leaves statusText alone).
+  bool Busy() const { return busy_; }
+
   LinkSession& Session() { return s_; }
   Platform& Ui() { return platform_; }
 
@@ -55,6 +61,7 @@ class Link {
 
   Platform& platform_;
   LinkSession& s_;
+  bool busy_ = false;
 };
 
 }  // namespace torix

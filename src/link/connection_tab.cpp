@@ -1,0 +1,252 @@
+#include "link/connection_tab.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "app/app.h"
+#include "app/context_help.h"
+#include "app/settings_file.h"
+#include "app/startup.h"
+#include "link/connection.h"
+#include "link/identification.h"
+
+namespace torix {
+namespace {
+
+constexpr const char* kStatusLine = "statusLine";
+constexpr const char* kConnectionLog = "connectionLog";
+constexpr const char* kComType = "DROPComType";
+constexpr const char* kComPort = "NUMrs232comport";
+constexpr const char* kBaudRate = "DROPBaudRate";
+constexpr const char* kIpAddress = "STRINGipAddress";
+constexpr const char* kPortNumber = "StringPortNumber";
+constexpr const char* kAccept = "CBTNAcceptComSetting";
+
+constexpr const char* kSensorButtons[] = {"BTNRun",      "BTNStop",         "BTNVideo",
+                                          "BTNSend",     "BTNGet",          "ButtonTeach",
+                                          "CBTNStartRecord", kAccept};
+
+constexpr uint32_t kBlack = 0x000000;
+
+void StopTransfer(App& app) { app.transfer.transferState = kTransferIdle; }
+
+void SetDimmed(Platform& ui, const char* control, bool dimmed) {
+  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+}
+
+void SetSensorButtonsDimmed(Platform& ui, bool dimmed) {
+  for (const char* name : kSensorButtons) SetDimmed(ui, name, dimmed);
+}
+
+void SetVisible(Platform& ui, const char* control, bool visible) {
+  ui.SetCtrlAttr(control, Attr::Visible, visible ? 1 : 0);
+}
+
+// Right click shows the help everywhere on this page.
+bool HandledHelp(App& app, const CallbackArgs& args) {
+  if (args.event != Event::RightClick) return false;
+  ShowContextHelp(app, args);
+  return true;
+}
+
+void Connect(App& app) {
+  Platform& ui = app.ui;
+  LinkSession& s = app.session;
+  StopTransfer(app);
+  ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kBlack);
+  ui.SetCtrlAttr(kConnectionLog, Attr::TextColor, kBlack);
+  ShowLinkMessage(app, "TRY TO CONNECT! ...");
+
+  s.transportKind = static_cast<uint16_t>(ui.GetCtrlInt(kComType));
+  // The port field may name another port than the open one: the link keeps
+  // its own port until it has been released, or that port would stay open.
+  const auto newPort = static_cast<uint16_t>(ui.GetCtrlInt(kComPort));
+  s.baudIndex = static_cast<uint16_t>(ui.GetCtrlInt(kBaudRate));
+  s.serverAddress = ui.GetCtrlText(kIpAddress);
+  s.tcpPortText = ui.GetCtrlText(kPortNumber);
+  s.tcpPort = PortFromText(s.tcpPortText);
+
+  // Gives a transfer loop stopped by the button press time to end.
+  ui.DelayWithEventProcessing(0.2);
+  ReleaseLink(app);
+  s.comPort = newPort;
+
+  int32_t opened;
+  if (s.transportKind == kRs232) {
+    ShowTransportControls(app, kRs232, false);
+    opened = OpenSerialLink(app, s.comPort, s.baudIndex);
+    s.serialOpen = opened;
+  } else {
+    ShowTransportControls(app, kTcp, false);
+    opened = ConnectTcpLink(app);
+    s.tcpConnected = opened;
+  }
+
+  if (opened == 1) {
+    // A refused sensor has been reported and marked by the identification.
+    if (IdentifySensor(app) == 1) {
+      SetSensorButtonsDimmed(ui, false);
+      RefreshDependentControls(app);
+      app.identity.sensorUnusable = 0;
+    }
+    return;
+  }
+  SetDimmed(ui, kAccept, true);
+  app.identity.sensorUnusable = 1;
+}
+
+void Disconnect(App& app) {
+  Platform& ui = app.ui;
+  ui.DelayWithEventProcessing(0.1);
+  DisconnectLink(app, static_cast<uint16_t>(ui.GetCtrlInt(kComPort)));
+  ShowLinkMessage(app, "SENSOR DISCONNECTED!");
+  SetSensorButtonsDimmed(ui, true);
+}
+
+void Accept(App& app) {
+  Platform& ui = app.ui;
+  LinkSession& s = app.session;
+  s.transportKind = static_cast<uint16_t>(ui.GetCtrlInt(kComType));
+  s.comPort = static_cast<uint16_t>(ui.GetCtrlInt(kComPort));
+  s.baudIndex = static_cast<uint16_t>(ui.GetCtrlInt(kBaudRate));
+  // A settings file that could not be written must not pass unnoticed: the
+  // next start would come up with the old settings.
+  if (WriteSettingsFile(app, app.settings.path) < 0) {
+    s.statusText = "Settings file could not be written!";
+    ui.SetCtrlText(kStatusLine, s.statusText);
+  }
+  ui.SetActiveTabPage(kMainTab, kTabEvaluation);
+}
+
+}  // namespace
+
+std::span<const char* const> SensorButtons() { return kSensorButtons; }
+
+uint32_t PortFromText(const std::string& text) {
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'),
+                               std::numeric_limits<uint32_t>::max());
+  }
+  return static_cast<uint32_t>(value);
+}
+
+void ShowTransportControls(App& app, uint16_t transportKind, bool withTcpOnlyItem) {
+  Platform& ui = app.ui;
+  const bool tcp = transportKind != kRs232;
+  SetVisible(ui, kIpAddress, tcp);
+  SetVisible(ui, kPortNumber, tcp);
+  if (withTcpOnlyItem) SetVisible(ui, "tcpOnlyItem", tcp);
+  SetVisible(ui, kBaudRate, !tcp);
+  SetVisible(ui, kComPort, !tcp);
+  SetVisible(ui, "CBTNChangeBaudRate", !tcp);
+  SetVisible(ui, "ipAddressIndicator", tcp);
+  SetVisible(ui, "comPortIndicator", !tcp);
+}
+
+void PushRecentAddress(App& app, const std::string& address) {
+  Platform& ui = app.ui;
+  for (int i = ui.GetNumListItems(kIpAddress) - 1; i >= 0; --i) {
+    if (ui.GetListItemLabel(kIpAddress, i) == address) ui.DeleteListItem(kIpAddress, i, 1);
+  }
+  ui.InsertListItem(kIpAddress, 0, address, 0);
+  const int count = ui.GetNumListItems(kIpAddress);
+  if (count > kMaxIpAddresses) {
+    ui.DeleteListItem(kIpAddress, kMaxIpAddresses, count - kMaxIpAddresses);
+  }
+}
+
+int CC_DROPComType(App& app, const CallbackArgs& args) {
+  if (HandledHelp(app, args)) return 0;
+  if (args.event != Event::Commit) return 0;
+  // Only the view and the choice change; an open link stays open.
+  const auto kind = static_cast<uint16_t>(app.ui.GetCtrlInt(kComType));
+  ShowTransportControls(app, kind, true);
+  app.session.transportKind = kind;
+  return 0;
+}
+
+int CC_NUMrs232comport(App& app, const CallbackArgs& args) {
+  HandledHelp(app, args);
+  return 0;
+}
+
+int CC_DROPBaudRate(App& app, const CallbackArgs& args) {
+  // The value takes effect with the next connection or baud change.
+  HandledHelp(app, args);
+  return 0;
+}
+
+int CC_STRINGipAddress(App& app, const CallbackArgs& args) {
+  if (HandledHelp(app, args)) return 0;
+  if (args.event != Event::Commit) return 0;
+  SetDimmed(app.ui, kAccept, true);
+  app.session.serverAddress = app.ui.GetCtrlText(kIpAddress);
+  PushRecentAddress(app, app.session.serverAddress);
+  return 0;
+}
+
+int CBF_StringPortNumber(App& app, const CallbackArgs& args) {
+  if (args.event == Event::Commit) SetDimmed(app.ui, kAccept, true);
+  return 0;
+}
+
+int CC_CBTNTryToConnect(App& app, const CallbackArgs& args) {
+  if (HandledHelp(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown) StopTransfer(app);
+  if (args.event == Event::Commit) Connect(app);
+  return 0;
+}
+
+int CC_CBTNDisconnect(App& app, const CallbackArgs& args) {
+  if (HandledHelp(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown) {
+    app.ui.SetCtrlText(kStatusLine, "DISCONNECTION ...");
+    // Ends a running loop and any exchange waiting inside it.
+    if (app.session.serialOpen > 0 || app.session.tcpConnected > 0) {
+      StopTransfer(app);
+      app.session.abortRequested = 1;
+    }
+  }
+  if (args.event == Event::Commit) Disconnect(app);
+  return 0;
+}
+
+int CC_CBTNAcceptComSetting(App& app, const CallbackArgs& args) {
+  if (HandledHelp(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown) StopTransfer(app);
+  if (args.event == Event::Commit) Accept(app);
+  return 0;
+}
+
+int CC_CBTNGenerateHWInfoFile(App& app, const CallbackArgs& args) {
+  if (HandledHelp(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown) StopTransfer(app);
+  if (args.event == Event::Commit) {
+    app.session.statusText = "Hardware info file: not available in this version!";
+    app.ui.SetCtrlText(kStatusLine, app.session.statusText);
+  }
+  return 0;
+}
+
+void RegisterConnectionCallbacks(App& app, CallbackRegistry& registry) {
+  using Fn = int (*)(App&, const CallbackArgs&);
+  const std::pair<const char*, Fn> callbacks[] = {
+      {"CC_DROPComType", CC_DROPComType},
+      {"CC_NUMrs232comport", CC_NUMrs232comport},
+      {"CC_DROPBaudRate", CC_DROPBaudRate},
+      {"CC_STRINGipAddress", CC_STRINGipAddress},
+      {"CBF_StringPortNumber", CBF_StringPortNumber},
+      {"CC_CBTNTryToConnect", CC_CBTNTryToConnect},
+      {"CC_CBTNDisconnect", CC_CBTNDisconnect},
+      {"CC_CBTNAcceptComSetting", CC_CBTNAcceptComSetting},
+      {"CC_CBTNChangeBaudRate", CC_CBTNChangeBaudRate},
+      {"CC_CBTNGenerateHWInfoFile", CC_CBTNGenerateHWInfoFile},
+  };
+  for (const auto& [name, fn] : callbacks) {
+    registry.Add(name, [&app, fn](const CallbackArgs& args) { return fn(app, args); });
+  }
+}
+
+}  // namespace torix

@@ -1,0 +1,327 @@
+// The identification sequence: echo, firmware, family, hardware, version,
+// calibration page, parameters.
+#include "link/identification.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "link_rig.h"
+#include "protocol/commands.h"
+
+namespace torix {
+namespace {
+
+using sim::Fault;
+using testing::LinkRig;
+
+constexpr uint32_t kRed = 0xFF0000;
+
+TEST(FirmwareText, SplitsLikeACTokenizer) {
+  const struct {
+    const char* info;
+    const char* type;
+  } cases[] = {
+      {"TORIX-CAM.V4.02 17.03.2016 X", "TORIX-CAM.V4   17.03.2016"},
+      {"TORIX-CAM.V4.02  17.03.2016", "TORIX-CAM.V4   17.03.2016"},  // runs of blanks skipped
+      {"..A..B C D", "A.B C D   "},                                  // and runs of dots
+      {"NOSEPARATORS", "NOSEPARATORS.   "},
+      {"", ".   "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ComposeFirmwareType(c.info), c.type) << c.info;
+  const FirmwareTokens t = SplitFirmwareInfo("TORIX-CAM.V4.02 17.03.2016 X");
+  EXPECT_EQ(t.t3, "02");
+}
+
+TEST(FirmwareText, EndsAtZeroOrAfter72Characters) {
+  std::vector<uint8_t> payload(80, 'A');
+  EXPECT_EQ(FirmwareInfoFromPayload(payload.data(), payload.size()).size(), 72u);
+  payload[5] = 0;
+  EXPECT_EQ(FirmwareInfoFromPayload(payload.data(), payload.size()), "AAAAA");
+}
+
+struct IdentifyRig : LinkRig {
+  explicit IdentifyRig(sim::SensorConfig config = {}) : LinkRig(std::move(config)) {
+    OpenSerial();
+    ui.SetCtrlText("connectionLog", "");  // only the identification's lines count below
+  }
+};
+
+TEST(Identification, IdentifiedSensorFillsIdentityCalibrationAndLog) {
+  sim::SensorConfig config;
+  auto& cal = config.calibration;
+  cal.objectiveCode = 571536;
+  cal.umSlope = 100 * 16384;
+  cal.fieldSizeUm = 400000;
+  cal.objectDistanceUm = 800500;
+  cal.xfSize = 1024;
+  config.hardware.serialNumber = 4321;
+  IdentifyRig rig(config);
+  rig.app.identity.sensorUnusable = 1;
+
+  ASSERT_EQ(IdentifySensor(rig.app), 1);
+  const IdentityState& id = rig.app.identity;
+  EXPECT_EQ(id.sensorUnusable, 0);
+  EXPECT_EQ(id.firmwareType, "TORIX-CAM.V4   17.03.2016");
+  EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
+  EXPECT_EQ(rig.ui.GetCtrlAttrText("statusLine", Attr::Tooltip), "TORIX-CAM.V4.02 17.03.2016 SIM");
+  // The serial number comes last from the hardware record.
+  EXPECT_EQ(rig.Log(), (std::vector<std::string>{"Echo Check - Line Ok!",
+                                                 "Waiting for firmware info ...",
+                                                 "TORIX-CAM.V4   17.03.2016", "Serial-No:4321",
+                                                 ""}));
+
+  EXPECT_EQ(rig.app.calib.record.objectiveCode, 571536u);
+  EXPECT_DOUBLE_EQ(rig.app.calib.currentSlope, 100.0);
+  EXPECT_EQ(rig.ui.GetCtrlInt("calibSerialNo"), 1234);
+  EXPECT_EQ(rig.ui.GetCtrlInt("calibObjective"), 571536);
+  EXPECT_EQ(rig.ui.GetCtrlInt("calibLookupSize"), 1024);
+  EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("calibSlope"), 100.0);
+  EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("calibObjectDistance"), 800.5);
+  EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("calibFieldSize"), 400.0);
+  EXPECT_EQ(rig.ui.TextBoxLines("hwDescriptionText"),
+            (std::vector<std::string>{" ----- TORIX-CAM-512-CL -----",
+                                      " image field-size: 400.000000 [mm]",
+                                      " object distance:  800.500000 [mm]",
+                                      " objective-type:   ZO-R-1.4/35mm",
+                                      " resolution +/-:   100.000000 [\u00b5m]"}));
+  EXPECT_TRUE(rig.ui.UnknownControls().empty());
+}
+
+// One row per way the sequence can stop, and the firmware versions at the
+// edges of the accepted range.
+TEST(Identification, EachFailingStepReportsAndMarksTheSensor) {
+  const struct {
+    const char* name;
+    std::function<void(sim::SensorConfig&)> setUp;
+    int32_t result;
+    const char* status;
+    int32_t unusable;  // sensorUnusable was 1 before
+    const char* popup;  // "" = none
+    bool red;
+  } cases[] = {
+      {"echo", [](auto& c) { c.scriptedFaults = {Fault::NoReply}; }, 0,
+       "read error - not sync byte 0x55!", 1, "", true},
+      {"firmware info", [](auto& c) { c.scriptedFaults = {Fault::None, Fault::NoReply}; }, 0,
+       "Timeout/Error reading firmware-info!", 1, "", false},
+      {"RL family", [](auto& c) { c.firmwareInfo = "TORIX-RL.V3.10 01.02.2012 X"; }, 0,
+       "Please use TORIX-RL-Scope software version!", 1,
+       "Incompatible hardware detected!\nPlease use TORIX-RL-Scope software version!", true},
+      {"LT family", [](auto& c) { c.firmwareInfo = "TORIX-LT.V1.00 01.02.2012 X"; }, 0,
+       "Please use TORIX-LT-Scope software version!", 1,
+       "Incompatible hardware detected!\nPlease use TORIX-LT-Scope software version!", true},
+      {"TB family", [](auto& c) { c.firmwareInfo = "TORIX-TB.V1.00 01.02.2012 X"; }, 0,
+       "Please use TORIX-TB-Scope software version!", 1,
+       "Incompatible hardware detected!\nPlease use TORIX-TB-Scope software version!", true},
+      {"VEN12 family", [](auto& c) { c.firmwareInfo = "VEN12.V4.00 01.02.2012 X"; }, 0,
+       "Please use VEN-TOOL-V4.x software!", 1,
+       "Voltamir VEN-TOOL firmware-version detected!\nPlease use VEN-TOOL-V4.x software!",
+       false},
+      {"ORBALIN family", [](auto& c) { c.firmwareInfo = "ORBALIN.V2.00 01.02.2012 X"; }, 0,
+       "Please use ORBALIN-Scope software version!", 1,
+       "Incompatible hardware detected!\nPlease use ORBALIN-Scope software version!", true},
+      {"unknown family", [](auto& c) { c.firmwareInfo = "ACME.V1.00 01.02.2012 X"; }, 0,
+       "ACME.V1   01.02.2012", 1, "", true},
+      {"family name only", [](auto& c) { c.firmwareInfo = "TORIX-CAMX.V4.02 17.03.2016"; }, 1,
+       "TORIX-CAMX.V4   17.03.2016", 0, "", false},
+      {"hardware info",
+       [](auto& c) { c.scriptedFaults = {Fault::None, Fault::None, Fault::NoReply}; }, 0,
+       "Error reading HARDWARE-info!", 1, "", false},
+      {"version 399", [](auto& c) { c.hardware.firmwareVersion = 399; }, 0,
+       "Please use TORIX-RL-Scope Version 3.xx !", 1,
+       "Incompatible firmware detected!\nPlease use TORIX-RL-Scope software version 3.xx !",
+       true},
+      {"version 410", [](auto& c) { c.hardware.firmwareVersion = 410; }, 0,
+       "Please use TORIX-LineView Version V4.1 or higher !", 1,
+       "Incompatible or newer firmware detected!\nPlease use TORIX-LineView software version "
+       "V4.1 or higher !",
+       true},
+      {"version 409", [](auto& c) { c.hardware.firmwareVersion = 409; }, 1,
+       "TORIX-CAM.V4   17.03.2016", 0, "", false},
+      {"calibration page",
+       [](auto& c) { c.scriptedFaults = {Fault::None, Fault::None, Fault::None, Fault::NoReply}; },
+       -1, "Error reading Xflash-Data", 0, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IdentifyRig rig;
+    c.setUp(rig.sensor.Config());
+    rig.app.identity.sensorUnusable = 1;
+    EXPECT_EQ(IdentifySensor(rig.app), c.result);
+    EXPECT_EQ(rig.Status(), c.status);
+    EXPECT_EQ(rig.app.identity.sensorUnusable, c.unusable);
+    const auto& popups = rig.ui.Messages();
+    if (*c.popup) {
+      ASSERT_EQ(popups.size(), 1u);
+      EXPECT_EQ(popups[0].title, "Attention !!!");
+      EXPECT_EQ(popups[0].text, c.popup);
+    } else {
+      EXPECT_TRUE(popups.empty());
+    }
+    EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor) == kRed, c.red);
+  }
+}
+
+TEST(Identification, FailedEchoShowsTheConnectionTabAndDimsAccept) {
+  IdentifyRig rig;
+  rig.sensor.Config().scriptedFaults = {Fault::NoReply};
+  rig.ui.SetActiveTabPage(kMainTab, kTabEvaluation);
+  EXPECT_EQ(IdentifySensor(rig.app), 0);
+  EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
+  EXPECT_TRUE(rig.Dimmed("CBTNAcceptComSetting"));
+  EXPECT_TRUE(rig.Dimmed("BTNRun"));
+}
+
+TEST(Identification, ForeignFamilyIsLoggedWithItsFirmwareType) {
+  IdentifyRig rig;
+  rig.sensor.Config().firmwareInfo = "TORIX-RL.V3.10 01.02.2012 X";
+  EXPECT_EQ(IdentifySensor(rig.app), 0);
+  const auto log = rig.Log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3], "Please use TORIX-RL-Scope software version!");
+  EXPECT_EQ(log[log.size() - 2], "TORIX-RL.V3   01.02.2012");
+  EXPECT_EQ(log.back(), "");
+}
+
+TEST(Identification, ShortFirmwareReplyFailsAlthoughTheExchangeSucceeded) {
+  LinkRig rig;
+  rig.ui.SetComOpenResult(2, 0);
+  rig.OpenSerial(2);
+  const std::vector<uint8_t> text(71, 'T');
+  rig.ReplyLater(2, MakeFrame(cmd::kEcho, 7), 0.01);
+  rig.ReplyLater(2, MakeFrame(cmd::kFirmwareInfo, 7, text.data(), 71), 0.2);
+  EXPECT_EQ(IdentifySensor(rig.app), 0);
+  EXPECT_EQ(rig.app.identity.firmwareInfoText, std::string(71, 'T'));
+  EXPECT_EQ(rig.Status(), "Timeout/Error reading firmware-info!");
+}
+
+TEST(HardwareInfo, PixelCountFixesThePixelAxis) {
+  const struct {
+    int16_t reported;
+    int16_t used;
+    double axis1;
+    double axis255;
+  } cases[] = {
+      {100, 256, 1, 255},       {256, 256, 1, 255},     {768, 768, 3, 765},
+      {1000, 1024, 4, 1020},    {4096, 4096, 16, 4080}, {16384, 16384, 64, 16320},
+      {-5, 256, 1, 255},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported);
+    LinkRig rig;
+    rig.OpenSerial();
+    rig.sensor.Config().hardware.pixelCount = c.reported;
+    ASSERT_EQ(ReadHardwareInfo(rig.app), 1);
+    const IdentityState& id = rig.app.identity;
+    EXPECT_EQ(id.hw.pixelCount, c.used);
+    EXPECT_EQ(id.pixelAxis[0], 0.0);
+    EXPECT_EQ(id.pixelAxis[1], c.axis1);
+    EXPECT_EQ(id.pixelAxis[255], c.axis255);
+    EXPECT_EQ(id.minPixel, 1);
+    EXPECT_EQ(id.maxPixel, c.used);
+    const auto& x = rig.ui.Graph("GRAPHVideo").axes.at(Axis::X);
+    EXPECT_EQ(x.max, c.used);
+  }
+}
+
+TEST(HardwareInfo, SensorTypeSetsVideoScaleAndDescription) {
+  const struct {
+    uint32_t type;
+    uint32_t article;
+    int16_t videoRange;
+    uint16_t fullScale;
+    const char* line0;  // "" = left as it was
+    uint16_t hardwareTypeNo;
+    double minExposureMs;
+  } cases[] = {
+      {356120, 571490, 1024, 1024, "-------- S9226  --------", 3, 0.0},
+      {356120, 571490, 0, 256, "-------- S9226  --------", 3, 0.0},
+      {356121, 571745, 256, 256, " ----- TORIX-CAM-512-CL -----", 3, 1.4},
+      {356121, 571490, 0, 1024, "", 3, 1.4},
+      {356177, 571490, 256, 256, "", 3, 0.0},
+      {356177, 571490, 1024, 1024, "", 3, 0.0},
+      {123456, 571490, 256, 1024, "No information avialable!", 0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.article));
+    LinkRig rig;
+    rig.OpenSerial();
+    auto& hw = rig.sensor.Config().hardware;
+    hw.sensorTypeCode = c.type;
+    hw.articleCode = c.article;
+    hw.videoRange = c.videoRange;
+    ASSERT_EQ(ReadHardwareInfo(rig.app), 1);
+    const IdentityState& id = rig.app.identity;
+    EXPECT_EQ(id.videoFullScale, c.fullScale);
+    EXPECT_EQ(id.hardwareTypeNo, c.hardwareTypeNo);
+    EXPECT_DOUBLE_EQ(id.minExposureMs, c.minExposureMs);
+    EXPECT_EQ(rig.ui.GetTextBoxLine("hwDescriptionText", 0), c.line0);
+    EXPECT_EQ(rig.ui.GetCtrlInt("BINSWTarget"), c.type == 356121 ? 1 : 0);
+  }
+}
+
+TEST(HardwareInfo, UnknownTypeBlanksTheDescription) {
+  LinkRig rig;
+  rig.OpenSerial();
+  rig.sensor.Config().hardware.sensorTypeCode = 1;
+  ASSERT_EQ(ReadHardwareInfo(rig.app), 1);
+  const std::string blanks(25, ' ');
+  EXPECT_EQ(rig.ui.TextBoxLines("hwDescriptionText"),
+            (std::vector<std::string>{"No information avialable!", blanks, blanks, blanks, blanks}));
+  EXPECT_EQ(rig.ui.GetCtrlAttr("teachMmDisplay", Attr::Precision), 1);
+}
+
+TEST(HardwareInfo, MillimetreScaleAndDisplayUnitFollowTheSwitch) {
+  for (int unit : {0, 1}) {
+    SCOPED_TRACE(unit);
+    LinkRig rig;
+    rig.OpenSerial();
+    rig.app.calib.record.umSlope = 4096000;  // 250 µm per pixel
+    rig.ui.SetCtrlInt("unitSwitch", unit);
+    ASSERT_EQ(ReadHardwareInfo(rig.app), 1);  // 1024 pixels
+    const ParameterState& p = rig.app.params;
+    EXPECT_DOUBLE_EQ(p.mmPerPixel, 0.25);
+    EXPECT_DOUBLE_EQ(p.mmAxis[255], 1020 * 0.25);
+    EXPECT_DOUBLE_EQ(p.fieldSizeMm, 255.0);
+    EXPECT_EQ(p.mmMode, unit);
+    const auto& x = rig.ui.Graph("GRAPHVideo").axes.at(Axis::X);
+    EXPECT_EQ(x.precision, unit ? 1 : 0);
+    EXPECT_EQ(x.max, unit ? 255.0 : 1024.0);
+    EXPECT_EQ(rig.ui.GetCtrlText("axisLabel"),
+              unit ? "Linear-image-sensor [mm]" : "linear-image-sensor [pixel]");
+  }
+}
+
+TEST(HardwareInfo, ReplyCodeDecidesWhatIsTaken) {
+  // An error reply fails in the exchange; the pixel count is still clamped.
+  {
+    LinkRig rig;
+    rig.OpenSerial();
+    rig.app.identity.hw.pixelCount = 100;
+    rig.sensor.Config().scriptedFaults = {Fault::ErrorReply2};
+    EXPECT_EQ(ReadHardwareInfo(rig.app), 0);
+    EXPECT_EQ(rig.app.session.statusText, "Timeout-RS-232...");
+    EXPECT_EQ(rig.app.identity.hw.pixelCount, 256);
+  }
+  // Another code: the record is copied, the display values stay.
+  {
+    LinkRig rig;
+    rig.ui.SetComOpenResult(2, 0);
+    rig.OpenSerial(2);
+    HardwareInfo hw;
+    hw.sensorTypeCode = 356120;
+    hw.pixelCount = 2048;
+    hw.videoRange = 1024;
+    const auto bytes = EncodeHardwareInfo(hw);
+    rig.ReplyLater(2, MakeFrame(cmd::kResetOutputs, 0, bytes.data(), kHardwareInfoSize));
+    EXPECT_EQ(ReadHardwareInfo(rig.app), 1);
+    const IdentityState& id = rig.app.identity;
+    EXPECT_EQ(id.hw.sensorTypeCode, 356120u);
+    EXPECT_EQ(id.hw.pixelCount, 2048);
+    EXPECT_EQ(id.pixelAxis[255], 1020.0);
+    EXPECT_EQ(id.videoFullScale, 255);
+  }
+}
+
+}  // namespace
+}  // namespace torix
