@@ -1,0 +1,174 @@
+// Plain records the headless platform keeps: what a test can inspect (and,
+// for the transports, change) after the code under test has run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/control_table.h"
+#include "platform/platform.h"
+
+namespace torix::sim {
+class SensorModel;
+}
+
+namespace torix::headless {
+
+// ---------------------------------------------------------------- serial
+struct SerialPortState {
+  sim::SensorModel* sensor = nullptr;
+  // What OpenComConfig returns for this port; 0 opens it. Ports without a
+  // sensor use HeadlessPlatform::SetMissingPortResult unless this is set.
+  int openResult = 0;
+  bool openResultSet = false;
+  bool open = false;
+  int baud = 0;
+  int inQueueSize = 0;
+  int outQueueSize = 0;
+  double timeoutS = 10.0;  // until SetComTime says otherwise
+  int ctsMode = 0;
+  std::deque<uint8_t> input;  // bytes the driver holds for ComRd
+  int outQueueLen = 0;        // bytes "still to send"; a test may set it
+  int statusBits = 0;         // pending com_status bits, cleared by GetComStat
+  std::vector<uint8_t> written;              // every byte ComWrt sent
+  std::vector<std::vector<uint8_t>> writes;  // the same, one entry per ComWrt
+  int inFlushes = 0;
+  int outFlushes = 0;
+  int opens = 0;
+  int closes = 0;
+};
+
+// ---------------------------------------------------------------- tcp
+struct TcpEndpointState {
+  sim::SensorModel* sensor = nullptr;
+  int connectResult = 0;  // 0 accepts; a negative tcp_error refuses at once
+};
+
+struct TcpConversation {
+  std::string address;
+  unsigned port = 0;
+  TcpCallback callback;
+  bool open = true;             // false after a drop or a disconnect
+  bool closedByServer = false;  // the sensor (or a test) dropped it
+  std::deque<uint8_t> input;    // received, not yet read
+  bool dataReadyPending = false;
+  bool disconnectPending = false;
+  std::vector<uint8_t> written;
+  std::vector<std::vector<uint8_t>> writes;
+};
+
+// ---------------------------------------------------------------- window
+struct PanelState {
+  std::string name;
+  int handle = 0;
+  bool loaded = false;
+  int parent = 0;
+  std::string layoutFile;
+  bool visible = false;
+  bool maximized = false;
+  std::string title;
+  Rect rect;
+  Callback callback;
+  std::string tabControl;  // tab pages: the tab control holding them
+  int tabIndex = -1;
+};
+
+struct ListItem {
+  std::string label;
+  int value = 0;
+};
+
+struct ControlState {
+  std::string name;
+  ControlKind kind = ControlKind::TextMessage;
+  int panel = 0;  // handle of its panel or tab page
+  double value = 0.0;
+  std::string text;  // text controls; text boxes keep all lines here, '\n'-separated
+  std::map<Attr, double> attrs;
+  std::map<Attr, std::string> attrTexts;
+  Rect rect;
+  std::vector<ListItem> items;
+  Callback callback;
+  std::string callbackName;
+  std::string imagePath;  // last image shown ("" when none or when loading failed)
+  int pointSize = 0;      // run-time text controls
+  bool runTime = false;   // made by NewTextCtrl
+};
+
+struct PopupRecord {
+  std::string title;
+  std::string text;
+};
+
+struct FileSelectRecord {
+  FileSelectOptions options;
+  int result = 0;
+  std::string path;
+};
+
+// ---------------------------------------------------------------- graphs
+struct PlotRecord {
+  int handle = 0;
+  bool rectangle = false;
+  std::vector<double> x;  // PlotXY; for a rectangle {x1, x2}
+  std::vector<double> y;  // PlotXY; for a rectangle {y1, y2}
+  uint32_t color = 0;
+  uint32_t fillColor = 0;
+  LineStyle style = LineStyle::Solid;
+  bool thin = false;
+};
+
+struct AxisState {
+  bool autoScale = true;
+  double min = 0.0;
+  double max = 0.0;
+  int precision = -1;  // -1: never set
+  std::string name;
+};
+
+struct GraphCursor {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+struct GraphState {
+  std::vector<PlotRecord> plots;  // plots on the graph now, oldest first
+  std::map<Axis, AxisState> axes;
+  std::map<int, GraphCursor> cursors;  // by cursor number, from 1
+  bool autoRefresh = true;
+  int refreshes = 0;  // RefreshGraph calls and deletions with refreshNow
+  int deletions = 0;  // DeleteGraphPlot calls
+};
+
+// One entry per graph or strip-chart call, in call order, for tests that
+// care about the order of drawing.
+struct GraphOp {
+  enum class Kind {
+    Plot, Rectangle, Delete, AutoRefresh, Refresh, AxisRange, AxisAutoScale, AxisPrecision,
+    AxisName, Cursor, StripTraces, StripPoints, StripColor, StripVisible, StripPlot, StripClear,
+  };
+  Kind kind = Kind::Plot;
+  std::string graph;
+  int handle = 0;  // plot handle, cursor number or trace number
+  Axis axis = Axis::X;
+  double a = 0.0;  // range min, cursor x; a count or a flag for the rest
+  double b = 0.0;  // range max, cursor y
+  std::string text;
+  PlotRecord plot;  // Plot and Rectangle: what was drawn
+  std::vector<double> values;  // StripPlot: the values as handed over
+};
+
+struct StripChartState {
+  int traces = 0;
+  int pointsPerScreen = 0;
+  std::map<int, uint32_t> colors;  // by trace, from 1
+  std::map<int, bool> visible;
+  std::vector<std::vector<double>> points;  // points[trace - 1]: every value plotted
+  int clears = 0;
+};
+
+}  // namespace torix::headless

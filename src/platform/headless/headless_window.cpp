@@ -1,0 +1,537 @@
+// The in-memory window of the headless platform: panels, tab pages and
+// controls built from the control table, user events, dialogs.
+#include <cmath>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/control_table.h"
+#include "platform/headless/headless_platform.h"
+
+namespace torix {
+
+using headless::ControlState;
+using headless::PanelState;
+
+namespace {
+
+// Which pages each tab control holds, in page order; the layout file says
+// the same to the real window.
+struct TabLayout {
+  std::string_view tabControl;
+  std::vector<std::string_view> pages;
+};
+const std::vector<TabLayout>& TabLayouts() {
+  static const std::vector<TabLayout> layouts = {
+      {"TABmain",
+       {"TabEvaluation", "TabLight", "TabTrigger", "TabCalibration", "TabRecorder",
+        "TabConnection"}},
+      {"TABcalib", {"TabCalibAdjust", "TabCalibData"}},
+  };
+  return layouts;
+}
+
+double DefaultAttr(Attr attr) {
+  switch (attr) {
+    case Attr::Visible: return 1.0;
+    case Attr::TextBgColor: return 0xFFFFFF;
+    default: return 0.0;
+  }
+}
+
+// Lines as a text box shows them; a final line break opens no new line.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- layout
+
+void HeadlessPlatform::BuildWindow() {
+  for (std::string_view name : PanelNames()) {
+    PanelState p;
+    p.name = std::string(name);
+    p.handle = static_cast<int>(panels_.size()) + 1;
+    panels_.push_back(std::move(p));
+  }
+  for (const TabLayout& tab : TabLayouts()) {
+    for (size_t i = 0; i < tab.pages.size(); ++i) {
+      if (PanelState* page = FindPanel(PanelHandle(std::string(tab.pages[i])))) {
+        page->tabControl = std::string(tab.tabControl);
+        page->tabIndex = static_cast<int>(i);
+        page->visible = true;
+      }
+    }
+  }
+  for (const ControlSpec& spec : ControlTable()) {
+    ControlState c;
+    c.name = std::string(spec.name);
+    c.kind = spec.kind;
+    c.panel = PanelHandle(std::string(spec.panel));
+    c.callbackName = std::string(spec.callback);
+    controls_[c.name] = std::move(c);
+  }
+}
+
+int HeadlessPlatform::PanelHandle(const std::string& name) const {
+  for (const PanelState& p : panels_) {
+    if (p.name == name) return p.handle;
+  }
+  return 0;
+}
+
+PanelState* HeadlessPlatform::FindPanel(int handle) {
+  if (handle < 1 || handle > static_cast<int>(panels_.size())) return nullptr;
+  return &panels_[static_cast<size_t>(handle - 1)];
+}
+
+const PanelState& HeadlessPlatform::Panel(int handle) const {
+  static const PanelState kNone;
+  if (handle < 1 || handle > static_cast<int>(panels_.size())) return kNone;
+  return panels_[static_cast<size_t>(handle - 1)];
+}
+
+ControlState* HeadlessPlatform::Find(const std::string& control) {
+  auto it = controls_.find(control);
+  if (it != controls_.end()) return &it->second;
+  unknownControls_.insert(control);
+  return nullptr;
+}
+
+const ControlState& HeadlessPlatform::Control(const std::string& control) const {
+  static const ControlState kNone;
+  auto it = controls_.find(control);
+  return it != controls_.end() ? it->second : kNone;
+}
+
+// ---------------------------------------------------------------- panels
+
+int HeadlessPlatform::LoadPanel(int parent, const std::string& layoutFile, int resourceId) {
+  auto failure = loadPanelFailure_.find(resourceId);
+  if (failure != loadPanelFailure_.end()) return failure->second;
+  // Resource ids count the top panels in layout order (1 = mainPanel).
+  PanelState* p = FindPanel(resourceId);
+  if (p == nullptr || resourceId > 2) return -1;
+  p->loaded = true;
+  p->parent = parent;
+  p->layoutFile = layoutFile;
+  p->visible = false;
+  SyncTabPages();
+  return p->handle;
+}
+
+void HeadlessPlatform::SetLoadPanelFailure(int resourceId, int code) {
+  if (code == 0) {
+    loadPanelFailure_.erase(resourceId);
+  } else {
+    loadPanelFailure_[resourceId] = code;
+  }
+}
+
+int HeadlessPlatform::GetPanelHandleFromTabPage(const std::string& tabControl, int index) {
+  for (const PanelState& p : panels_) {
+    if (p.tabControl == tabControl && p.tabIndex == index && p.loaded) return p.handle;
+  }
+  return -1;
+}
+
+void HeadlessPlatform::DisplayPanel(int panel) {
+  if (PanelState* p = FindPanel(panel)) p->visible = true;
+}
+
+void HeadlessPlatform::HidePanel(int panel) {
+  if (PanelState* p = FindPanel(panel)) p->visible = false;
+}
+
+void HeadlessPlatform::DiscardPanel(int panel) {
+  PanelState* p = FindPanel(panel);
+  if (p == nullptr) return;
+  p->loaded = false;
+  p->visible = false;
+  SyncTabPages();
+}
+
+void HeadlessPlatform::SyncTabPages() {
+  // Tab pages come and go with the panel (or page) holding their tab
+  // control; nested pages follow on a later round.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (PanelState& page : panels_) {
+      if (page.tabControl.empty()) continue;
+      const int holder = PanelOfCtrl(page.tabControl);
+      const bool loaded = holder > 0 && Panel(holder).loaded;
+      if (page.loaded != loaded) {
+        page.loaded = loaded;
+        changed = true;
+      }
+    }
+  }
+}
+
+bool HeadlessPlatform::IsPanelVisible(int panel) {
+  const PanelState* p = FindPanel(panel);
+  return p != nullptr && p->visible;
+}
+
+void HeadlessPlatform::SetActivePanel(int panel) { activePanel_ = panel; }
+
+void HeadlessPlatform::SetActiveCtrl(const std::string& control) {
+  if (Find(control)) activeCtrl_ = control;
+}
+
+void HeadlessPlatform::SetActiveTabPage(const std::string& tabControl, int index) {
+  if (Find(tabControl)) activeTabPage_[tabControl] = index;
+}
+
+int HeadlessPlatform::GetActiveTabPage(const std::string& tabControl) {
+  if (!Find(tabControl)) return -1;
+  auto it = activeTabPage_.find(tabControl);
+  return it != activeTabPage_.end() ? it->second : 0;
+}
+
+void HeadlessPlatform::SetPanelPos(int panel, int top, int left) {
+  if (PanelState* p = FindPanel(panel)) {
+    p->rect.top = top;
+    p->rect.left = left;
+  }
+}
+
+void HeadlessPlatform::SetPanelSize(int panel, int height, int width) {
+  if (PanelState* p = FindPanel(panel)) {
+    p->rect.height = height;
+    p->rect.width = width;
+  }
+}
+
+void HeadlessPlatform::SetPanelRect(int panel, const Rect& rect) {
+  if (PanelState* p = FindPanel(panel)) p->rect = rect;
+}
+
+Rect HeadlessPlatform::GetPanelRect(int panel) {
+  const PanelState* p = FindPanel(panel);
+  return p ? p->rect : Rect{};
+}
+
+bool HeadlessPlatform::IsPanelMaximized(int panel) {
+  const PanelState* p = FindPanel(panel);
+  return p != nullptr && p->maximized;
+}
+
+void HeadlessPlatform::SetPanelMaximized(int panel, bool maximized) {
+  if (PanelState* p = FindPanel(panel)) p->maximized = maximized;
+}
+
+void HeadlessPlatform::SetPanelTitle(int panel, const std::string& title) {
+  if (PanelState* p = FindPanel(panel)) p->title = title;
+}
+
+Rect HeadlessPlatform::ScreenRect() { return screen_; }
+
+void HeadlessPlatform::SetPanelCallback(int panel, Callback callback) {
+  if (PanelState* p = FindPanel(panel)) p->callback = std::move(callback);
+}
+
+int HeadlessPlatform::PanelOfCtrl(const std::string& control) {
+  const ControlState* c = Find(control);
+  return c ? c->panel : -1;
+}
+
+bool HeadlessPlatform::HasCtrl(const std::string& control) { return controls_.count(control) > 0; }
+
+// ---------------------------------------------------------------- values
+
+void HeadlessPlatform::SetCtrlInt(const std::string& control, int value) {
+  if (ControlState* c = Find(control)) c->value = value;
+}
+
+void HeadlessPlatform::SetCtrlDouble(const std::string& control, double value) {
+  if (ControlState* c = Find(control)) c->value = value;
+}
+
+void HeadlessPlatform::SetCtrlText(const std::string& control, const std::string& value) {
+  if (ControlState* c = Find(control)) c->text = value;
+}
+
+int HeadlessPlatform::GetCtrlInt(const std::string& control) {
+  const ControlState* c = Find(control);
+  return c ? static_cast<int>(std::lround(c->value)) : 0;
+}
+
+double HeadlessPlatform::GetCtrlDouble(const std::string& control) {
+  const ControlState* c = Find(control);
+  return c ? c->value : 0.0;
+}
+
+std::string HeadlessPlatform::GetCtrlText(const std::string& control) {
+  const ControlState* c = Find(control);
+  if (c == nullptr) return {};
+  // A drop-down shows the label of the item its value selects.
+  if (c->kind == ControlKind::DropDown) {
+    for (const auto& item : c->items) {
+      if (item.value == std::lround(c->value)) return item.label;
+    }
+  }
+  return c->text;
+}
+
+// ---------------------------------------------------------------- attributes
+
+void HeadlessPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value) {
+  ControlState* c = Find(control);
+  if (c == nullptr) return;
+  const int v = static_cast<int>(std::lround(value));
+  switch (attr) {
+    case Attr::Top: c->rect.top = v; break;
+    case Attr::Left: c->rect.left = v; break;
+    case Attr::Width: c->rect.width = v; break;
+    case Attr::Height: c->rect.height = v; break;
+    default: c->attrs[attr] = value; break;
+  }
+}
+
+void HeadlessPlatform::SetCtrlAttrText(const std::string& control, Attr attr,
+                                       const std::string& value) {
+  if (ControlState* c = Find(control)) c->attrTexts[attr] = value;
+}
+
+double HeadlessPlatform::GetCtrlAttr(const std::string& control, Attr attr) {
+  const ControlState* c = Find(control);
+  if (c == nullptr) return 0.0;
+  switch (attr) {
+    case Attr::Top: return c->rect.top;
+    case Attr::Left: return c->rect.left;
+    case Attr::Width: return c->rect.width;
+    case Attr::Height: return c->rect.height;
+    default: break;
+  }
+  auto it = c->attrs.find(attr);
+  return it != c->attrs.end() ? it->second : DefaultAttr(attr);
+}
+
+std::string HeadlessPlatform::GetCtrlAttrText(const std::string& control, Attr attr) {
+  const ControlState* c = Find(control);
+  if (c == nullptr) return {};
+  auto it = c->attrTexts.find(attr);
+  return it != c->attrTexts.end() ? it->second : std::string();
+}
+
+Rect HeadlessPlatform::GetCtrlBoundingRect(const std::string& control) {
+  const ControlState* c = Find(control);
+  return c ? c->rect : Rect{};
+}
+
+void HeadlessPlatform::SetCtrlRect(const std::string& control, const Rect& rect) {
+  if (ControlState* c = Find(control)) c->rect = rect;
+}
+
+void HeadlessPlatform::SetCtrlCallback(const std::string& control, Callback callback) {
+  if (ControlState* c = Find(control)) c->callback = std::move(callback);
+}
+
+std::string HeadlessPlatform::CtrlCallbackName(const std::string& control) {
+  const ControlState* c = Find(control);
+  return c ? c->callbackName : std::string();
+}
+
+void HeadlessPlatform::SetCtrlCallbackName(const std::string& control, const std::string& name) {
+  if (ControlState* c = Find(control)) c->callbackName = name;
+}
+
+// ---------------------------------------------------------------- lists
+
+void HeadlessPlatform::ClearListItems(const std::string& control) {
+  if (ControlState* c = Find(control)) c->items.clear();
+}
+
+void HeadlessPlatform::InsertListItem(const std::string& control, int index,
+                                      const std::string& label, int value) {
+  ControlState* c = Find(control);
+  if (c == nullptr) return;
+  if (index < 0 || index > static_cast<int>(c->items.size())) index = static_cast<int>(c->items.size());
+  c->items.insert(c->items.begin() + index, {label, value});
+}
+
+void HeadlessPlatform::DeleteListItem(const std::string& control, int index, int count) {
+  ControlState* c = Find(control);
+  if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return;
+  const int available = static_cast<int>(c->items.size()) - index;
+  const int n = count < 0 ? available : std::min(count, available);
+  c->items.erase(c->items.begin() + index, c->items.begin() + index + n);
+}
+
+int HeadlessPlatform::GetNumListItems(const std::string& control) {
+  const ControlState* c = Find(control);
+  return c ? static_cast<int>(c->items.size()) : 0;
+}
+
+std::string HeadlessPlatform::GetListItemLabel(const std::string& control, int index) {
+  const ControlState* c = Find(control);
+  if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return {};
+  return c->items[static_cast<size_t>(index)].label;
+}
+
+int HeadlessPlatform::GetIndexFromValue(const std::string& control, int value) {
+  const ControlState* c = Find(control);
+  if (c == nullptr) return -1;
+  for (size_t i = 0; i < c->items.size(); ++i) {
+    if (c->items[i].value == value) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------- text boxes
+
+void HeadlessPlatform::AppendTextBox(const std::string& control, const std::string& text) {
+  if (ControlState* c = Find(control)) c->text += text;
+}
+
+void HeadlessPlatform::ReplaceTextBoxLine(const std::string& control, int line,
+                                          const std::string& text) {
+  ControlState* c = Find(control);
+  if (c == nullptr) return;
+  std::vector<std::string> lines = SplitLines(c->text);
+  if (line < 0 || line >= static_cast<int>(lines.size())) return;
+  lines[static_cast<size_t>(line)] = text;
+  const bool closed = !c->text.empty() && c->text.back() == '\n';
+  std::string joined;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    joined += lines[i];
+    if (i + 1 < lines.size() || closed) joined += '\n';
+  }
+  c->text = joined;
+}
+
+int HeadlessPlatform::GetNumTextBoxLines(const std::string& control) {
+  const ControlState* c = Find(control);
+  return c ? static_cast<int>(SplitLines(c->text).size()) : 0;
+}
+
+std::string HeadlessPlatform::GetTextBoxLine(const std::string& control, int line) {
+  const std::vector<std::string> lines = TextBoxLines(control);
+  if (line < 0 || line >= static_cast<int>(lines.size())) return {};
+  return lines[static_cast<size_t>(line)];
+}
+
+std::vector<std::string> HeadlessPlatform::TextBoxLines(const std::string& control) {
+  const ControlState* c = Find(control);
+  return c ? SplitLines(c->text) : std::vector<std::string>{};
+}
+
+// ---------------------------------------------------------------- pictures, cursor
+
+int HeadlessPlatform::DisplayImageFile(const std::string& control, const std::string& path) {
+  ControlState* c = Find(control);
+  if (c == nullptr) return -1;
+  std::filesystem::path file(path);
+  if (file.is_relative()) file = std::filesystem::path(programDir_) / file;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) {
+    c->imagePath.clear();
+    return -1;
+  }
+  c->imagePath = path;
+  return 0;
+}
+
+int HeadlessPlatform::NewTextCtrl(int panel, const std::string& name, const std::string& text,
+                                  int top, int left, const TextCtrlStyle& style) {
+  if (FindPanel(panel) == nullptr) return -1;
+  if (controls_.count(name) > 0) return -2;
+  ControlState c;
+  c.name = name;
+  c.kind = ControlKind::TextMessage;
+  c.panel = panel;
+  c.text = text;
+  c.rect.top = top;
+  c.rect.left = left;
+  c.pointSize = style.pointSize;
+  c.attrs[Attr::TextColor] = style.textColor;
+  c.attrs[Attr::TextBgColor] = style.bgColor;
+  c.attrTexts[Attr::Tooltip] = style.tooltip;
+  c.runTime = true;
+  controls_[name] = std::move(c);
+  return 1;
+}
+
+void HeadlessPlatform::SetWaitCursor(bool on) {
+  waitCursor_ = on;
+  waitCursorHistory_.push_back(on);
+}
+
+std::string HeadlessPlatform::ProgramDir() { return programDir_; }
+
+// ---------------------------------------------------------------- user events
+
+bool HeadlessPlatform::Fire(const std::string& control, Event event, int data1, int data2) {
+  const ControlState* c = Find(control);
+  if (c == nullptr) return false;
+  const auto attr = [c](Attr a) {
+    auto it = c->attrs.find(a);
+    return it != c->attrs.end() ? it->second : DefaultAttr(a);
+  };
+  // The user cannot reach a dimmed or hidden control.
+  if (attr(Attr::Dimmed) != 0.0 || attr(Attr::Visible) == 0.0) return false;
+  if (event == Event::TabChanged) activeTabPage_[control] = data1;
+  if (!c->callback) return false;
+  // A copy: the callback may bind another callback to its own control.
+  const Callback callback = c->callback;
+  callback(CallbackArgs{c->panel, control, event, data1, data2});
+  return true;
+}
+
+bool HeadlessPlatform::FirePanel(int panel, Event event, int data1, int data2) {
+  const PanelState* p = FindPanel(panel);
+  if (p == nullptr || !p->callback) return false;
+  const Callback callback = p->callback;
+  callback(CallbackArgs{panel, std::string(), event, data1, data2});
+  return true;
+}
+
+bool HeadlessPlatform::Click(const std::string& control) {
+  const bool pressed = Fire(control, Event::LeftButtonDown);
+  const bool committed = Fire(control, Event::Commit);
+  return pressed || committed;
+}
+
+// ---------------------------------------------------------------- dialogs
+
+void HeadlessPlatform::MessagePopup(const std::string& title, const std::string& message) {
+  messages_.push_back({title, message});
+}
+
+int HeadlessPlatform::ConfirmPopup(const std::string& title, const std::string& message) {
+  confirms_.push_back({title, message});
+  if (confirmAnswers_.empty()) return defaultConfirm_;
+  const int answer = confirmAnswers_.front();
+  confirmAnswers_.pop_front();
+  return answer;
+}
+
+void HeadlessPlatform::QueueFileSelect(int result, const std::string& path) {
+  fileAnswers_.emplace_back(result, path);
+}
+
+int HeadlessPlatform::FileSelectPopup(const FileSelectOptions& options, std::string* path) {
+  headless::FileSelectRecord record{options, 0, {}};
+  if (!fileAnswers_.empty()) {
+    record.result = fileAnswers_.front().first;
+    record.path = fileAnswers_.front().second;
+    fileAnswers_.pop_front();
+  }
+  if (record.result > 0 && path != nullptr) *path = record.path;
+  fileSelects_.push_back(record);
+  return record.result;
+}
+
+}  // namespace torix

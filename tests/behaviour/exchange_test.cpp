@@ -1,0 +1,417 @@
+// One command frame out, one reply in: the exchange over both transports,
+// against the in-process simulated sensor, on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/exchange.h"
+#include "params/parameter_set.h"
+#include "platform/headless/headless_platform.h"
+#include "protocol/commands.h"
+#include "sim/model/sensor_model.h"
+
+namespace torix {
+namespace {
+
+using sim::Fault;
+
+enum class Transport { Serial, Tcp };
+const char* Name(Transport t) { return t == Transport::Serial ? "RS-232" : "TCP"; }
+
+constexpr int kPort = 1;
+constexpr const char* kAddress = "192.168.2.153";
+constexpr unsigned kTcpPort = 5000;
+constexpr uint8_t kUnknownCommand = 0x7F;
+constexpr const char* kEarlierText = "earlier text";
+
+// A header as it comes over the wire, with a valid header checksum.
+std::vector<uint8_t> RawHeader(uint8_t command, uint16_t parameter, uint16_t length,
+                               uint8_t payloadCrc = kEmptyCrc) {
+  std::vector<uint8_t> h(kHeaderSize);
+  h[0] = kSyncByte;
+  h[1] = command;
+  WriteU16(&h[2], parameter);
+  WriteU16(&h[4], length);
+  h[6] = payloadCrc;
+  h[7] = Crc8(h.data(), 0, 7);
+  return h;
+}
+
+// Platform, sensor and link, connected over one transport.
+struct Rig {
+  explicit Rig(Transport t) : transport(t) {
+    if (t == Transport::Serial) {
+      ui.AttachSerialSensor(kPort, sensor);
+      EXPECT_EQ(ui.OpenComConfig(kPort, cmd::BaudRate(sensor.BaudIndex()), 4096, 4096), 0);
+      ui.SetComTime(kPort, kReplyTimeoutS);
+      session.transportKind = kRs232;
+      session.comPort = kPort;
+      session.serialOpen = 1;
+    } else {
+      ui.AttachTcpSensor(kAddress, kTcpPort, sensor);
+      unsigned handle = 0;
+      EXPECT_EQ(ui.ConnectToTCPServer(&handle, kTcpPort, kAddress, link.TcpCallbackFn(),
+                                      kTcpConnectTimeoutMs),
+                0);
+      session.transportKind = kTcp;
+      session.tcpHandle = handle;
+      session.tcpConnected = 1;
+    }
+    session.statusText = kEarlierText;
+  }
+
+  int32_t Exchange(uint8_t command, uint16_t parameter = 0) {
+    const double start = ui.Timer();
+    const int32_t result = link.Request(command, parameter);
+    elapsed = ui.Timer() - start;
+    return result;
+  }
+
+  // Bytes arrive on the line `afterS` into the next wait, as if sent by a
+  // sensor that is not the simulated one.
+  void ArriveLater(const std::vector<uint8_t>& bytes, double afterS = 0.01) {
+    ui.Post(
+        [this, bytes] {
+          if (transport == Transport::Serial) {
+            ui.FeedSerial(kPort, bytes);
+          } else {
+            ui.FeedTcp(session.tcpHandle, bytes);
+          }
+        },
+        afterS);
+  }
+
+  void Silence() { sensor.Config().scriptedFaults.push_back(Fault::NoReply); }
+
+  Transport transport;
+  sim::SensorModel sensor;  // declared first: outlives the platform that talks to it
+  HeadlessPlatform ui;
+  LinkSession session;
+  Link link{ui, session};
+  double elapsed = 0.0;
+};
+
+const Transport kBoth[] = {Transport::Serial, Transport::Tcp};
+
+// ---------------------------------------------------------------- success
+
+TEST(Exchange, ValidRepliesCompleteAsSoonAsTheyAreThere) {
+  struct Case {
+    uint8_t command;
+    uint16_t replyLength;
+  };
+  const Case cases[] = {{cmd::kEcho, 0}, {cmd::kReadRam, kParameterSetSize}};
+  for (Transport t : kBoth) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(Name(t)) + " command " + std::to_string(c.command));
+      Rig rig(t);
+      ASSERT_EQ(rig.Exchange(c.command), 1);
+      EXPECT_EQ(rig.session.statusText, kEarlierText);
+      EXPECT_EQ(rig.session.lastHeader.command, c.command);
+      EXPECT_EQ(rig.session.lastHeader.length, c.replyLength);
+      // Reply latency plus a wait slice, far from any time-out.
+      EXPECT_LT(rig.elapsed, rig.sensor.Config().replyLatencyS + 0.01);
+      if (c.command == cmd::kEcho) {
+        EXPECT_EQ(rig.session.lastHeader.parameter, rig.sensor.Config().serialNumber);
+      } else {
+        const auto expected = EncodeParameterSet(rig.sensor.Config().ram);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rig.session.Payload()));
+      }
+      const auto& written = t == Transport::Serial ? rig.ui.Serial(kPort).writes
+                                                   : rig.ui.Tcp(rig.session.tcpHandle)->writes;
+      ASSERT_EQ(written.size(), 1u);
+      EXPECT_EQ(written[0], MakeFrame(c.command, 0));
+    }
+  }
+}
+
+TEST(Exchange, ReplyWithAnotherCommandThanSentIsAccepted) {
+  for (Transport t : kBoth) {
+    SCOPED_TRACE(Name(t));
+    Rig rig(t);
+    rig.Silence();
+    rig.ArriveLater(MakeFrame(cmd::kHardwareInfo, 0x0102));
+    EXPECT_EQ(rig.Exchange(cmd::kEcho), 1);
+    EXPECT_EQ(rig.session.lastHeader.command, cmd::kHardwareInfo);
+    EXPECT_EQ(rig.session.lastHeader.parameter, 0x0102);
+  }
+}
+
+// ---------------------------------------------------------------- failures
+
+enum class Where { Both, SerialOnly, TcpOnly };
+
+struct FailureCase {
+  const char* name;
+  Where where;
+  uint8_t command;
+  std::function<void(Rig&)> arrange;
+  std::string text;  // statusText afterwards
+  // lastHeader afterwards: the frame sent, or the reply's header.
+  uint8_t lastCommand;
+  uint16_t lastLength;
+};
+
+Fault FaultOnce(Rig& rig, Fault fault) {
+  rig.sensor.Config().scriptedFaults.push_back(fault);
+  return fault;
+}
+
+const std::string kTimeout = "TIMEOUT!";
+const std::string kBadHeader = "ATTENTION! RECEIVED HEADER FRAME IS INCORRECT!";
+const std::string kBadData = "ATTENTION! RECEIVED DATA FRAME IS INCORRECT!";
+const std::string kAllComErrors =
+    " COMM ERROR: INPUT LOST! COMM ERROR: PARITY! COMM ERROR: FRAMING!";
+
+TEST(Exchange, EveryFailureGivesMinusOneWithItsText) {
+  const uint8_t echo = cmd::kEcho;
+  const uint8_t readRam = cmd::kReadRam;
+  const uint16_t setSize = kParameterSetSize;
+  const FailureCase cases[] = {
+      {"no reply", Where::Both, echo, [](Rig& r) { FaultOnce(r, Fault::NoReply); }, kTimeout,
+       echo, 0},
+      {"reply after the time-out", Where::Both, echo,
+       [](Rig& r) {
+         r.sensor.Config().delayedReplyS = 2.5;
+         FaultOnce(r, Fault::DelayedReply);
+       },
+       kTimeout, echo, 0},
+      {"input lost", Where::SerialOnly, echo,
+       [](Rig& r) { r.ui.InjectComStatus(kPort, com_status::kInputLost); },
+       std::string(kEarlierText) + " COMM ERROR: INPUT LOST!", echo, 0},
+      {"parity", Where::SerialOnly, echo,
+       [](Rig& r) { r.ui.InjectComStatus(kPort, com_status::kParity); },
+       std::string(kEarlierText) + " COMM ERROR: PARITY!", echo, 0},
+      {"framing", Where::SerialOnly, echo,
+       [](Rig& r) { r.ui.InjectComStatus(kPort, com_status::kFraming); },
+       std::string(kEarlierText) + " COMM ERROR: FRAMING!", echo, 0},
+      {"all three bits, texts in order", Where::SerialOnly, echo,
+       [](Rig& r) { r.ui.InjectComStatus(kPort, 0x71); },
+       std::string(kEarlierText) + kAllComErrors, echo, 0},
+      {"time-out with error bits", Where::SerialOnly, echo,
+       [](Rig& r) {
+         FaultOnce(r, Fault::NoReply);
+         r.ui.InjectComStatus(kPort, 0x51);
+       },
+       kTimeout + kAllComErrors, echo, 0},
+      {"break bit alone fails without a text", Where::SerialOnly, echo,
+       [](Rig& r) { r.ui.InjectComStatus(kPort, com_status::kBreak); }, kEarlierText, echo, 0},
+      {"bad header checksum", Where::Both, echo, [](Rig& r) { FaultOnce(r, Fault::BadHeaderCrc); },
+       kBadHeader, echo, 0},
+      {"wrong sync byte", Where::Both, echo, [](Rig& r) { FaultOnce(r, Fault::WrongSync); },
+       kBadHeader, echo, 0},
+      {"stray bytes before the reply", Where::Both, echo,
+       [](Rig& r) { FaultOnce(r, Fault::GarbageBefore); }, kBadHeader, echo, 0},
+      {"error reply 1", Where::Both, kUnknownCommand, [](Rig&) {}, "INVALIDE ORDER NUMBER!",
+       cmd::kErrorReply, 0},
+      {"error reply 2", Where::Both, echo, [](Rig& r) { FaultOnce(r, Fault::ErrorReply2); },
+       "COMM ERROR! YOU MAY REDUCE BAUDRATE!", cmd::kErrorReply, 0},
+      {"error reply 3 keeps the text", Where::Both, echo,
+       [](Rig& r) {
+         r.Silence();
+         r.ArriveLater(RawHeader(cmd::kErrorReply, 3, 0));
+       },
+       kEarlierText, cmd::kErrorReply, 0},
+      {"error reply with a payload: payload not read", Where::Both, echo,
+       [](Rig& r) {
+         r.Silence();
+         r.ArriveLater(RawHeader(cmd::kErrorReply, 1, 40, 0x00));
+       },
+       "INVALIDE ORDER NUMBER!", cmd::kErrorReply, 40},
+      {"payload incomplete", Where::Both, readRam,
+       [](Rig& r) { FaultOnce(r, Fault::TruncatedPayload); }, kTimeout, readRam, setSize},
+      {"payload checksum", Where::Both, readRam,
+       [](Rig& r) { FaultOnce(r, Fault::BadPayloadCrc); }, kBadData, readRam, setSize},
+      {"abort during the wait keeps the text", Where::Both, echo,
+       [](Rig& r) {
+         r.Silence();
+         r.ui.Post([&r] { r.session.abortRequested = 1; }, 0.5);
+       },
+       kEarlierText, echo, 0},
+      {"header announcing more than the buffer holds", Where::Both, readRam,
+       [](Rig& r) {
+         r.Silence();
+         r.ArriveLater(RawHeader(readRam, 0, kMaxPayload + 1, 0x00));
+       },
+       kBadHeader, readRam, 0},
+      {"server drops the connection", Where::TcpOnly, echo,
+       [](Rig& r) { FaultOnce(r, Fault::DropConnection); }, kTimeout, echo, 0},
+  };
+  for (Transport t : kBoth) {
+    for (const FailureCase& c : cases) {
+      if ((c.where == Where::SerialOnly && t != Transport::Serial) ||
+          (c.where == Where::TcpOnly && t != Transport::Tcp)) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(Name(t)) + ": " + c.name);
+      Rig rig(t);
+      c.arrange(rig);
+      EXPECT_EQ(rig.Exchange(c.command), -1);
+      EXPECT_EQ(rig.session.statusText, c.text);
+      EXPECT_EQ(rig.session.lastHeader.command, c.lastCommand);
+      EXPECT_EQ(rig.session.lastHeader.length, c.lastLength);
+    }
+  }
+}
+
+// Failures that are not time-outs end at once; the abort ends the wait when
+// it comes.
+TEST(Exchange, TimeOutsRunOnTheVirtualClock) {
+  struct Case {
+    const char* name;
+    Transport transport;
+    Fault fault;
+    uint8_t command;
+    double seconds;
+  };
+  // RS-232: the 1.5 s wait, then the read that still waits the port's own
+  // 1.5 s. TCP: 2.0 s. A payload wait starts after the reply latency.
+  const double latency = sim::SensorConfig{}.replyLatencyS;
+  const Case cases[] = {
+      {"header", Transport::Serial, Fault::NoReply, cmd::kEcho, 1.5 + 1.5},
+      {"payload", Transport::Serial, Fault::TruncatedPayload, cmd::kReadRam, latency + 3.0},
+      {"header", Transport::Tcp, Fault::NoReply, cmd::kEcho, 2.0},
+      {"payload", Transport::Tcp, Fault::TruncatedPayload, cmd::kReadRam, latency + 2.0},
+      {"bad header", Transport::Serial, Fault::BadHeaderCrc, cmd::kEcho, latency},
+      {"bad header", Transport::Tcp, Fault::BadHeaderCrc, cmd::kEcho, latency},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(Name(c.transport)) + " " + c.name);
+    Rig rig(c.transport);
+    FaultOnce(rig, c.fault);
+    EXPECT_EQ(rig.Exchange(c.command), -1);
+    // Never earlier than the limit; later only by the last wait slices.
+    EXPECT_GE(rig.elapsed, c.seconds - 1e-9);
+    EXPECT_LT(rig.elapsed, c.seconds + 0.005);
+  }
+  for (Transport t : kBoth) {
+    Rig rig(t);
+    rig.Silence();
+    rig.ui.Post([&rig] { rig.session.abortRequested = 1; }, 0.5);
+    EXPECT_EQ(rig.Exchange(cmd::kEcho), -1);
+    EXPECT_NEAR(rig.elapsed, 0.5, 0.005) << Name(t);
+  }
+}
+
+TEST(Exchange, ServerCloseIsReportedAndLaterExchangesTimeOut) {
+  Rig rig(Transport::Tcp);
+  rig.ui.DropTcp();
+  rig.ui.ProcessSystemEvents();
+  EXPECT_EQ(rig.session.statusText, "SERVER HAS CLOSED CONNECTION!");
+  EXPECT_EQ(rig.session.tcpConnected, 0);
+  EXPECT_EQ(rig.session.tcpHandle, 0u);
+
+  EXPECT_EQ(rig.Exchange(cmd::kEcho), -1);
+  EXPECT_EQ(rig.session.statusText, kTimeout);
+  EXPECT_GE(rig.elapsed, 2.0);
+  EXPECT_LT(rig.elapsed, 2.005);
+}
+
+TEST(Exchange, SerialPortNotOpenPollsNothing) {
+  struct Case {
+    uint32_t bytesLeftOver;  // bytesAvailable from an earlier exchange
+    std::string text;
+    double seconds;
+  };
+  const Case cases[] = {{0, kTimeout, 1.5}, {7, kTimeout, 1.5}, {8, kBadHeader, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytesLeftOver);
+    Rig rig(Transport::Serial);
+    rig.ui.CloseCom(kPort);
+    rig.session.serialOpen = com_error::kCannotOpenPort;
+    rig.session.bytesAvailable = c.bytesLeftOver;
+    EXPECT_EQ(rig.Exchange(cmd::kEcho), -1);
+    EXPECT_EQ(rig.session.statusText, c.text);
+    // No read after the wait: nothing adds the port's own time-out.
+    EXPECT_GE(rig.elapsed, c.seconds);
+    EXPECT_LT(rig.elapsed, c.seconds + 0.005);
+    EXPECT_TRUE(rig.ui.Serial(kPort).writes.empty());
+  }
+}
+
+// ---------------------------------------------------------------- buffer bounds
+
+// Run under AddressSanitizer these would trip on any read or write past the
+// 4096-byte frame buffers.
+TEST(Exchange, FloodsAndOversizeRepliesStayInsideTheBuffers) {
+  const auto fullReply = [] {
+    std::vector<uint8_t> payload(kMaxPayload);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7);
+    return MakeFrame(cmd::kReadRam, 0, payload.data(), static_cast<uint16_t>(payload.size()));
+  }();
+  const auto then = [](std::vector<uint8_t> bytes, size_t more, uint8_t fill) {
+    bytes.insert(bytes.end(), more, fill);
+    return bytes;
+  };
+  const auto hugeHeader = RawHeader(cmd::kReadRam, 0, 0xFFFF, 0);
+
+  struct Case {
+    const char* name;
+    Transport transport;
+    std::vector<uint8_t> bytes;
+    int32_t result;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"largest reply, then more bytes", Transport::Tcp, then(fullReply, 3000, 0x55), 1,
+       kEarlierText},
+      {"sync bytes only", Transport::Tcp, std::vector<uint8_t>(6000, 0x55), -1, kBadHeader},
+      {"header announcing 65535 bytes, then a flood", Transport::Tcp, then(hugeHeader, 9000, 0xAB),
+       -1, kBadHeader},
+      {"largest reply", Transport::Serial, fullReply, 1, kEarlierText},
+      // The driver's 4096-byte queue overflows.
+      {"largest reply, then more bytes", Transport::Serial, then(fullReply, 3000, 0x55), -1,
+       std::string(kEarlierText) + " COMM ERROR: INPUT LOST!"},
+      {"header announcing 65535 bytes", Transport::Serial, then(hugeHeader, 100, 0xAB), -1,
+       kBadHeader},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(Name(c.transport)) + ": " + c.name);
+    Rig rig(c.transport);
+    rig.Silence();
+    rig.ArriveLater(c.bytes);
+    EXPECT_EQ(rig.Exchange(cmd::kReadRam), c.result);
+    EXPECT_EQ(rig.session.statusText, c.text);
+    EXPECT_LE(rig.session.bytesAvailable, kFrameBufferSize);
+    if (c.result == 1) {
+      EXPECT_EQ(rig.session.lastHeader.length, kMaxPayload);
+      EXPECT_TRUE(std::equal(fullReply.begin(), fullReply.end(), rig.session.receiveBuffer.begin()));
+    }
+  }
+}
+
+TEST(Exchange, PayloadLongerThanTheBufferIsRefusedAtOnce) {
+  // The recorder reads frames the sensor sends unasked with ReceivePayload.
+  for (Transport t : kBoth) {
+    SCOPED_TRACE(Name(t));
+    Rig rig(t);
+    const double start = rig.ui.Timer();
+    EXPECT_EQ(rig.link.ReceivePayload(kMaxPayload + 1), -1);
+    EXPECT_EQ(rig.session.statusText, kBadHeader);
+    EXPECT_EQ(rig.ui.Timer(), start);
+  }
+}
+
+// ---------------------------------------------------------------- overlap
+
+TEST(Exchange, ExchangeStartedByACallbackDuringAWaitIsRefused) {
+  for (Transport t : kBoth) {
+    SCOPED_TRACE(Name(t));
+    Rig rig(t);
+    rig.sensor.Config().replyLatencyS = 0.2;
+    int32_t nested = 0;
+    rig.ui.Post([&rig, &nested] { nested = rig.link.Request(cmd::kReadRam); }, 0.05);
+    EXPECT_EQ(rig.Exchange(cmd::kEcho), 1);
+    EXPECT_EQ(nested, -1);
+    // The outer exchange got its own reply, untouched by the nested request.
+    EXPECT_EQ(rig.session.lastHeader.command, cmd::kEcho);
+    EXPECT_EQ(rig.session.lastHeader.parameter, rig.sensor.Config().serialNumber);
+    EXPECT_EQ(rig.session.statusText, kEarlierText);
+  }
+}
+
+}  // namespace
+}  // namespace torix
