@@ -9,6 +9,11 @@ namespace torix {
 
 struct MeasurementFrame {
   std::array<uint8_t, 40> raw{};
+
+  // The tolerance the sensor worked out itself (tolerance modes above 0).
+  uint16_t ToleranceWindow() const {
+    return static_cast<uint16_t>(raw[30] | (raw[31] << 8));
+  }
 };
 
 }  // namespace torix

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/hardware_info.h"
 #include "params/parameter_set.h"
@@ -13,6 +14,10 @@
 namespace torix {
 
 using SampleTable = std::array<int16_t, kVideoSamples>;
+using VideoTable = std::array<uint16_t, kVideoSamples>;
+
+// mm = umSlope * pixels / 16384000 (umSlope is micrometres per pixel x 16384).
+inline constexpr double kSlopeToMm = 16384000.0;
 
 struct ParameterState {
   ParameterSet set;
@@ -20,17 +25,37 @@ struct ParameterState {
   std::string paraFilePath;  // parameter file chosen last (Send and Get share it)
 
   // Millimetre scale: mm = umSlope * pixels / 16384000.
-  double mmPerPixel = 2048000.0 / 16384000.0;
+  double mmPerPixel = 2048000.0 / kSlopeToMm;
   AxisTable mmAxis{};
   double fieldSizeMm = 0.0;
-  int32_t mmMode = 0;              // 1 while millimetres are shown
-  bool currentAxisIsMm = false;    // which table the graphs use as x
+  int32_t mmMode = 0;            // 1 while millimetres are shown
+  bool currentAxisIsMm = false;  // which table the graphs use as x
 
-  std::array<uint16_t, kVideoSamples> videoSamples{};
+  VideoTable videoSamples{};
   SampleTable fixedThdLine{};
   SampleTable storedThdCurve{};
   SampleTable autoThdCurve{};
   SampleTable scaledThdCurve{};
+
+  // Scratch for the graph calls, kept here so a video cycle allocates nothing
+  // once the capacity is there.
+  std::vector<double> plotX;
+  std::vector<double> plotY;
 };
+
+// fullScale x percent / 100, truncated; wide arithmetic because an
+// unrepaired percentage straight from a control may be up to 65535.
+inline int16_t ThresholdLevel(uint16_t fullScale, uint16_t percent) {
+  return static_cast<int16_t>(static_cast<uint32_t>(fullScale) * percent / 100u);
+}
+
+inline void FillThresholdLevel(SampleTable& table, uint16_t fullScale, uint16_t percent) {
+  table.fill(ThresholdLevel(fullScale, percent));
+}
+
+// The x table the graphs draw over.
+inline const AxisTable& CurrentAxis(const ParameterState& params, const IdentityState& identity) {
+  return params.currentAxisIsMm ? params.mmAxis : identity.pixelAxis;
+}
 
 }  // namespace torix

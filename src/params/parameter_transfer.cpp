@@ -1,12 +1,69 @@
-// Placeholder bodies until the parameter module lands.
 #include "params/parameter_transfer.h"
 
 #include "app/app.h"
+#include "params/para_gui.h"
+#include "params/threshold_curve.h"
+#include "protocol/commands.h"
 
 namespace torix {
+namespace {
 
-void SendParaFrame(App&, int32_t) {}
-void ReceiveParaFrame(App&, int32_t) {}
-void ShowLinkFault(App&, int32_t) {}
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kBlack = 0x000000;
+
+void ShowStatus(App& app) { app.ui.SetCtrlText("statusLine", app.session.statusText); }
+
+}  // namespace
+
+void SendParaFrame(App& app, int32_t target) {
+  const uint8_t command = target == kTargetEeprom ? cmd::kWriteEeprom : cmd::kWriteRam;
+  const auto bytes = EncodeParameterSet(app.params.set);
+  app.link.BuildFrame(command, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
+  const bool ok = app.link.ExchangeFrame(kHeaderSize + kParameterSetSize) == 1;
+  app.session.statusText = ok ? "Transmission successful - Line Ok!" : "Transmission error [SEND]!";
+  ShowStatus(app);
+}
+
+void ReceiveParaFrame(App& app, int32_t target) {
+  if (target != kTargetFile) {
+    const uint8_t command = target == kTargetEeprom ? cmd::kReadEeprom : cmd::kReadRam;
+    app.link.BuildFrame(command, 0);
+    if (app.link.ExchangeFrame(kHeaderSize) != 1) {
+      // The same text for both transports; the set and the controls stay.
+      app.session.statusText = "Timeout-RS-232...";
+      ShowStatus(app);
+      return;
+    }
+    // A shorter reply leaves zeros (the receive buffer was cleared), which
+    // ParaToGui then repairs.
+    app.params.set = DecodeParameterSet(app.session.Payload());
+    app.session.statusText = "Parameter-frame received! - Line Ok!";
+
+    // The AUTO threshold lives in the sensor; show the curve it stores. Not
+    // while a loop owns the link or a teach is still to be served.
+    if (app.params.set.videoThdMode == 1 && app.transfer.transferState == kTransferIdle &&
+        app.transfer.teachRequest == 0) {
+      app.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 1);
+      app.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
+      if (ReadVideoCurve(app, kStoredThreshold) == 1) {
+        app.params.autoThdCurve = app.params.storedThdCurve;
+        app.params.scaledThdCurve = app.params.storedThdCurve;
+      }
+    }
+  }
+  ParaToGui(app);
+  if (target != kTargetFile) ShowStatus(app);
+}
+
+void ShowLinkFault(App& app, int32_t on) {
+  const bool fault = on >= 1;
+  for (const char* text : {"statusLine", "connectionLog"}) {
+    app.ui.SetCtrlAttr(text, Attr::TextColor, fault ? kRed : kBlack);
+  }
+  for (const char* button :
+       {"BTNSend", "BTNGet", "BTNVideo", "BTNRun", "ButtonReset", "ButtonTeach"}) {
+    app.ui.SetCtrlAttr(button, Attr::Dimmed, fault ? 1 : 0);
+  }
+}
 
 }  // namespace torix

@@ -1,4 +1,5 @@
-// Moving the parameter set between the PC and the sensor's RAM or EEPROM.
+// Moving the parameter set between the PC and the sensor's RAM or EEPROM, or
+// a parameter file, and the link-fault display.
 #pragma once
 
 #include <cstdint>
@@ -6,12 +7,21 @@
 namespace torix {
 
 struct App;
+class CallbackRegistry;
 
 enum ParaTarget : int32_t { kTargetRam = 1, kTargetEeprom = 2, kTargetFile = 3 };
 
+// Command 3 for EEPROM, otherwise 1; statusLine reports the outcome.
 void SendParaFrame(App& app, int32_t target);
+// RAM (command 2) or EEPROM (command 4): fetch the set, read the stored AUTO
+// threshold curve when the set asks for it, then ParaToGui. FILE: only
+// ParaToGui for the set already loaded; statusLine is left to the caller.
 void ReceiveParaFrame(App& app, int32_t target);
 // 1 (or more): red link messages, sensor buttons dimmed; 0: undone.
 void ShowLinkFault(App& app, int32_t on);
+
+// CC_BTNSend, CC_BTNGet and the target radio buttons CC_RBTRam,
+// CC_RBTEeprom, CC_RBTFile.
+void RegisterParameterTransferCallbacks(App& app, CallbackRegistry& registry);
 
 }  // namespace torix

@@ -1,0 +1,37 @@
+// The video graph: the sensor's intensity profile with its threshold, over
+// pixels or millimetres, and the binary view.
+#pragma once
+
+#include "app/callback_registry.h"
+#include "params/parameter_state.h"
+
+namespace torix {
+
+struct App;
+
+inline constexpr uint32_t kVideoColour = 0xFF0000;      // the profile
+inline constexpr uint32_t kThresholdColour = 0x008000;  // threshold lines and curves
+
+// Clears GRAPHVideo and draws the samples in red and the threshold in dark
+// green over the x table, with a single refresh.
+void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold,
+               const AxisTable& x);
+// Video button press: the graph's ranges and caption from unitSwitch, and
+// the x table the graphs use. Leaves mmMode alone.
+void SetVideoAxes(App& app);
+// The unit switch changed: unit, axes, caption, indicator decimals, and a
+// redraw at once when no transfer loop runs.
+void ChangeVideoUnit(App& app);
+
+// Binary view: a sample above its threshold entry becomes fullScale - 1,
+// any other 0.
+void BinariseSamples(VideoTable& samples, const SampleTable& threshold, uint16_t fullScale);
+// One redraw of the video loop, after the cycle's evaluation: binary view
+// when TOGGButtonRaw is on, then the threshold that the mode and the
+// toggle choose.
+void DrawVideoCycle(App& app);
+
+// CC_BINSWmillimeter, CC_TOGGButtonRaw, CC_GRAPHVideo.
+void RegisterVideoGraphCallbacks(App& app, CallbackRegistry& registry);
+
+}  // namespace torix

@@ -1,0 +1,89 @@
+#include "params/parameter_file.h"
+
+namespace torix {
+namespace {
+
+// Keys in file order, each with the other spelling some files carry. When a
+// file holds both spellings, the key read second wins.
+struct ParaKey {
+  const char* key;
+  uint16_t ParameterSet::*field;
+  const char* older;  // another spelling of the key, or none
+  bool olderFirst;    // read the other spelling before `key`
+};
+constexpr ParaKey kKeys[] = {
+    {"Power", &ParameterSet::power, nullptr, false},
+    {"Power-Mode", &ParameterSet::powerMode, nullptr, false},
+    {"Background-Mode", &ParameterSet::backgroundMode, nullptr, false},
+    {"Polarity", &ParameterSet::polarity, nullptr, false},
+    {"Eval-Mode", &ParameterSet::evalMode, nullptr, false},
+    {"Eval-Begin", &ParameterSet::evalBegin, nullptr, false},
+    {"Eval-End", &ParameterSet::evalEnd, nullptr, false},
+    {"Teach-Value", &ParameterSet::teachValue, nullptr, false},
+    {"Upper-Tolerance", &ParameterSet::upperTolerance, nullptr, false},
+    {"Lower-Tolerance", &ParameterSet::lowerTolerance, nullptr, false},
+    {"Average", &ParameterSet::average, nullptr, false},
+    {"Ext-Trigger-Mode", &ParameterSet::extTriggerMode, "Ext.Trigger-Mode", true},
+    {"Analog-Mode", &ParameterSet::analogMode, "Analog-Out-Mode", true},
+    {"CCD-OP-Mode", &ParameterSet::ccdOpMode, "CCD-Operation-Mode", false},
+    {"Hardware-Mode", &ParameterSet::hardwareMode, nullptr, false},
+    {"Video-Thd-Mode", &ParameterSet::videoThdMode, nullptr, false},
+    {"Video-Thd-Fix", &ParameterSet::videoThdFix, nullptr, false},
+    {"Video-Thd-Auto", &ParameterSet::videoThdAuto, nullptr, false},
+    {"RS-232-Mode", &ParameterSet::rs232Mode, nullptr, false},
+    {"RS-232-Baudrate", &ParameterSet::rs232Baudrate, nullptr, false},
+    {"Filter-Type", &ParameterSet::filterType, nullptr, false},
+    {"Analog-Zoom-Mode", &ParameterSet::analogZoomMode, nullptr, false},
+    {"Int-Trigger-Mode", &ParameterSet::intTriggerMode, "Int.Trigger-Mode", true},
+    {"Trigger-Pixel", &ParameterSet::triggerPixel, nullptr, false},
+    {"Output-Mode", &ParameterSet::outputMode, nullptr, false},
+    {"Exposure-Time", &ParameterSet::exposureTime, nullptr, false},
+    {"Tolerance-Mode", &ParameterSet::toleranceMode, nullptr, false},
+    {"LED-Source", &ParameterSet::ledSource, nullptr, false},
+};
+constexpr const char* kSlopeKey = "um-Slope";
+
+// A missing, empty or non-integer item leaves the field as it was.
+bool ReadBits(const IniText& ini, const char* key, uint32_t* bits) {
+  int32_t value = 0;
+  if (Ini_GetInt(ini, kParaSection, key, &value) <= 0) return false;
+  *bits = static_cast<uint32_t>(value);
+  return true;
+}
+
+void ReadWord(const IniText& ini, const char* key, uint16_t& field) {
+  uint32_t bits = 0;
+  if (ReadBits(ini, key, &bits)) field = static_cast<uint16_t>(bits & 0xFFFFu);
+}
+
+}  // namespace
+
+void PutParaIni(IniText& ini, const ParameterSet& set) {
+  for (const ParaKey& k : kKeys) Ini_PutInt(ini, kParaSection, k.key, set.*k.field);
+  Ini_PutInt(ini, kParaSection, kSlopeKey, static_cast<int32_t>(set.umSlope));
+}
+
+void GetParaIni(const IniText& ini, ParameterSet& set) {
+  for (const ParaKey& k : kKeys) {
+    if (k.older && k.olderFirst) ReadWord(ini, k.older, set.*k.field);
+    ReadWord(ini, k.key, set.*k.field);
+    if (k.older && !k.olderFirst) ReadWord(ini, k.older, set.*k.field);
+  }
+  uint32_t slope = 0;
+  if (ReadBits(ini, kSlopeKey, &slope)) set.umSlope = slope;
+}
+
+int32_t WriteParaFile(const ParameterSet& set, const std::string& path) {
+  IniText ini;
+  PutParaIni(ini, set);
+  return Ini_WriteToFile(ini, path) >= 0 ? 1 : -1;
+}
+
+int32_t ReadParaFile(ParameterSet& set, const std::string& path) {
+  IniText ini;
+  if (Ini_ReadFromFile(ini, path) < 0) return -1;
+  GetParaIni(ini, set);
+  return 1;
+}
+
+}  // namespace torix

@@ -1,0 +1,31 @@
+// The parameter file: one parameter set in the INI section "PARA", one
+// integer item per field. The same section goes into the hardware
+// information file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/ini_file.h"
+#include "params/parameter_set.h"
+
+namespace torix {
+
+inline constexpr const char* kParaSection = "PARA";
+inline constexpr const char* kParaFileDefaultName = "TORIX-CAMpara.ini";
+
+// The 29 items in file order: 16-bit fields as their unsigned value, the
+// slope's 32 bits as a signed number.
+void PutParaIni(IniText& ini, const ParameterSet& set);
+// Field by field and forgiving: only an item that is there and holds an
+// integer changes its field (16-bit fields take its low 16 bits, the slope
+// all 32). No range check here; ParaToGui repairs what it shows. Four
+// fields also accept an older key; the key read second wins.
+void GetParaIni(const IniText& ini, ParameterSet& set);
+
+// 1 written; -1 the file could not be written (any previous file stays).
+int32_t WriteParaFile(const ParameterSet& set, const std::string& path);
+// 1 read; -1 the file could not be read, and the set is unchanged.
+int32_t ReadParaFile(ParameterSet& set, const std::string& path);
+
+}  // namespace torix

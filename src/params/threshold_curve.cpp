@@ -1,0 +1,33 @@
+#include "params/threshold_curve.h"
+
+#include "app/app.h"
+#include "protocol/commands.h"
+
+namespace torix {
+
+int32_t ReadVideoCurve(App& app, int which) {
+  LinkSession& session = app.session;
+  app.link.BuildFrame(cmd::kVideo, static_cast<uint16_t>(which));
+  if (app.link.ExchangeFrame(kHeaderSize) != 1) {
+    session.statusText =
+        session.transportKind == kTcp ? "TCP-Server-error!" : "Timeout RS232-Line!";
+    app.transfer.transferState = kTransferIdle;
+    return -1;
+  }
+  // The receive buffer was cleared before the exchange, so a short reply
+  // leaves the missing samples 0.
+  const uint8_t* payload = session.Payload();
+  ParameterState& p = app.params;
+  for (size_t i = 0; i < kVideoSamples; ++i) {
+    const uint16_t word = ReadU16(payload + 2 * i);
+    if (which == kVideoProfile) {
+      p.videoSamples[i] = word;
+    } else {
+      p.storedThdCurve[i] = static_cast<int16_t>(word);
+    }
+  }
+  session.statusText = "Transmission successful  - Line Ok!";
+  return 1;
+}
+
+}  // namespace torix

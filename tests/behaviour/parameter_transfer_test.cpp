@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "params/parameter_file.h"
+#include "protocol/commands.h"
+#include "tests/behaviour/para_rig.h"
+
+namespace torix {
+namespace {
+
+using testing::ParaRig;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct SensorTarget {
+  const char* radio;
+  uint8_t sendCommand;
+  uint8_t getCommand;
+  ParameterSet sim::SensorConfig::*memory;
+  ParameterSet sim::SensorConfig::*otherMemory;
+};
+constexpr SensorTarget kSensorTargets[] = {
+    {"RBTRam", cmd::kWriteRam, cmd::kReadRam, &sim::SensorConfig::ram, &sim::SensorConfig::eeprom},
+    {"RBTEeprom", cmd::kWriteEeprom, cmd::kReadEeprom, &sim::SensorConfig::eeprom,
+     &sim::SensorConfig::ram},
+};
+
+TEST(ParameterTransfer, SendTakesTheControlsAndGetShowsTheRepairedSet) {
+  for (const SensorTarget& t : kSensorTargets) {
+    SCOPED_TRACE(t.radio);
+    ParaRig rig;
+    rig.SetRadio(t.radio, 1);
+    rig.ui.SetCtrlInt("SLIDEpower", 600);
+    rig.ui.SetCtrlDouble("SLIDEIntegrationTime", 1.26);
+
+    rig.ui.Fire("BTNSend", Event::LeftButtonDown);
+    EXPECT_EQ(rig.Status(), "Transmit parameter-frame ...");
+    rig.ui.Fire("BTNSend", Event::Commit);
+    EXPECT_EQ(rig.LastCommand(), t.sendCommand);
+    EXPECT_EQ(rig.Writes().back().size(), kHeaderSize + kParameterSetSize);
+    EXPECT_EQ(rig.Status(), "Transmission successful - Line Ok!");
+    const sim::SensorConfig& sensor = rig.sensor.Config();
+    EXPECT_EQ((sensor.*t.memory).power, 600);
+    EXPECT_EQ((sensor.*t.memory).exposureTime, 1300);  // whole tenths of a millisecond
+    EXPECT_EQ((sensor.*t.otherMemory).power, 1000);
+
+    ParameterSet& stored = rig.sensor.Config().*t.memory;
+    stored.evalEnd = 0;
+    stored.evalMode = 9;
+    stored.ledSource = 1;
+    stored.power = 400;
+    stored.exposureTime = 2300;
+    rig.ui.Fire("BTNGet", Event::LeftButtonDown);
+    EXPECT_EQ(rig.Status(), "Waiting for parameter-frame ...");
+    rig.ui.Fire("BTNGet", Event::Commit);
+    EXPECT_EQ(rig.LastCommand(), t.getCommand);
+    EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
+    EXPECT_EQ(rig.app.params.set.evalEnd, 256);
+    EXPECT_EQ(rig.ui.GetCtrlInt("NEDITEdgeRight"), 256);
+    EXPECT_EQ(rig.ui.GetCtrlInt("DROPevalmode"), 4);
+    EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 400);
+    EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("SLIDEIntegrationTime"), 2.3);
+  }
+}
+
+TEST(ParameterTransfer, FailedExchangesLeaveSetAndControls) {
+  ParaRig rig;
+  rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply, sim::Fault::BadPayloadCrc};
+  rig.sensor.Config().ram.power = 321;
+  rig.ui.SetCtrlInt("SLIDEpower", 600);
+
+  rig.ui.Click("BTNSend");
+  EXPECT_EQ(rig.Status(), "Transmission error [SEND]!");
+  const auto afterSend = EncodeParameterSet(rig.app.params.set);
+  rig.ui.Click("BTNGet");
+  EXPECT_EQ(rig.Status(), "Timeout-RS-232...");
+  EXPECT_EQ(EncodeParameterSet(rig.app.params.set), afterSend);
+  EXPECT_EQ(rig.app.params.set.power, 600);
+  EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 600);  // ParaToGui did not run
+}
+
+TEST(ParameterTransfer, ShortReplyIsCompletedWithZerosAndRepaired) {
+  ParaRig rig;
+  rig.ui.SetComOpenResult(2, 0);
+  rig.app.session.comPort = 2;
+  rig.app.session.serialOpen = OpenSerialLink(rig.app, 2, 4);
+  uint8_t tenBytes[10] = {};
+  WriteU16(tenBytes, 1200);  // power
+  const auto reply = MakeFrame(cmd::kReadRam, 0, tenBytes, sizeof tenBytes);
+  rig.ui.Post([&] { rig.ui.FeedSerial(2, reply); }, 0.01);
+
+  rig.ui.Click("BTNGet");
+  EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
+  const ParameterSet& s = rig.app.params.set;
+  EXPECT_EQ(s.power, 1000);
+  EXPECT_EQ(s.evalEnd, 256);
+  EXPECT_EQ(s.upperTolerance, 1);
+  EXPECT_EQ(s.videoThdFix, 10);
+  EXPECT_EQ(s.umSlope, 0u);
+}
+
+TEST(ParameterTransfer, GetInAutoModeReadsTheStoredCurveUnlessATeachIsPending) {
+  for (const int teachPending : {0, 1}) {
+    SCOPED_TRACE(teachPending);
+    ParaRig rig;
+    rig.sensor.Config().ram.videoThdMode = 1;
+    rig.app.transfer.teachRequest = teachPending;
+    rig.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 0);
+    rig.ui.Click("BTNGet");
+    if (teachPending) {
+      EXPECT_EQ(rig.LastCommand(), cmd::kReadRam);
+      EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
+      EXPECT_EQ(rig.app.params.autoThdCurve, SampleTable{});
+      continue;
+    }
+    EXPECT_EQ(rig.LastCommand(), cmd::kVideo);
+    EXPECT_EQ(rig.Writes().back()[2], 1);  // parameter word 1: the stored curve
+    EXPECT_EQ(rig.Status(), "Transmission successful  - Line Ok!");
+    const auto curve = rig.sensor.StoredCurve(false);
+    EXPECT_EQ(rig.app.params.autoThdCurve, curve);
+    EXPECT_EQ(rig.app.params.scaledThdCurve, curve);
+    EXPECT_TRUE(rig.Visible("GRAPHVideo"));
+    EXPECT_FALSE(rig.Visible("GRAPHRaw"));
+    // The redraw of ParaToGui shows that curve as the threshold.
+    const auto& plots = rig.ui.Graph("GRAPHVideo").plots;
+    ASSERT_EQ(plots.size(), 2u);
+    EXPECT_EQ(plots[1].y[100], curve[100]);
+  }
+}
+
+// ---------------------------------------------------------------- file target
+
+struct SaveCase {
+  const char* name;
+  int dialogResult;
+  const char* file;  // "" for a cancelled dialog
+  bool fileExists;
+  int confirm;
+  const char* status;
+  bool written;
+};
+
+TEST(ParameterTransfer, SendToFile) {
+  const SaveCase cases[] = {
+      {"cancelled", 0, "", false, 0, "Parameter saving to file failed!", false},
+      {"new file", 2, "new.ini", false, 0, "Parameter saved to file!", true},
+      {"overwrite declined", 1, "old.ini", true, 0, "Parameter not saved to file!", false},
+      {"overwrite accepted", 1, "old.ini", true, 1, "Parameter saved to file!", true},
+      {"unwritable", 2, "no-such-dir/para.ini", false, 0, "Parameter saving to file failed!",
+       false},
+  };
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParaRig rig;
+    rig.SetRadio("RBTFile", 1);
+    rig.ui.SetCtrlInt("SLIDEpower", 600);
+    const std::string path = *c.file ? rig.File(c.file) : "";
+    if (c.fileExists) std::ofstream(path) << "old";
+    rig.ui.QueueFileSelect(c.dialogResult, path);
+    rig.ui.QueueConfirm(c.confirm);
+
+    rig.ui.Click("BTNSend");
+    EXPECT_EQ(rig.Status(), c.status);
+    EXPECT_TRUE(rig.Writes().empty());  // the sensor is not involved
+    ASSERT_EQ(rig.ui.FileSelects().size(), 1u);
+    const FileSelectOptions& o = rig.ui.FileSelects()[0].options;
+    EXPECT_EQ(o.title, "TORIX-CAM-Series Parameter-File");
+    EXPECT_EQ(o.defaultName, "TORIX-CAMpara.ini");
+    EXPECT_EQ(o.filter, "*.ini");
+    EXPECT_EQ(o.startDir, rig.dir.string());
+    EXPECT_TRUE(o.save);
+    EXPECT_EQ(rig.ui.Confirms().size(), c.dialogResult == 1 ? 1u : 0u);
+    if (c.dialogResult == 1) {
+      EXPECT_EQ(rig.ui.Confirms()[0].title, "ATTENTION!");
+      EXPECT_EQ(rig.ui.Confirms()[0].text, "Parameter-File already exists - overwrite ?");
+    }
+    if (c.written) {
+      EXPECT_NE(ReadText(path).find("Power = 600\r\n"), std::string::npos);
+    } else if (c.fileExists) {
+      EXPECT_EQ(ReadText(path), "old");
+    }
+  }
+}
+
+TEST(ParameterTransfer, GetFromFile) {
+  struct Case {
+    const char* name;
+    int dialogResult;
+    const char* file;
+    const char* content;  // nullptr: no such file
+    const char* status;
+    uint16_t power;  // in the set afterwards
+  } const cases[] = {
+      {"cancelled", 0, "", nullptr, "Parameter not read from file!", 1000},
+      {"read and repaired", 1, "para.ini", "[PARA]\nPower = 1200\nLED-Source = 1\n",
+       "Parameter read from file!", 1000},
+      {"read", 1, "para.ini", "[PARA]\nPower = 300\nLED-Source = 1\n", "Parameter read from file!",
+       300},
+      {"unreadable", 1, "missing.ini", nullptr, "Parameter not read from file!", 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParaRig rig;
+    rig.SetRadio("RBTFile", 1);
+    rig.ui.SetCtrlInt("SLIDEpower", 700);  // an edit not sent
+    const std::string path = *c.file ? rig.File(c.file) : "";
+    if (c.content) std::ofstream(path) << c.content;
+    rig.ui.QueueFileSelect(c.dialogResult, path);
+
+    rig.ui.Click("BTNGet");
+    EXPECT_EQ(rig.Status(), c.status);
+    EXPECT_EQ(rig.ui.FileSelects().at(0).options.buttonLabel, "Load");
+    EXPECT_FALSE(rig.ui.FileSelects().at(0).options.save);
+    EXPECT_EQ(rig.app.params.set.power, c.power);
+    // The controls show a loaded set; otherwise the edit stays.
+    EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), c.content ? c.power : 700);
+    EXPECT_TRUE(rig.Writes().empty());
+  }
+}
+
+// ---------------------------------------------------------------- while a loop owns the link
+
+TEST(ParameterTransfer, RequestsAreRaisedWhileALoopRunsAndClearedByAnIdlePress) {
+  for (const int32_t loopState : {kTransferRunning, kTransferLinkFailed}) {
+    SCOPED_TRACE(loopState);
+    ParaRig rig;
+    rig.SetRadio("RBTEeprom", 1);
+    rig.app.transfer.transferState = loopState;
+    rig.ui.SetCtrlInt("SLIDEpower", 600);
+    rig.ui.Click("BTNSend");
+    rig.ui.Click("BTNGet");
+    EXPECT_TRUE(rig.Writes().empty());
+    EXPECT_EQ(rig.app.transfer.sendRequest, 1);
+    EXPECT_EQ(rig.app.transfer.getRequest, 1);
+    EXPECT_EQ(rig.app.params.set.power, 600);  // read now, sent by the loop
+
+    // The loop serves the send with the target chosen when it gets there.
+    SendParaFrame(rig.app, rig.app.params.paraTarget);
+    EXPECT_EQ(rig.LastCommand(), cmd::kWriteEeprom);
+
+    rig.app.transfer.transferState = kTransferIdle;
+    rig.ui.Click("BTNSend");
+    rig.ui.Click("BTNGet");
+    EXPECT_EQ(rig.app.transfer.sendRequest, 0);
+    EXPECT_EQ(rig.app.transfer.getRequest, 0);
+  }
+}
+
+TEST(ParameterTransfer, FileStepsRunAtOnceWhileALoopRuns) {
+  ParaRig rig;
+  rig.SetRadio("RBTFile", 1);
+  rig.app.transfer.transferState = kTransferRunning;
+  const std::string path = rig.File("p.ini");
+  rig.ui.SetCtrlInt("SLIDEpower", 600);
+  rig.ui.QueueFileSelect(2, path);
+  rig.ui.Click("BTNSend");
+  EXPECT_EQ(rig.Status(), "Parameter saved to file!");
+  EXPECT_EQ(rig.app.transfer.sendRequest, 0);
+
+  std::ofstream(path, std::ios::trunc) << "[PARA]\nPower = 300\nLED-Source = 1\n";
+  rig.ui.QueueFileSelect(1, path);
+  rig.ui.Click("BTNGet");
+  EXPECT_EQ(rig.app.params.set.power, 300);         // loaded at once
+  EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 600);  // shown at the loop's next cycle
+  EXPECT_EQ(rig.app.transfer.getRequest, 1);
+  ReceiveParaFrame(rig.app, rig.app.params.paraTarget);
+  EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 300);
+  EXPECT_EQ(rig.Status(), "Parameter read from file!");
+  EXPECT_TRUE(rig.Writes().empty());
+}
+
+TEST(ParameterTransfer, NoSecondExchangeWhileOneWaitsForItsReply) {
+  ParaRig rig;
+  rig.sensor.Config().scriptedFaults = {sim::Fault::DelayedReply};
+  rig.sensor.Config().delayedReplyS = 0.5;
+  rig.sensor.Config().ram.power = 321;
+  std::vector<std::string> seen;
+  int nested = 0;
+  rig.ui.Post(
+      [&] {
+        rig.ui.Click("BTNSend");
+        seen.push_back(rig.Status());
+        rig.ui.Click("BTNGet");
+        seen.push_back(rig.Status());
+        // Any other feature that tries the link meanwhile is refused too.
+        rig.app.link.BuildFrame(cmd::kEcho, 0);
+        nested = rig.app.link.ExchangeFrame(kHeaderSize);
+      },
+      0.1);
+
+  rig.ui.Click("BTNGet");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Link busy - parameter-frame not sent!",
+                                            "Link busy - parameter-frame not received!"}));
+  EXPECT_EQ(nested, -1);
+  ASSERT_EQ(rig.Writes().size(), 1u);
+  EXPECT_EQ(rig.LastCommand(), cmd::kReadRam);
+  EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
+  EXPECT_EQ(rig.app.params.set.power, 321);
+  EXPECT_EQ(rig.app.transfer.sendRequest, 0);
+  EXPECT_EQ(rig.app.transfer.getRequest, 0);
+  EXPECT_FALSE(rig.app.link.Busy());
+}
+
+// ---------------------------------------------------------------- target radios, link fault
+
+TEST(ParameterTransfer, TargetRadiosActAsOneGroupFallingBackToRam) {
+  struct Step {
+    const char* radio;
+    int value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int32_t target;
+    int ram, eeprom, file;
+  } const cases[] = {
+      {"eeprom", {{"RBTEeprom", 1}}, kTargetEeprom, 0, 1, 0},
+      {"eeprom unchecked", {{"RBTEeprom", 1}, {"RBTEeprom", 0}}, kTargetRam, 1, 0, 0},
+      {"file", {{"RBTFile", 1}}, kTargetFile, 0, 0, 1},
+      {"file unchecked", {{"RBTFile", 1}, {"RBTFile", 0}}, kTargetRam, 1, 0, 0},
+      {"ram after file", {{"RBTFile", 1}, {"RBTRam", 1}}, kTargetRam, 1, 0, 0},
+      {"ram unchecked", {{"RBTRam", 0}}, kTargetRam, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParaRig rig;
+    for (const Step& s : c.steps) rig.SetRadio(s.radio, s.value);
+    EXPECT_EQ(rig.app.params.paraTarget, c.target);
+    EXPECT_EQ(rig.ui.GetCtrlInt("RBTRam"), c.ram);
+    EXPECT_EQ(rig.ui.GetCtrlInt("RBTEeprom"), c.eeprom);
+    EXPECT_EQ(rig.ui.GetCtrlInt("RBTFile"), c.file);
+  }
+}
+
+TEST(ParameterTransfer, LinkFaultColoursTheTextsAndDimsTheSensorButtons) {
+  ParaRig rig;
+  for (const int32_t on : {1, 0, 2}) {
+    SCOPED_TRACE(on);
+    ShowLinkFault(rig.app, on);
+    const double colour = on ? 0xFF0000 : 0x000000;
+    EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), colour);
+    EXPECT_EQ(rig.ui.GetCtrlAttr("connectionLog", Attr::TextColor), colour);
+    for (const char* b :
+         {"BTNSend", "BTNGet", "BTNVideo", "BTNRun", "ButtonReset", "ButtonTeach"}) {
+      EXPECT_EQ(rig.Dimmed(b), on != 0) << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace torix

@@ -1,0 +1,136 @@
+#include "params/parameter_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace torix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ParameterFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("para_file_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  std::string WriteText(const std::string& text) const {
+    const std::string path = PathOf("given.ini");
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  static std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ParameterFile, AllSixtyBytesRoundTripAlsoWithASlopeAboveInt32) {
+  std::array<uint8_t, kParameterSetSize> bytes{};
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0xC3 ^ (i * 29));
+  bytes[59] = 0xF1;  // slope's top byte: the sign bit of a signed 32-bit number
+  const ParameterSet written = DecodeParameterSet(bytes.data());
+  ASSERT_GT(written.umSlope, 2147483647u);
+
+  const std::string path = PathOf("TORIX-CAMpara.ini");
+  ASSERT_EQ(WriteParaFile(written, path), 1);
+  ParameterSet read;
+  ASSERT_EQ(ReadParaFile(read, path), 1);
+  EXPECT_EQ(EncodeParameterSet(read), bytes);
+}
+
+TEST_F(ParameterFile, WritesOneSectionInFieldOrderWithTheSlopeSigned) {
+  ParameterSet set;  // start values
+  set.umSlope = 0x80000001u;
+  const std::string path = PathOf("order.ini");
+  ASSERT_EQ(WriteParaFile(set, path), 1);
+  const std::string text = ReadText(path);
+  EXPECT_EQ(text.rfind("[PARA]\r\nPower = 1000\r\nPower-Mode = 0\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\nExt-Trigger-Mode = 0\r\nAnalog-Mode = 0\r\nCCD-OP-Mode = 0\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\r\nLED-Source = 3\r\num-Slope = -2147483647\r\n\r\n"), std::string::npos);
+}
+
+struct ReadCase {
+  const char* name;
+  const char* file;
+  uint16_t ParameterSet::*field;
+  uint16_t expected;
+};
+
+TEST_F(ParameterFile, ReadsForgivinglyWithAlternativeKeysAndLow16Bits) {
+  using P = ParameterSet;
+  const ReadCase cases[] = {
+      {"power above 1000 is not repaired here", "[PARA]\nPower = 1200\n", &P::power, 1200},
+      {"low 16 bits", "[PARA]\nPower = 70000\n", &P::power, 4464},
+      {"negative keeps its low 16 bits", "[PARA]\nPower = -1\n", &P::power, 65535},
+      {"zero is taken", "[PARA]\nPolarity = 0\n", &P::polarity, 0},
+      {"no integer leaves the field", "[PARA]\nAverage = 4x\n", &P::average, 1},
+      {"empty value leaves the field", "[PARA]\nAverage =\n", &P::average, 1},
+      {"other section only", "[PARAMETER]\nPower = 5\n", &P::power, 1000},
+      {"letter case and blanks", "[ para ]\n  power   =  7 \n", &P::power, 7},
+      {"first duplicate counts", "[PARA]\nPolarity = 0\nPolarity = 1\n", &P::polarity, 0},
+      {"Ext.Trigger-Mode alone", "[PARA]\nExt.Trigger-Mode = 3\n", &P::extTriggerMode, 3},
+      {"Ext-Trigger-Mode wins", "[PARA]\nExt-Trigger-Mode = 4\nExt.Trigger-Mode = 3\n",
+       &P::extTriggerMode, 4},
+      {"Analog-Out-Mode alone", "[PARA]\nAnalog-Out-Mode = 5\n", &P::analogMode, 5},
+      {"Analog-Mode wins", "[PARA]\nAnalog-Mode = 6\nAnalog-Out-Mode = 5\n", &P::analogMode, 6},
+      {"CCD-Operation-Mode wins", "[PARA]\nCCD-OP-Mode = 1\nCCD-Operation-Mode = 2\n",
+       &P::ccdOpMode, 2},
+      {"CCD-OP-Mode alone", "[PARA]\nCCD-OP-Mode = 1\n", &P::ccdOpMode, 1},
+      {"Int.Trigger-Mode alone", "[PARA]\nInt.Trigger-Mode = 2\n", &P::intTriggerMode, 2},
+      {"Int-Trigger-Mode wins", "[PARA]\nInt.Trigger-Mode = 2\nInt-Trigger-Mode = 1\n",
+       &P::intTriggerMode, 1},
+  };
+  for (const ReadCase& c : cases) {
+    const std::string path = WriteText(c.file);
+    ParameterSet set;
+    ParameterSet expected;
+    expected.*c.field = c.expected;
+    ASSERT_EQ(ReadParaFile(set, path), 1) << c.name;
+    EXPECT_EQ(EncodeParameterSet(set), EncodeParameterSet(expected)) << c.name;
+  }
+}
+
+TEST_F(ParameterFile, SlopeTakesAll32Bits) {
+  ParameterSet set;
+  ASSERT_EQ(ReadParaFile(set, WriteText("[PARA]\num-Slope = -2\n")), 1);
+  EXPECT_EQ(set.umSlope, 0xFFFFFFFEu);
+}
+
+TEST_F(ParameterFile, UnreadableFileFailsAndLeavesTheSet) {
+  ParameterSet set;
+  set.power = 321;
+  const auto before = EncodeParameterSet(set);
+  EXPECT_EQ(ReadParaFile(set, PathOf("missing.ini")), -1);
+  EXPECT_EQ(ReadParaFile(set, dir_.string()), -1);  // a directory is no file
+  EXPECT_EQ(EncodeParameterSet(set), before);
+}
+
+TEST_F(ParameterFile, UnwritableFileFails) {
+  ParameterSet set;
+  EXPECT_EQ(WriteParaFile(set, PathOf("no-such-dir/para.ini")), -1);
+  EXPECT_FALSE(fs::exists(PathOf("no-such-dir")));
+  // A directory standing where the file should go cannot be replaced.
+  fs::create_directories(PathOf("blocked.ini"));
+  EXPECT_EQ(WriteParaFile(set, PathOf("blocked.ini")), -1);
+  EXPECT_TRUE(fs::is_directory(PathOf("blocked.ini")));
+}
+
+}  // namespace
+}  // namespace torix
