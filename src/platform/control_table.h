@@ -1,4 +1,5 @@
-// The one list of every control the program addresses: panel, name, kind.
+// The one list of every control the program addresses: panel, name, kind and
+// the callback the layout binds to it.
 // The Qt adapter checks the layout file against it at load time (a missing
 // control or a control of another widget class fails the load); the headless
 // platform builds its in-memory controls from it.
@@ -36,9 +37,10 @@ enum class ControlKind {
 };
 
 struct ControlSpec {
-  std::string_view panel;  // "mainPanel", "helpPanel" or a tab page ("TabLight", ...)
-  std::string_view name;   // object name in the layout, unique in the program
+  std::string_view panel;     // "mainPanel", "helpPanel" or a tab page ("TabLight", ...)
+  std::string_view name;      // object name in the layout, unique in the program
   ControlKind kind;
+  std::string_view callback;  // callback the layout binds to it, "" when none
 };
 
 // Panels and tab pages, in the order the layout holds them.
