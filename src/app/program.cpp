@@ -1,0 +1,243 @@
+#include "app/program.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/app.h"
+#include "app/brand_logo.h"
+#include "app/context_help.h"
+#include "app/help_texts.h"
+#include "app/settings_file.h"
+#include "app/startup.h"
+#include "link/connection.h"
+#include "link/connection_tab.h"
+#include "link/identification.h"
+#include "monitor/video_graph.h"
+#include "params/para_gui.h"
+#include "params/parameter_transfer.h"
+#include "platform/control_table.h"
+
+namespace torix {
+namespace {
+
+constexpr int kMainPanelResource = 1;
+constexpr int kHelpPanelResource = 2;
+constexpr int kResetHeight = 548;
+constexpr int kResetWidth = 780;
+constexpr double kCloseGraceS = 0.5;
+constexpr const char* kTextNotAvailable = "Function not available in this version!";
+
+// Calibration procedure and file, recorder: their controls are in the window
+// already, their behaviour is not.
+constexpr const char* kNotYetWired[] = {
+    "CC_ButtonAcceptCalib", "CC_ButtonDiscardCalib", "CC_ButtonGetFactorySettings",
+    "CC_ButtonRefreshCalib", "CC_CheckActivateCalib", "CC_DROPhwchange", "CC_NUMslope",
+    "CC_PICBTNcalibfile", "CC_RBTHeader", "CC_RBTLookup", "CC_ReadXFLASH", "CC_WriteXFLASH",
+    "CC_TEXTcalibration", "CC_CBTNStartRecord", "CC_PICBTNStopRecord", "CC_PICBTNrecfile"};
+
+bool IsButton(const std::string& control) {
+  const ControlSpec* spec = FindControl(control);
+  if (spec == nullptr) return false;
+  return spec->kind == ControlKind::Button || spec->kind == ControlKind::CommandButton ||
+         spec->kind == ControlKind::PictureButton;
+}
+
+void FetchPageHandles(App& app) {
+  Platform& ui = app.ui;
+  UiHandles& h = app.panels;
+  h.tabEvaluation = ui.GetPanelHandleFromTabPage(kMainTab, kTabEvaluation);
+  h.tabLight = ui.GetPanelHandleFromTabPage(kMainTab, kTabLight);
+  h.tabTrigger = ui.GetPanelHandleFromTabPage(kMainTab, kTabTrigger);
+  h.tabCalibration = ui.GetPanelHandleFromTabPage(kMainTab, kTabCalibration);
+  h.tabRecorder = ui.GetPanelHandleFromTabPage(kMainTab, kTabRecorder);
+  h.tabConnection = ui.GetPanelHandleFromTabPage(kMainTab, kTabConnection);
+  h.tabCalibAdjust = ui.GetPanelHandleFromTabPage(kCalibTab, 0);
+  h.tabCalibData = ui.GetPanelHandleFromTabPage(kCalibTab, 1);
+}
+
+// Opens the stored link and identifies the sensor; true when identified.
+bool OpenStoredLink(App& app) {
+  LinkSession& s = app.session;
+  int result = 0;
+  if (s.transportKind == kRs232) {
+    result = OpenSerialLink(app, s.comPort, s.baudIndex);
+    s.serialOpen = result;
+  } else {
+    s.tcpPort = PortFromText(s.tcpPortText);
+    result = ConnectTcpLink(app);
+    s.tcpConnected = result;
+  }
+  return result == 1 && IdentifySensor(app) == 1;
+}
+
+void SetStripTraceColours(Platform& ui) {
+  constexpr uint32_t kColours[6] = {0x008000, 0x008000, 0x000000, 0xFF0000, 0xFF0000, 0xFF0000};
+  for (int trace = 1; trace <= 6; ++trace) ui.SetStripTraceVisible("GRAPHRaw", trace, true);
+  for (int trace = 1; trace <= 6; ++trace) ui.SetStripTraceColor("GRAPHRaw", trace, kColours[trace - 1]);
+  ui.SetStripTraces("GRAPHRaw", 6);
+}
+
+void CloseMainWindow(App& app) {
+  Platform& ui = app.ui;
+  app.transfer.transferState = kTransferIdle;
+  app.session.abortRequested = 1;
+  WriteSettingsFile(app, app.settings.path);  // a failed write at closing is not fatal
+  ui.DelayWithEventProcessing(kCloseGraceS);
+  if (app.session.serialOpen > 0) {
+    if (ui.GetOutQLen(app.session.comPort) > 0) ui.FlushOutQ(app.session.comPort);
+    if (ui.GetInQLen(app.session.comPort) > 0) ui.FlushInQ(app.session.comPort);
+  }
+  ui.QuitUserInterface(0);
+}
+
+void ResetWindowSize(App& app) {
+  Platform& ui = app.ui;
+  const int panel = app.panels.mainPanel;
+  if (ui.IsPanelMaximized(panel)) ui.SetPanelMaximized(panel, false);
+  ui.SetPanelSize(panel, kResetHeight, kResetWidth);
+  const Rect screen = ui.ScreenRect();
+  ui.SetPanelPos(panel, screen.top + (screen.height - kResetHeight) / 2,
+                 screen.left + (screen.width - kResetWidth) / 2);
+}
+
+}  // namespace
+
+int CC_PANEL(App& app, const CallbackArgs& args) {
+  switch (args.event) {
+    case Event::Close:
+      CloseMainWindow(app);
+      break;
+    case Event::PanelResize:
+      SetStripTraceColours(app.ui);
+      break;
+    case Event::RightDoubleClick:
+      ResetWindowSize(app);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int CC_TABmain(App& app, const CallbackArgs& args) {
+  // Changing pages has no effect beyond looking the new page up.
+  if (args.event == Event::TabChanged) (void)app.ui.GetActiveTabPage(kMainTab);
+  return 0;
+}
+
+void RefreshDependentControls(App& app) {
+  Platform& ui = app.ui;
+  ShowTransportControls(app, app.session.transportKind, /*withTcpOnlyItem=*/false);
+  ui.SetCtrlInt("comPortIndicator", app.session.comPort);
+  ui.SetCtrlText("ipAddressIndicator", app.session.serverAddress);
+  if (app.identity.sensorUnusable == 1) {
+    ShowLinkFault(app, 1);
+    ui.SetActiveTabPage(kMainTab, kTabConnection);
+  }
+}
+
+void RegisterAllCallbacks(App& app, CallbackRegistry& registry) {
+  registry.Add("CC_PANEL", [&app](const CallbackArgs& a) { return CC_PANEL(app, a); });
+  registry.Add("CC_PANELpopup", [&app](const CallbackArgs& a) { return CC_PANELpopup(app, a); });
+  registry.Add("CC_TABmain", [&app](const CallbackArgs& a) { return CC_TABmain(app, a); });
+  // Decorations and labels that only sit there.
+  for (const char* name : {"CC_HelpText3", "CC_DECOrunstop", "CC_DECOmaxmin1"}) {
+    registry.Add(name, [](const CallbackArgs&) { return 0; });
+  }
+  RegisterConnectionCallbacks(app, registry);
+  RegisterParameterTransferCallbacks(app, registry);
+  RegisterVideoGraphCallbacks(app, registry);
+  // Controls whose own behaviour this version does not have yet: they still
+  // explain themselves, and a button says plainly that it does nothing.
+  auto placeholder = [&app](const CallbackArgs& a) {
+    if (a.event == Event::RightClick) ShowContextHelp(app, a);
+    if (a.event == Event::Commit && IsButton(a.control)) {
+      app.ui.SetCtrlText("statusLine", kTextNotAvailable);
+    }
+    return 0;
+  };
+  for (const HelpEntry& entry : HelpTable()) {
+    if (registry.Find(std::string(entry.callback)) == nullptr) {
+      registry.Add(std::string(entry.callback), placeholder);
+    }
+  }
+  for (const char* name : kNotYetWired) registry.Add(name, placeholder);
+}
+
+bool BindCallbacks(App& app, const CallbackRegistry& registry, std::string* missing) {
+  Platform& ui = app.ui;
+  for (const ControlSpec& spec : ControlTable()) {
+    const std::string control(spec.name);
+    const std::string name = ui.CtrlCallbackName(control);
+    if (name.empty()) continue;
+    const Callback* callback = registry.Find(name);
+    if (callback == nullptr) {
+      if (missing) *missing = name;
+      return false;
+    }
+    ui.SetCtrlCallback(control, *callback);
+  }
+  for (const char* panelCallback : {"CC_PANEL", "CC_PANELpopup"}) {
+    if (registry.Find(panelCallback) == nullptr) {
+      if (missing) *missing = panelCallback;
+      return false;
+    }
+  }
+  ui.SetPanelCallback(app.panels.mainPanel, *registry.Find("CC_PANEL"));
+  ui.SetPanelCallback(app.panels.helpPanel, *registry.Find("CC_PANELpopup"));
+  return true;
+}
+
+int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
+  Platform& ui = app.ui;
+  const std::string layout = (std::filesystem::path(ui.ProgramDir()) / kLayoutFile).string();
+  app.panels.mainPanel = ui.LoadPanel(0, layout, kMainPanelResource);
+  if (app.panels.mainPanel < 0) return -1;
+  app.panels.helpPanel = ui.LoadPanel(app.panels.mainPanel, layout, kHelpPanelResource);
+  if (app.panels.helpPanel < 0) return -1;
+  FetchPageHandles(app);
+
+  RegisterAllCallbacks(app, registry);
+  std::string missing;
+  if (!BindCallbacks(app, registry, &missing)) {
+    std::fprintf(stderr, "layout names a callback that does not exist: %s\n", missing.c_str());
+    return -1;
+  }
+
+  // Shared records start with their defaults in App; the window gets its texts.
+  ui.SetPanelTitle(app.panels.mainPanel, kWindowTitle);
+  ShowBrandLogo(app, kBrandVariant);
+
+  app.settings.path = SettingsPathFor(ui.ProgramDir());
+  ReadSettingsFile(app, app.settings.path);
+  if (options.beforeConnect) options.beforeConnect(app);
+
+  ui.SetCtrlAttr("statusLine", Attr::TextColor, 0x000000);
+  ui.SetCtrlAttr("connectionLog", Attr::TextColor, 0x000000);
+
+  const bool identified = OpenStoredLink(app);
+  ui.SetActiveTabPage(kMainTab, identified ? kTabEvaluation : kTabConnection);
+  RefreshDependentControls(app);
+
+  ui.DisplayPanel(app.panels.mainPanel);
+  ui.SetActivePanel(app.panels.mainPanel);
+  ui.SetActiveCtrl("BTNStop");
+  return 0;
+}
+
+void Shutdown(App& app) {
+  Platform& ui = app.ui;
+  CloseLinkAtShutdown(app);
+  ui.DiscardPanel(app.panels.helpPanel);
+  ui.DiscardPanel(app.panels.mainPanel);
+}
+
+int RunProgram(App& app, const StartOptions& options) {
+  CallbackRegistry registry;
+  if (StartUp(app, registry, options) < 0) return -1;
+  app.ui.RunUserInterface();
+  Shutdown(app);
+  return 0;
+}
+
+}  // namespace torix

@@ -1,0 +1,143 @@
+// Program start, the main window's close, resize and reset, on the headless
+// platform with an in-process simulated sensor.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/program.h"
+#include "platform/headless/headless_platform.h"
+#include "sim/model/sensor_model.h"
+
+namespace torix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("torix-startup-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    ui.SetProgramDir(dir.string());
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void WriteSettings(const std::string& text) {
+    std::ofstream(dir / "LineView.ini", std::ios::binary) << text;
+  }
+  std::vector<int> CommandsOn(const std::vector<std::vector<uint8_t>>& writes) {
+    std::vector<int> commands;
+    for (const auto& frame : writes) commands.push_back(frame.size() > 1 ? frame[1] : -1);
+    return commands;
+  }
+
+  fs::path dir;
+  sim::SensorModel sensor;
+  HeadlessPlatform ui;
+  App app{ui};
+  CallbackRegistry registry;
+};
+
+TEST_F(StartupTest, StoredTcpSensorIsIdentifiedInOrderAndEvaluationShows) {
+  ui.AttachTcpSensor("127.0.0.1", 5001, sensor);
+  WriteSettings(
+      "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \"5001\"\r\n");
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+
+  ASSERT_EQ(ui.OpenTcpHandles().size(), 1u);
+  const auto* conversation = ui.Tcp(ui.OpenTcpHandles()[0]);
+  // echo, firmware info, hardware info, calibration page, RAM parameters
+  EXPECT_EQ(CommandsOn(conversation->writes), (std::vector<int>{0x05, 0x07, 0x0A, 0x18, 0x02}));
+  EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabEvaluation);
+  EXPECT_EQ(ui.Panel(app.panels.mainPanel).title, "TORIX-CAM-Series CONTROL-PANEL");
+  EXPECT_TRUE(ui.IsPanelVisible(app.panels.mainPanel));
+  EXPECT_FALSE(ui.IsPanelVisible(app.panels.helpPanel));
+  EXPECT_EQ(ui.ActiveCtrl(), "BTNStop");
+  EXPECT_TRUE(ui.UnknownControls().empty());
+}
+
+TEST_F(StartupTest, WithoutSettingsTheSerialDefaultsAreTriedAndConnectionShows) {
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+  EXPECT_EQ(app.session.transportKind, kRs232);
+  EXPECT_EQ(app.session.comPort, 1);
+  EXPECT_EQ(app.session.baudIndex, 4);
+  EXPECT_LE(app.session.serialOpen, 0);
+  EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
+  EXPECT_EQ(ui.GetCtrlAttr("statusLine", Attr::TextColor), 0x000000);
+}
+
+TEST_F(StartupTest, IncompatibleFirmwareLeavesTheLinkFaultOnConnection) {
+  sim::SensorConfig config;
+  config.hardware.firmwareVersion = 410;
+  sim::SensorModel old(config);
+  ui.AttachSerialSensor(1, old);
+  ui.SetDefaultConfirm(1);
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+  EXPECT_EQ(app.identity.sensorUnusable, 1);
+  EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
+  EXPECT_EQ(ui.GetCtrlAttr("statusLine", Attr::TextColor), 0xFF0000);
+  EXPECT_NE(ui.GetCtrlAttr("BTNSend", Attr::Dimmed), 0);
+}
+
+TEST_F(StartupTest, AFailingPanelLoadEndsTheStart) {
+  for (int resource : {1, 2}) {
+    HeadlessPlatform failing;
+    failing.SetProgramDir(dir.string());
+    failing.SetLoadPanelFailure(resource, -1);
+    App other(failing);
+    CallbackRegistry callbacks;
+    EXPECT_EQ(RunProgram(other, {}), -1) << resource;
+  }
+}
+
+TEST_F(StartupTest, ALayoutNamingAnUnknownCallbackIsRefused) {
+  ui.SetCtrlCallbackName("BTNRun", "CC_BTNNoSuchThing");
+  EXPECT_EQ(StartUp(app, registry, {}), -1);
+}
+
+TEST_F(StartupTest, ClosingStopsTheLoopWritesSettingsAndEndsWithZero) {
+  ui.AttachSerialSensor(1, sensor);
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+  app.transfer.transferState = kTransferRunning;
+  ui.PostFirePanel(app.panels.mainPanel, Event::Close);
+  ui.RunUserInterface();
+  EXPECT_TRUE(ui.QuitRequested());
+  EXPECT_EQ(ui.QuitCode(), 0);
+  EXPECT_EQ(app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(app.session.abortRequested, 1);
+  EXPECT_TRUE(fs::exists(dir / "LineView.ini"));
+  Shutdown(app);
+  EXPECT_EQ(ui.Serial(1).closes, 1);
+}
+
+TEST_F(StartupTest, RightDoubleClickRestoresTheDefaultSizeCentred) {
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+  ui.SetScreenRect({0, 0, 1080, 1920});
+  ui.SetPanelMaximized(app.panels.mainPanel, true);
+  ui.FirePanel(app.panels.mainPanel, Event::RightDoubleClick);
+  const Rect r = ui.GetPanelRect(app.panels.mainPanel);
+  EXPECT_FALSE(ui.IsPanelMaximized(app.panels.mainPanel));
+  EXPECT_EQ(r.height, 548);
+  EXPECT_EQ(r.width, 780);
+  EXPECT_EQ(r.top, (1080 - 548) / 2);
+  EXPECT_EQ(r.left, (1920 - 780) / 2);
+}
+
+TEST_F(StartupTest, ResizeSetsTheRollGraphTraceColoursAgain) {
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+  ui.FirePanel(app.panels.mainPanel, Event::PanelResize);
+  const auto& strip = ui.Strip("GRAPHRaw");
+  EXPECT_EQ(strip.traces, 6);
+  const uint32_t expected[6] = {0x008000, 0x008000, 0x000000, 0xFF0000, 0xFF0000, 0xFF0000};
+  for (int trace = 1; trace <= 6; ++trace) EXPECT_EQ(strip.colors.at(trace), expected[trace - 1]);
+}
+
+}  // namespace
+}  // namespace torix
