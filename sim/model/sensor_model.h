@@ -4,6 +4,7 @@
 // torix-sim server and the demo mode.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -46,8 +47,19 @@ class SensorModel {
   void SetLogger(std::function<void(const std::string&)> logger);
 
   // EEPROM and XFLASH survive between runs of torix-sim (--state FILE).
+  // Loading also boots RAM and the baud rate from the loaded EEPROM, as a
+  // sensor does at power-on. A missing or damaged file changes nothing.
   bool SaveState(const std::string& path) const;
   bool LoadState(const std::string& path);
+  // True once after EEPROM, the stored EEPROM curve or XFLASH changed, so a
+  // server knows when to save.
+  bool TakePersistentChange();
+
+  // Inspection for tests and tools (the live RAM/EEPROM sets are Config().ram
+  // and Config().eeprom).
+  std::array<uint8_t, 512> XflashPage(int page) const;  // page 0..15
+  std::array<int16_t, 256> StoredCurve(bool eeprom) const;  // AUTO threshold curves
+  bool CalibrationActive() const;
 
  private:
   struct Impl;

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/frame.h"
+#include "sim/server/sim_server.h"
+
+extern char** environ;
+
+namespace torix::sim {
+namespace {
+
+// Generous: these tests wait on real sockets, on a machine shared with builds.
+constexpr int kWaitMs = 10000;
+const std::vector<uint8_t> kEchoRequest = {0x55, 0x05, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x3C};
+
+// Reads exactly `count` bytes, or fewer when the peer closes or time runs out.
+std::vector<uint8_t> ReadBytes(int fd, size_t count, int timeoutMs = kWaitMs) {
+  std::vector<uint8_t> bytes;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (bytes.size() < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    uint8_t buffer[4096];
+    const ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  return bytes;
+}
+
+struct Frame {
+  FrameHeader header;
+  std::vector<uint8_t> payload;
+};
+
+std::optional<Frame> ExchangeOn(int fd, const std::vector<uint8_t>& request) {
+  if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return {};
+  const auto head = ReadBytes(fd, kHeaderSize);
+  if (head.size() < kHeaderSize) return {};
+  const auto header = CheckHeader(head.data());
+  if (!header) return {};
+  Frame frame{*header, ReadBytes(fd, header->length)};
+  if (frame.payload.size() != header->length || !CheckPayload(frame.payload.data(), *header)) return {};
+  return frame;
+}
+
+int ConnectTcp(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int OpenSerial(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return -1;
+  termios tio{};
+  tcgetattr(fd, &tio);
+  cfmakeraw(&tio);
+  tcsetattr(fd, TCSANOW, &tio);
+  return fd;
+}
+
+// Other build trees may run the same tests at the same time.
+std::string UniquePath(const std::string& name) {
+  return ::testing::TempDir() + "torix-sim-test-" + std::to_string(getpid()) + "-" + name;
+}
+
+SimServerOptions Quiet() {
+  SimServerOptions options;
+  options.log = [](const std::string&) {};
+  return options;
+}
+
+TEST(SimServer, AnswersEchoOverTcp) {
+  SimServer server({}, Quiet());
+  ASSERT_TRUE(server.Start()) << server.Error();
+  ASSERT_NE(server.Port(), 0);
+  const int fd = ConnectTcp(server.Port());
+  ASSERT_GE(fd, 0);
+  const auto reply = ExchangeOn(fd, kEchoRequest);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->header.command, 0x05);
+  EXPECT_EQ(reply->header.parameter, 1234);
+  // A longer reply arrives whole as well.
+  const auto frame = ExchangeOn(fd, MakeFrame(0x08, 0));
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->payload.size(), 40u);
+  close(fd);
+  server.Stop();
+  EXPECT_FALSE(server.Running());
+}
+
+TEST(SimServer, AnswersOnThePseudoTerminalAndRemovesItsLink) {
+  const std::string link = UniquePath("pty");
+  SimServerOptions options = Quiet();
+  options.ptyPath = link;
+  options.pace = true;  // the serial path at the wire rate
+  SimServer server({}, options);
+  ASSERT_TRUE(server.Start()) << server.Error();
+  const int fd = OpenSerial(link);
+  ASSERT_GE(fd, 0);
+  const auto reply = ExchangeOn(fd, kEchoRequest);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->header.parameter, 1234);
+  // After a baud change the line still answers (at the new rate).
+  ASSERT_TRUE(ExchangeOn(fd, MakeFrame(0xBE, 1)));
+  ASSERT_TRUE(ExchangeOn(fd, kEchoRequest));
+  int baud = -1;
+  server.WithModel([&](SensorModel& model) { baud = model.BaudIndex(); });
+  EXPECT_EQ(baud, 1);
+  close(fd);
+  server.Stop();
+  EXPECT_NE(access(link.c_str(), F_OK), 0);
+}
+
+TEST(SimServer, DropFaultClosesTheConnectionAndANewOneStartsClean) {
+  SimServer server({}, Quiet());
+  ASSERT_TRUE(server.Start()) << server.Error();
+  server.WithModel([](SensorModel& model) { model.Config().scriptedFaults = {Fault::DropConnection}; });
+  const int first = ConnectTcp(server.Port());
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(write(first, kEchoRequest.data(), kEchoRequest.size()), 8);
+  EXPECT_TRUE(ReadBytes(first, 1).empty());  // closed without a reply
+  close(first);
+
+  const int second = ConnectTcp(server.Port());
+  ASSERT_GE(second, 0);
+  // Half a request, then a new connection: the half must not linger.
+  ASSERT_EQ(write(second, kEchoRequest.data(), 4), 4);
+  const int third = ConnectTcp(server.Port());
+  ASSERT_GE(third, 0);
+  const auto reply = ExchangeOn(third, kEchoRequest);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->header.command, 0x05);
+  close(second);
+  close(third);
+}
+
+TEST(SimServer, StateFileKeepsEepromBetweenRuns) {
+  const std::string path = UniquePath("state.bin");
+  std::remove(path.c_str());
+  SimServerOptions options = Quiet();
+  options.statePath = path;
+  ParameterSet written;
+  written.power = 456;
+  const auto bytes = EncodeParameterSet(written);
+  {
+    SimServer server({}, options);
+    ASSERT_TRUE(server.Start()) << server.Error();
+    const int fd = ConnectTcp(server.Port());
+    ASSERT_TRUE(ExchangeOn(fd, MakeFrame(0x03, 0, bytes.data(), 60)));
+    close(fd);
+  }  // stopped and saved
+  SimServer again({}, options);
+  ASSERT_TRUE(again.Start()) << again.Error();
+  const int fd = ConnectTcp(again.Port());
+  const auto reply = ExchangeOn(fd, MakeFrame(0x04, 0));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(DecodeParameterSet(reply->payload.data()).power, 456);
+  close(fd);
+  again.Stop();
+  std::remove(path.c_str());
+}
+
+// ---------------------------------------------------------------- the program
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;  // its stdout
+  int err = -1;  // its stderr
+};
+
+// The program lies beside this test in the build's bin directory; the
+// environment may name that directory too.
+std::string ProgramPath() {
+  if (const char* dir = std::getenv("TORIX_BIN_DIR")) return std::string(dir) + "/torix-sim";
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+  return path.substr(0, path.rfind('/') + 1) + "torix-sim";
+}
+
+Child Spawn(const std::vector<std::string>& args) {
+  const std::string program = ProgramPath();
+  int out[2], err[2];
+  Child child;
+  if (pipe(out) != 0 || pipe(err) != 0) return child;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, err[0]);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) child.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  child.out = out[0];
+  child.err = err[0];
+  return child;
+}
+
+// Reads until the stream has a full line or closes.
+std::string ReadLine(int fd) {
+  std::string line;
+  while (true) {
+    const auto byte = ReadBytes(fd, 1);
+    if (byte.empty() || byte[0] == '\n') return line;
+    line += static_cast<char>(byte[0]);
+  }
+}
+
+int WaitExit(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SimProgram, AnswersEchoAndStopsCleanlyOnSigterm) {
+  Child sim = Spawn({"--port", "0"});
+  ASSERT_GT(sim.pid, 0);
+  const std::string line = ReadLine(sim.out);
+  const std::string prefix = "listening on 127.0.0.1:";
+  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  const int fd = ConnectTcp(static_cast<uint16_t>(std::stoi(line.substr(prefix.size()))));
+  ASSERT_GE(fd, 0);
+  const auto reply = ExchangeOn(fd, kEchoRequest);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->header.parameter, 1234);
+  close(fd);
+  kill(sim.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(sim.pid), 0);
+  close(sim.out);
+  close(sim.err);
+}
+
+TEST(SimProgram, HelpAndBadOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    int stream;  // 1 stdout, 2 stderr
+    const char* text;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, 1, "Usage: torix-sim"},
+      {{"--bogus"}, 2, 2, "unknown option '--bogus'"},
+      {{"--port", "70000"}, 2, 2, "bad value '70000' for --port"},
+      {{"--fault", "sometimes"}, 2, 2, "bad value 'sometimes' for --fault"},
+      {{"--port"}, 2, 2, "--port needs a value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Child sim = Spawn(c.args);
+    ASSERT_GT(sim.pid, 0);
+    const std::string text = ReadLine(c.stream == 1 ? sim.out : sim.err);
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    EXPECT_EQ(WaitExit(sim.pid), c.exitCode);
+    close(sim.out);
+    close(sim.err);
+  }
+}
+
+}  // namespace
+}  // namespace torix::sim
