@@ -25,6 +25,7 @@ constexpr int kHelpPanelResource = 2;
 constexpr int kResetHeight = 548;
 constexpr int kResetWidth = 780;
 constexpr double kCloseGraceS = 0.5;
+constexpr const char* kRecordFile = "RECORD.DAT";
 constexpr const char* kTextNotAvailable = "Function not available in this version!";
 
 // Calibration procedure and file, recorder: their controls are in the window
@@ -75,6 +76,16 @@ void SetStripTraceColours(Platform& ui) {
   for (int trace = 1; trace <= 6; ++trace) ui.SetStripTraceVisible("GRAPHRaw", trace, true);
   for (int trace = 1; trace <= 6; ++trace) ui.SetStripTraceColor("GRAPHRaw", trace, kColours[trace - 1]);
   ui.SetStripTraces("GRAPHRaw", 6);
+}
+
+void ShowRecorderDefaults(App& app) {
+  Platform& ui = app.ui;
+  ui.SetCtrlText("recordPathBox", (std::filesystem::path(ui.ProgramDir()) / kRecordFile).string());
+  const Platform::DateTime now = ui.Now();
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", now.month % 100, now.day % 100,
+                now.year % 10000);
+  ui.SetCtrlText("startDateDisplay", date);
 }
 
 void CloseMainWindow(App& app) {
@@ -211,6 +222,10 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   app.settings.path = SettingsPathFor(ui.ProgramDir());
   ReadSettingsFile(app, app.settings.path);
   if (options.beforeConnect) options.beforeConnect(app);
+
+  ShowRecorderDefaults(app);
+  // The video graph starts empty; drawings refresh it explicitly from now on.
+  ui.DeleteGraphPlot("GRAPHVideo", -1, true);
 
   ui.SetCtrlAttr("statusLine", Attr::TextColor, 0x000000);
   ui.SetCtrlAttr("connectionLog", Attr::TextColor, 0x000000);
