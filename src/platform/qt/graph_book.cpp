@@ -1,0 +1,247 @@
+#include "platform/qt/graph_book.h"
+
+#include <algorithm>
+#include <qcustomplot.h>
+
+namespace torix {
+namespace {
+
+QColor Rgb(uint32_t value) { return QColor::fromRgb(value & 0xFFFFFFu); }
+
+Qt::PenStyle PenStyleOf(LineStyle style) {
+  switch (style) {
+    case LineStyle::Dash: return Qt::DashLine;
+    case LineStyle::Dot: return Qt::DotLine;
+    case LineStyle::Solid: break;
+  }
+  return Qt::SolidLine;
+}
+
+// The trace colours a strip chart starts with, before the program sets its own.
+QColor DefaultTraceColor(int trace) {
+  static const QColor colors[] = {Qt::darkGreen, Qt::darkGreen, Qt::black, Qt::red, Qt::red, Qt::red};
+  return colors[static_cast<size_t>(trace) % std::size(colors)];
+}
+
+void RemoveLayerable(QCustomPlot* plot, QCPLayerable* layerable) {
+  if (auto* plottable = qobject_cast<QCPAbstractPlottable*>(layerable)) {
+    plot->removePlottable(plottable);
+  } else if (auto* item = qobject_cast<QCPAbstractItem*>(layerable)) {
+    plot->removeItem(item);
+  }
+}
+
+}  // namespace
+
+GraphBook::GraphBook() = default;
+GraphBook::~GraphBook() = default;
+
+GraphBook::State& GraphBook::Of(QCustomPlot* plot) {
+  auto it = states_.find(plot);
+  if (it != states_.end()) return it->second;
+  // The widget may go with its panel; its record goes with it.
+  QObject::connect(plot, &QObject::destroyed, &lifetime_, [this, plot] { states_.erase(plot); });
+  return states_[plot];
+}
+
+QCPAxis* GraphBook::AxisOf(QCustomPlot* plot, Axis axis) {
+  switch (axis) {
+    case Axis::X: return plot->xAxis;
+    case Axis::YRight: plot->yAxis2->setVisible(true); return plot->yAxis2;
+    case Axis::YLeft: break;
+  }
+  return plot->yAxis;
+}
+
+void GraphBook::Replot(QCustomPlot* plot, State& state) {
+  for (Axis axis : {Axis::X, Axis::YLeft, Axis::YRight}) {
+    if (state.autoScale[static_cast<size_t>(axis)]) AxisOf(plot, axis)->rescale(true);
+  }
+  plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+int GraphBook::PlotXY(QCustomPlot* plot, const std::vector<double>& x, const std::vector<double>& y,
+                      uint32_t color, LineStyle style, bool thin) {
+  State& state = Of(plot);
+  const size_t n = std::min(x.size(), y.size());
+  const QVector<double> keys(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
+  const QVector<double> values(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+  const QPen pen(Rgb(color), thin ? 1.0 : 2.0, PenStyleOf(style));
+  QCPLayerable* drawn = nullptr;
+  if (std::is_sorted(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n))) {
+    QCPGraph* graph = plot->addGraph();
+    graph->setData(keys, values, true);
+    graph->setPen(pen);
+    drawn = graph;
+  } else {
+    // Points in drawing order, not sorted by x.
+    auto* curve = new QCPCurve(plot->xAxis, plot->yAxis);
+    curve->setData(keys, values);
+    curve->setPen(pen);
+    drawn = curve;
+  }
+  const int handle = state.nextHandle++;
+  state.plots[handle] = drawn;
+  if (state.autoRefresh) Replot(plot, state);
+  return handle;
+}
+
+int GraphBook::PlotRectangle(QCustomPlot* plot, double x1, double y1, double x2, double y2,
+                             uint32_t color, uint32_t fillColor) {
+  State& state = Of(plot);
+  auto* rect = new QCPItemRect(plot);
+  rect->topLeft->setCoords(std::min(x1, x2), std::max(y1, y2));
+  rect->bottomRight->setCoords(std::max(x1, x2), std::min(y1, y2));
+  rect->setPen(QPen(Rgb(color)));
+  // Colours above 0xFFFFFF (the "transparent" value) leave the box unfilled.
+  rect->setBrush(fillColor > 0xFFFFFFu ? QBrush(Qt::NoBrush) : QBrush(Rgb(fillColor)));
+  const int handle = state.nextHandle++;
+  state.plots[handle] = rect;
+  if (state.autoRefresh) Replot(plot, state);
+  return handle;
+}
+
+void GraphBook::Delete(QCustomPlot* plot, int handle, bool refreshNow) {
+  State& state = Of(plot);
+  if (handle < 0) {
+    for (auto& [h, layerable] : state.plots) {
+      if (layerable) RemoveLayerable(plot, layerable);
+    }
+    state.plots.clear();
+  } else if (auto it = state.plots.find(handle); it != state.plots.end()) {
+    if (it->second) RemoveLayerable(plot, it->second);
+    state.plots.erase(it);
+  }
+  if (refreshNow) Replot(plot, state);
+}
+
+void GraphBook::SetAutoRefresh(QCustomPlot* plot, bool on) { Of(plot).autoRefresh = on; }
+
+void GraphBook::Refresh(QCustomPlot* plot) { Replot(plot, Of(plot)); }
+
+void GraphBook::SetRange(QCustomPlot* plot, Axis axis, double min, double max) {
+  State& state = Of(plot);
+  state.autoScale[static_cast<size_t>(axis)] = false;
+  AxisOf(plot, axis)->setRange(min, max);
+  if (state.autoRefresh) Replot(plot, state);
+}
+
+void GraphBook::SetAutoScale(QCustomPlot* plot, Axis axis) {
+  State& state = Of(plot);
+  state.autoScale[static_cast<size_t>(axis)] = true;
+  if (state.autoRefresh) Replot(plot, state);
+}
+
+void GraphBook::SetPrecision(QCustomPlot* plot, Axis axis, int decimals) {
+  QCPAxis* a = AxisOf(plot, axis);
+  a->setNumberFormat(QStringLiteral("f"));
+  a->setNumberPrecision(std::max(0, decimals));
+  if (State& state = Of(plot); state.autoRefresh) Replot(plot, state);
+}
+
+void GraphBook::SetName(QCustomPlot* plot, Axis axis, const QString& name) {
+  AxisOf(plot, axis)->setLabel(name);
+  if (State& state = Of(plot); state.autoRefresh) Replot(plot, state);
+}
+
+void GraphBook::SetCursor(QCustomPlot* plot, int cursor, double x, double y) {
+  State& state = Of(plot);
+  auto& lines = state.cursors[cursor];
+  for (auto& line : lines) {
+    if (!line) {
+      line = new QCPItemStraightLine(plot);
+      line->setPen(QPen(Qt::gray, 1.0, Qt::DotLine));
+    }
+  }
+  lines[0]->point1->setCoords(x, 0.0);  // vertical through x
+  lines[0]->point2->setCoords(x, 1.0);
+  lines[1]->point1->setCoords(0.0, y);  // horizontal through y
+  lines[1]->point2->setCoords(1.0, y);
+  if (state.autoRefresh) Replot(plot, state);
+}
+
+int GraphBook::PlotCount(QCustomPlot* plot) {
+  State& state = Of(plot);
+  return static_cast<int>(std::count_if(state.plots.begin(), state.plots.end(),
+                                        [](const auto& entry) { return !entry.second.isNull(); }));
+}
+
+// ---------------------------------------------------------------- strip charts
+
+void GraphBook::SetTraces(QCustomPlot* plot, int traces) {
+  State& state = Of(plot);
+  traces = std::max(0, traces);
+  // Setting the same number again (every window resize does) keeps the history.
+  if (static_cast<int>(state.traces.size()) == traces) return;
+  for (auto& graph : state.traces) {
+    if (graph) plot->removePlottable(graph);
+  }
+  state.traces.clear();
+  for (int t = 0; t < traces; ++t) {
+    QCPGraph* graph = plot->addGraph();
+    graph->setPen(QPen(DefaultTraceColor(t), 1.0));
+    state.traces.emplace_back(graph);
+  }
+  plot->xAxis->setTickLabels(false);  // point numbers mean nothing to the user
+  ScrollStrip(plot, state);
+}
+
+void GraphBook::SetPointsPerScreen(QCustomPlot* plot, int points) {
+  State& state = Of(plot);
+  state.pointsPerScreen = std::max(2, points);
+  ScrollStrip(plot, state);
+}
+
+void GraphBook::SetTraceColor(QCustomPlot* plot, int trace, uint32_t color) {
+  State& state = Of(plot);
+  if (trace < 1 || trace > static_cast<int>(state.traces.size())) return;
+  if (QCPGraph* graph = state.traces[static_cast<size_t>(trace - 1)]) {
+    graph->setPen(QPen(Rgb(color), 1.0));
+    Replot(plot, state);
+  }
+}
+
+void GraphBook::SetTraceVisible(QCustomPlot* plot, int trace, bool visible) {
+  State& state = Of(plot);
+  if (trace < 1 || trace > static_cast<int>(state.traces.size())) return;
+  if (QCPGraph* graph = state.traces[static_cast<size_t>(trace - 1)]) {
+    graph->setVisible(visible);
+    Replot(plot, state);
+  }
+}
+
+void GraphBook::PlotStrip(QCustomPlot* plot, const std::vector<double>& values, int count) {
+  State& state = Of(plot);
+  const size_t traces = state.traces.size();
+  if (traces == 0 || count <= 0) return;
+  // Never more points than the block holds.
+  const size_t points = std::min(static_cast<size_t>(count), values.size() / traces);
+  for (size_t i = 0; i < points; ++i) {
+    for (size_t t = 0; t < traces; ++t) {
+      if (state.traces[t]) state.traces[t]->addData(state.nextKey, values[i * traces + t]);
+    }
+    state.nextKey += 1.0;
+  }
+  ScrollStrip(plot, state);
+}
+
+void GraphBook::ClearStrip(QCustomPlot* plot) {
+  State& state = Of(plot);
+  for (auto& graph : state.traces) {
+    if (graph) graph->data()->clear();
+  }
+  state.nextKey = 0.0;
+  ScrollStrip(plot, state);
+}
+
+// Keeps one screen of points and shows it, newest at the right edge.
+void GraphBook::ScrollStrip(QCustomPlot* plot, State& state) {
+  const double first = state.nextKey - state.pointsPerScreen;
+  for (auto& graph : state.traces) {
+    if (graph) graph->data()->removeBefore(first);
+  }
+  plot->xAxis->setRange(first, state.nextKey - 1.0);
+  Replot(plot, state);
+}
+
+}  // namespace torix

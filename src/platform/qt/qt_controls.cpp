@@ -1,0 +1,337 @@
+// Control values, attributes and callbacks of the Qt platform.
+//
+//   widget           int / double value            text
+//   QDoubleSpinBox   value (int rounded)           shown text
+//   LabeledSlider    value                         value as text
+//   QComboBox        value of the current item     current text (editable: the typed text)
+//                    (item data, else its index)
+//   check box, radio, checkable button, tool button: checked 0/1; text = caption
+//   Lamp             0/1                           -
+//   QTabWidget       current page index            -
+//   QLabel, QLineEdit, QPlainTextEdit: the text, read as a number for int/double
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVariant>
+#include <cmath>
+
+#include "platform/qt/labeled_slider.h"
+#include "platform/qt/lamp.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/ui_model.h"
+
+namespace torix {
+namespace {
+
+QColor Rgb(double value) { return QColor::fromRgb(static_cast<QRgb>(value) & 0xFFFFFFu); }
+double RgbValue(const QColor& c) { return static_cast<double>(c.rgb() & 0xFFFFFFu); }
+
+QString Qs(const std::string& s) { return QString::fromStdString(s); }
+
+int ComboValue(const QComboBox* combo, int index) {
+  const QVariant data = combo->itemData(index);
+  return data.isValid() ? data.toInt() : index;
+}
+
+// Radio buttons of one parent exclude each other in Qt; the program sets
+// each of them itself, so a set must not be refused or spill over.
+void SetChecked(QAbstractButton* button, bool on) {
+  const bool exclusive = button->autoExclusive();
+  button->setAutoExclusive(false);
+  button->setChecked(on);
+  button->setAutoExclusive(exclusive);
+}
+
+void SetNumber(QWidget* w, double value) {
+  if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) {
+    spin->setValue(value);
+  } else if (auto* slider = qobject_cast<LabeledSlider*>(w)) {
+    slider->setValue(value);
+  } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    for (int i = 0; i < combo->count(); ++i) {
+      if (ComboValue(combo, i) == static_cast<int>(value)) {
+        combo->setCurrentIndex(i);
+        break;
+      }
+    }
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    if (button->isCheckable()) SetChecked(button, value != 0.0);
+  } else if (auto* lamp = qobject_cast<Lamp*>(w)) {
+    lamp->setValue(value != 0.0 ? 1 : 0);
+  } else if (auto* tab = qobject_cast<QTabWidget*>(w)) {
+    tab->setCurrentIndex(static_cast<int>(value));
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    label->setText(QString::number(value));
+  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->setText(QString::number(value));
+  } else if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
+    box->setPlainText(QString::number(value));
+  }
+}
+
+double Number(const QWidget* w) {
+  if (auto* spin = qobject_cast<const QDoubleSpinBox*>(w)) return spin->value();
+  if (auto* slider = qobject_cast<const LabeledSlider*>(w)) return slider->value();
+  if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+    return combo->currentIndex() < 0 ? 0 : ComboValue(combo, combo->currentIndex());
+  }
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->isChecked() ? 1 : 0;
+  if (auto* lamp = qobject_cast<const Lamp*>(w)) return lamp->value();
+  if (auto* tab = qobject_cast<const QTabWidget*>(w)) return tab->currentIndex();
+  if (auto* label = qobject_cast<const QLabel*>(w)) return label->text().trimmed().toDouble();
+  if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text().trimmed().toDouble();
+  if (auto* box = qobject_cast<const QPlainTextEdit*>(w)) return box->toPlainText().trimmed().toDouble();
+  return 0.0;
+}
+
+QString Text(const QWidget* w) {
+  if (auto* spin = qobject_cast<const QDoubleSpinBox*>(w)) return spin->text();
+  if (auto* slider = qobject_cast<const LabeledSlider*>(w)) {
+    return QString::number(slider->value(), 'f', slider->decimals());
+  }
+  if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentText();
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+  if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+  if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
+  if (auto* box = qobject_cast<const QPlainTextEdit*>(w)) return box->toPlainText();
+  return QString();
+}
+
+void SetText(QWidget* w, const QString& text) {
+  if (auto* combo = qobject_cast<QComboBox*>(w)) {
+    if (combo->isEditable()) {
+      combo->setEditText(text);
+    } else if (const int i = combo->findText(text); i >= 0) {
+      combo->setCurrentIndex(i);
+    }
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    label->setText(text);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->setText(text);
+  } else if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
+    box->setPlainText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    button->setText(text);
+  } else {
+    SetNumber(w, text.trimmed().toDouble());
+  }
+}
+
+// The label a layout gives a control that has no caption of its own: a
+// QLabel whose buddy it is.
+QLabel* BuddyLabel(const QWidget* w) {
+  if (w->parentWidget() == nullptr) return nullptr;
+  for (QLabel* label : w->parentWidget()->findChildren<QLabel*>()) {
+    if (label->buddy() == w) return label;
+  }
+  return nullptr;
+}
+
+QString LabelText(const QWidget* w) {
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+  if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+  if (auto* slider = qobject_cast<const LabeledSlider*>(w)) return slider->text();
+  if (w->inherits("QGroupBox")) return w->property("title").toString();
+  if (QLabel* buddy = BuddyLabel(w)) return buddy->text();
+  return QString();
+}
+
+void SetLabelText(QWidget* w, const QString& text) {
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    button->setText(text);
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    label->setText(text);
+  } else if (auto* slider = qobject_cast<LabeledSlider*>(w)) {
+    slider->setText(text);
+  } else if (QLabel* buddy = BuddyLabel(w)) {
+    buddy->setText(text);
+  }
+}
+
+// Colours through the palette (text on every kind of widget, background of
+// labels, fields and buttons); the value is kept for reading it back.
+void SetTextColor(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, c);
+  w->setPalette(p);
+}
+
+void SetTextBgColor(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) p.setColor(role, c);
+  w->setPalette(p);
+  if (qobject_cast<QLabel*>(w) != nullptr) w->setAutoFillBackground(true);
+}
+
+// Decorations and boxes: a style-sheet background, bound to this widget
+// alone so the controls on top keep their own look.
+void SetFrameColor(QWidget* w, const QColor& c) {
+  if (w->objectName().isEmpty()) return;
+  w->setStyleSheet(QStringLiteral("#%1 { background-color: %2; }").arg(w->objectName(), c.name()));
+  w->setProperty("torixFrameColor", c);
+}
+
+QColor FrameColor(const QWidget* w) {
+  const QVariant kept = w->property("torixFrameColor");
+  return kept.isValid() ? kept.value<QColor>() : w->palette().color(QPalette::Window);
+}
+
+// Geometry on the control's own panel or page (it may sit in a frame).
+QRect PanelGeometry(const UiModel& ui, const QWidget* w) {
+  const QWidget* panel = ui.Panel(ui.OwnerPanel(w->parentWidget()));
+  if (panel == nullptr || w->parentWidget() == panel) return w->geometry();
+  return QRect(w->mapTo(panel, QPoint(0, 0)), w->size());
+}
+
+void SetPanelGeometry(UiModel& ui, QWidget* w, QRect r) {
+  const QWidget* panel = ui.Panel(ui.OwnerPanel(w->parentWidget()));
+  if (panel != nullptr && w->parentWidget() != panel) {
+    const QPoint origin = w->parentWidget()->mapTo(panel, QPoint(0, 0));
+    r.translate(-origin);
+  }
+  w->setGeometry(r);
+  ui.NoteGeometry(w);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- values
+
+void QtPlatform::SetCtrlInt(const std::string& control, int value) { SetCtrlDouble(control, value); }
+
+void QtPlatform::SetCtrlDouble(const std::string& control, double value) {
+  QWidget* w = ui_->Ctrl(control);
+  if (w == nullptr) return;
+  UiModel::QuietScope quiet(*ui_);
+  SetNumber(w, value);
+}
+
+void QtPlatform::SetCtrlText(const std::string& control, const std::string& value) {
+  QWidget* w = ui_->Ctrl(control);
+  if (w == nullptr) return;
+  UiModel::QuietScope quiet(*ui_);
+  SetText(w, Qs(value));
+}
+
+int QtPlatform::GetCtrlInt(const std::string& control) {
+  const QWidget* w = ui_->Ctrl(control);
+  return w == nullptr ? 0 : static_cast<int>(std::lround(Number(w)));
+}
+
+double QtPlatform::GetCtrlDouble(const std::string& control) {
+  const QWidget* w = ui_->Ctrl(control);
+  return w == nullptr ? 0.0 : Number(w);
+}
+
+std::string QtPlatform::GetCtrlText(const std::string& control) {
+  const QWidget* w = ui_->Ctrl(control);
+  return w == nullptr ? std::string() : Text(w).toStdString();
+}
+
+// ---------------------------------------------------------------- attributes
+
+void QtPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value) {
+  QWidget* w = ui_->Ctrl(control);
+  if (w == nullptr) return;
+  UiModel::QuietScope quiet(*ui_);
+  const int n = static_cast<int>(std::lround(value));
+  auto* spin = qobject_cast<QDoubleSpinBox*>(w);
+  auto* slider = qobject_cast<LabeledSlider*>(w);
+  QRect r = PanelGeometry(*ui_, w);
+  switch (attr) {
+    case Attr::Dimmed: w->setEnabled(n == 0); break;
+    case Attr::Visible: w->setVisible(n != 0); break;
+    case Attr::TextColor: SetTextColor(w, Rgb(value)); break;
+    case Attr::TextBgColor: SetTextBgColor(w, Rgb(value)); break;
+    case Attr::FrameColor: SetFrameColor(w, Rgb(value)); break;
+    case Attr::Precision:
+      if (spin) spin->setDecimals(n);
+      if (slider) slider->setDecimals(n);
+      break;
+    case Attr::MinValue:
+      if (spin) spin->setMinimum(value);
+      if (slider) slider->setMinimum(value);
+      break;
+    case Attr::MaxValue:
+      if (spin) spin->setMaximum(value);
+      if (slider) slider->setMaximum(value);
+      break;
+    case Attr::Top: r.moveTop(n); SetPanelGeometry(*ui_, w, r); break;
+    case Attr::Left: r.moveLeft(n); SetPanelGeometry(*ui_, w, r); break;
+    case Attr::Width: r.setWidth(n); SetPanelGeometry(*ui_, w, r); break;
+    case Attr::Height: r.setHeight(n); SetPanelGeometry(*ui_, w, r); break;
+    case Attr::LabelText:
+    case Attr::Tooltip:
+    case Attr::Title: break;  // texts: SetCtrlAttrText
+  }
+}
+
+void QtPlatform::SetCtrlAttrText(const std::string& control, Attr attr, const std::string& value) {
+  QWidget* w = ui_->Ctrl(control);
+  if (w == nullptr) return;
+  UiModel::QuietScope quiet(*ui_);
+  switch (attr) {
+    case Attr::LabelText: SetLabelText(w, Qs(value)); break;
+    case Attr::Tooltip: w->setToolTip(Qs(value)); break;
+    default: break;
+  }
+}
+
+double QtPlatform::GetCtrlAttr(const std::string& control, Attr attr) {
+  const QWidget* w = ui_->Ctrl(control);
+  if (w == nullptr) return 0.0;
+  auto* spin = qobject_cast<const QDoubleSpinBox*>(w);
+  auto* slider = qobject_cast<const LabeledSlider*>(w);
+  const QRect r = PanelGeometry(*ui_, w);
+  switch (attr) {
+    // The control's own state, whatever its panel shows.
+    case Attr::Dimmed: return w->isEnabledTo(w->parentWidget()) ? 0 : 1;
+    case Attr::Visible: return w->isHidden() ? 0 : 1;
+    case Attr::TextColor: return RgbValue(w->palette().color(w->foregroundRole()));
+    case Attr::TextBgColor:
+      return RgbValue(w->palette().color(qobject_cast<const QLabel*>(w) ? QPalette::Window : QPalette::Base));
+    case Attr::FrameColor: return RgbValue(FrameColor(w));
+    case Attr::Precision: return spin ? spin->decimals() : slider ? slider->decimals() : 0;
+    case Attr::MinValue: return spin ? spin->minimum() : slider ? slider->minimum() : 0;
+    case Attr::MaxValue: return spin ? spin->maximum() : slider ? slider->maximum() : 0;
+    case Attr::Top: return r.top();
+    case Attr::Left: return r.left();
+    case Attr::Width: return r.width();
+    case Attr::Height: return r.height();
+    default: return 0.0;
+  }
+}
+
+std::string QtPlatform::GetCtrlAttrText(const std::string& control, Attr attr) {
+  const QWidget* w = ui_->Ctrl(control);
+  if (w == nullptr) return std::string();
+  switch (attr) {
+    case Attr::LabelText: return LabelText(w).toStdString();
+    case Attr::Tooltip: return w->toolTip().toStdString();
+    default: return std::string();
+  }
+}
+
+Rect QtPlatform::GetCtrlBoundingRect(const std::string& control) {
+  const QWidget* w = ui_->Ctrl(control);
+  if (w == nullptr) return {};
+  const QRect r = PanelGeometry(*ui_, w);
+  return {r.top(), r.left(), r.height(), r.width()};
+}
+
+void QtPlatform::SetCtrlCallback(const std::string& control, Callback callback) {
+  ui_->SetCtrlCallback(control, std::move(callback));
+}
+
+std::string QtPlatform::CtrlCallbackName(const std::string& control) {
+  const QWidget* w = ui_->Ctrl(control);
+  return w == nullptr ? std::string() : w->property("callback").toString().toStdString();
+}
+
+}  // namespace torix

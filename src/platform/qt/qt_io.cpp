@@ -1,0 +1,42 @@
+// Serial port and TCP client of the Qt platform.
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/serial_ports.h"
+#include "platform/qt/tcp_clients.h"
+
+namespace torix {
+
+int QtPlatform::OpenComConfig(int port, int baud, int inQueue, int outQueue) {
+  return serial_->Open(port, baud, inQueue, outQueue);
+}
+int QtPlatform::CloseCom(int port) { return serial_->Close(port); }
+int QtPlatform::ComWrt(int port, const uint8_t* data, size_t count) {
+  return serial_->Write(port, data, count);
+}
+int QtPlatform::ComRd(int port, uint8_t* dest, size_t count) { return serial_->Read(port, dest, count); }
+int QtPlatform::GetInQLen(int port) { return serial_->InQueueLength(port); }
+int QtPlatform::GetOutQLen(int port) { return serial_->OutQueueLength(port); }
+int QtPlatform::FlushInQ(int port) { return serial_->FlushIn(port); }
+int QtPlatform::FlushOutQ(int port) { return serial_->FlushOut(port); }
+int QtPlatform::GetComStat(int port) { return serial_->TakeStatus(port); }
+int QtPlatform::SetComTime(int port, double seconds) { return serial_->SetTimeout(port, seconds); }
+int QtPlatform::SetCTSMode(int port, int mode) { return serial_->SetCtsMode(port, mode); }
+void QtPlatform::SetComPortDevice(int port, const std::string& device) {
+  serial_->SetDevice(port, device);
+}
+std::string QtPlatform::ComPortDevice(int port) { return serial_->Device(port); }
+std::map<int, std::string> QtPlatform::ComPortDeviceOverrides() { return serial_->Overrides(); }
+
+int QtPlatform::ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
+                                   TcpCallback callback, int timeoutMs) {
+  return tcp_->Connect(handle, port, address, std::move(callback), timeoutMs);
+}
+int QtPlatform::ClientTCPRead(unsigned handle, uint8_t* dest, size_t maxBytes, int /*timeoutMs*/) {
+  // Called from the data-ready event: whatever has arrived is read at once.
+  return tcp_->Read(handle, dest, maxBytes);
+}
+int QtPlatform::ClientTCPWrite(unsigned handle, const uint8_t* data, size_t count, int /*timeoutMs*/) {
+  return tcp_->Write(handle, data, count);
+}
+int QtPlatform::DisconnectFromTCPServer(unsigned handle) { return tcp_->Disconnect(handle); }
+
+}  // namespace torix

@@ -1,0 +1,106 @@
+// List items of drop-downs and combo boxes, lines of text boxes.
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <algorithm>
+
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/ui_model.h"
+
+namespace torix {
+namespace {
+
+// Lines as the program counts them: a text ending in a line break has no
+// extra empty line after it, and an empty box has none at all.
+int LineCount(const QPlainTextEdit* box) {
+  const QTextDocument* doc = box->document();
+  int count = doc->blockCount();
+  if (doc->lastBlock().text().isEmpty()) --count;
+  return std::max(0, count);
+}
+
+void ScrollToEnd(QPlainTextEdit* box) {
+  box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+}
+
+}  // namespace
+
+void QtPlatform::ClearListItems(const std::string& control) {
+  auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
+  if (combo == nullptr) return;
+  UiModel::QuietScope quiet(*ui_);
+  combo->clear();
+}
+
+void QtPlatform::InsertListItem(const std::string& control, int index, const std::string& label,
+                                int value) {
+  auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
+  if (combo == nullptr) return;
+  UiModel::QuietScope quiet(*ui_);
+  const int at = index < 0 || index > combo->count() ? combo->count() : index;
+  combo->insertItem(at, QString::fromStdString(label), value);
+}
+
+void QtPlatform::DeleteListItem(const std::string& control, int index, int count) {
+  auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
+  if (combo == nullptr || index < 0 || index >= combo->count()) return;
+  UiModel::QuietScope quiet(*ui_);
+  // A negative count deletes to the end of the list.
+  const int last = count < 0 ? combo->count() : std::min(combo->count(), index + count);
+  for (int i = last - 1; i >= index; --i) combo->removeItem(i);
+}
+
+int QtPlatform::GetNumListItems(const std::string& control) {
+  auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
+  return combo == nullptr ? 0 : combo->count();
+}
+
+std::string QtPlatform::GetListItemLabel(const std::string& control, int index) {
+  auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
+  if (combo == nullptr || index < 0 || index >= combo->count()) return std::string();
+  return combo->itemText(index).toStdString();
+}
+
+int QtPlatform::GetIndexFromValue(const std::string& control, int value) {
+  auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
+  if (combo == nullptr) return -1;
+  for (int i = 0; i < combo->count(); ++i) {
+    const QVariant data = combo->itemData(i);
+    if ((data.isValid() ? data.toInt() : i) == value) return i;
+  }
+  return -1;
+}
+
+void QtPlatform::AppendTextBox(const std::string& control, const std::string& text) {
+  auto* box = qobject_cast<QPlainTextEdit*>(ui_->Ctrl(control));
+  if (box == nullptr) return;
+  UiModel::QuietScope quiet(*ui_);
+  QTextCursor cursor(box->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(QString::fromStdString(text));
+  ScrollToEnd(box);
+}
+
+void QtPlatform::ReplaceTextBoxLine(const std::string& control, int line, const std::string& text) {
+  auto* box = qobject_cast<QPlainTextEdit*>(ui_->Ctrl(control));
+  if (box == nullptr || line < 0 || line >= LineCount(box)) return;
+  UiModel::QuietScope quiet(*ui_);
+  QTextCursor cursor(box->document()->findBlockByNumber(line));
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  cursor.insertText(QString::fromStdString(text));
+}
+
+int QtPlatform::GetNumTextBoxLines(const std::string& control) {
+  auto* box = qobject_cast<QPlainTextEdit*>(ui_->Ctrl(control));
+  return box == nullptr ? 0 : LineCount(box);
+}
+
+std::string QtPlatform::GetTextBoxLine(const std::string& control, int line) {
+  auto* box = qobject_cast<QPlainTextEdit*>(ui_->Ctrl(control));
+  if (box == nullptr || line < 0 || line >= LineCount(box)) return std::string();
+  return box->document()->findBlockByNumber(line).text().toStdString();
+}
+
+}  // namespace torix

@@ -1,0 +1,97 @@
+// Construction, clock and event processing of the Qt platform.
+#include "platform/qt/qt_platform.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/qt/graph_book.h"
+#include "platform/qt/serial_ports.h"
+#include "platform/qt/tcp_clients.h"
+#include "platform/qt/ui_model.h"
+
+namespace torix {
+
+QtPlatform::QtPlatform(std::span<const ControlSpec> controls,
+                       std::span<const std::string_view> panels)
+    : wakeTimer_(std::make_unique<QTimer>()),
+      serial_(std::make_unique<SerialPorts>(activity_)),
+      tcp_(std::make_unique<TcpClients>(activity_)),
+      ui_(std::make_unique<UiModel>(controls, panels, activity_)),
+      graphs_(std::make_unique<GraphBook>()) {
+  clock_.start();
+  wakeTimer_->setSingleShot(true);
+  wakeTimer_->setTimerType(Qt::PreciseTimer);
+}
+
+QtPlatform::~QtPlatform() {
+  if (waitCursor_) SetWaitCursor(false);
+}
+
+QWidget* QtPlatform::PanelWidget(int panel) const { return ui_->Panel(panel); }
+
+QWidget* QtPlatform::CtrlWidget(const std::string& control) const { return ui_->Ctrl(control); }
+
+double QtPlatform::Timer() { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
+
+void QtPlatform::ProcessSystemEvents(double maxBlockSeconds) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher == nullptr) return;
+  const uint64_t atEntry = activity_.count;
+  // With nothing pending the pass sleeps in the dispatcher until a socket,
+  // the serial port or the window has something, or the slice ends: a wait
+  // loop that calls this never spins a core, yet wakes the moment data
+  // arrives. Right after a pass that delivered data or ran a callback it does
+  // not sleep: the caller has not yet looked at what arrived (a reply whose
+  // header and payload came together ends the payload wait at once, not
+  // after an idle slice).
+  if (maxBlockSeconds > 0.0 && !lastPassDelivered_) {
+    const int ms = std::max(1, static_cast<int>(std::lround(maxBlockSeconds * 1000.0)));
+    wakeTimer_->start(ms);
+    dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    wakeTimer_->stop();
+  } else {
+    dispatcher->processEvents(QEventLoop::AllEvents);
+  }
+  lastPassDelivered_ = activity_.count != atEntry;
+}
+
+void QtPlatform::Delay(double seconds) {
+  if (seconds <= 0.0) return;
+  QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
+}
+
+void QtPlatform::DelayWithEventProcessing(double seconds) {
+  const double end = Timer() + seconds;
+  for (double now = Timer(); now < end; now = Timer()) ProcessSystemEvents(end - now);
+}
+
+Platform::DateTime QtPlatform::Now() {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+}
+
+std::string QtPlatform::ProgramDir() {
+  return QCoreApplication::applicationDirPath().toStdString();
+}
+
+void QtPlatform::RunUserInterface() {
+  QEventLoop loop;
+  runLoop_ = &loop;
+  exitCode_ = loop.exec();
+  runLoop_ = nullptr;
+}
+
+void QtPlatform::QuitUserInterface(int code) {
+  exitCode_ = code;
+  if (runLoop_ != nullptr) runLoop_->exit(code);
+}
+
+}  // namespace torix

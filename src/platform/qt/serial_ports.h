@@ -1,0 +1,51 @@
+// Serial ports by number, on QSerialPort.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class QSerialPort;
+
+namespace torix {
+
+struct Activity;
+
+class SerialPorts {
+ public:
+  explicit SerialPorts(Activity& activity);
+  ~SerialPorts();
+
+  int Open(int port, int baud, int inQueue, int outQueue);
+  int Close(int port);
+  int Write(int port, const uint8_t* data, size_t count);
+  int Read(int port, uint8_t* dest, size_t count);
+  int InQueueLength(int port);
+  int OutQueueLength(int port);
+  int FlushIn(int port);
+  int FlushOut(int port);
+  int TakeStatus(int port);
+  int SetTimeout(int port, double seconds);
+  int SetCtsMode(int port, int mode);
+
+  void SetDevice(int port, const std::string& device) { overrides_[port] = device; }
+  std::string Device(int port) const;
+  std::map<int, std::string> Overrides() const { return overrides_; }
+
+ private:
+  struct Port {
+    std::unique_ptr<QSerialPort> serial;
+    double timeoutS = 10.0;  // until SetComTime says otherwise
+    int status = 0;          // com_status bits gathered since the last GetComStat
+  };
+  // The open port, or nullptr.
+  Port* Find(int port);
+
+  Activity& activity_;
+  std::map<int, Port> ports_;
+  std::map<int, std::string> overrides_;
+};
+
+}  // namespace torix

@@ -1,0 +1,44 @@
+// TCP client conversations by handle, on QTcpSocket.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+class QTcpSocket;
+
+namespace torix {
+
+struct Activity;
+
+class TcpClients {
+ public:
+  explicit TcpClients(Activity& activity);
+  ~TcpClients();
+
+  int Connect(unsigned* handle, unsigned port, const std::string& address, TcpCallback callback,
+              int timeoutMs);
+  int Read(unsigned handle, uint8_t* dest, size_t maxBytes);
+  int Write(unsigned handle, const uint8_t* data, size_t count);
+  int Disconnect(unsigned handle);
+
+ private:
+  struct Conversation {
+    std::unique_ptr<QTcpSocket> socket;
+    TcpCallback callback;
+    bool closedReported = false;  // the program heard of the peer's close
+  };
+  // The peer closed the conversation: one Disconnect event for the program.
+  void ReportClosed(unsigned handle);
+  Activity& activity_;
+  std::map<unsigned, Conversation> conversations_;
+  std::vector<std::unique_ptr<QTcpSocket>> retired_;
+  unsigned nextHandle_ = 1;
+};
+
+}  // namespace torix

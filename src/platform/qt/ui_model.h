@@ -1,0 +1,130 @@
+// Panels, tab pages and controls of the loaded layout: handles, names,
+// callbacks, and the translation of Qt's signals and input events into the
+// program's events.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/control_table.h"
+#include "platform/platform.h"
+#include "platform/qt/activity.h"
+#include "platform/qt/anchor_layout.h"
+
+class QWidget;
+
+namespace torix {
+
+class UiModel : public QObject {
+ public:
+  UiModel(std::span<const ControlSpec> controls, std::span<const std::string_view> panels,
+          Activity& activity);
+  ~UiModel() override;
+
+  // ---- loading (layout_loader.cpp)
+  int Load(int parent, const std::string& layoutFile, int resourceId);
+
+  // ---- lookups
+  QWidget* Panel(int handle) const;
+  QWidget* Ctrl(const std::string& name);
+  QWidget* Ctrl(const std::string& name) const;
+  // Handle of the panel or page that holds `widget` (0 when none).
+  int OwnerPanel(const QWidget* widget) const;
+  int PanelOfCtrl(const std::string& name) const;
+  // Handle of page `index` of a tab control, registered on first use.
+  int PageHandle(const std::string& tabControl, int index);
+  // The top-level panel (window) `handle` belongs to.
+  QWidget* RootOf(int handle) const;
+  bool IsRootPanel(int handle) const;
+
+  void Discard(int handle);
+  void SetPanelCallback(int handle, Callback callback);
+  void SetCtrlCallback(const std::string& name, Callback callback);
+  // A control created at run time; false when the name is taken.
+  bool AddRuntimeCtrl(const std::string& name, QWidget* widget);
+  // The program moved or resized `widget`: anchored widgets keep that place.
+  void NoteGeometry(QWidget* widget);
+
+  // Program-made changes raise no events: setters run inside a QuietScope.
+  class QuietScope {
+   public:
+    explicit QuietScope(UiModel& model) : model_(model) { ++model_.quiet_; }
+    ~QuietScope() { --model_.quiet_; }
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+
+   private:
+    UiModel& model_;
+  };
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct PanelEntry {
+    QPointer<QWidget> widget;
+    std::string name;
+    bool root = false;  // a resource panel, not a tab page
+    Callback callback;
+    std::shared_ptr<AnchorLayout> anchors;
+  };
+  struct CtrlEntry {
+    QPointer<QWidget> widget;
+    Callback callback;
+  };
+  // Where an input event goes: a control's or a panel's callback.
+  struct Target {
+    int panel = 0;
+    std::string control;
+    Callback callback;
+  };
+
+  int AddPanel(QWidget* widget, const std::string& name, bool root);
+  void RegisterCtrl(const std::string& name, QWidget* widget);
+  void Purge();
+  void Watch(QWidget* widget);
+
+  // ---- events (ui_events.cpp)
+  void WireCtrl(const std::string& name, QWidget* widget);
+  void CtrlEvent(const std::string& name, Event event, int data1 = 0, int data2 = 0);
+  // The control with a callback, or the panel with a callback, that an input
+  // event on `widget` belongs to; `blocked` when it hit a dimmed control.
+  std::optional<Target> Resolve(QWidget* widget, bool* blocked) const;
+  std::optional<Target> ResolveCtrl(QWidget* widget) const;
+  bool MouseEvent(QWidget* widget, QEvent* event);
+  bool KeyEvent(QWidget* widget, QEvent* event);
+  void FocusChanged(QWidget* old, QWidget* now);
+  void Call(const Target& target, Event event, int data1 = 0, int data2 = 0);
+
+  Activity& activity_;
+  std::span<const ControlSpec> table_;
+  std::span<const std::string_view> panelNames_;
+  std::map<int, PanelEntry> panels_;
+  std::map<std::string, CtrlEntry> ctrls_;
+  std::unordered_map<const QWidget*, int> panelByWidget_;
+  std::unordered_map<const QWidget*, std::string> ctrlByWidget_;
+  int nextHandle_ = 1;
+  int quiet_ = 0;
+  bool discarding_ = false;  // no focus events from widgets being deleted
+  // The press (or key) being delivered: Qt hands an ignored event on to the
+  // parent widgets (as a copy, for mouse events), and each of them must not
+  // raise it again.
+  struct InputStamp {
+    int type = 0;
+    quint64 timestamp = 0;
+    double x = 0.0, y = 0.0;
+    int detail = 0;  // button or key
+    bool operator==(const InputStamp&) const = default;
+  };
+  std::optional<InputStamp> lastMouse_;
+  std::optional<InputStamp> lastKey_;
+};
+
+}  // namespace torix

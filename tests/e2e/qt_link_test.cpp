@@ -1,0 +1,135 @@
+// The real Qt platform under the link: exchanges with the simulated sensor
+// over loopback TCP and over a pseudo-terminal, and the transport errors the
+// connection code reports.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "link/exchange.h"
+#include "platform/qt/qt_platform.h"
+#include "protocol/commands.h"
+#include "sim/server/sim_server.h"
+
+namespace torix {
+namespace {
+
+class QtLinkTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "qt_link_test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: it must outlive everything Qt tears down at exit.
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+  }
+
+  void SetUp() override {
+    ptyPath_ = "/tmp/torix-qt-link-" + std::to_string(getpid());
+    sim::SimServerOptions options;
+    options.ptyPath = ptyPath_;
+    server_ = std::make_unique<sim::SimServer>(sim::SensorConfig{}, options);
+    ASSERT_TRUE(server_->Start()) << server_->Error();
+  }
+
+  // Waits for a condition while processing events, at most a generous while.
+  template <typename Done>
+  bool WaitFor(Done done) {
+    const double end = qt_.Timer() + 10.0;
+    while (!done() && qt_.Timer() < end) qt_.ProcessSystemEvents(0.01);
+    return done();
+  }
+
+  std::string ptyPath_;
+  std::unique_ptr<sim::SimServer> server_;
+  QtPlatform qt_;
+  LinkSession session_;
+  Link link_{qt_, session_};
+};
+
+TEST_F(QtLinkTest, MeasurementOverTcp) {
+  unsigned handle = 0;
+  ASSERT_EQ(qt_.ConnectToTCPServer(&handle, server_->Port(), "127.0.0.1", link_.TcpCallbackFn(),
+                                   kTcpConnectTimeoutMs),
+            0);
+  session_.transportKind = kTcp;
+  session_.tcpHandle = handle;
+  session_.tcpConnected = 1;
+  ASSERT_EQ(link_.Request(cmd::kMeasurement), 1) << session_.statusText;
+  EXPECT_EQ(session_.lastHeader.command, cmd::kMeasurement);
+  EXPECT_GE(session_.lastHeader.length, 40);
+  ASSERT_EQ(link_.Request(cmd::kEcho), 1) << session_.statusText;
+  EXPECT_EQ(session_.lastHeader.parameter, 1234);
+
+  // The sensor going away is a disconnect event for the link.
+  server_->Stop();
+  ASSERT_TRUE(WaitFor([&] { return session_.tcpConnected == 0; }));
+  EXPECT_EQ(session_.statusText, kTextServerClosed);
+  EXPECT_EQ(qt_.DisconnectFromTCPServer(handle), 0);
+  EXPECT_LT(qt_.DisconnectFromTCPServer(handle), 0);
+}
+
+TEST_F(QtLinkTest, EchoOverPseudoTerminal) {
+  constexpr int kPort = 7;
+  qt_.SetComPortDevice(kPort, ptyPath_);
+  EXPECT_EQ(qt_.ComPortDevice(kPort), ptyPath_);
+  ASSERT_EQ(qt_.OpenComConfig(kPort, 115200, 4096, 4096), 0);
+  ASSERT_EQ(qt_.SetComTime(kPort, kReplyTimeoutS), 0);
+  session_.transportKind = kRs232;
+  session_.comPort = kPort;
+  session_.serialOpen = 1;
+  ASSERT_EQ(link_.Request(cmd::kEcho), 1) << session_.statusText;
+  EXPECT_EQ(session_.lastHeader.parameter, 1234);
+  ASSERT_EQ(link_.Request(cmd::kMeasurement), 1) << session_.statusText;
+  EXPECT_GE(session_.lastHeader.length, 40);
+  EXPECT_EQ(qt_.GetComStat(kPort), 0);
+  EXPECT_EQ(qt_.CloseCom(kPort), 0);
+  EXPECT_EQ(qt_.ComWrt(kPort, session_.transmitBuffer.data(), 8), com_error::kPortNotOpen);
+}
+
+TEST_F(QtLinkTest, TransportErrorsMapToTheirCodes) {
+  // A port nobody listens on: bound and closed again, so it is free.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+  const unsigned freePort = probe.serverPort();
+  probe.close();
+  unsigned handle = 0;
+  struct TcpCase {
+    const char* what;
+    unsigned port;
+    const char* address;
+    int expected;
+  };
+  const TcpCase tcpCases[] = {
+      {"refused", freePort, "127.0.0.1", tcp_error::kFailedToConnect},
+      {"no such host", 5000, "host.invalid", tcp_error::kUnableToEstablishConnection},
+      {"port 0", 0, "127.0.0.1", tcp_error::kInvalidParameter},
+  };
+  for (const TcpCase& c : tcpCases) {
+    EXPECT_EQ(qt_.ConnectToTCPServer(&handle, c.port, c.address, nullptr, 4000), c.expected) << c.what;
+  }
+
+  qt_.SetComPortDevice(3, "/dev/torix-no-such-tty");
+  struct ComCase {
+    const char* what;
+    int port;
+    int baud;
+    int expected;
+  };
+  const ComCase comCases[] = {
+      {"no device", 3, 9600, com_error::kNoSerialPort},
+      {"port 0", 0, 9600, com_error::kInvalidPortNumber},
+      {"bad baud", 3, 0, com_error::kInvalidParameter},
+  };
+  for (const ComCase& c : comCases) {
+    EXPECT_EQ(qt_.OpenComConfig(c.port, c.baud, 4096, 4096), c.expected) << c.what;
+  }
+  EXPECT_EQ(qt_.GetInQLen(3), com_error::kPortNotOpen);
+}
+
+}  // namespace
+}  // namespace torix
