@@ -103,6 +103,19 @@ const char* WidgetClassOf(ControlKind kind) {
   return "QWidget";
 }
 
+// A drop-down whose items stand for other numbers than their index carries
+// them as "itemValues" (comma-separated); they become the items' values.
+void ApplyItemValues(QWidget* w) {
+  auto* combo = qobject_cast<QComboBox*>(w);
+  if (combo == nullptr) return;
+  const QStringList values = w->property("itemValues").toString().split(',', Qt::SkipEmptyParts);
+  for (int i = 0; i < combo->count() && i < values.size(); ++i) {
+    bool ok = false;
+    const int value = values[i].trimmed().toInt(&ok);
+    if (ok) combo->setItemData(i, value);
+  }
+}
+
 std::unique_ptr<QWidget> LoadLayoutPanel(const std::string& layoutFile, const QString& panelName,
                                          std::string* error) {
   QFile file(QString::fromStdString(layoutFile));
@@ -219,7 +232,9 @@ int UiModel::Load(int parent, const std::string& layoutFile, int resourceId) {
   }
   for (const ControlSpec& spec : table_) {
     auto* c = w->findChild<QWidget*>(QString::fromUtf8(spec.name.data(), spec.name.size()));
-    if (c != nullptr) RegisterCtrl(std::string(spec.name), c);
+    if (c == nullptr) continue;
+    ApplyItemValues(c);
+    RegisterCtrl(std::string(spec.name), c);
   }
   Watch(w);
   if (parentWidget == nullptr) {

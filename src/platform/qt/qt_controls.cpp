@@ -34,6 +34,9 @@ double RgbValue(const QColor& c) { return static_cast<double>(c.rgb() & 0xFFFFFF
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
+constexpr const char* kExactValue = "torixExactValue";
+constexpr const char* kExactShown = "torixExactShown";
+
 int ComboValue(const QComboBox* combo, int index) {
   const QVariant data = combo->itemData(index);
   return data.isValid() ? data.toInt() : index;
@@ -51,6 +54,11 @@ void SetChecked(QAbstractButton* button, bool on) {
 void SetNumber(QWidget* w, double value) {
   if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) {
     spin->setValue(value);
+    // The box rounds to its decimals; the program reads back the exact
+    // number it set (a slope must not lose a step on every round trip)
+    // until the user changes what the box shows.
+    spin->setProperty(kExactValue, value);
+    spin->setProperty(kExactShown, spin->value());
   } else if (auto* slider = qobject_cast<LabeledSlider*>(w)) {
     slider->setValue(value);
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
@@ -76,7 +84,13 @@ void SetNumber(QWidget* w, double value) {
 }
 
 double Number(const QWidget* w) {
-  if (auto* spin = qobject_cast<const QDoubleSpinBox*>(w)) return spin->value();
+  if (auto* spin = qobject_cast<const QDoubleSpinBox*>(w)) {
+    const QVariant exact = spin->property(kExactValue);
+    if (exact.isValid() && spin->property(kExactShown).toDouble() == spin->value()) {
+      return exact.toDouble();
+    }
+    return spin->value();
+  }
   if (auto* slider = qobject_cast<const LabeledSlider*>(w)) return slider->value();
   if (auto* combo = qobject_cast<const QComboBox*>(w)) {
     return combo->currentIndex() < 0 ? 0 : ComboValue(combo, combo->currentIndex());
@@ -246,7 +260,11 @@ void QtPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value
   QRect r = PanelGeometry(*ui_, w);
   switch (attr) {
     case Attr::Dimmed: w->setEnabled(n == 0); break;
-    case Attr::Visible: w->setVisible(n != 0); break;
+    case Attr::Visible:
+      w->setVisible(n != 0);
+      // A control's caption comes and goes with it.
+      if (QLabel* buddy = BuddyLabel(w)) buddy->setVisible(n != 0);
+      break;
     case Attr::TextColor: SetTextColor(w, Rgb(value)); break;
     case Attr::TextBgColor: SetTextBgColor(w, Rgb(value)); break;
     case Attr::FrameColor: SetFrameColor(w, Rgb(value)); break;

@@ -49,7 +49,8 @@ int QtPlatform::NewTextCtrl(int panel, const std::string& name, const std::strin
   if (HasCtrl(name)) return -2;
   auto* label = new QLabel(Qs(text), parent);
   QFont font = QApplication::font();
-  font.setPointSize(style.pointSize);
+  // The strip's positions are laid out for sizes in pixels of the layout grid.
+  font.setPixelSize(style.pointSize);
   label->setFont(font);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, Rgb(style.textColor));
