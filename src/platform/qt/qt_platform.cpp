@@ -79,6 +79,7 @@ Platform::DateTime QtPlatform::Now() {
 }
 
 std::string QtPlatform::ProgramDir() {
+  if (!programDir_.empty()) return programDir_;
   return QCoreApplication::applicationDirPath().toStdString();
 }
 

@@ -35,6 +35,9 @@ class QtPlatform final : public Platform {
 
   // Code handed to the last QuitUserInterface.
   int ExitCode() const { return exitCode_; }
+  // Where the layout, settings and bitmaps are looked up; the program's own
+  // directory unless set (tests run in a directory of their own).
+  void SetProgramDir(const std::string& dir) { programDir_ = dir; }
   // The widgets behind handles and names (tests drive them directly).
   QWidget* PanelWidget(int panel) const;
   QWidget* CtrlWidget(const std::string& control) const;
@@ -173,6 +176,7 @@ class QtPlatform final : public Platform {
   std::unique_ptr<GraphBook> graphs_;
   QEventLoop* runLoop_ = nullptr;
   int exitCode_ = 0;
+  std::string programDir_;
   bool waitCursor_ = false;
 };
 

@@ -1,0 +1,153 @@
+// The whole program on the real Qt window (offscreen) against the simulated
+// sensor over loopback TCP.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/program.h"
+#include "platform/qt/qt_platform.h"
+#include "sim/server/sim_server.h"
+
+namespace torix {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "program_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);  // outlives every widget
+  return *app;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Application(); }
+
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("torix-program-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void InstallLayout() {
+    const fs::path bin = std::getenv("TORIX_BIN_DIR");
+    for (const char* file : {"TORIX-LineViewV40.uir", "logo_brand2.bmp"}) {
+      fs::copy_file(bin / file, dir_ / file);
+    }
+  }
+  std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // Runs `step` once the window is up (start-up done), inside the event loop.
+  void WhenShown(QtPlatform& ui, App& app, std::function<void()> step) {
+    auto* timer = new QTimer(&Application());
+    QObject::connect(timer, &QTimer::timeout, [&ui, &app, timer, step] {
+      if (app.panels.mainPanel <= 0 || !ui.IsPanelVisible(app.panels.mainPanel)) return;
+      timer->stop();
+      timer->deleteLater();
+      step();
+    });
+    timer->start(20);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ProgramTest, IdentifiesTheStoredSensorShowsHelpAndRewritesSettingsOnClose) {
+  sim::SimServer sensor;
+  ASSERT_TRUE(sensor.Start()) << sensor.Error();
+  InstallLayout();
+  std::ofstream(dir_ / "LineView.ini", std::ios::binary)
+      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
+      << sensor.Port() << "\"\r\n";
+
+  QtPlatform ui;
+  ui.SetProgramDir(dir_.string());
+  App app(ui);
+  std::string title, log, helpText;
+  int activePage = -1;
+  bool helpShown = false, helpHiddenAgain = false;
+  Rect helpAt, expectedAt;
+  WhenShown(ui, app, [&] {
+    QWidget* main = ui.PanelWidget(app.panels.mainPanel);
+    title = main->windowTitle().toStdString();
+    activePage = ui.GetActiveTabPage("TABmain");
+    log = ui.GetCtrlText("connectionLog");
+
+    ui.SetActiveTabPage("TABmain", kTabLight);
+    QTest::mouseClick(ui.CtrlWidget("SLIDEpower"), Qt::RightButton);
+    helpShown = ui.IsPanelVisible(app.panels.helpPanel);
+    helpText = ui.GetCtrlText("helpTextBox");
+    helpAt = ui.GetPanelRect(app.panels.helpPanel);
+    const Rect t = ui.GetCtrlBoundingRect("TABmain");
+    const Rect c = ui.GetCtrlBoundingRect("SLIDEpower");
+    expectedAt = {t.top + c.top + 25, t.left + t.width + 5, 0, 0};
+    QTest::mouseClick(ui.PanelWidget(app.panels.helpPanel), Qt::LeftButton);
+    helpHiddenAgain = !ui.IsPanelVisible(app.panels.helpPanel);
+
+    main->close();  // the window's close button
+  });
+  EXPECT_EQ(RunProgram(app, {}), 0);
+
+  EXPECT_EQ(title, "TORIX-CAM-Series CONTROL-PANEL");
+  EXPECT_EQ(activePage, kTabEvaluation);
+  EXPECT_NE(log.find("TORIX-CAM.V4"), std::string::npos) << log;
+  EXPECT_NE(log.find("Serial-No:1234"), std::string::npos) << log;
+  EXPECT_TRUE(helpShown);
+  EXPECT_EQ(helpText.rfind("POWER:\n", 0), 0u) << helpText;
+  EXPECT_EQ(helpAt.top, expectedAt.top);
+  EXPECT_EQ(helpAt.left, expectedAt.left);
+  EXPECT_TRUE(helpHiddenAgain);
+
+  // Every key, in its order, with what the connection tab showed.
+  const std::string settings = ReadFile(dir_ / "LineView.ini");
+  std::vector<std::string> keys;
+  const std::regex item(R"(^([^\[=\r\n]+?) = )", std::regex::multiline);
+  for (auto it = std::sregex_iterator(settings.begin(), settings.end(), item);
+       it != std::sregex_iterator(); ++it) {
+    keys.push_back((*it)[1]);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "COMM TYPE", "RS232 PORT", "RS232 BAUDRATE", "IP ADDRESS", "PORT NUMBER",
+                      "LIST ITEMS", "Panel max", "Panel pos. x", "Panel pos. y", "Panel width",
+                      "Panel height", "GUI mmButtonState", "Hardware-Type"}));
+  EXPECT_NE(settings.find("PORT NUMBER = \"" + std::to_string(sensor.Port()) + "\""),
+            std::string::npos);
+}
+
+TEST_F(ProgramTest, MissingLayoutEndsWithMinusOneAndShowsNothing) {
+  QtPlatform ui;
+  ui.SetProgramDir(dir_.string());
+  App app(ui);
+  EXPECT_EQ(RunProgram(app, {}), -1);
+  EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+              std::none_of(QApplication::topLevelWidgets().begin(),
+                           QApplication::topLevelWidgets().end(),
+                           [](QWidget* w) { return w->isVisible(); }));
+}
+
+}  // namespace
+}  // namespace torix
