@@ -231,6 +231,10 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   ui.SetCtrlAttr("connectionLog", Attr::TextColor, 0x000000);
 
   const bool identified = OpenStoredLink(app);
+  // The intensity axis spans the sensor's full scale from the start, so the
+  // threshold line the parameter read has drawn is in view before any video.
+  ui.SetAxisRange("GRAPHVideo", Axis::YLeft, 1.0, app.identity.videoFullScale);
+  ui.RefreshGraph("GRAPHVideo");
   ui.SetActiveTabPage(kMainTab, identified ? kTabEvaluation : kTabConnection);
   RefreshDependentControls(app);
 
