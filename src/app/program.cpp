@@ -37,10 +37,10 @@ constexpr const char* kNotYetWired[] = {
     "CC_TEXTcalibration", "CC_CBTNStartRecord", "CC_PICBTNStopRecord", "CC_PICBTNrecfile"};
 
 bool IsButton(const std::string& control) {
-  const ControlSpec* spec = FindControl(control);
-  if (spec == nullptr) return false;
-  return spec->kind == ControlKind::Button || spec->kind == ControlKind::CommandButton ||
-         spec->kind == ControlKind::PictureButton;
+  const ControlSpec* entry = FindControl(control);
+  if (entry == nullptr) return false;
+  return entry->kind == ControlKind::Button || entry->kind == ControlKind::CommandButton ||
+         entry->kind == ControlKind::PictureButton;
 }
 
 void FetchPageHandles(App& app) {
@@ -177,8 +177,8 @@ void RegisterAllCallbacks(App& app, CallbackRegistry& registry) {
 
 bool BindCallbacks(App& app, const CallbackRegistry& registry, std::string* missing) {
   Platform& ui = app.ui;
-  for (const ControlSpec& spec : ControlTable()) {
-    const std::string control(spec.name);
+  for (const ControlSpec& entry : ControlTable()) {
+    const std::string control(entry.name);
     const std::string name = ui.CtrlCallbackName(control);
     if (name.empty()) continue;
     const Callback* callback = registry.Find(name);

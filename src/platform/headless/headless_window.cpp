@@ -74,12 +74,12 @@ void HeadlessPlatform::BuildWindow() {
       }
     }
   }
-  for (const ControlSpec& spec : ControlTable()) {
+  for (const ControlSpec& entry : ControlTable()) {
     ControlState c;
-    c.name = std::string(spec.name);
-    c.kind = spec.kind;
-    c.panel = PanelHandle(std::string(spec.panel));
-    c.callbackName = std::string(spec.callback);
+    c.name = std::string(entry.name);
+    c.kind = entry.kind;
+    c.panel = PanelHandle(std::string(entry.panel));
+    c.callbackName = std::string(entry.callback);
     controls_[c.name] = std::move(c);
   }
 }

@@ -157,23 +157,23 @@ std::vector<std::string> CheckLayoutControls(const QWidget* panel, std::span<con
       faults.push_back("page " + std::string(name) + " is missing");
     }
   }
-  for (const ControlSpec& spec : table) {
-    if (!holds(spec.panel)) continue;  // another resource's control
-    const QString objectName = QString::fromUtf8(spec.name.data(), spec.name.size());
+  for (const ControlSpec& entry : table) {
+    if (!holds(entry.panel)) continue;  // another resource's control
+    const QString objectName = QString::fromUtf8(entry.name.data(), entry.name.size());
     const QWidget* w = panel->findChild<QWidget*>(objectName);
-    const std::string label = std::string(spec.name) + " (" + std::string(spec.panel) + ")";
+    const std::string label = std::string(entry.name) + " (" + std::string(entry.panel) + ")";
     if (w == nullptr) {
       faults.push_back("control " + label + " is missing");
       continue;
     }
-    if (!HasKindClass(w, spec.kind)) {
+    if (!HasKindClass(w, entry.kind)) {
       faults.push_back("control " + label + " is a " + w->metaObject()->className() +
-                       ", expected " + KindDescription(spec.kind));
+                       ", expected " + KindDescription(entry.kind));
     }
     const std::string callback = w->property("callback").toString().toStdString();
-    if (callback != spec.callback) {
+    if (callback != entry.callback) {
       faults.push_back("control " + label + " has callback \"" + callback + "\", expected \"" +
-                       std::string(spec.callback) + "\"");
+                       std::string(entry.callback) + "\"");
     }
     // The control must sit on its own panel or page, not on another one.
     const QWidget* owner = w->parentWidget();
@@ -181,7 +181,7 @@ std::vector<std::string> CheckLayoutControls(const QWidget* panel, std::span<con
            !IsPanelName(owner->objectName().toStdString(), panelNames)) {
       owner = owner->parentWidget();
     }
-    if (owner == nullptr || owner->objectName().toStdString() != spec.panel) {
+    if (owner == nullptr || owner->objectName().toStdString() != entry.panel) {
       faults.push_back("control " + label + " sits on " +
                        (owner ? owner->objectName().toStdString() : std::string("nothing")));
     }
@@ -230,11 +230,11 @@ int UiModel::Load(int parent, const std::string& layoutFile, int resourceId) {
   for (auto& [h, p] : panels_) {
     if (p.widget && p.widget->focusPolicy() == Qt::NoFocus) p.widget->setFocusPolicy(Qt::ClickFocus);
   }
-  for (const ControlSpec& spec : table_) {
-    auto* c = w->findChild<QWidget*>(QString::fromUtf8(spec.name.data(), spec.name.size()));
+  for (const ControlSpec& entry : table_) {
+    auto* c = w->findChild<QWidget*>(QString::fromUtf8(entry.name.data(), entry.name.size()));
     if (c == nullptr) continue;
     ApplyItemValues(c);
-    RegisterCtrl(std::string(spec.name), c);
+    RegisterCtrl(std::string(entry.name), c);
   }
   Watch(w);
   if (parentWidget == nullptr) {
