@@ -41,4 +41,11 @@ struct App {
   SettingsState settings;
 };
 
+// The operation's message into the status line.
+inline void ShowStatus(App& app) { app.ui.SetCtrlText("statusLine", app.session.statusText); }
+inline void ShowStatus(App& app, const std::string& text) {
+  app.session.statusText = text;
+  ShowStatus(app);
+}
+
 }  // namespace torix

@@ -52,6 +52,12 @@ void ShowContextHelp(App& app, const CallbackArgs& args) {
   app.ui.SetCtrlText("helpTextBox", std::string(entry->text));
 }
 
+bool ShowHelpOnRightClick(App& app, const CallbackArgs& args) {
+  if (args.event != Event::RightClick) return false;
+  ShowContextHelp(app, args);
+  return true;
+}
+
 int CC_PANELpopup(App& app, const CallbackArgs& args) {
   switch (args.event) {
     case Event::LeftButtonDown:

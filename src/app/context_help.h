@@ -20,6 +20,8 @@ HelpPlacement PlaceHelp(App& app, const std::string& callback, const std::string
 // Places helpPanel beside the clicked control and shows its help text.
 // Controls without a help text are ignored.
 void ShowContextHelp(App& app, const CallbackArgs& args);
+// Shows the help when the event is a right click; true when it was one.
+bool ShowHelpOnRightClick(App& app, const CallbackArgs& args);
 // Hides the pop-up on a left click, a right click, a loss of focus or a close.
 int CC_PANELpopup(App& app, const CallbackArgs& args);
 

@@ -90,7 +90,7 @@ void ShowRecorderDefaults(App& app) {
 
 void CloseMainWindow(App& app) {
   Platform& ui = app.ui;
-  app.transfer.transferState = kTransferIdle;
+  StopTransfer(app.transfer);
   app.session.abortRequested = 1;
   WriteSettingsFile(app, app.settings.path);  // a failed write at closing is not fatal
   ui.DelayWithEventProcessing(kCloseGraceS);
@@ -161,7 +161,7 @@ void RegisterAllCallbacks(App& app, CallbackRegistry& registry) {
   // Controls whose own behaviour this version does not have yet: they still
   // explain themselves, and a button says plainly that it does nothing.
   auto placeholder = [&app](const CallbackArgs& a) {
-    if (a.event == Event::RightClick) ShowContextHelp(app, a);
+    ShowHelpOnRightClick(app, a);
     if (a.event == Event::Commit && IsButton(a.control)) {
       app.ui.SetCtrlText("statusLine", kTextNotAvailable);
     }

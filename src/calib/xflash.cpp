@@ -11,14 +11,12 @@
 namespace torix {
 namespace {
 
-inline constexpr const char* kStatusLine = "statusLine";
 
 // Failure texts come in pairs: the serial one and the network one.
 const char* ByTransport(const App& app, const char* rs232, const char* tcp) {
   return app.session.transportKind == kTcp ? tcp : rs232;
 }
 
-void ShowStatus(App& app) { app.ui.SetCtrlText(kStatusLine, app.session.statusText); }
 
 void ShowAndKeep(App& app, const std::string& text) {
   app.session.statusText = text;

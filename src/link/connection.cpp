@@ -60,8 +60,6 @@ void SetUpOpenPort(Platform& ui, uint16_t port) {
   ui.SetCTSMode(port, 0);
 }
 
-void StopTransfer(App& app) { app.transfer.transferState = kTransferIdle; }
-
 }  // namespace
 
 const char* SerialErrorText(int code) { return Lookup(kSerialErrors, code, "RS-232 error!"); }
@@ -179,7 +177,7 @@ int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
   LinkSession& s = app.session;
   switch (args.event) {
     case Event::LeftButtonDown:
-      StopTransfer(app);
+      StopTransfer(app.transfer);
       ShowLinkMessage(app, "Try to change baudrate...");
       return 0;
     case Event::RightClick:

@@ -28,7 +28,6 @@ constexpr const char* kSensorButtons[] = {"BTNRun",      "BTNStop",         "BTN
 
 constexpr uint32_t kBlack = 0x000000;
 
-void StopTransfer(App& app) { app.transfer.transferState = kTransferIdle; }
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
   ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
@@ -43,16 +42,10 @@ void SetVisible(Platform& ui, const char* control, bool visible) {
 }
 
 // Right click shows the help everywhere on this page.
-bool HandledHelp(App& app, const CallbackArgs& args) {
-  if (args.event != Event::RightClick) return false;
-  ShowContextHelp(app, args);
-  return true;
-}
-
 void Connect(App& app) {
   Platform& ui = app.ui;
   LinkSession& s = app.session;
-  StopTransfer(app);
+  StopTransfer(app.transfer);
   ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kBlack);
   ui.SetCtrlAttr(kConnectionLog, Attr::TextColor, kBlack);
   ShowLinkMessage(app, "TRY TO CONNECT! ...");
@@ -158,7 +151,7 @@ void PushRecentAddress(App& app, const std::string& address) {
 }
 
 int CC_DROPComType(App& app, const CallbackArgs& args) {
-  if (HandledHelp(app, args)) return 0;
+  if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
   // Only the view and the choice change; an open link stays open.
   const auto kind = static_cast<uint16_t>(app.ui.GetCtrlInt(kComType));
@@ -168,18 +161,18 @@ int CC_DROPComType(App& app, const CallbackArgs& args) {
 }
 
 int CC_NUMrs232comport(App& app, const CallbackArgs& args) {
-  HandledHelp(app, args);
+  ShowHelpOnRightClick(app, args);
   return 0;
 }
 
 int CC_DROPBaudRate(App& app, const CallbackArgs& args) {
   // The value takes effect with the next connection or baud change.
-  HandledHelp(app, args);
+  ShowHelpOnRightClick(app, args);
   return 0;
 }
 
 int CC_STRINGipAddress(App& app, const CallbackArgs& args) {
-  if (HandledHelp(app, args)) return 0;
+  if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
   SetDimmed(app.ui, kAccept, true);
   app.session.serverAddress = app.ui.GetCtrlText(kIpAddress);
@@ -193,19 +186,19 @@ int CBF_StringPortNumber(App& app, const CallbackArgs& args) {
 }
 
 int CC_CBTNTryToConnect(App& app, const CallbackArgs& args) {
-  if (HandledHelp(app, args)) return 0;
-  if (args.event == Event::LeftButtonDown) StopTransfer(app);
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown) StopTransfer(app.transfer);
   if (args.event == Event::Commit) Connect(app);
   return 0;
 }
 
 int CC_CBTNDisconnect(App& app, const CallbackArgs& args) {
-  if (HandledHelp(app, args)) return 0;
+  if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::LeftButtonDown) {
     app.ui.SetCtrlText(kStatusLine, "DISCONNECTION ...");
     // Ends a running loop and any exchange waiting inside it.
     if (app.session.serialOpen > 0 || app.session.tcpConnected > 0) {
-      StopTransfer(app);
+      StopTransfer(app.transfer);
       app.session.abortRequested = 1;
     }
   }
@@ -214,18 +207,17 @@ int CC_CBTNDisconnect(App& app, const CallbackArgs& args) {
 }
 
 int CC_CBTNAcceptComSetting(App& app, const CallbackArgs& args) {
-  if (HandledHelp(app, args)) return 0;
-  if (args.event == Event::LeftButtonDown) StopTransfer(app);
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown) StopTransfer(app.transfer);
   if (args.event == Event::Commit) Accept(app);
   return 0;
 }
 
 int CC_CBTNGenerateHWInfoFile(App& app, const CallbackArgs& args) {
-  if (HandledHelp(app, args)) return 0;
-  if (args.event == Event::LeftButtonDown) StopTransfer(app);
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown) StopTransfer(app.transfer);
   if (args.event == Event::Commit) {
-    app.session.statusText = "Hardware info file: not available in this version!";
-    app.ui.SetCtrlText(kStatusLine, app.session.statusText);
+    ShowStatus(app, "Hardware info file: not available in this version!");
   }
   return 0;
 }

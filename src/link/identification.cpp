@@ -1,5 +1,7 @@
 #include "link/identification.h"
 
+#include "link/connection.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -185,8 +187,7 @@ int32_t CheckEcho(App& app) {
     s.statusText = "read error - not sync byte 0x55!";
     result = 0;
   }
-  app.ui.SetCtrlText(kStatusLine, s.statusText);
-  app.ui.AppendTextBox(kConnectionLog, s.statusText + "\n");
+  ReportLinkStatus(app);
   return result;
 }
 
@@ -320,7 +321,7 @@ int32_t RunIdentification(App& app, std::string& log) {
 int32_t IdentifySensor(App& app) {
   std::string log;
   const int32_t result = RunIdentification(app, log);
-  app.ui.SetCtrlText(kStatusLine, app.session.statusText);
+  ShowStatus(app);
   app.ui.AppendTextBox(kConnectionLog, log + "\n");
   return result;
 }

@@ -23,4 +23,7 @@ struct TransferState {
   int32_t calibStopRequest = 0;
 };
 
+// A running loop ends at its next check once the state is idle.
+inline void StopTransfer(TransferState& t) { t.transferState = kTransferIdle; }
+
 }  // namespace torix

@@ -25,7 +25,7 @@ bool FixedThresholdShown(App& app) { return app.ui.GetCtrlInt("DROPvthdmode") ==
 
 int CC_BINSWmillimeter(App& app, const CallbackArgs& args) {
   if (args.event == Event::ValueChanged) ChangeVideoUnit(app);
-  if (args.event == Event::RightClick) ShowContextHelp(app, args);
+  ShowHelpOnRightClick(app, args);
   return 0;
 }
 
@@ -39,7 +39,7 @@ int CC_TOGGButtonRaw(App& app, const CallbackArgs& args) {
 }
 
 int CC_GRAPHVideo(App& app, const CallbackArgs& args) {
-  if (args.event == Event::RightClick) ShowContextHelp(app, args);
+  ShowHelpOnRightClick(app, args);
   return 0;
 }
 

@@ -11,7 +11,6 @@ namespace {
 constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kBlack = 0x000000;
 
-void ShowStatus(App& app) { app.ui.SetCtrlText("statusLine", app.session.statusText); }
 
 }  // namespace
 

@@ -13,11 +13,6 @@ constexpr const char* kRadioRam = "RBTRam";
 constexpr const char* kRadioEeprom = "RBTEeprom";
 constexpr const char* kRadioFile = "RBTFile";
 
-void ShowText(App& app, const char* text) {
-  app.session.statusText = text;
-  app.ui.SetCtrlText("statusLine", text);
-}
-
 // 0 when nothing was chosen, 1 an existing file, 2 a new one.
 int ChooseParaFile(App& app, bool save) {
   FileSelectOptions options;
@@ -38,27 +33,27 @@ int ChooseParaFile(App& app, bool save) {
 void SaveParaFile(App& app) {
   const int chosen = ChooseParaFile(app, true);
   if (chosen <= 0) {
-    ShowText(app, "Parameter saving to file failed!");
+    ShowStatus(app, "Parameter saving to file failed!");
     return;
   }
   if (chosen == 1 &&
       !app.ui.ConfirmPopup("ATTENTION!", "Parameter-File already exists - overwrite ?")) {
-    ShowText(app, "Parameter not saved to file!");
+    ShowStatus(app, "Parameter not saved to file!");
     return;
   }
   // A write that failed must not look like a saved file.
   const bool written = WriteParaFile(app.params.set, app.params.paraFilePath) == 1;
-  ShowText(app, written ? "Parameter saved to file!" : "Parameter saving to file failed!");
+  ShowStatus(app, written ? "Parameter saved to file!" : "Parameter saving to file failed!");
 }
 
 // false when nothing was loaded; the set is then as it was.
 bool LoadParaFile(App& app) {
   if (ChooseParaFile(app, false) <= 0 ||
       ReadParaFile(app.params.set, app.params.paraFilePath) != 1) {
-    ShowText(app, "Parameter not read from file!");
+    ShowStatus(app, "Parameter not read from file!");
     return false;
   }
-  ShowText(app, "Parameter read from file!");
+  ShowStatus(app, "Parameter read from file!");
   return true;
 }
 
@@ -66,7 +61,7 @@ bool LoadParaFile(App& app) {
 // runs this callback) would reuse the link's buffers under it.
 bool RefusedWhileLinkBusy(App& app, const char* text) {
   if (!app.link.Busy()) return false;
-  ShowText(app, text);
+  ShowStatus(app, text);
   return true;
 }
 
@@ -103,15 +98,13 @@ void GetProcedure(App& app) {
 }
 
 int CC_BTNSend(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
   switch (args.event) {
     case Event::LeftButtonDown:
       app.ui.SetCtrlText("statusLine", "Transmit parameter-frame ...");
       break;
     case Event::Commit:
       SendProcedure(app);
-      break;
-    case Event::RightClick:
-      ShowContextHelp(app, args);
       break;
     default:
       break;
@@ -120,15 +113,13 @@ int CC_BTNSend(App& app, const CallbackArgs& args) {
 }
 
 int CC_BTNGet(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
   switch (args.event) {
     case Event::LeftButtonDown:
       app.ui.SetCtrlText("statusLine", "Waiting for parameter-frame ...");
       break;
     case Event::Commit:
       GetProcedure(app);
-      break;
-    case Event::RightClick:
-      ShowContextHelp(app, args);
       break;
     default:
       break;
