@@ -1,13 +1,12 @@
 #include "link/identification.h"
 
-#include "link/connection.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include "app/app.h"
 #include "calib/hw_defines.h"
 #include "calib/xflash.h"
+#include "link/connection.h"
 #include "params/para_gui.h"
 #include "params/parameter_transfer.h"
 #include "protocol/commands.h"
