@@ -9,6 +9,7 @@
 #include "app/help_texts.h"
 #include "app/settings_file.h"
 #include "app/startup.h"
+#include "calib/calibration_callbacks.h"
 #include "link/connection.h"
 #include "link/connection_tab.h"
 #include "link/identification.h"
@@ -28,13 +29,12 @@ constexpr double kCloseGraceS = 0.5;
 constexpr const char* kRecordFile = "RECORD.DAT";
 constexpr const char* kTextNotAvailable = "Function not available in this version!";
 
-// Calibration procedure and file, recorder: their controls are in the window
+// Calibration procedure, recorder: their controls are in the window
 // already, their behaviour is not.
 constexpr const char* kNotYetWired[] = {
     "CC_ButtonAcceptCalib", "CC_ButtonDiscardCalib", "CC_ButtonGetFactorySettings",
-    "CC_ButtonRefreshCalib", "CC_CheckActivateCalib", "CC_DROPhwchange", "CC_NUMslope",
-    "CC_PICBTNcalibfile", "CC_RBTHeader", "CC_RBTLookup", "CC_ReadXFLASH", "CC_WriteXFLASH",
-    "CC_TEXTcalibration", "CC_CBTNStartRecord", "CC_PICBTNStopRecord", "CC_PICBTNrecfile"};
+    "CC_ButtonRefreshCalib", "CC_CheckActivateCalib", "CC_NUMslope",
+    "CC_CBTNStartRecord", "CC_PICBTNStopRecord", "CC_PICBTNrecfile"};
 
 bool IsButton(const std::string& control) {
   const ControlSpec* entry = FindControl(control);
@@ -158,6 +158,7 @@ void RegisterAllCallbacks(App& app, CallbackRegistry& registry) {
   RegisterConnectionCallbacks(app, registry);
   RegisterParameterTransferCallbacks(app, registry);
   RegisterVideoGraphCallbacks(app, registry);
+  RegisterCalibrationCallbacks(app, registry);
   // Controls whose own behaviour this version does not have yet: they still
   // explain themselves, and a button says plainly that it does nothing.
   auto placeholder = [&app](const CallbackArgs& a) {

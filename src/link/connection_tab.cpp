@@ -236,8 +236,9 @@ void RegisterConnectionCallbacks(App& app, CallbackRegistry& registry) {
       {"CC_CBTNChangeBaudRate", CC_CBTNChangeBaudRate},
       {"CC_CBTNGenerateHWInfoFile", CC_CBTNGenerateHWInfoFile},
   };
-  for (const auto& [name, fn] : callbacks) {
-    registry.Add(name, [&app, fn](const CallbackArgs& args) { return fn(app, args); });
+  for (const auto& entry : callbacks) {
+    const Fn fn = entry.second;  // a structured binding cannot be captured before clang 16
+    registry.Add(entry.first, [&app, fn](const CallbackArgs& args) { return fn(app, args); });
   }
 }
 

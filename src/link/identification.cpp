@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "calib/calib_fields.h"
 #include "calib/hw_defines.h"
 #include "calib/xflash.h"
 #include "link/connection.h"
@@ -44,15 +45,6 @@ constexpr const char* kMmIndicators[] = {"measValueMmDisplay", "upperTolMmDispla
                                          "lowerTolMmDisplay",  "teachMmDisplay",
                                          "upperTolMmEval",     "lowerTolMmEval"};
 
-// The calibration record as TabCalibData shows it.
-constexpr const char* kCalibSerialNo = "calibSerialNo";
-constexpr const char* kCalibHwType = "calibHwType";
-constexpr const char* kCalibObjective = "calibObjective";
-constexpr const char* kCalibXfSize = "calibLookupSize";
-constexpr const char* kCalibSlope = "calibSlope";
-constexpr const char* kCalibObjectDistance = "calibObjectDistance";
-constexpr const char* kCalibFieldSize = "calibFieldSize";
-
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
@@ -71,18 +63,6 @@ std::string NextToken(const std::string& text, size_t& pos, char separator) {
   std::string token = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
   pos = end == std::string::npos ? text.size() : end + 1;
   return token;
-}
-
-void ShowRecordOnCalibData(App& app) {
-  Platform& ui = app.ui;
-  const CalibrationRecord& r = app.calib.record;
-  ui.SetCtrlInt(kCalibSerialNo, r.serialNo);
-  ui.SetCtrlInt(kCalibHwType, static_cast<int>(r.hwType));
-  ui.SetCtrlInt(kCalibObjective, static_cast<int>(r.objectiveCode));
-  ui.SetCtrlInt(kCalibXfSize, r.xfSize);
-  ui.SetCtrlDouble(kCalibSlope, app.calib.currentSlope);
-  ui.SetCtrlDouble(kCalibObjectDistance, r.objectDistanceUm / 1000.0);
-  ui.SetCtrlDouble(kCalibFieldSize, r.fieldSizeUm / 1000.0);
 }
 
 void SetMmIndicatorPrecision(Platform& ui, int decimals) {
@@ -302,7 +282,7 @@ int32_t RunIdentification(App& app, std::string& log) {
   CalibState& calib = app.calib;
   calib.record = DecodeCalibrationRecord(page);
   calib.currentSlope = calib.record.umSlope / 16384.0;
-  ShowRecordOnCalibData(app);
+  ShowCalibRecordFields(app, calib.record, calib.currentSlope);
   ShowHwDescription(app, static_cast<int32_t>(calib.record.hwType),
                     static_cast<int32_t>(calib.record.objectiveCode), calib.currentSlope,
                     calib.record.fieldSizeUm / 1000.0, calib.record.objectDistanceUm / 1000.0);

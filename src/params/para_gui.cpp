@@ -6,13 +6,13 @@
 
 #include "app/app.h"
 #include "monitor/video_graph.h"
+#include "params/fixed_point.h"
 #include "params/parameter_repair.h"
 
 namespace torix {
 namespace {
 
 constexpr uint32_t kGrey = 0xA0A0A0;
-constexpr double kSlopeScale = 16384.0;  // umSlope fraction bits
 
 // Controls addressed from more than one step.
 constexpr const char* kPowerSlider = "SLIDEpower";
@@ -62,15 +62,6 @@ constexpr IntControl kIntControls[] = {
     {"DROPrs232mode", &ParameterSet::rs232Mode},
     {"DROPBaudRate", &ParameterSet::rs232Baudrate},
 };
-
-// Truncates toward zero and keeps the low 32 bits, as the fixed-point slope
-// is stored; a value no 64-bit integer holds gives 0 instead of undefined
-// behaviour.
-uint32_t TruncateToU32(double value) {
-  const double truncated = std::trunc(value);
-  if (!(std::fabs(truncated) < 9.0e18)) return 0;
-  return static_cast<uint32_t>(static_cast<int64_t>(truncated));
-}
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
   ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);

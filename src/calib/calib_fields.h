@@ -1,0 +1,29 @@
+// The calibration record as the fields of TabCalibData show it.
+#pragma once
+
+#include "calib/calibration_record.h"
+
+namespace torix {
+
+struct App;
+
+// The record's fields, with `slopeShown` (µm per pixel) in the slope field:
+// the callers differ on whether that is the record's slope or the one in use.
+void ShowCalibRecordFields(App& app, const CalibrationRecord& record, double slopeShown);
+
+// What the fields hold now, converted to the record's fixed-point form
+// (micrometres truncated to whole ones); the reserved words come from `base`.
+struct CalibFieldValues {
+  CalibrationRecord record;
+  double slope = 0.0;  // µm per pixel, as typed
+  double objectDistanceMm = 0.0;
+  double fieldSizeMm = 0.0;
+};
+CalibFieldValues ReadCalibRecordFields(App& app, const CalibrationRecord& base);
+
+// Every TabCalibData control the service mode enables.
+inline constexpr const char* kCalibDataControls[] = {
+    "PICBTNcalibfile", "calibFileText",  "calibSerialNo",       "calibHwType",   "calibObjective",
+    "calibLookupSize", "calibSlope",     "calibObjectDistance", "calibFieldSize"};
+
+}  // namespace torix

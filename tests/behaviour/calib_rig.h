@@ -1,0 +1,66 @@
+// A fresh program state on the headless platform with a simulated sensor open
+// on COM1, the calibration callbacks bound, and a scratch program directory
+// for calibration and hardware info files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "calib/calibration_callbacks.h"
+#include "link_rig.h"
+
+namespace torix::testing {
+
+struct CalibRig : LinkRig {
+  std::filesystem::path dir;
+
+  explicit CalibRig(sim::SensorConfig config = {}) : LinkRig(std::move(config)) {
+    dir = std::filesystem::path(::testing::TempDir()) /
+          ("calib_rig_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ui.SetProgramDir(dir.string());
+    RegisterCalibrationCallbacks(app, registry);
+    for (const ControlSpec& c : ControlTable()) {
+      if (const Callback* cb = registry.Find(std::string(c.callback))) {
+        ui.SetCtrlCallback(std::string(c.name), *cb);
+      }
+    }
+    OpenSerial();
+  }
+  ~CalibRig() {
+    for (const std::string& name : ui.UnknownControls()) ADD_FAILURE() << "unknown control " << name;
+    std::filesystem::remove_all(dir);
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  // The user picks this file in the next file dialog.
+  void ChooseFile(const std::string& path) {
+    ui.QueueFileSelect(std::filesystem::exists(path) ? 1 : 2, path);
+  }
+  void ToggleServiceMode() { ui.Fire("TEXTcalibration", Event::RightDoubleClick); }
+  void SetRadio(const std::string& radio, int on) {
+    ui.SetCtrlInt(radio, on);
+    ui.Fire(radio, Event::ValueChanged);
+    ui.Fire(radio, Event::Commit);
+  }
+  const std::vector<std::vector<uint8_t>>& Writes() { return ui.Serial(1).writes; }
+  // Command byte and parameter word of every frame written since `from`.
+  std::vector<std::pair<uint8_t, uint16_t>> Commands(size_t from = 0) {
+    std::vector<std::pair<uint8_t, uint16_t>> out;
+    for (size_t i = from; i < Writes().size(); ++i) {
+      out.emplace_back(Writes()[i][1], ReadU16(Writes()[i].data() + 2));
+    }
+    return out;
+  }
+};
+
+}  // namespace torix::testing
