@@ -248,6 +248,10 @@ void Ini_PutInt(IniText& ini, std::string_view section, std::string_view tag, in
   Put(ini, section, tag, std::to_string(value), false);
 }
 
+void Ini_PutUInt(IniText& ini, std::string_view section, std::string_view tag, uint32_t value) {
+  Put(ini, section, tag, std::to_string(value), false);
+}
+
 void Ini_PutDouble(IniText& ini, std::string_view section, std::string_view tag, double value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.16g", value);

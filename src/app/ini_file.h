@@ -43,6 +43,8 @@ inline constexpr int kIniBadArgument = -3;    // Ini_GetStringIntoBuffer: no buf
 // tag (letter case and surrounding blanks ignored) is replaced in the place of
 // its first occurrence, otherwise the item is appended.
 void Ini_PutInt(IniText& ini, std::string_view section, std::string_view tag, int32_t value);
+// For 32-bit fields the sensor treats as unsigned: 4294967295, never -1.
+void Ini_PutUInt(IniText& ini, std::string_view section, std::string_view tag, uint32_t value);
 // "%.16g", unquoted.
 void Ini_PutDouble(IniText& ini, std::string_view section, std::string_view tag, double value);
 // Escaped and quoted.

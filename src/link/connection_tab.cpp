@@ -7,6 +7,7 @@
 #include "app/context_help.h"
 #include "app/settings_file.h"
 #include "app/startup.h"
+#include "calib/hw_info_file.h"
 #include "link/connection.h"
 #include "link/identification.h"
 
@@ -216,9 +217,7 @@ int CC_CBTNAcceptComSetting(App& app, const CallbackArgs& args) {
 int CC_CBTNGenerateHWInfoFile(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::LeftButtonDown) StopTransfer(app.transfer);
-  if (args.event == Event::Commit) {
-    ShowStatus(app, "Hardware info file: not available in this version!");
-  }
+  if (args.event == Event::Commit) GenerateHwInfoFile(app);
   return 0;
 }
 

@@ -236,12 +236,14 @@ TEST(ConnectionTab, AcceptStoresTheSettingsAndShowsTheEvaluationPage) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(ConnectionTab, HardwareInfoFileIsNotAvailableYet) {
+// The left click ends a running loop before the commit asks the sensor.
+TEST(ConnectionTab, HardwareInfoFileEndsARunningLoopFirst) {
   LinkRig rig;
+  rig.OpenSerial();
   rig.app.transfer.transferState = kTransferRunning;
   rig.ui.Click("CBTNGenerateHWInfoFile");
   EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
-  EXPECT_EQ(rig.Status(), "Hardware info file: not available in this version!");
+  EXPECT_EQ(rig.Status(), "Transmission [HW-INFO-FILE] successful!");
 }
 
 TEST(ConnectionTab, RightClickShowsTheHelpOfEachControl) {

@@ -1,0 +1,96 @@
+#include "calib/hw_info_file.h"
+
+#include <cstring>
+
+#include "app/app.h"
+#include "params/fixed_point.h"
+#include "params/parameter_file.h"
+#include "protocol/commands.h"
+#include "protocol/frame.h"
+
+namespace torix {
+namespace {
+
+constexpr const char* kGeneral = "GENERAL INFO";
+constexpr const char* kHardware = "HARDWARE INFO";
+constexpr const char* kCalibData = "CALIBDATA";
+constexpr const char* kFileTypeKey = "FILE TYPE:    ";
+constexpr const char* kXfSizeKey = "XF-SIZE: ";
+
+FileSelectOptions HwInfoFileDialog(App& app) {
+  FileSelectOptions options;
+  options.startDir = app.ui.ProgramDir();
+  options.defaultName = kHwInfoFileDefaultName;
+  options.filter = "*.ini";
+  options.fixedFilter = false;
+  options.title = "Generate Hardware Info File";
+  options.buttonLabel = "OK";
+  options.save = true;
+  options.allowMakeDir = true;
+  return options;
+}
+
+// The INI writer stores tags trimmed; two keys of this file carry trailing
+// blanks that belong to them, and they go to disk with those blanks. Readers
+// trim tags, so the items are found either way.
+void KeepTrailingBlanks(IniText& ini, const char* section, const std::string& key) {
+  const std::string stored = key.substr(0, key.find_last_not_of(' ') + 1);
+  for (IniSection& s : ini.sections) {
+    if (s.name != section) continue;
+    for (IniItem& item : s.items) {
+      if (item.tag == stored) item.tag = key;
+    }
+  }
+}
+
+}  // namespace
+
+std::string HwInfoDataHex(const std::array<uint8_t, kHwInfoBlockBytes>& block) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(2 * block.size());
+  for (size_t i = 0; i < block.size(); i += 2) {
+    const uint16_t word = ReadU16(block.data() + i);
+    for (int shift = 12; shift >= 0; shift -= 4) hex += kDigits[(word >> shift) & 0xF];
+  }
+  return hex;
+}
+
+IniText ComposeHwInfoIni(const std::string& firmwareInfo,
+                         const std::array<uint8_t, kHwInfoBlockBytes>& block,
+                         const ParameterSet& set, const CalibrationRecord& record) {
+  IniText ini;
+  Ini_PutString(ini, kGeneral, kFileTypeKey, "Hardware Initial File");
+  KeepTrailingBlanks(ini, kGeneral, kFileTypeKey);
+  Ini_PutString(ini, kGeneral, "SCOPE VERSION:", std::string(kProductName) + " " + kBuildText);
+  Ini_PutString(ini, kGeneral, "FIRMWARE VERSION:", firmwareInfo);
+  Ini_PutString(ini, kHardware, "DATA", HwInfoDataHex(block));
+  PutParaIni(ini, set);
+  Ini_PutUInt(ini, kCalibData, "HW-TYPE:", record.hwType);
+  Ini_PutInt(ini, kCalibData, "SER-NO:", record.serialNo);
+  Ini_PutInt(ini, kCalibData, kXfSizeKey, record.xfSize);
+  KeepTrailingBlanks(ini, kCalibData, kXfSizeKey);
+  Ini_PutDouble(ini, kCalibData, "UM-SLOPE:", record.umSlope / kSlopeScale);
+  Ini_PutDouble(ini, kCalibData, "MM-OBJECTDIST:", record.objectDistanceUm / 1000.0);
+  Ini_PutDouble(ini, kCalibData, "MM-FIELDSIZE:", record.fieldSizeUm / 1000.0);
+  return ini;
+}
+
+void GenerateHwInfoFile(App& app) {
+  if (app.link.Request(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard) != 1) {
+    ShowStatus(app, "Transmission error [GENERATE HW-INFO-FILE]!");
+    return;
+  }
+  // A shorter reply leaves zeros for the rest: the buffer was cleared.
+  std::memcpy(app.calib.hwInfoBlock.data(), app.session.Payload(), kHwInfoBlockBytes);
+  ShowStatus(app, "Transmission [HW-INFO-FILE] successful!");
+
+  std::string path;
+  if (app.ui.FileSelectPopup(HwInfoFileDialog(app), &path) <= 0) return;
+  const IniText ini = ComposeHwInfoIni(app.identity.firmwareInfoText, app.calib.hwInfoBlock,
+                                       app.params.set, app.calib.record);
+  // A file that was not written must not pass for a written one.
+  if (Ini_WriteToFile(ini, path) != kIniOk) ShowStatus(app, "Hardware info file could not be written!");
+}
+
+}  // namespace torix
