@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +21,7 @@
 
 #include "app/app.h"
 #include "app/program.h"
+#include "calib/calib_file.h"
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
 
@@ -147,6 +149,67 @@ TEST_F(ProgramTest, MissingLayoutEndsWithMinusOneAndShowsNothing) {
               std::none_of(QApplication::topLevelWidgets().begin(),
                            QApplication::topLevelWidgets().end(),
                            [](QWidget* w) { return w->isVisible(); }));
+}
+
+// The service path on the real window: the hidden gesture, the file dialog,
+// the XFLASH write over TCP and the read-back.
+TEST_F(ProgramTest, CalibrationFileGoesToTheSensorAndReadsBack) {
+  sim::SimServer sensor;
+  ASSERT_TRUE(sensor.Start()) << sensor.Error();
+  InstallLayout();
+  std::ofstream(dir_ / "LineView.ini", std::ios::binary)
+      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
+      << sensor.Port() << "\"\r\n";
+  const fs::path file = dir_ / "TORIX-CAM.DAT";
+  fs::copy_file(fs::path(std::getenv("TORIX_SOURCE_DIR")) / "docs/example-calibration.dat", file);
+
+  QtPlatform ui;
+  ui.SetProgramDir(dir_.string());
+  App app(ui);
+  bool serviceShown = false;
+  std::string fileText, afterWrite, afterRead;
+  int serialAfterRead = 0;
+  WhenShown(ui, app, [&] {
+    ui.SetActiveTabPage("TABmain", kTabCalibration);
+    QTest::mouseDClick(ui.CtrlWidget("TEXTcalibration"), Qt::RightButton);
+    serviceShown = ui.GetCtrlAttr("WriteXFLASH", Attr::Visible) != 0;
+    // The dialog runs its own loop; the user picks the file there.
+    QTimer::singleShot(50, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      dialog->selectFile(QString::fromStdString(file.string()));
+      QMetaObject::invokeMethod(dialog, "accept");  // the OK button
+    });
+    QTest::mouseClick(ui.CtrlWidget("PICBTNcalibfile"), Qt::LeftButton);
+    fileText = ui.GetCtrlText("calibFileText");
+    QTest::mouseClick(ui.CtrlWidget("RBTLookup"), Qt::LeftButton);
+    QTest::mouseClick(ui.CtrlWidget("WriteXFLASH"), Qt::LeftButton);
+    afterWrite = ui.GetCtrlText("statusLine");
+    ui.SetCtrlInt("calibSerialNo", 1);
+    QTest::mouseClick(ui.CtrlWidget("ReadXFLASH"), Qt::LeftButton);
+    afterRead = ui.GetCtrlText("statusLine");
+    serialAfterRead = ui.GetCtrlInt("calibSerialNo");
+    ui.PanelWidget(app.panels.mainPanel)->close();
+  });
+  EXPECT_EQ(RunProgram(app, {}), 0);
+
+  EXPECT_TRUE(serviceShown);
+  EXPECT_EQ(fileText, file.string());
+  EXPECT_EQ(afterWrite, "Write XFLASH OK Addr=0x1500");
+  EXPECT_EQ(afterRead, "Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28");
+  EXPECT_EQ(serialAfterRead, 1234);
+
+  CalibFileContent expected;
+  ASSERT_TRUE(ParseCalibFile(ReadFile(file), CalibrationRecord{}, &expected));
+  sensor.WithModel([&](sim::SensorModel& model) {
+    for (int page = 0; page < 4; ++page) {
+      const auto onSensor = model.XflashPage(2 + page);
+      EXPECT_TRUE(std::equal(onSensor.begin(), onSensor.end(),
+                             expected.lookupTable.begin() + page * 512))
+          << "page " << 2 + page;
+    }
+    EXPECT_EQ(DecodeCalibrationRecord(model.XflashPage(1).data()).serialNo, 1234);
+  });
 }
 
 }  // namespace
