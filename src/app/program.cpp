@@ -15,6 +15,7 @@
 #include "link/identification.h"
 #include "monitor/video_graph.h"
 #include "params/para_gui.h"
+#include "params/parameter_controls.h"
 #include "params/parameter_transfer.h"
 #include "platform/control_table.h"
 
@@ -141,6 +142,7 @@ void RefreshDependentControls(App& app) {
   ShowTransportControls(app, app.session.transportKind, /*withTcpOnlyItem=*/false);
   ui.SetCtrlInt("comPortIndicator", app.session.comPort);
   ui.SetCtrlText("ipAddressIndicator", app.session.serverAddress);
+  ShowParameterDependentControls(app);
   if (app.identity.sensorUnusable == 1) {
     ShowLinkFault(app, 1);
     ui.SetActiveTabPage(kMainTab, kTabConnection);
@@ -157,6 +159,7 @@ void RegisterAllCallbacks(App& app, CallbackRegistry& registry) {
   }
   RegisterConnectionCallbacks(app, registry);
   RegisterParameterTransferCallbacks(app, registry);
+  RegisterParameterControlCallbacks(app, registry);
   RegisterVideoGraphCallbacks(app, registry);
   RegisterCalibrationCallbacks(app, registry);
   // Controls whose own behaviour this version does not have yet: they still

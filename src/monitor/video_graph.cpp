@@ -12,11 +12,11 @@ constexpr const char* kGraph = "GRAPHVideo";
 constexpr const char* kRawToggle = "TOGGButtonRaw";
 
 template <typename Table>
-void PlotTable(App& app, const Table& y, const AxisTable& x, uint32_t colour) {
+void PlotTable(App& app, const Table& y, const AxisTable& x, uint32_t colour, bool thin = false) {
   ParameterState& p = app.params;
   p.plotX.assign(x.begin(), x.end());
   p.plotY.assign(y.begin(), y.end());
-  app.ui.PlotXY(kGraph, p.plotX, p.plotY, colour, LineStyle::Solid, false);
+  app.ui.PlotXY(kGraph, p.plotX, p.plotY, colour, LineStyle::Solid, thin);
 }
 
 bool UnitSwitchIsMm(App& app) { return app.ui.GetCtrlInt("unitSwitch") != 0; }
@@ -52,6 +52,21 @@ void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold
   PlotTable(app, samples, x, kVideoColour);
   PlotTable(app, threshold, x, kThresholdColour);
   app.ui.RefreshGraph(kGraph);
+}
+
+void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable& threshold,
+                          const SampleTable& preview, const AxisTable& x) {
+  app.ui.DeleteGraphPlot(kGraph, -1, false);
+  app.ui.SetGraphAutoRefresh(kGraph, false);
+  PlotTable(app, samples, x, kVideoColour);
+  PlotTable(app, threshold, x, kThresholdColour);
+  PlotTable(app, preview, x, kThresholdColour, /*thin=*/true);
+  app.ui.RefreshGraph(kGraph);
+}
+
+void ShowVideoGraph(App& app) {
+  app.ui.SetCtrlAttr(kGraph, Attr::Visible, 1);
+  app.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
 }
 
 void SetVideoAxes(App& app) {

@@ -16,6 +16,13 @@ inline constexpr uint32_t kThresholdColour = 0x008000;  // threshold lines and c
 // green over the x table, with a single refresh.
 void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold,
                const AxisTable& x);
+// The AUTO threshold preview: samples and threshold as PlotVideo draws
+// them, and the preview curve in the threshold colour as a thin line, so
+// the curve in use and the one being chosen stay apart. One refresh.
+void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable& threshold,
+                          const SampleTable& preview, const AxisTable& x);
+// The video graph takes the place of the roll graph.
+void ShowVideoGraph(App& app);
 // Video button press: the graph's ranges and caption from unitSwitch, and
 // the x table the graphs use. Leaves mmMode alone.
 void SetVideoAxes(App& app);

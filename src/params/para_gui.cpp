@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "monitor/video_graph.h"
+#include "params/control_couplings.h"
 #include "params/fixed_point.h"
 #include "params/parameter_repair.h"
 
@@ -99,12 +100,6 @@ void RefillPowerModeForSource(App& app) {
   if (source == 3) app.ui.SetCtrlInt(kPowerSlider, app.params.set.power > 500 ? 1000 : 0);
 }
 
-void ApplyPowerModeDimming(App& app) {
-  const uint16_t mode = app.params.set.powerMode;
-  SetDimmed(app.ui, kPowerSlider, mode == 1);
-  SetDimmed(app.ui, kExposureSlider, mode == 2);
-}
-
 void ShowVideoThreshold(App& app) {
   ParameterState& p = app.params;
   const AxisTable& axis = CurrentAxis(p, app.identity);
@@ -127,9 +122,7 @@ struct TolerancePair {
 
 TolerancePair ShowTolerances(App& app) {
   const ParameterSet& s = app.params.set;
-  const bool locked = s.hardwareMode == 1 || s.hardwareMode == 3 || s.toleranceMode > 0;
-  SetDimmed(app.ui, kToleranceUp, locked);
-  SetDimmed(app.ui, kToleranceLo, locked);
+  SetToleranceEditsDimmed(app.ui, ToleranceEditsLocked(s.hardwareMode, s.toleranceMode));
   SetDimmed(app.ui, "DROPtolMode", false);
   TolerancePair shown{s.upperTolerance, s.lowerTolerance};
   if (s.toleranceMode > 0) {
@@ -139,14 +132,6 @@ TolerancePair ShowTolerances(App& app) {
   app.ui.SetCtrlInt(kToleranceUp, shown.up);
   app.ui.SetCtrlInt(kToleranceLo, shown.lo);
   return shown;
-}
-
-void ShowInternalTrigger(App& app) {
-  const bool on = app.params.set.intTriggerMode > 0;
-  SetDimmed(app.ui, "NUMtrgPix", !on);
-  for (const char* indicator : {"darkPixelDisplay", "triggerLamp", "triggerFrame"}) {
-    app.ui.SetCtrlAttr(indicator, Attr::Visible, on ? 1 : 0);
-  }
 }
 
 void ApplyMinimumExposure(App& app) {
@@ -295,11 +280,11 @@ void ParaToGui(App& app) {
     ui.SetCtrlDouble(c, s.umSlope / kSlopeScale);
   ShowEvalModeText(app);
 
-  ApplyPowerModeDimming(app);
+  ApplyPowerModeDimming(ui, s.powerMode);
   RefillPowerModeForSource(app);
   ShowVideoThreshold(app);
   const TolerancePair shown = ShowTolerances(app);
-  ShowInternalTrigger(app);
+  ShowInternalTriggerControls(ui, s.intTriggerMode > 0);
   ApplyMinimumExposure(app);
   ShowResolution(app);
   SetDimmed(ui, "NUMinctime", s.rs232Mode != 0);

@@ -73,6 +73,52 @@ TEST_F(StartupTest, WithoutSettingsTheSerialDefaultsAreTriedAndConnectionShows) 
   EXPECT_EQ(ui.GetCtrlAttr("statusLine", Attr::TextColor), 0x000000);
 }
 
+TEST_F(StartupTest, WithoutASensorTheWindowShowsTheStartValuesAndTheirCouplings) {
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+  const std::string openError = ui.GetCtrlText("statusLine");
+  EXPECT_FALSE(openError.empty());
+  EXPECT_EQ(ui.GetCtrlInt("NEDITEdgeLeft"), 1);
+  EXPECT_EQ(ui.GetCtrlInt("NEDITEdgeRight"), 1024);
+  EXPECT_EQ(ui.GetCtrlInt("NEDITTeach"), 512);
+  EXPECT_EQ(ui.GetCtrlInt("SLIDEVideoThreshold"), 40);
+  EXPECT_EQ(ui.GetCtrlInt("SLIDEpower"), 1000);
+  EXPECT_DOUBLE_EQ(ui.GetCtrlDouble("upperTolMmDisplay"), 12.5);
+  EXPECT_DOUBLE_EQ(ui.GetCtrlDouble("teachMmDisplay"), 64.0);
+  const auto& bar = ui.Graph("positionGraph").axes.at(Axis::X);
+  EXPECT_EQ(bar.min, 1.0);
+  EXPECT_EQ(bar.max, app.identity.hw.pixelCount);
+  EXPECT_EQ(ui.Graph("positionGraph").cursors.at(3).x, 1024);
+  EXPECT_EQ(ui.Graph("GRAPHVideo").axes.at(Axis::X).max, app.identity.hw.pixelCount);
+  // Start values: hardware mode 1 locks the tolerances, no analog output,
+  // FIXED threshold, timed recording.
+  EXPECT_EQ(ui.GetCtrlAttr("NEDITToleranceUP", Attr::Dimmed), 1);
+  EXPECT_EQ(ui.GetCtrlAttr("ButtonReset", Attr::Visible), 0);
+  EXPECT_EQ(ui.GetCtrlAttr("CBTNSaveThreshold", Attr::Dimmed), 1);
+  EXPECT_EQ(ui.GetCtrlAttr("NUMinctime", Attr::Dimmed), 0);
+  // Nothing was sent, and the open error is still the message.
+  EXPECT_EQ(ui.GetCtrlText("statusLine"), openError);
+  EXPECT_TRUE(ui.UnknownControls().empty());
+}
+
+TEST_F(StartupTest, AnAutoThresholdSensorHasItsStoredCurveDrawnAtStart) {
+  sensor.Config().ram.videoThdMode = 1;
+  ui.AttachSerialSensor(1, sensor);
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+  ASSERT_EQ(ui.GetActiveTabPage("TABmain"), kTabEvaluation);
+  const auto& writes = ui.Serial(1).writes;
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back()[1], 0x09);
+  EXPECT_EQ(writes.back()[2], 1);  // the stored curve, not the profile
+  const auto curve = sensor.StoredCurve(false);
+  EXPECT_EQ(app.params.autoThdCurve, curve);
+  const auto& plots = ui.Graph("GRAPHVideo").plots;
+  ASSERT_EQ(plots.size(), 2u);
+  EXPECT_EQ(plots[1].y[128], curve[128]);
+  EXPECT_EQ(ui.GetCtrlAttr("CBTNSaveThreshold", Attr::Dimmed), 0);
+  // The identification's message stays.
+  EXPECT_EQ(ui.GetCtrlText("statusLine"), app.identity.firmwareType);
+}
+
 TEST_F(StartupTest, IncompatibleFirmwareLeavesTheLinkFaultOnConnection) {
   sim::SensorConfig config;
   config.hardware.firmwareVersion = 410;

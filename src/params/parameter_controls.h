@@ -1,0 +1,27 @@
+// The parameter controls' own callbacks: limits and couplings applied the
+// moment the user touches a control. They change the controls, not the
+// parameter set (the evaluation window excepted); Send takes the controls
+// over with ParaFromGui.
+#pragma once
+
+namespace torix {
+
+struct App;
+class CallbackRegistry;
+
+// Every callback of the parameter controls on TabEvaluation, TabLight and
+// TabTrigger, the evaluation window on mainPanel, the output mode on
+// TabRecorder, and the threshold store on TabLight.
+void RegisterParameterControlCallbacks(App& app, CallbackRegistry& registry);
+
+// The parts of it by page, for the registration above.
+void RegisterLightControlCallbacks(App& app, CallbackRegistry& registry);
+void RegisterThresholdStoreCallbacks(App& app, CallbackRegistry& registry);
+
+// After start-up and after a connect: the controls show the set and its
+// couplings, the stored AUTO threshold curve is read and drawn when the set
+// asks for it and the sensor is there, and the recorder follows the output
+// mode.
+void ShowParameterDependentControls(App& app);
+
+}  // namespace torix
