@@ -41,15 +41,23 @@ int32_t Link::ExchangeFrame(uint16_t count) {
 
 Link::WaitResult Link::WaitForBytes(uint32_t needed, double limitS) {
   const double start = platform_.Timer();
+  const double deadline = start + limitS;
   const bool serial = s_.transportKind == kRs232;
+  // The first pass only takes what is already there: the bytes of a reply
+  // may sit in the port's buffer with nothing left to wake the event source.
+  double block = 0.0;
   for (;;) {
-    platform_.ProcessSystemEvents(kWaitSliceS);
+    platform_.ProcessSystemEvents(block);
     if (serial && s_.serialOpen > 0) {
       s_.bytesAvailable = static_cast<uint32_t>(std::max(0, platform_.GetInQLen(s_.comPort)));
     }
     if (s_.abortRequested == 1) return WaitResult::Aborted;
     if (s_.bytesAvailable >= needed) return WaitResult::Ready;
-    if (platform_.Timer() - start > limitS) return WaitResult::TimedOut;
+    const double now = platform_.Timer();
+    if (now - start > limitS) return WaitResult::TimedOut;
+    // Sleep until something arrives (reply bytes, a click, a closing window)
+    // or until just past the deadline; there is nothing to look at before.
+    block = deadline - now + kDeadlineMarginS;
   }
 }
 

@@ -18,8 +18,9 @@ constexpr double kReplyTimeoutS = 1.5;
 constexpr int kTcpTimeoutMs = 2000;
 constexpr double kTcpWaitS = kReplyTimeoutS + 0.5;
 constexpr int kTcpConnectTimeoutMs = 2 * kTcpTimeoutMs;
-// Longest a wait blocks on the event source per pass.
-constexpr double kWaitSliceS = 0.001;
+// A wait sleeps until its deadline plus this much, so that the pass that
+// wakes at the deadline finds the time-out already passed.
+constexpr double kDeadlineMarginS = 0.0005;
 
 struct LinkSession {
   uint16_t transportKind = kRs232;

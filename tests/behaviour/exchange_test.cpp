@@ -296,6 +296,53 @@ TEST(Exchange, TimeOutsRunOnTheVirtualClock) {
   }
 }
 
+// A wait sleeps until bytes arrive, a callback is due or its deadline
+// passes: each of those wakes it once, and nothing else does.
+TEST(Exchange, WaitsSleepUntilSomethingHappens) {
+  const std::vector<uint8_t> reply = [] {
+    const std::vector<uint8_t> payload(kParameterSetSize, 0x11);
+    return MakeFrame(cmd::kReadRam, 0, payload.data(), kParameterSetSize);
+  }();
+  const std::vector<uint8_t> header(reply.begin(), reply.begin() + kHeaderSize);
+  const std::vector<uint8_t> payload(reply.begin() + kHeaderSize, reply.end());
+  struct Case {
+    const char* name;
+    std::function<void(Rig&, double* clickAt)> script;
+    int32_t result;
+    double serialSeconds;
+    double tcpSeconds;
+  };
+  const Case cases[] = {
+      {"no answer", [](Rig&, double*) {}, -1, 1.5 + 1.5, 2.0},
+      {"header and payload apart",
+       [&](Rig& r, double*) {
+         r.ArriveLater(header, 0.3);
+         r.ArriveLater(payload, 0.9);
+       },
+       1, 0.9, 0.9},
+      {"a click meanwhile, then no answer",
+       [](Rig& r, double* clickAt) { r.ui.Post([&r, clickAt] { *clickAt = r.ui.Timer(); }, 0.4); },
+       -1, 1.5 + 1.5, 2.0},
+  };
+  for (Transport t : kBoth) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(Name(t)) + ": " + c.name);
+      Rig rig(t);
+      rig.Silence();
+      double clickAt = -1.0;
+      c.script(rig, &clickAt);
+      const unsigned long passesBefore = rig.ui.EventPasses();
+      EXPECT_EQ(rig.Exchange(cmd::kReadRam), c.result);
+      const double seconds = t == Transport::Serial ? c.serialSeconds : c.tcpSeconds;
+      EXPECT_GE(rig.elapsed, seconds - 1e-9);
+      EXPECT_LT(rig.elapsed, seconds + 0.005);
+      // Polling in 1 ms slices would make well over a thousand passes.
+      EXPECT_LE(rig.ui.EventPasses() - passesBefore, 8u);
+      if (clickAt >= 0.0) EXPECT_NEAR(clickAt, 0.4, 1e-9);
+    }
+  }
+}
+
 TEST(Exchange, ServerCloseIsReportedAndLaterExchangesTimeOut) {
   Rig rig(Transport::Tcp);
   rig.ui.DropTcp();

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTcpServer>
+#include <QTimer>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -71,6 +72,35 @@ TEST_F(QtLinkTest, MeasurementOverTcp) {
   EXPECT_EQ(session_.statusText, kTextServerClosed);
   EXPECT_EQ(qt_.DisconnectFromTCPServer(handle), 0);
   EXPECT_LT(qt_.DisconnectFromTCPServer(handle), 0);
+}
+
+// The wait sleeps in the event dispatcher between passes: the reply's bytes
+// and a callback that aborts must each wake it long before the 2.0 s
+// deadline it would otherwise sleep to.
+TEST_F(QtLinkTest, WaitWakesForTheReplyAndForAnAbort) {
+  unsigned handle = 0;
+  ASSERT_EQ(qt_.ConnectToTCPServer(&handle, server_->Port(), "127.0.0.1", link_.TcpCallbackFn(),
+                                   kTcpConnectTimeoutMs),
+            0);
+  session_.transportKind = kTcp;
+  session_.tcpHandle = handle;
+  session_.tcpConnected = 1;
+
+  server_->WithModel([](sim::SensorModel& m) {
+    m.Config().scriptedFaults.push_back(sim::Fault::DelayedReply);
+    m.Config().delayedReplyS = 0.2;
+  });
+  double start = qt_.Timer();
+  ASSERT_EQ(link_.Request(cmd::kEcho), 1) << session_.statusText;
+  EXPECT_LT(qt_.Timer() - start, 1.0);
+
+  server_->WithModel([](sim::SensorModel& m) { m.Config().scriptedFaults.push_back(sim::Fault::NoReply); });
+  session_.statusText = "before";
+  QTimer::singleShot(200, [this] { session_.abortRequested = 1; });
+  start = qt_.Timer();
+  EXPECT_EQ(link_.Request(cmd::kEcho), -1);
+  EXPECT_LT(qt_.Timer() - start, 1.0);
+  EXPECT_EQ(session_.statusText, "before");
 }
 
 TEST_F(QtLinkTest, EchoOverPseudoTerminal) {

@@ -26,6 +26,7 @@ double HeadlessPlatform::Timer() { return nowS_; }
 Platform::DateTime HeadlessPlatform::Now() { return now_; }
 
 void HeadlessPlatform::ProcessSystemEvents(double maxBlockSeconds) {
+  ++eventPasses_;
   if (maxBlockSeconds > 0.0 && !HasPendingWork()) {
     nowS_ = std::min(nowS_ + maxBlockSeconds, std::max(nowS_, NextDueTime()));
   }

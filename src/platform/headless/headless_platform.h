@@ -4,8 +4,8 @@
 //
 // The clock only moves when the code waits: ProcessSystemEvents with a block
 // time, Delay, DelayWithEventProcessing, ComRd and a TCP connect to an
-// endpoint that never answers. A 2-second time-out therefore costs a few
-// thousand loop passes and never depends on the machine's speed.
+// endpoint that never answers. A 2-second time-out therefore takes no real
+// time and never depends on the machine's speed.
 //
 // Attached sensors move with the clock: each time it moves (and each time
 // events are processed) they get SensorModel::Advance and TakeOutput at the
@@ -170,6 +170,9 @@ class HeadlessPlatform : public Platform {
                 double afterS = 0.0);
   void PostFirePanel(int panel, Event event, int data1 = 0, int data2 = 0, double afterS = 0.0);
   size_t PendingPosts() const { return posted_.size(); }
+  // ProcessSystemEvents passes so far: a wait that sleeps until something
+  // happens makes a handful, one that polls makes one per slice.
+  unsigned long EventPasses() const { return eventPasses_; }
   bool QuitRequested() const { return quitRequested_; }
   int QuitCode() const { return quitCode_; }
 
@@ -298,6 +301,7 @@ class HeadlessPlatform : public Platform {
   DateTime now_{2016, 3, 17, 12, 0, 0};
   std::vector<PostedEvent> posted_;
   unsigned long nextSequence_ = 0;
+  unsigned long eventPasses_ = 0;
   bool quitRequested_ = false;
   int quitCode_ = 0;
 
