@@ -338,7 +338,9 @@ TEST(Exchange, WaitsSleepUntilSomethingHappens) {
       EXPECT_LT(rig.elapsed, seconds + 0.005);
       // Polling in 1 ms slices would make well over a thousand passes.
       EXPECT_LE(rig.ui.EventPasses() - passesBefore, 8u);
-      if (clickAt >= 0.0) EXPECT_NEAR(clickAt, 0.4, 1e-9);
+      if (clickAt >= 0.0) {
+        EXPECT_NEAR(clickAt, 0.4, 1e-9);
+      }
     }
   }
 }
