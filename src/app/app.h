@@ -11,6 +11,7 @@
 #include "link/hardware_info.h"
 #include "link/link_session.h"
 #include "monitor/measurement_frame.h"
+#include "monitor/monitor_state.h"
 #include "monitor/transfer_state.h"
 #include "params/parameter_state.h"
 #include "platform/platform.h"
@@ -38,6 +39,7 @@ struct App {
   TransferState transfer;
   CalibState calib;
   MeasurementFrame measurement;
+  MonitorState monitor;
   SettingsState settings;
 };
 
@@ -46,6 +48,11 @@ inline void ShowStatus(App& app) { app.ui.SetCtrlText("statusLine", app.session.
 inline void ShowStatus(App& app, const std::string& text) {
   app.session.statusText = text;
   ShowStatus(app);
+}
+
+// Failure texts come in pairs: the serial one and the network one.
+inline const char* ByTransport(const App& app, const char* rs232, const char* tcp) {
+  return app.session.transportKind == kTcp ? tcp : rs232;
 }
 
 }  // namespace torix

@@ -12,10 +12,6 @@ namespace torix {
 namespace {
 
 
-// Failure texts come in pairs: the serial one and the network one.
-const char* ByTransport(const App& app, const char* rs232, const char* tcp) {
-  return app.session.transportKind == kTcp ? tcp : rs232;
-}
 
 
 void ShowAndKeep(App& app, const std::string& text) {

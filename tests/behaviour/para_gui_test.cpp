@@ -134,7 +134,7 @@ TEST(ParaGui, TolerancesTriggerAndRecorderControls) {
     s.upperTolerance = 100;
     s.lowerTolerance = 90;
     s.teachValue = 512;
-    WriteU16(rig.app.measurement.raw.data() + 30, c.window);
+    rig.app.measurement.toleranceWindow = c.window;
     rig.ui.SetCtrlAttr("DROPtolMode", Attr::Dimmed, 1);
     ParaToGui(rig.app);
     EXPECT_EQ(rig.Dimmed("NEDITToleranceUP"), c.tolDimmed);

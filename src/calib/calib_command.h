@@ -1,0 +1,17 @@
+// Switching the sensor's calibration mode: start, stop, or save a slope.
+#pragma once
+
+#include <cstdint>
+
+namespace torix {
+
+struct App;
+
+enum CalibCommandMode : uint16_t { kCalibStop = 0, kCalibStart = 1, kCalibSave = 2 };
+
+// Command 12 with the mode as parameter word; the save carries the set's
+// umSlope (4 bytes, little-endian). Any other mode is sent as a stop.
+// statusLine reports the outcome. 0 on success, -1 on failure.
+int32_t SendCalibCommand(App& app, uint16_t mode);
+
+}  // namespace torix

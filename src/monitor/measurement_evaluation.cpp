@@ -1,0 +1,243 @@
+#include "monitor/measurement_evaluation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app.h"
+#include "app/callback_registry.h"
+
+namespace torix {
+namespace {
+
+constexpr const char* kPositionGraph = "positionGraph";
+constexpr double kBarMiddle = 0.5;
+constexpr double kBarTop = 1.0;
+constexpr double kBarBottom = 0.0;
+
+int Signed(uint16_t raw) { return static_cast<int16_t>(raw); }
+
+void ShowVerdict(Platform& ui, bool good) {
+  const uint32_t colour = good ? kVerdictGood : kVerdictBad;
+  ui.SetCtrlAttr("measValueMmDisplay", Attr::TextBgColor, colour);
+  ui.SetCtrlAttr("measValuePixelDisplay", Attr::TextBgColor, colour);
+}
+
+void ShowLamps(Platform& ui, uint16_t inputState, uint16_t hardwareMode) {
+  const std::optional<InputLamps> lamps = LampsFor(inputState, hardwareMode);
+  if (!lamps) return;
+  ui.SetCtrlInt("in0Lamp", lamps->in0 ? 1 : 0);
+  ui.SetCtrlInt("in1Lamp", lamps->in1 ? 1 : 0);
+  ui.SetCtrlAttrText("in1Lamp", Attr::LabelText, lamps->button ? "BTN" : "IN1");
+}
+
+void ShowInternalTrigger(Platform& ui, const MeasurementFrame& f, const ParameterSet& set) {
+  if (set.intTriggerMode == 0) return;  // its read-outs are hidden then
+  const bool dark = f.darkPixels > set.triggerPixel;
+  ui.SetCtrlAttr("darkPixelDisplay", Attr::TextBgColor, dark ? kTriggeredBg : kUntriggeredBg);
+  ui.SetCtrlInt("triggerLamp", dark ? 1 : 0);
+}
+
+void DrawPositionBar(Platform& ui, const PositionBar& bar, const ParameterSet& set,
+                     int pixelCount) {
+  ui.SetAxisRange(kPositionGraph, Axis::X, 1.0, pixelCount);
+  ui.SetGraphCursor(kPositionGraph, 2, set.evalBegin, kBarMiddle);
+  ui.SetGraphCursor(kPositionGraph, 3, set.evalEnd, kBarMiddle);
+  ui.DeleteGraphPlot(kPositionGraph, -1, false);
+  ui.SetGraphCursor(kPositionGraph, 1, bar.cursor, kBarMiddle);
+  if (bar.shadow) {
+    ui.PlotRectangle(kPositionGraph, bar.shadow->from, kBarMiddle, bar.shadow->to, kBarTop,
+                     kShadowColour, kShadowColour);
+  }
+  for (int i = 0; i < bar.bands; ++i) {
+    const BarSpan& band = bar.band[static_cast<size_t>(i)];
+    ui.PlotRectangle(kPositionGraph, band.from, kBarBottom, band.to, kBarMiddle, kBandColour,
+                     kBandColour);
+  }
+}
+
+void FollowDynamicLight(Platform& ui, const MeasurementFrame& f, uint16_t powerMode) {
+  if (powerMode == 1) ui.SetCtrlInt("SLIDEpower", f.actualPower);
+  if (powerMode == 2) ui.SetCtrlDouble("SLIDEIntegrationTime", f.actualExposure / 1000.0);
+}
+
+int CC_DECOmaxmin1(App& app, const CallbackArgs& args) {
+  if (args.event != Event::LeftDoubleClick) return 0;
+  MonitorState& m = app.monitor;
+  m.maxMinShown = m.maxMinShown == 0 ? 1 : 0;
+  for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay", "ButtonReset"}) {
+    app.ui.SetCtrlAttr(c, Attr::Visible, m.maxMinShown);
+  }
+  app.ui.SetCtrlAttr("maxMinFrame", Attr::Visible, 1);
+  return 0;
+}
+
+}  // namespace
+
+ScanRate ScanRateOf(uint32_t cycleTimeUs) {
+  if (cycleTimeUs == 0) return {0.0, 1};
+  const double rate = 1000000.0 / cycleTimeUs;
+  if (rate <= 10.0) return {rate, 1};
+  return {std::round(rate), 0};
+}
+
+int ClipSetpoint(uint16_t reference, int pixelCount) {
+  const int ref = Signed(reference);
+  if (ref < 1) return 1;
+  if (ref > pixelCount - 1) return pixelCount;
+  return ref;
+}
+
+int ClipTolerance(uint16_t window, int pixelCount, int floor) {
+  const int tol = Signed(window);
+  if (tol < 1) return floor;
+  if (tol > pixelCount - 1) return pixelCount;
+  return tol;
+}
+
+std::optional<InputLamps> LampsFor(uint16_t inputState, uint16_t hardwareMode) {
+  switch (inputState) {
+    case 1: return InputLamps{true, false, false};
+    case 2: return InputLamps{false, true, false};
+    case 3: return InputLamps{true, true, false};
+    case 4:
+      // Only hardware with a housing button reports it.
+      if (hardwareMode == 0) return std::nullopt;
+      return InputLamps{false, true, true};
+    case 6: return InputLamps{false, true, false};
+    default: return InputLamps{};
+  }
+}
+
+int AnalogOutputValue(const MeasurementFrame& f, uint16_t analogMode) {
+  switch (analogMode) {
+    case 1: return f.maxValue;
+    case 2: return f.minValue;
+    case 3: return static_cast<int>(f.maxValue) - static_cast<int>(f.minValue);
+    default: return f.measValue;
+  }
+}
+
+int PositionOf(const MeasurementFrame& f, uint16_t evalMode) {
+  if (evalMode == 0) return f.leftEdge;
+  if (evalMode == 1) return f.rightEdge;
+  // A centre needs both edges.
+  if (f.leftEdge == 0 || f.rightEdge == 0) return 1;
+  return (f.leftEdge + f.rightEdge) / 2;
+}
+
+TolerancePair TolerancesFor(const ParameterSet& set, int sensorTolerance) {
+  if (set.toleranceMode > 0) return {sensorTolerance, sensorTolerance};
+  return {set.upperTolerance, set.lowerTolerance};
+}
+
+Limits ClippedLimits(int ref, TolerancePair tol, int pixelCount) {
+  Limits l{ref + tol.up, ref - tol.lo};
+  if (l.high > pixelCount - 1) l.high = pixelCount - 1;
+  if (l.low < 1) l.low = 1;
+  return l;
+}
+
+bool WithinLimits(int value, Limits limits) { return value >= limits.low && value <= limits.high; }
+
+PositionBar BuildPositionBar(const MeasurementFrame& f, uint16_t evalMode, int ref,
+                             TolerancePair tol, const LineGeometry& line) {
+  PositionBar bar;
+  int position = PositionOf(f, evalMode);
+  if (position < line.minPixel) position = line.minPixel;
+  if (position > line.maxPixel) position = line.maxPixel;
+  if (position < 1) position = 1;
+  if (position > line.pixelCount) position = line.pixelCount;
+  bar.cursor = position;
+
+  if (f.edgeCount == 1) {
+    // The side tests tell on which side of the single edge the object lies.
+    if (f.sideTest1 < f.sideTest2) {
+      bar.shadow = BarSpan{static_cast<double>(f.leftEdge), static_cast<double>(line.maxPixel)};
+    } else {
+      bar.shadow = BarSpan{1.0, static_cast<double>(f.leftEdge)};
+    }
+  } else if (f.edgeCount >= 2) {
+    bar.shadow = BarSpan{static_cast<double>(f.leftEdge), static_cast<double>(f.rightEdge)};
+  }
+
+  const int lastInside = line.pixelCount - 1;
+  if (evalMode == 2) {
+    // Width: the setpoint is the distance between the edges, so each edge
+    // gets its own band around where it should be.
+    if (f.edgeCount == 0) return bar;
+    int leftFrom = position - ref / 2 - tol.up / 2;
+    int leftTo = position - ref / 2 + tol.lo / 2;
+    if (leftFrom < 0) leftFrom = 1;
+    if (leftTo > lastInside) leftTo = line.pixelCount;
+    bar.band[0] = {static_cast<double>(leftFrom), static_cast<double>(leftTo)};
+    bar.band[1] = {static_cast<double>(position + ref / 2 - tol.lo / 2),
+                   static_cast<double>(position + ref / 2 + tol.up / 2)};
+    bar.bands = 2;
+  } else {
+    int from = ref - tol.lo;
+    int to = ref + tol.up;
+    if (from < 0) from = 1;
+    if (to > lastInside) to = line.pixelCount;
+    bar.band[0] = {static_cast<double>(from), static_cast<double>(to)};
+    bar.bands = 1;
+  }
+  return bar;
+}
+
+double PixelsToMm(uint32_t umSlope, double pixels) { return umSlope * pixels / kSlopeToMm; }
+
+void EvaluateMeasurementFrame(App& app) {
+  Platform& ui = app.ui;
+  const MeasurementFrame& f = app.measurement;
+  const ParameterSet& set = app.params.set;
+  const int pixelCount = app.identity.hw.pixelCount;
+  const bool mm = app.params.mmMode == 1;
+  auto inUnit = [&](double pixels) { return mm ? PixelsToMm(set.umSlope, pixels) : pixels; };
+
+  ui.SetCtrlInt("leftEdgeDisplay", f.leftEdge);
+  ui.SetCtrlInt("rightEdgeDisplay", f.rightEdge);
+  ui.SetCtrlInt("measValuePixelDisplay", f.measValue);
+  ui.SetCtrlDouble("maxDisplay", inUnit(f.maxValue));
+  ui.SetCtrlDouble("minDisplay", inUnit(f.minValue));
+
+  const ScanRate rate = ScanRateOf(f.cycleTime);
+  ui.SetCtrlAttr("scanRateDisplay", Attr::Precision, rate.decimals);
+  ui.SetCtrlDouble("scanRateDisplay", rate.value);
+
+  ui.SetCtrlInt("darkPixelDisplay", f.darkPixels);
+  ui.SetCtrlInt("NEDITTeach", f.reference);
+  const int ref = ClipSetpoint(f.reference, pixelCount);
+  const int tol = ClipTolerance(f.toleranceWindow, pixelCount, 0);
+
+  ShowLamps(ui, f.inputState, set.hardwareMode);
+  ShowInternalTrigger(ui, f, set);
+  ui.SetCtrlDouble("analogValueDisplay", inUnit(AnalogOutputValue(f, set.analogMode)));
+
+  const TolerancePair pair = TolerancesFor(set, tol);
+  ui.SetCtrlInt("NEDITToleranceUP", pair.up);
+  ui.SetCtrlInt("NEDITToleranceLO", pair.lo);
+
+  ui.SetCtrlDouble("measValueMmDisplay", f.measValueUm / 1000.0);
+  const double upMm = PixelsToMm(set.umSlope, pair.up);
+  const double loMm = PixelsToMm(set.umSlope, pair.lo);
+  ui.SetCtrlDouble("upperTolMmDisplay", upMm);
+  ui.SetCtrlDouble("upperTolMmEval", upMm);
+  ui.SetCtrlDouble("lowerTolMmDisplay", loMm);
+  ui.SetCtrlDouble("lowerTolMmEval", loMm);
+  ui.SetCtrlDouble("teachMmDisplay", PixelsToMm(set.umSlope, ref));
+
+  ShowVerdict(ui, WithinLimits(f.measValue, ClippedLimits(ref, pair, pixelCount)));
+
+  if (ui.GetCtrlInt("CheckActivateCalib") != 0) ui.SetCtrlInt("calibPixelValue", f.measValue);
+
+  const LineGeometry line{pixelCount, app.identity.minPixel, app.identity.maxPixel};
+  DrawPositionBar(ui, BuildPositionBar(f, set.evalMode, ref, pair, line), set, pixelCount);
+  FollowDynamicLight(ui, f, set.powerMode);
+}
+
+void RegisterMeasurementDisplayCallbacks(App& app, CallbackRegistry& registry) {
+  registry.Add("CC_DECOmaxmin1",
+               [&app](const CallbackArgs& args) { return CC_DECOmaxmin1(app, args); });
+}
+
+}  // namespace torix

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "calib/calib_command.h"
+#include "params/teach_reset.h"
+#include "protocol/commands.h"
+#include "tests/behaviour/link_rig.h"
+
+namespace torix {
+namespace {
+
+using testing::LinkRig;
+
+std::vector<uint8_t> Reply(uint8_t command, std::vector<uint8_t> payload) {
+  return MakeFrame(command, 0, payload.data(), static_cast<uint16_t>(payload.size()));
+}
+
+TEST(SingleCommands, TeachTakesTheSetpointFromTheReply) {
+  LinkRig rig;
+  rig.ui.SetComOpenResult(2, 0);
+  rig.OpenSerial(2);  // no sensor there: the test answers
+  rig.app.params.set.umSlope = 2048000;
+  rig.ReplyLater(2, Reply(cmd::kTeach, {0x00, 0x02}));
+
+  EXPECT_EQ(TeachSetpoint(rig.app), 0);
+  ASSERT_FALSE(rig.ui.Serial(2).writes.empty());
+  EXPECT_EQ(rig.ui.Serial(2).writes.back().size(), 8u);  // the header alone
+  EXPECT_EQ(rig.ui.Serial(2).writes.back()[1], cmd::kTeach);
+  EXPECT_EQ(rig.app.params.set.teachValue, 512);
+  EXPECT_EQ(rig.ui.GetCtrlInt("NEDITTeach"), 512);
+  EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("teachMmDisplay"), 64.0);
+  EXPECT_EQ(rig.ui.Graph("positionGraph").cursors.at(1).x, 512.0);
+  EXPECT_EQ(rig.ui.Graph("positionGraph").cursors.at(1).y, 0.75);
+  EXPECT_EQ(rig.Status(), "TEACH new setpoint value ... -> Ok!");
+
+  // A reply without the setpoint must not teach 0.
+  rig.ReplyLater(2, Reply(cmd::kTeach, {}));
+  EXPECT_EQ(TeachSetpoint(rig.app), -1);
+  EXPECT_EQ(rig.app.params.set.teachValue, 512);
+  EXPECT_EQ(rig.Status(), "Teach-Error:Timeout RS232-Line!");
+}
+
+TEST(SingleCommands, SuccessAndFailureTextsByTransport) {
+  struct Case {
+    const char* name;
+    int32_t (*run)(App&);
+    uint8_t command;
+    const char* ok;
+    const char* rs232Error;
+    const char* tcpError;
+  };
+  const Case cases[] = {
+      {"teach", TeachSetpoint, cmd::kTeach, "TEACH new setpoint value ... -> Ok!",
+       "Teach-Error:Timeout RS232-Line!", "Teach-Error:Timeout TCP-Server-error!"},
+      {"reset", ResetOutputs, cmd::kResetOutputs, "RESET analog/digital output ... -> Ok!",
+       "Reset-Error:Timeout RS232-Line!", "Reset-Error:Timeout TCP-Server-error!"},
+      {"calib stop", [](App& a) { return SendCalibCommand(a, kCalibStop); }, cmd::kCalibration,
+       "STOP calibration ... -> Ok!", "Reset-Error:Timeout RS232-Line!",
+       "Reset-Error:Timeout TCP-Server-error!"},
+      {"calib start", [](App& a) { return SendCalibCommand(a, kCalibStart); },
+       cmd::kCalibration, "START calibration ... -> Ok!", "Reset-Error:Timeout RS232-Line!",
+       "Reset-Error:Timeout TCP-Server-error!"},
+  };
+  for (const Case& c : cases) {
+    for (const bool tcp : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (tcp ? " tcp" : " rs232"));
+      LinkRig rig;
+      if (tcp) {
+        rig.ConnectTcp();
+      } else {
+        rig.OpenSerial();
+      }
+      EXPECT_EQ(c.run(rig.app), 0);
+      EXPECT_EQ(rig.Status(), c.ok);
+      EXPECT_EQ(rig.app.session.lastHeader.command, c.command);
+
+      const uint16_t teachBefore = rig.app.params.set.teachValue;
+      rig.sensor.Config().scriptedFaults.push_back(sim::Fault::NoReply);
+      EXPECT_EQ(c.run(rig.app), -1);
+      EXPECT_EQ(rig.Status(), tcp ? c.tcpError : c.rs232Error);
+      EXPECT_EQ(rig.app.params.set.teachValue, teachBefore);
+    }
+  }
+}
+
+TEST(SingleCommands, CalibrationModesOnTheWire) {
+  LinkRig rig;
+  rig.OpenSerial();
+  rig.app.params.set.umSlope = 125 * 16384;  // 125 um per pixel
+
+  EXPECT_EQ(SendCalibCommand(rig.app, kCalibStart), 0);
+  EXPECT_TRUE(rig.sensor.CalibrationActive());
+  EXPECT_EQ(SendCalibCommand(rig.app, kCalibSave), 0);
+  const std::vector<uint8_t>& save = rig.ui.Serial(1).writes.back();
+  ASSERT_EQ(save.size(), 12u);
+  EXPECT_EQ(save[1], cmd::kCalibration);
+  EXPECT_EQ(ReadU16(save.data() + 2), 2);
+  EXPECT_EQ(std::vector<uint8_t>(save.begin() + 8, save.end()),
+            (std::vector<uint8_t>{0x00, 0x40, 0x1F, 0x00}));
+  EXPECT_EQ(rig.Status(), "SAVE calibration ... -> Ok!");
+
+  // Anything unknown goes out as a stop.
+  EXPECT_EQ(SendCalibCommand(rig.app, kCalibStart), 0);
+  EXPECT_EQ(SendCalibCommand(rig.app, 7), 0);
+  const std::vector<uint8_t>& stop = rig.ui.Serial(1).writes.back();
+  EXPECT_EQ(stop.size(), 8u);
+  EXPECT_EQ(ReadU16(stop.data() + 2), 0);
+  EXPECT_FALSE(rig.sensor.CalibrationActive());
+  EXPECT_EQ(rig.Status(), "STOP calibration ... -> Ok!");
+}
+
+}  // namespace
+}  // namespace torix
