@@ -13,7 +13,7 @@
 #include "link/connection.h"
 #include "link/connection_tab.h"
 #include "link/identification.h"
-#include "monitor/measurement_evaluation.h"
+#include "monitor/transfer_loop.h"
 #include "monitor/video_graph.h"
 #include "params/para_gui.h"
 #include "params/parameter_controls.h"
@@ -155,14 +155,12 @@ void RegisterAllCallbacks(App& app, CallbackRegistry& registry) {
   registry.Add("CC_PANELpopup", [&app](const CallbackArgs& a) { return CC_PANELpopup(app, a); });
   registry.Add("CC_TABmain", [&app](const CallbackArgs& a) { return CC_TABmain(app, a); });
   // Decorations and labels that only sit there.
-  for (const char* name : {"CC_HelpText3", "CC_DECOrunstop"}) {
-    registry.Add(name, [](const CallbackArgs&) { return 0; });
-  }
+  registry.Add("CC_HelpText3", [](const CallbackArgs&) { return 0; });
   RegisterConnectionCallbacks(app, registry);
   RegisterParameterTransferCallbacks(app, registry);
   RegisterParameterControlCallbacks(app, registry);
   RegisterVideoGraphCallbacks(app, registry);
-  RegisterMeasurementDisplayCallbacks(app, registry);
+  RegisterMonitorCallbacks(app, registry);
   RegisterCalibrationCallbacks(app, registry);
   // Controls whose own behaviour this version does not have yet: they still
   // explain themselves, and a button says plainly that it does nothing.

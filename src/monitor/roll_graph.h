@@ -1,0 +1,50 @@
+// The roll graph: the last 100 measurement cycles with their limits,
+// setpoint and the extremes of the analog output, over the whole line or
+// zoomed to a window around the setpoint.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "monitor/measurement_frame.h"
+#include "monitor/monitor_state.h"
+#include "params/parameter_set.h"
+
+namespace torix {
+
+struct App;
+
+inline constexpr uint32_t kRollTraceColours[kRollTraces] = {0x008000, 0x008000, 0x000000,
+                                                           0xFF0000, 0xFF0000, 0xFF0000};
+
+struct RollScale {
+  int pixelCount = 1024;
+  double mmPerPixel = 0.125;
+  double fieldSizeMm = 128.0;
+  int mmDecimals = 1;
+};
+
+// One cycle's contribution: the group in trace order, the value axis, and
+// the tolerance read-outs in millimetres.
+struct RollCycle {
+  std::array<double, kRollTraces> group{};  // high, low, setpoint, value, min trace, max trace
+  double axisMin = 0.0;
+  double axisMax = 0.0;
+  int decimals = 0;
+  bool mm = false;
+  double upperTolMm = 0.0;
+  double lowerTolMm = 0.0;
+};
+RollCycle ComputeRollCycle(const MeasurementFrame& frame, const ParameterSet& set,
+                           const RollScale& scale, bool mm, bool zoom);
+
+// Drops the oldest group and appends the newest.
+void PushRollGroup(std::array<double, kRollHistorySize>& history,
+                   const std::array<double, kRollTraces>& group);
+
+// The Run button's preparation: six traces, 101 points a screen.
+void PrepareRollGraph(App& app);
+// Appends this cycle's group and redraws the whole history.
+void UpdateRollGraph(App& app);
+
+}  // namespace torix

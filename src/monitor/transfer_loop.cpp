@@ -1,0 +1,217 @@
+#include "monitor/transfer_loop.h"
+
+#include <algorithm>
+
+#include "app/app.h"
+#include "calib/calib_command.h"
+#include "monitor/measurement_evaluation.h"
+#include "monitor/roll_graph.h"
+#include "monitor/video_graph.h"
+#include "params/parameter_transfer.h"
+#include "params/teach_reset.h"
+#include "params/threshold_curve.h"
+#include "protocol/commands.h"
+
+namespace torix {
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr const char* kStatusLine = "statusLine";
+constexpr const char* kRs232Timeout = "Timeout RS232-Line!";
+
+// Dimmed while a loop owns the link: they would start a loop or an exchange
+// of their own.
+constexpr const char* kDimmedWhileRunning[] = {"BTNRun", "BTNVideo", "BTNGet", "CBTNSaveThreshold",
+                                               "ButtonGetFactorySettings"};
+
+void SetDimmed(Platform& ui, const char* control, bool dimmed) {
+  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+}
+void SetVisible(Platform& ui, const char* control, bool visible) {
+  ui.SetCtrlAttr(control, Attr::Visible, visible ? 1 : 0);
+}
+
+void LockButtonsForLoop(Platform& ui) {
+  SetDimmed(ui, "BTNStop", false);
+  for (const char* c : kDimmedWhileRunning) SetDimmed(ui, c, true);
+}
+
+}  // namespace
+
+void SelectRamTarget(App& app) {
+  app.ui.SetCtrlInt("RBTRam", 1);
+  app.ui.SetCtrlInt("RBTEeprom", 0);
+  app.ui.SetCtrlInt("RBTFile", 0);
+  app.params.paraTarget = kTargetRam;
+}
+
+namespace {
+
+// A dead link: the connection page to the front, the messages in red.
+void ShowLoopLinkFailure(App& app, const char* text) {
+  app.ui.SetActiveTabPage(kMainTab, kTabConnection);
+  app.ui.SetCtrlAttr("connectionLog", Attr::TextColor, kRed);
+  app.ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
+  app.ui.SetCtrlText(kStatusLine, text);
+  app.transfer.transferState = kTransferLinkFailed;
+}
+
+// The arrow alternates so a running link is seen to be alive.
+void ShowCycleAlive(App& app, bool& leftArrow) {
+  ShowStatus(app, leftArrow ? "Transmission successful <---  Line Ok!"
+                            : "Transmission successful  ---> Line Ok!");
+  leftArrow = !leftArrow;
+}
+
+// Only the bytes the reply carried; the rest of the profile is 0.
+void CopyVideoSamples(App& app) {
+  const uint8_t* payload = app.session.Payload();
+  const size_t carried = std::min<size_t>(app.session.lastHeader.length / 2, kVideoSamples);
+  VideoTable& samples = app.params.videoSamples;
+  for (size_t i = 0; i < kVideoSamples; ++i) {
+    samples[i] = i < carried ? ReadU16(payload + 2 * i) : 0;
+  }
+}
+
+// Closing the window (or disconnecting) cuts the wait short: that is no
+// link failure, the loop just ends.
+bool EndedByAbort(App& app) {
+  if (app.session.abortRequested != 1) return false;
+  app.transfer.transferState = kTransferIdle;
+  return true;
+}
+
+void TakeMeasurementFrame(App& app) {
+  app.measurement = DecodeMeasurementFrame(app.session.Payload(), app.session.lastHeader.length);
+}
+
+}  // namespace
+
+void RunMeasurementTransfer(App& app) {
+  Platform& ui = app.ui;
+  SetVisible(ui, "GRAPHVideo", false);
+  SetVisible(ui, "axisLabel", false);
+  SetVisible(ui, "TOGGButtonRaw", false);
+  SetVisible(ui, "GRAPHRaw", true);
+  SetVisible(ui, "TOGGButtonZoom", true);
+  LockButtonsForLoop(ui);
+  SelectRamTarget(app);
+
+  TransferState& t = app.transfer;
+  t.transferState = kTransferRunning;
+  bool leftArrow = false;
+  do {
+    if (app.link.Request(cmd::kMeasurement) != 1) {
+      if (EndedByAbort(app)) break;
+      ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, "Timeout TCP-Server-error!"));
+      break;
+    }
+    ShowCycleAlive(app, leftArrow);
+    TakeMeasurementFrame(app);
+    EvaluateMeasurementFrame(app);
+    UpdateRollGraph(app);
+    ServePendingRequests(app);
+    if (app.session.abortRequested == 1) {
+      t.transferState = kTransferIdle;
+      break;
+    }
+  } while (t.transferState == kTransferRunning);
+  EndTransfer(app);
+}
+
+void RunVideoTransfer(App& app) {
+  Platform& ui = app.ui;
+  SetVisible(ui, "GRAPHRaw", false);
+  SetVisible(ui, "TOGGButtonZoom", false);
+  SetVisible(ui, "TOGGButtonRaw", true);
+  SetVisible(ui, "GRAPHVideo", true);
+  SetVisible(ui, "axisLabel", true);
+  LockButtonsForLoop(ui);
+
+  TransferState& t = app.transfer;
+  t.transferState = kTransferRunning;
+  bool leftArrow = false;
+  do {
+    if (FetchMeasurementFrame(app) != 1) {
+      if (EndedByAbort(app)) break;
+      ui.SetCtrlText(kStatusLine, kRs232Timeout);
+      t.transferState = kTransferLinkFailed;
+      break;
+    }
+    if (app.link.Request(cmd::kVideo, kVideoProfile) != 1) {
+      if (EndedByAbort(app)) break;
+      ShowLoopLinkFailure(app, kRs232Timeout);
+      break;
+    }
+    ShowCycleAlive(app, leftArrow);
+    CopyVideoSamples(app);
+    EvaluateMeasurementFrame(app);
+    DrawVideoCycle(app);
+    ServePendingRequests(app);
+    ui.ProcessSystemEvents();
+  } while (t.transferState == kTransferRunning);
+  EndTransfer(app);
+}
+
+int32_t FetchMeasurementFrame(App& app) {
+  if (app.link.Request(cmd::kMeasurement) != 1) {
+    app.session.statusText = ByTransport(app, kRs232Timeout, "TCP-Server-error!");
+    app.transfer.transferState = kTransferIdle;
+    return -1;
+  }
+  app.session.statusText = "Transmission successful - Line Ok!";
+  TakeMeasurementFrame(app);
+  return 1;
+}
+
+void EndTransfer(App& app) {
+  Platform& ui = app.ui;
+  for (const char* c : {"BTNStop", "BTNVideo", "BTNRun", "BTNSend", "BTNGet", "ButtonTeach",
+                        "ButtonGetFactorySettings"}) {
+    SetDimmed(ui, c, false);
+  }
+  TransferState& t = app.transfer;
+  if (t.transferState == kTransferRunning || t.transferState == kTransferIdle) {
+    ui.SetCtrlText(kStatusLine, "Data-Transfer Stopped!");
+  } else if (t.transferState == kTransferLinkFailed) {
+    ui.SetCtrlText(kStatusLine, "Timeout RS232 Line!");
+  }
+  // Only an AUTO threshold can be stored.
+  SetDimmed(ui, "CBTNSaveThreshold", ui.GetCtrlInt("DROPvthdmode") == 0);
+  if (t.transferState == kTransferRunning) t.transferState = kTransferIdle;
+}
+
+void ServePendingRequests(App& app) {
+  TransferState& t = app.transfer;
+  if (t.sendRequest == 1) {
+    SendParaFrame(app, app.params.paraTarget);
+    t.sendRequest = 0;
+  }
+  if (t.getRequest == 1) {
+    ReceiveParaFrame(app, app.params.paraTarget);
+    t.getRequest = 0;
+  }
+  if (t.teachRequest == 1) {
+    TeachSetpoint(app);
+    t.teachRequest = 0;
+  }
+  if (t.resetRequest == 1) {
+    ResetOutputs(app);
+    t.resetRequest = 0;
+  }
+  if (t.calibStartRequest == 1) {
+    SendCalibCommand(app, kCalibStart);
+    t.calibStartRequest = 0;
+  }
+  if (t.calibSaveRequest == 1) {
+    SendCalibCommand(app, kCalibSave);
+    t.calibSaveRequest = 0;
+  }
+  if (t.calibStopRequest == 1) {
+    SendCalibCommand(app, kCalibStop);
+    t.calibStopRequest = 0;
+    t.transferState = kTransferIdle;  // calibration over: the loop ends with this cycle
+  }
+}
+
+}  // namespace torix

@@ -1,0 +1,33 @@
+// The two transfer loops that watch the sensor live, and the requests they
+// carry out for other features between two of their own frames.
+#pragma once
+
+#include <cstdint>
+
+namespace torix {
+
+struct App;
+class CallbackRegistry;
+
+// Run: one measurement frame per cycle, evaluated and added to the roll
+// graph, until Stop, a link failure, an abort or a served calibration stop.
+void RunMeasurementTransfer(App& app);
+// Video: a measurement frame and the video profile per cycle, drawn into
+// the video graph.
+void RunVideoTransfer(App& app);
+// One measurement exchange into app.measurement; 1 or -1 (which also ends
+// a running loop).
+int32_t FetchMeasurementFrame(App& app);
+// The common end of both loops, and what Stop does when no loop runs.
+void EndTransfer(App& app);
+// The pending requests, in their fixed order.
+void ServePendingRequests(App& app);
+
+// RAM radio on, the others off: what the loops send and fetch goes to RAM.
+void SelectRamTarget(App& app);
+
+// CC_BTNRun, CC_BTNStop, CC_BTNVideo, CC_DECOrunstop, CC_GRAPHRaw,
+// CC_TOGGButtonZoom, CC_DECOmaxmin1.
+void RegisterMonitorCallbacks(App& app, CallbackRegistry& registry);
+
+}  // namespace torix

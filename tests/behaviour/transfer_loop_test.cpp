@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "monitor/transfer_loop.h"
+#include "protocol/commands.h"
+#include "tests/behaviour/para_rig.h"
+
+namespace torix {
+namespace {
+
+constexpr const char* kRight = "Transmission successful  ---> Line Ok!";
+constexpr const char* kLeft = "Transmission successful <---  Line Ok!";
+constexpr const char* kStopped = "Data-Transfer Stopped!";
+
+struct LoopRig : testing::ParaRig {
+  std::vector<std::string> texts;  // statusLine as it changed during the loop
+
+  LoopRig() {
+    app.identity.minPixel = 1;
+    app.identity.maxPixel = 1024;
+    RegisterMonitorCallbacks(app, registry);
+    for (const ControlSpec& c : ControlTable()) {
+      if (const Callback* cb = registry.Find(std::string(c.callback))) {
+        ui.SetCtrlCallback(std::string(c.name), *cb);
+      }
+    }
+  }
+  // Samples statusLine every millisecond of virtual time until `untilS`.
+  void WatchStatus(double untilS) {
+    for (double t = 0.0005; t < untilS; t += 0.001) {
+      ui.Post([this] {
+        const std::string now = Status();
+        if (!now.empty() && (texts.empty() || texts.back() != now)) texts.push_back(now);
+      }, t);
+    }
+  }
+  void Press(const std::string& button, double atS) {
+    ui.PostFire(button, Event::LeftButtonDown, 0, 0, atS);
+    ui.PostFire(button, Event::Commit, 0, 0, atS);
+  }
+  void ReplyLater(int port, std::vector<uint8_t> frame, double atS) {
+    ui.Post([this, port, frame] { ui.FeedSerial(port, frame); }, atS);
+  }
+  void Run() {
+    ui.Fire("BTNRun", Event::LeftButtonDown);
+    ui.Fire("BTNRun", Event::Commit);
+  }
+  void Video() {
+    ui.Fire("BTNVideo", Event::LeftButtonDown);
+    ui.Fire("BTNVideo", Event::Commit);
+  }
+  std::vector<uint8_t> Commands() {
+    std::vector<uint8_t> c;
+    for (const auto& w : Writes()) c.push_back(w[1]);
+    return c;
+  }
+  uint32_t TextColour(const std::string& c) {
+    return static_cast<uint32_t>(ui.GetCtrlAttr(c, Attr::TextColor));
+  }
+};
+
+TEST(TransferLoop, RunAlternatesItsTextsFeedsTheRollGraphAndStops) {
+  LoopRig rig;
+  rig.ui.SetCtrlText("statusLine", "");
+  rig.WatchStatus(0.05);
+  rig.Press("BTNStop", 0.05);
+  rig.Run();
+
+  ASSERT_GE(rig.texts.size(), 4u);
+  for (size_t i = 0; i + 1 < rig.texts.size(); ++i) {
+    EXPECT_EQ(rig.texts[i], i % 2 == 0 ? kRight : kLeft) << i;
+  }
+  EXPECT_EQ(rig.Status(), kStopped);
+  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_TRUE(rig.Visible("GRAPHRaw"));
+  EXPECT_TRUE(rig.Visible("TOGGButtonZoom"));
+  EXPECT_FALSE(rig.Visible("GRAPHVideo"));
+  EXPECT_FALSE(rig.Visible("TOGGButtonRaw"));
+  for (const char* c : {"BTNRun", "BTNVideo", "BTNGet", "BTNStop", "BTNSend", "ButtonTeach"}) {
+    EXPECT_FALSE(rig.Dimmed(c)) << c;
+  }
+  EXPECT_EQ(rig.Dimmed("CBTNSaveThreshold"), rig.ui.GetCtrlInt("DROPvthdmode") == 0);
+
+  const auto& strip = rig.ui.Strip("GRAPHRaw");
+  EXPECT_EQ(strip.traces, 6);
+  EXPECT_EQ(strip.pointsPerScreen, 101);
+  ASSERT_FALSE(strip.points[3].empty());
+  // The newest value is the last point handed over, the sensor's value.
+  EXPECT_EQ(strip.points[3].back(), rig.app.measurement.measValue);
+  EXPECT_GT(rig.app.measurement.measValue, 0);
+  for (uint8_t c : rig.Commands()) EXPECT_EQ(c, cmd::kMeasurement);
+}
+
+TEST(TransferLoop, StopWhileAReplyIsAwaitedStillEvaluatesThatCycle) {
+  LoopRig rig;
+  rig.sensor.Config().replyLatencyS = 0.5;
+  std::string textAtStop;
+  rig.Press("BTNStop", 0.1);
+  rig.ui.Post([&] { textAtStop = rig.Status(); }, 0.2);
+  rig.Run();
+  // The Stop commit ended the transfer at once ...
+  EXPECT_EQ(textAtStop, kStopped);
+  // ... and the loop still read its reply, evaluated and drew it.
+  EXPECT_EQ(rig.Writes().size(), 1u);
+  EXPECT_GT(rig.ui.GetCtrlInt("measValuePixelDisplay"), 0);
+  EXPECT_EQ(rig.app.monitor.rollHistory[kRollHistorySize - 3], rig.app.measurement.measValue);
+  EXPECT_EQ(rig.Status(), kStopped);
+  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+}
+
+TEST(TransferLoop, ASilentSensorEndsTheLoopOnTheConnectionPage) {
+  for (const bool tcp : {false, true}) {
+    SCOPED_TRACE(tcp ? "tcp" : "rs232");
+    LoopRig rig;
+    if (tcp) {
+      rig.ui.AttachTcpSensor("10.0.0.5", 5000, rig.sensor);
+      rig.app.session.transportKind = kTcp;
+      rig.app.session.serverAddress = "10.0.0.5";
+      rig.app.session.tcpPort = 5000;
+      rig.app.session.tcpConnected = ConnectTcpLink(rig.app);
+    }
+    std::string failureText;
+    rig.ui.Post([&] {
+      rig.sensor.Config().rateFault = sim::Fault::NoReply;
+      rig.sensor.Config().faultRate = 1.0;
+    }, 0.02);
+    // Just before the loop gives up, the loop's own text is shown.
+    rig.ui.Post([&] { failureText = rig.Status(); }, 0.02 + (tcp ? 2.0 : 1.5) + 0.002);
+    rig.Run();
+    EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+    EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
+    EXPECT_EQ(rig.TextColour("statusLine"), 0xFF0000u);
+    EXPECT_EQ(rig.TextColour("connectionLog"), 0xFF0000u);
+    EXPECT_EQ(rig.Status(), "Timeout RS232 Line!");
+    EXPECT_FALSE(rig.Dimmed("BTNRun"));
+
+    // The next press on Run turns the messages black again.
+    rig.ui.Fire("BTNRun", Event::LeftButtonDown);
+    EXPECT_EQ(rig.TextColour("statusLine"), 0x000000u);
+    EXPECT_EQ(rig.TextColour("connectionLog"), 0x000000u);
+  }
+}
+
+TEST(TransferLoop, SendDuringTheLoopGoesOutNextCycleToTheTargetChosenThen) {
+  LoopRig rig;
+  rig.ui.Post([&] { rig.SetRadio("RBTEeprom", 1); }, 0.01);
+  rig.Press("BTNSend", 0.011);
+  rig.Press("BTNStop", 0.05);
+  rig.Run();
+  const std::vector<uint8_t> commands = rig.Commands();
+  const auto send = std::find(commands.begin(), commands.end(), cmd::kWriteEeprom);
+  ASSERT_NE(send, commands.end());
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), cmd::kWriteEeprom), 1);
+  // Sent between two measurement frames, and the loop went on.
+  EXPECT_EQ(*(send - 1), cmd::kMeasurement);
+  ASSERT_NE(send + 1, commands.end());
+  EXPECT_EQ(*(send + 1), cmd::kMeasurement);
+  EXPECT_EQ(rig.app.transfer.sendRequest, 0);
+}
+
+TEST(TransferLoop, PendingRequestsAreServedInTheirOrder) {
+  LoopRig rig;
+  TransferState& t = rig.app.transfer;
+  t.transferState = kTransferRunning;
+  rig.app.params.paraTarget = kTargetEeprom;
+  t.sendRequest = t.getRequest = t.teachRequest = t.resetRequest = 1;
+  t.calibStartRequest = t.calibSaveRequest = t.calibStopRequest = 1;
+  ServePendingRequests(rig.app);
+
+  std::vector<std::pair<uint8_t, uint16_t>> sent;
+  for (const auto& w : rig.Writes()) sent.emplace_back(w[1], ReadU16(w.data() + 2));
+  const std::vector<std::pair<uint8_t, uint16_t>> expected = {
+      {cmd::kWriteEeprom, 0}, {cmd::kReadEeprom, 0}, {cmd::kTeach, 0}, {cmd::kResetOutputs, 0},
+      {cmd::kCalibration, 1}, {cmd::kCalibration, 2}, {cmd::kCalibration, 0}};
+  EXPECT_EQ(sent, expected);
+  for (int32_t flag : {t.sendRequest, t.getRequest, t.teachRequest, t.resetRequest,
+                       t.calibStartRequest, t.calibSaveRequest, t.calibStopRequest}) {
+    EXPECT_EQ(flag, 0);
+  }
+  // The calibration stop ends the loop after this cycle.
+  EXPECT_EQ(t.transferState, kTransferIdle);
+}
+
+TEST(TransferLoop, AnAbortEndsTheWaitAtOnce) {
+  LoopRig rig;
+  rig.sensor.Config().replyLatencyS = 1.0;
+  rig.ui.Post([&] {
+    StopTransfer(rig.app.transfer);
+    rig.app.session.abortRequested = 1;
+  }, 0.1);
+  rig.Run();
+  EXPECT_LT(rig.ui.Timer(), 0.2);
+  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.Writes().size(), 1u);
+}
+
+TEST(TransferLoop, VideoDrawsTheProfileAndAShortReplyLeavesZeros) {
+  LoopRig rig;
+  rig.ui.SetComOpenResult(2, 0);
+  rig.app.session.comPort = 2;
+  rig.app.session.serialOpen = OpenSerialLink(rig.app, 2, 4);
+  rig.app.params.videoSamples.fill(777);
+  rig.SetRadio("RBTEeprom", 1);
+
+  MeasurementFrame frame;
+  frame.measValue = 321;
+  const MeasurementBytes m = EncodeMeasurementFrame(frame);
+  std::vector<uint8_t> samples(100);  // 50 samples of 0x0102
+  for (size_t i = 0; i < samples.size(); i += 2) {
+    samples[i] = 2;
+    samples[i + 1] = 1;
+  }
+  rig.ReplyLater(2, MakeFrame(cmd::kMeasurement, 0, m.data(), static_cast<uint16_t>(m.size())), 0.01);
+  rig.ReplyLater(2, MakeFrame(cmd::kVideo, 0, samples.data(), 100), 0.02);
+  rig.ui.PostFire("BTNStop", Event::LeftButtonDown, 0, 0, 0.015);
+  rig.Video();
+
+  EXPECT_EQ(rig.app.params.paraTarget, kTargetRam);
+  EXPECT_EQ(rig.ui.GetCtrlInt("RBTRam"), 1);
+  EXPECT_EQ(rig.ui.GetCtrlInt("RBTEeprom"), 0);
+  EXPECT_TRUE(rig.Visible("GRAPHVideo"));
+  EXPECT_TRUE(rig.Visible("TOGGButtonRaw"));
+  EXPECT_FALSE(rig.Visible("GRAPHRaw"));
+  EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), 321);
+  EXPECT_EQ(rig.app.params.videoSamples[49], 0x0102);
+  EXPECT_EQ(rig.app.params.videoSamples[50], 0);
+  EXPECT_EQ(rig.app.params.videoSamples[255], 0);
+  const auto& plots = rig.ui.Graph("GRAPHVideo").plots;
+  ASSERT_EQ(plots.size(), 2u);
+  EXPECT_EQ(plots[0].y[0], 0x0102);
+  EXPECT_EQ(plots[0].y[50], 0);
+  EXPECT_EQ(rig.Status(), kStopped);
+}
+
+TEST(TransferLoop, VideoLoopEndsOnAFailedMeasurementWithoutTheConnectionPage) {
+  LoopRig rig;
+  rig.ui.SetActiveTabPage(kMainTab, kTabLight);
+  rig.sensor.Config().scriptedFaults.push_back(sim::Fault::NoReply);
+  rig.Video();
+  EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+  EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabLight);
+  EXPECT_EQ(rig.Status(), "Timeout RS232 Line!");
+}
+
+}  // namespace
+}  // namespace torix
