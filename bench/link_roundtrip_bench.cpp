@@ -1,7 +1,15 @@
-// Round trips per second of the measurement request (8 bytes out, 48 back)
-// against the simulated sensor on loopback TCP: the program's link on the Qt
-// platform next to a bare blocking-socket client, with the client thread's
-// CPU time per exchange for each.
+// How much the program's link costs over a bare client, against the
+// simulated sensor on loopback TCP. For each request (echo: 8 bytes out,
+// 8 back; measurement: 8 out, 48 back) and each sensor reply latency
+// (0 and 2 ms) it runs the Link on the Qt platform (QApplication, offscreen,
+// as in the program) and a blocking-socket client that makes the same
+// checks (header and payload checksums), alternating which goes first,
+// for several rounds. It prints, per case, both rates and the client
+// thread's CPU per exchange with the min / median / max over the rounds of
+// the ratios link / raw. Then the CPU of a wait for a sensor that never
+// answers and of a connected, idle program.
+//
+//   link_roundtrip_bench [seconds per client and round = 0.5] [rounds = 10]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -9,11 +17,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "link/exchange.h"
@@ -41,11 +52,30 @@ double ThreadCpuS() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Runs `exchange` for about `seconds`; stops at the first failure.
+// Context switches of the calling thread: how often it went to sleep and woke.
+long ThreadWakeUps() {
+  std::ifstream status("/proc/thread-self/status");
+  std::string key;
+  long total = 0;
+  while (status >> key) {
+    if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+      long n = 0;
+      status >> n;
+      total += n;
+    }
+  }
+  return total;
+}
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs `exchange` for about `seconds`; stops the program at the first failure.
 Figures Measure(double seconds, const std::function<bool()>& exchange) {
-  for (int i = 0; i < 200; ++i) exchange();  // warm-up
+  for (int i = 0; i < 50; ++i) exchange();  // warm-up
   Figures f;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = Now();
   const double cpuStart = ThreadCpuS();
   for (;;) {
     if (!exchange()) {
@@ -53,97 +83,184 @@ Figures Measure(double seconds, const std::function<bool()>& exchange) {
       std::exit(1);
     }
     ++f.exchanges;
-    if ((f.exchanges & 63) != 0) continue;
-    f.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if ((f.exchanges & 15) != 0) continue;
+    f.wallS = Now() - start;
     if (f.wallS >= seconds) break;
   }
   f.cpuS = ThreadCpuS() - cpuStart;
   return f;
 }
 
-Figures QtLinkRun(uint16_t port, double seconds) {
-  torix::QtPlatform qt;
-  torix::LinkSession session;
-  torix::Link link(qt, session);
-  unsigned handle = 0;
-  if (qt.ConnectToTCPServer(&handle, port, "127.0.0.1", link.TcpCallbackFn(), 4000) != 0) {
-    std::fprintf(stderr, "Qt connect failed\n");
-    std::exit(1);
+class LinkClient {
+ public:
+  explicit LinkClient(uint16_t port) {
+    if (qt_.ConnectToTCPServer(&handle_, port, "127.0.0.1", link_.TcpCallbackFn(), 4000) != 0) {
+      std::fprintf(stderr, "Qt connect failed\n");
+      std::exit(1);
+    }
+    session_.transportKind = torix::kTcp;
+    session_.tcpHandle = handle_;
+    session_.tcpConnected = 1;
   }
-  session.transportKind = torix::kTcp;
-  session.tcpHandle = handle;
-  session.tcpConnected = 1;
-  const Figures f = Measure(seconds, [&] { return link.Request(torix::cmd::kMeasurement) == 1; });
-  qt.DisconnectFromTCPServer(handle);
-  return f;
+  ~LinkClient() { qt_.DisconnectFromTCPServer(handle_); }
+  bool Exchange(uint8_t command) { return link_.Request(command) == 1; }
+  torix::QtPlatform& Qt() { return qt_; }
+
+ private:
+  torix::QtPlatform qt_;
+  torix::LinkSession session_;
+  torix::Link link_{qt_, session_};
+  unsigned handle_ = 0;
+};
+
+class RawClient {
+ public:
+  explicit RawClient(uint16_t port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    const int yes = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      std::fprintf(stderr, "raw connect failed\n");
+      std::exit(1);
+    }
+  }
+  ~RawClient() { close(fd_); }
+
+  // The same checks the link makes: header checksum and sync, a length that
+  // fits the buffer, the payload checksum.
+  bool Exchange(uint8_t command) {
+    const std::vector<uint8_t>& request = command == torix::cmd::kEcho ? echo_ : measurement_;
+    if (write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return false;
+    if (!ReadAll(reply_, torix::kHeaderSize)) return false;
+    const auto header = torix::CheckHeader(reply_);
+    if (!header || header->length > torix::kMaxPayload || header->command == torix::cmd::kErrorReply) {
+      return false;
+    }
+    if (header->length == 0) return true;
+    return ReadAll(reply_ + torix::kHeaderSize, header->length) &&
+           torix::Crc8(reply_, torix::kHeaderSize, header->length) == header->payloadCrc;
+  }
+
+ private:
+  bool ReadAll(uint8_t* dest, size_t count) {
+    size_t got = 0;
+    while (got < count) {
+      const ssize_t n = read(fd_, dest + got, count - got);
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  int fd_;
+  std::vector<uint8_t> echo_ = torix::MakeFrame(torix::cmd::kEcho, 0);
+  std::vector<uint8_t> measurement_ = torix::MakeFrame(torix::cmd::kMeasurement, 0);
+  uint8_t reply_[torix::kFrameBufferSize]{};
+};
+
+struct Spread {
+  double min, median, max;
+};
+Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  return {v.front(), median, v.back()};
 }
 
-bool ReadAll(int fd, uint8_t* dest, size_t count) {
-  size_t got = 0;
-  while (got < count) {
-    const ssize_t n = read(fd, dest + got, count - got);
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-Figures RawRun(uint16_t port, double seconds) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const int yes = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    std::fprintf(stderr, "raw connect failed\n");
-    std::exit(1);
-  }
-  const std::vector<uint8_t> request = torix::MakeFrame(torix::cmd::kMeasurement, 0);
-  uint8_t reply[torix::kFrameBufferSize];
-  const Figures f = Measure(seconds, [&] {
-    if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return false;
-    if (!ReadAll(fd, reply, torix::kHeaderSize)) return false;
-    const auto header = torix::CheckHeader(reply);
-    return header && header->length <= torix::kMaxPayload &&
-           ReadAll(fd, reply + torix::kHeaderSize, header->length);
-  });
-  close(fd);
-  return f;
-}
-
-void Add(Figures& sum, const Figures& f) {
-  sum.exchanges += f.exchanges;
-  sum.wallS += f.wallS;
-  sum.cpuS += f.cpuS;
+void SetLatency(torix::sim::SimServer& server, double latencyS) {
+  server.WithModel([latencyS](torix::sim::SensorModel& m) { m.Config().replyLatencyS = latencyS; });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  // Seconds per round and client; several short interleaved rounds, so a
-  // busy moment of the machine hits both clients alike.
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 8;
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
 
-  torix::sim::SensorConfig config;
-  config.replyLatencyS = 0.0;  // the transport is measured, not the sensor
-  torix::sim::SimServer server(config);
+  // The simulator first, as the program's demo mode starts it: before
+  // QApplication (see main.cpp).
+  torix::sim::SimServer server;
   if (!server.Start()) {
     std::fprintf(stderr, "simulator: %s\n", server.Error().c_str());
     return 1;
   }
-  Figures qt, raw;
-  for (int round = 0; round < rounds; ++round) {
-    Add(qt, QtLinkRun(server.Port(), seconds));
-    Add(raw, RawRun(server.Port(), seconds));
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  struct Case {
+    const char* name;
+    uint8_t command;
+    double latencyS;
+  };
+  const Case cases[] = {
+      {"echo, latency 0", torix::cmd::kEcho, 0.0},
+      {"measurement, latency 0", torix::cmd::kMeasurement, 0.0},
+      {"echo, latency 2 ms", torix::cmd::kEcho, 0.002},
+      {"measurement, latency 2 ms", torix::cmd::kMeasurement, 0.002},
+  };
+  std::printf("%d rounds of %.2f s per client and case; ratios are link / raw per round\n\n", rounds,
+              seconds);
+  std::printf("%-26s %9s %9s  %-20s %8s %8s  %-20s\n", "case", "link/s", "raw/s",
+              "rate ratio min/med/max", "link us", "raw us", "CPU ratio min/med/max");
+  for (const Case& c : cases) {
+    SetLatency(server, c.latencyS);
+    std::vector<double> rateRatios, cpuRatios;
+    Figures linkSum, rawSum;
+    for (int round = 0; round < rounds; ++round) {
+      Figures link, raw;
+      const auto runLink = [&] {
+        LinkClient client(server.Port());
+        link = Measure(seconds, [&] { return client.Exchange(c.command); });
+      };
+      const auto runRaw = [&] {
+        RawClient client(server.Port());
+        raw = Measure(seconds, [&] { return client.Exchange(c.command); });
+      };
+      if (round % 2 == 0) {
+        runLink();
+        runRaw();
+      } else {
+        runRaw();
+        runLink();
+      }
+      rateRatios.push_back(link.Rate() / raw.Rate());
+      cpuRatios.push_back(link.CpuPerExchangeUs() / raw.CpuPerExchangeUs());
+      linkSum.exchanges += link.exchanges, linkSum.wallS += link.wallS, linkSum.cpuS += link.cpuS;
+      rawSum.exchanges += raw.exchanges, rawSum.wallS += raw.wallS, rawSum.cpuS += raw.cpuS;
+    }
+    const Spread rate = SpreadOf(rateRatios);
+    const Spread cpu = SpreadOf(cpuRatios);
+    std::printf("%-26s %9.0f %9.0f  %5.2f / %5.2f / %5.2f   %8.1f %8.1f  %5.2f / %5.2f / %5.2f\n", c.name,
+                linkSum.Rate(), rawSum.Rate(), rate.min, rate.median, rate.max,
+                linkSum.CpuPerExchangeUs(), rawSum.CpuPerExchangeUs(), cpu.min, cpu.median, cpu.max);
   }
-  std::printf("%-22s %12s %16s\n", "client", "exchanges/s", "CPU us/exchange");
-  std::printf("%-22s %12.0f %16.1f\n", "Link on QtPlatform", qt.Rate(), qt.CpuPerExchangeUs());
-  std::printf("%-22s %12.0f %16.1f\n", "raw blocking socket", raw.Rate(), raw.CpuPerExchangeUs());
-  std::printf("rate Qt/raw: %.1f %%   CPU per exchange Qt/raw: %.2fx\n", 100.0 * qt.Rate() / raw.Rate(),
-              qt.CpuPerExchangeUs() / raw.CpuPerExchangeUs());
+
+  // A sensor that never answers: the exchange sleeps through its 2 s wait.
+  SetLatency(server, 0.0);
+  {
+    LinkClient client(server.Port());
+    server.WithModel([](torix::sim::SensorModel& m) {
+      m.Config().scriptedFaults.assign(2, torix::sim::Fault::NoReply);
+    });
+    const double start = Now();
+    const double cpuStart = ThreadCpuS();
+    const long wakeStart = ThreadWakeUps();
+    for (int i = 0; i < 2; ++i) client.Exchange(torix::cmd::kEcho);
+    const double wall = Now() - start;
+    std::printf("\nwaiting for a silent sensor: %.3f %% of a core, %.1f wake-ups/s (%.1f s)\n",
+                100.0 * (ThreadCpuS() - cpuStart) / wall, (ThreadWakeUps() - wakeStart) / wall, wall);
+
+    // Connected and idle: nothing but the event loop.
+    const double idleStart = Now();
+    const double idleCpu = ThreadCpuS();
+    client.Qt().DelayWithEventProcessing(2.0);
+    const double idleWall = Now() - idleStart;
+    std::printf("connected, idle:             %.3f %% of a core\n",
+                100.0 * (ThreadCpuS() - idleCpu) / idleWall);
+  }
   return 0;
 }

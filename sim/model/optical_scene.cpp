@@ -24,6 +24,19 @@ double Illumination(int p, int pixels) {
          0.015 * std::sin(2.0 * std::numbers::pi * 7.0 * u);
 }
 
+// The illumination of every pixel of a line, computed once per line length:
+// it is the same for every scan, and the transcendental maths per pixel was
+// most of the cost of a measurement reply. One table per thread keeps
+// sensors served from different threads apart.
+const std::vector<double>& IlluminationProfile(int pixels) {
+  thread_local std::vector<double> profile;
+  if (profile.size() != static_cast<size_t>(pixels)) {
+    profile.resize(static_cast<size_t>(pixels));
+    for (int p = 1; p <= pixels; ++p) profile[static_cast<size_t>(p - 1)] = Illumination(p, pixels);
+  }
+  return profile;
+}
+
 // Fraction of light reaching pixel p past an object centred at `centre`.
 double Transmission(double p, double centre, double halfWidth) {
   const double d = std::abs(p - centre) - halfWidth;  // < 0 inside the shadow
@@ -94,8 +107,9 @@ LineScan Draw(const SensorConfig& config, const ParameterSet& ram, double nowS, 
   scan.actualPower = light.power;
   scan.actualExposure = light.exposureUs;
   scan.pixels.resize(static_cast<size_t>(pixels));
+  const std::vector<double>& illumination = IlluminationProfile(pixels);
   for (int p = 1; p <= pixels; ++p) {
-    double level = light.gain * Illumination(p, pixels);
+    double level = light.gain * illumination[static_cast<size_t>(p - 1)];
     if (shadow) level *= Transmission(p, centre, halfWidth);
     level += kDarkOffset;
     if (rng != nullptr && config.noiseAmplitude > 0) level += noise(*rng);

@@ -23,12 +23,13 @@
 #include "protocol/commands.h"
 #include "sim/server/byte_sink.h"
 #include "sim/server/pseudo_terminal.h"
+#include "sim/server/wire_pacing.h"
 
 namespace torix::sim {
 namespace {
 
-// Longest poll sleep; also bounds how late a paced byte can be.
-constexpr int kMaxPollMs = 200;
+// Longest poll sleep.
+constexpr double kMaxPollS = 0.2;
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -59,6 +60,8 @@ struct SimServer::Impl {
   PseudoTerminal pty;
   ByteSink tcpOut;
   ByteSink ptyOut;
+  WireInput tcpIn;  // requests still on the wire (--pace)
+  WireInput ptyIn;
   Route route = Route::None;  // where replies go: the side that spoke last
   std::string error;
   std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
@@ -132,6 +135,8 @@ struct SimServer::Impl {
     pty.Close();
     tcpOut.Clear();
     ptyOut.Clear();
+    tcpIn.Clear();
+    ptyIn.Clear();
   }
 
   void DropClient(const char* why) {
@@ -139,6 +144,7 @@ struct SimServer::Impl {
     Verbose(std::string("client closed: ") + why);
     CloseFd(clientFd);
     tcpOut.Clear();
+    tcpIn.Clear();
     if (route == Route::Tcp) route = pty.MasterFd() >= 0 ? Route::Pty : Route::None;
   }
 
@@ -152,6 +158,7 @@ struct SimServer::Impl {
     clientFd = fd;
     route = Route::Tcp;
     tcpOut.Clear();
+    tcpIn.Clear();
     std::lock_guard lock(modelMutex);
     model.ResetLink();
     Verbose("client connected");
@@ -163,12 +170,27 @@ struct SimServer::Impl {
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n == 0) return from != Route::Tcp;
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == EIO;
+    if (options.pace) {
+      int baud = 0;
+      {
+        std::lock_guard lock(modelMutex);
+        baud = cmd::BaudRate(model.BaudIndex());
+      }
+      (from == Route::Tcp ? tcpIn : ptyIn).Append(buffer, static_cast<size_t>(n), baud, now);
+      return true;
+    }
+    Feed(from, buffer, static_cast<size_t>(n), now);
+    return true;
+  }
+
+  // Bytes that reached the sensor at nowS.
+  void Feed(Route from, const uint8_t* buffer, size_t n, double now) {
     std::lock_guard lock(modelMutex);
     // The sensor's receivers are separate: a half request from the other
     // side must not be completed by these bytes.
     if (route != from && route != Route::None) model.ResetLink();
     route = from;
-    model.Receive(buffer, static_cast<size_t>(n), now);
+    model.Receive(buffer, n, now);
     if (model.TakePersistentChange()) SaveState();
     if (model.TakeDropRequest() && from == Route::Tcp) {
       CloseFd(clientFd);
@@ -176,25 +198,40 @@ struct SimServer::Impl {
       Verbose("connection dropped (fault)");
       route = pty.MasterFd() >= 0 ? Route::Pty : Route::None;
     }
-    return true;
+  }
+
+  // --pace: hands the model each request byte at the moment its stop bit is
+  // in, so replies are timed from the end of the request as on the wire.
+  void DeliverArrivedInput(double now) {
+    for (auto [in, from] : {std::pair{&tcpIn, Route::Tcp}, std::pair{&ptyIn, Route::Pty}}) {
+      while (!in->Empty() && in->NextArrival() <= now) {
+        const WireInput::Arrival a = in->Pop();
+        Feed(from, &a.value, 1, a.arrivesAt);
+      }
+    }
   }
 
   void CollectOutput(double now) {
     std::vector<uint8_t> bytes;
     int baud = 0;
+    double due = now;
     {
       std::lock_guard lock(modelMutex);
       // The rate before the take: a baud-change reply still leaves at the old rate.
       baud = cmd::BaudRate(model.BaudIndex());
+      // Paced bytes leave on the wire from the moment the reply was due,
+      // not from whenever this thread got round to it.
+      due = std::min(now, model.NextOutputTime());
       bytes = model.TakeOutput(now);
     }
     if (bytes.empty()) return;
-    if (route == Route::Tcp && clientFd >= 0) tcpOut.Append(bytes, baud, now);
-    if (route == Route::Pty && pty.MasterFd() >= 0) ptyOut.Append(bytes, baud, now);
+    if (route == Route::Tcp && clientFd >= 0) tcpOut.Append(bytes, baud, due);
+    if (route == Route::Pty && pty.MasterFd() >= 0) ptyOut.Append(bytes, baud, due);
   }
 
-  int PollTimeoutMs(double now) const {
-    double next = now + kMaxPollMs / 1000.0;
+  // When the loop must look again even if no descriptor wakes it.
+  double NextWake(double now) const {
+    double next = now + kMaxPollS;
     {
       std::lock_guard lock(modelMutex);
       next = std::min(next, model.NextOutputTime());
@@ -202,12 +239,14 @@ struct SimServer::Impl {
     if (options.pace) {
       if (!tcpOut.Empty()) next = std::min(next, tcpOut.NextByteTime());
       if (!ptyOut.Empty()) next = std::min(next, ptyOut.NextByteTime());
+      if (!tcpIn.Empty()) next = std::min(next, tcpIn.NextArrival());
+      if (!ptyIn.Empty()) next = std::min(next, ptyIn.NextArrival());
     }
-    const double waitMs = std::ceil((next - now) * 1000.0);
-    return static_cast<int>(std::clamp(waitMs, 0.0, static_cast<double>(kMaxPollMs)));
+    return next;
   }
 
   void Run() {
+    if (options.pace) SharpenTimers();
     while (!stopping) {
       std::vector<pollfd> fds;
       fds.push_back({wakeRead, POLLIN, 0});
@@ -222,7 +261,8 @@ struct SimServer::Impl {
         const bool waitWrite = !ptyOut.Empty() && !options.pace;
         fds.push_back({pty.MasterFd(), static_cast<short>(POLLIN | (waitWrite ? POLLOUT : 0)), 0});
       }
-      const int ready = poll(fds.data(), fds.size(), PollTimeoutMs(Now()));
+      const double before = Now();
+      const int ready = PollUntil(fds, before, NextWake(before));
       if (ready < 0 && errno != EINTR) {
         Log(SystemError("poll"));
         break;
@@ -243,6 +283,7 @@ struct SimServer::Impl {
         }
       }
       if (ptySlot < fds.size() && (fds[ptySlot].revents & POLLIN)) ReadInto(pty.MasterFd(), Route::Pty, now);
+      if (options.pace) DeliverArrivedInput(now);
 
       CollectOutput(now);
       if (clientFd >= 0 && !tcpOut.Flush(clientFd, options.pace, now, true)) DropClient("write failed");

@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  QApplication application(argc, argv);
+  // The demo sensor's thread starts before QApplication: threads started
+  // after it run the sensor's floating-point maths several times slower on
+  // some processors (upper vector register state left dirty).
   torix::DemoSensor demoSensor;
   torix::StartOptions options;
   if (demo) {
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
     }
     options = demoSensor.Options();
   }
+  QApplication application(argc, argv);
 
   torix::QtPlatform platform;
   torix::App app(platform);

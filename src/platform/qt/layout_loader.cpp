@@ -116,26 +116,38 @@ void ApplyItemValues(QWidget* w) {
   }
 }
 
-std::unique_ptr<QWidget> LoadLayoutPanel(const std::string& layoutFile, const QString& panelName,
-                                         std::string* error) {
-  QFile file(QString::fromStdString(layoutFile));
-  if (!file.open(QIODevice::ReadOnly)) {
-    *error = "cannot read " + layoutFile;
-    return nullptr;
+LayoutCache::LayoutCache() = default;
+LayoutCache::~LayoutCache() = default;
+
+std::unique_ptr<QWidget> LayoutCache::TakePanel(const std::string& layoutFile,
+                                                const QString& panelName, std::string* error) {
+  const auto find = [&]() -> QWidget* {
+    if (!root_ || file_ != layoutFile) return nullptr;
+    return root_->objectName() == panelName ? root_.get() : root_->findChild<QWidget*>(panelName);
+  };
+  QWidget* panel = find();
+  if (panel == nullptr) {
+    root_.reset();
+    file_ = layoutFile;
+    QFile file(QString::fromStdString(layoutFile));
+    if (!file.open(QIODevice::ReadOnly)) {
+      *error = "cannot read " + layoutFile;
+      return nullptr;
+    }
+    LayoutLoader loader;
+    loader.setWorkingDirectory(QFileInfo(file).absoluteDir());
+    root_.reset(loader.load(&file));
+    if (!root_) {
+      *error = layoutFile + ": " + loader.errorString().toStdString();
+      return nullptr;
+    }
+    panel = find();
   }
-  LayoutLoader loader;
-  loader.setWorkingDirectory(QFileInfo(file).absoluteDir());
-  std::unique_ptr<QWidget> root(loader.load(&file));
-  if (!root) {
-    *error = layoutFile + ": " + loader.errorString().toStdString();
-    return nullptr;
-  }
-  QWidget* panel = root->objectName() == panelName ? root.get() : root->findChild<QWidget*>(panelName);
   if (panel == nullptr) {
     *error = layoutFile + " holds no panel " + panelName.toStdString();
     return nullptr;
   }
-  if (panel == root.get()) return root;
+  if (panel == root_.get()) return std::move(root_);
   panel->setParent(nullptr);
   return std::unique_ptr<QWidget>(panel);
 }
@@ -201,7 +213,7 @@ int UiModel::Load(int parent, const std::string& layoutFile, int resourceId) {
   const std::string_view name = panelNames_[static_cast<size_t>(resourceId) - 1];
   std::string error;
   std::unique_ptr<QWidget> panel =
-      LoadLayoutPanel(layoutFile, QString::fromUtf8(name.data(), name.size()), &error);
+      layouts_.TakePanel(layoutFile, QString::fromUtf8(name.data(), name.size()), &error);
   if (!panel) {
     std::cerr << "LoadPanel: " << error << '\n';
     return -1;

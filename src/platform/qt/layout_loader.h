@@ -15,11 +15,23 @@ class QWidget;
 
 namespace torix {
 
-// Builds the whole layout and hands out the widget named `panelName` (the
-// rest is thrown away). nullptr with *error set when the file cannot be read
-// or holds no such panel.
-std::unique_ptr<QWidget> LoadLayoutPanel(const std::string& layoutFile, const QString& panelName,
-                                         std::string* error);
+// The layout file, built once for all its panels: building the widgets is
+// the dearest step of the start, and the start asks for two panels of it.
+class LayoutCache {
+ public:
+  LayoutCache();
+  ~LayoutCache();
+  // Hands out the widget named `panelName`. The file is read and built again
+  // only when the last build does not hold that panel any more (a panel
+  // loaded anew after its discard). nullptr with *error set when the file
+  // cannot be read or holds no such panel.
+  std::unique_ptr<QWidget> TakePanel(const std::string& layoutFile, const QString& panelName,
+                                     std::string* error);
+
+ private:
+  std::string file_;
+  std::unique_ptr<QWidget> root_;
+};
 
 // Every control of the table that lives on `panel` or on a page inside it
 // must exist there, on its own panel or page, with the widget class of its

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/qt/activity.h"
 #include "platform/qt/anchor_layout.h"
+#include "platform/qt/layout_loader.h"
 
 class QWidget;
 
@@ -104,6 +105,7 @@ class UiModel : public QObject {
   void Call(const Target& target, Event event, int data1 = 0, int data2 = 0);
 
   Activity& activity_;
+  LayoutCache layouts_;
   std::span<const ControlSpec> table_;
   std::span<const std::string_view> panelNames_;
   std::map<int, PanelEntry> panels_;

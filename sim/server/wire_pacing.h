@@ -1,0 +1,46 @@
+// The serial line's own speed, for the simulated sensor's --pace mode: a byte
+// occupies the wire for 10 bit times of the baud rate (start, 8 data, stop)
+// in either direction, so a request is only complete once its last stop bit
+// is in, and a reply's bytes trickle out one byte time apart (ByteSink).
+#pragma once
+
+#include <poll.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace torix::sim {
+
+// Bytes a client has written but the wire has not yet carried to the sensor.
+class WireInput {
+ public:
+  // Bytes read at nowS: each arrives one byte time after the one before it,
+  // the first one byte time after nowS when the wire was idle.
+  void Append(const uint8_t* data, size_t count, int baudRate, double nowS);
+  bool Empty() const { return pending_.empty(); }
+  // When the next byte's stop bit is in; only while not empty.
+  double NextArrival() const { return pending_.front().arrivesAt; }
+  struct Arrival {
+    uint8_t value;
+    double arrivesAt;
+  };
+  Arrival Pop();
+  void Clear() { pending_.clear(); }
+
+ private:
+  std::deque<Arrival> pending_;
+  double wireFreeAt_ = 0.0;
+};
+
+// Sleeps until a descriptor is ready or the clock reaches untilS (both on
+// the caller's clock, read as nowS), to the microsecond rather than the
+// millisecond poll() offers. Returns what ppoll returns.
+int PollUntil(std::vector<pollfd>& fds, double nowS, double untilS);
+
+// Lets the calling thread's timed sleeps end on time instead of up to 50 µs
+// late: a byte at 115200 baud lasts only 87 µs.
+void SharpenTimers();
+
+}  // namespace torix::sim
