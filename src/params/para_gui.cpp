@@ -134,27 +134,30 @@ TolerancePair ShowTolerances(App& app) {
   return shown;
 }
 
-void ApplyMinimumExposure(App& app) {
+struct ExposureLimit {
+  double minimum;  // the slider's minimum in this CCD mode
+  double raised;   // what a shown value below it becomes
+};
+
+ExposureLimit MinimumExposure(const App& app) {
   const double sensorMin = app.identity.minExposureMs;
-  double minimum = sensorMin;
-  double raised = sensorMin;
   switch (app.params.set.ccdOpMode) {
-    case 1:
-      minimum = sensorMin / 2.0;
+    case 1: {
+      const double half = sensorMin / 2.0;
       // Rounded down to a tenth; the small allowance keeps a whole tenth
       // from losing one to binary rounding.
-      raised = std::floor(minimum * 10.0 + 1e-9) / 10.0;
-      break;
-    case 2:
-      minimum = 0.4;
-      raised = 0.4;
-      break;
-    default:
-      break;
+      return {half, std::floor(half * 10.0 + 1e-9) / 10.0};
+    }
+    case 2: return {0.4, 0.4};
+    default: return {sensorMin, sensorMin};
   }
-  app.ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, minimum);
-  if (app.ui.GetCtrlDouble(kExposureSlider) < minimum)
-    app.ui.SetCtrlDouble(kExposureSlider, raised);
+}
+
+void ApplyMinimumExposure(App& app) {
+  const ExposureLimit limit = MinimumExposure(app);
+  app.ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, limit.minimum);
+  if (app.ui.GetCtrlDouble(kExposureSlider) < limit.minimum)
+    app.ui.SetCtrlDouble(kExposureSlider, limit.raised);
 }
 
 void ShowResolution(App& app) {
@@ -273,6 +276,10 @@ void ParaToGui(App& app) {
   ParameterSet& s = app.params.set;
   RepairParameterSet(s, app.identity.hw.pixelCount);
 
+  // The slider clamps what it is given: its minimum for the set's CCD mode
+  // must be in place before the exposure arrives, or a short exposure that
+  // this mode allows would come back from the next Send as the old minimum.
+  ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, MinimumExposure(app).minimum);
   for (const IntControl& c : kIntControls) ui.SetCtrlInt(c.control, s.*c.field);
   ui.SetCtrlDouble(kExposureSlider, s.exposureTime / 1000.0);
   ui.SetCtrlInt(kThresholdSlider, s.videoThdFix);

@@ -11,6 +11,7 @@
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "sim/model/sensor_model.h"
+#include "support/control_script.h"
 
 namespace torix {
 namespace {
@@ -182,6 +183,12 @@ TEST(HeadlessWindow, EventsReachOnlyControlsTheUserCanReach) {
 
   EXPECT_FALSE(ui.Fire("noSuchControl", Event::Commit));
   EXPECT_EQ(ui.UnknownControls().count("noSuchControl"), 1u);
+}
+
+// The same script runs on the Qt platform in the end-to-end tests.
+TEST(HeadlessWindow, ControlsClampRoundAndRefuseAsTheWindowDoes) {
+  HeadlessPlatform ui;
+  testing::PlayControlScript(ui);
 }
 
 TEST(HeadlessWindow, TabPagesComeWithTheirPanel) {

@@ -10,6 +10,7 @@ using testing::ParaRig;
 TEST(ParaGui, UnitConversionsRoundTripThroughTheControls) {
   ParaRig rig;
   rig.app.identity.minExposureMs = 0.2;
+  ParaToGui(rig.app);  // the slider's minimum follows the sensor
   rig.ui.SetCtrlDouble("SLIDEIntegrationTime", 1.26);
   rig.ui.SetCtrlDouble("NUMslope", 125.0);
   ParaFromGui(rig.app);
@@ -29,8 +30,6 @@ TEST(ParaGui, UnitConversionsRoundTripThroughTheControls) {
 
 TEST(ParaGui, ThresholdSliderFeedsTheFieldOfTheShownMode) {
   ParaRig rig;
-  rig.ui.InsertListItem("DROPevalmode", -1, "LEFT EDGE", 0);
-  rig.ui.InsertListItem("DROPevalmode", -1, "RIGHT EDGE", 1);
   for (const int mode : {0, 1}) {
     SCOPED_TRACE(mode);
     rig.app.params.set.videoThdFix = 40;
@@ -42,7 +41,7 @@ TEST(ParaGui, ThresholdSliderFeedsTheFieldOfTheShownMode) {
     EXPECT_EQ(rig.app.params.set.videoThdFix, mode == 0 ? 55 : 40);
     EXPECT_EQ(rig.app.params.set.videoThdAuto, mode == 1 ? 55 : 70);
     EXPECT_EQ(rig.app.params.fixedThdLine[0], 1024 * rig.app.params.set.videoThdFix / 100);
-    EXPECT_EQ(rig.ui.GetCtrlText("evalModeText"), "RIGHT EDGE");
+    EXPECT_EQ(rig.ui.GetCtrlText("evalModeText"), "EDGE RIGHT");
   }
 }
 

@@ -38,7 +38,7 @@ TEST(ParameterTransfer, SendTakesTheControlsAndGetShowsTheRepairedSet) {
     ParaRig rig;
     rig.SetRadio(t.radio, 1);
     rig.ui.SetCtrlInt("SLIDEpower", 600);
-    rig.ui.SetCtrlDouble("SLIDEIntegrationTime", 1.26);
+    rig.ui.SetCtrlDouble("SLIDEIntegrationTime", 1.46);
 
     rig.ui.Fire("BTNSend", Event::LeftButtonDown);
     EXPECT_EQ(rig.Status(), "Transmit parameter-frame ...");
@@ -48,7 +48,7 @@ TEST(ParameterTransfer, SendTakesTheControlsAndGetShowsTheRepairedSet) {
     EXPECT_EQ(rig.Status(), "Transmission successful - Line Ok!");
     const sim::SensorConfig& sensor = rig.sensor.Config();
     EXPECT_EQ((sensor.*t.memory).power, 600);
-    EXPECT_EQ((sensor.*t.memory).exposureTime, 1300);  // whole tenths of a millisecond
+    EXPECT_EQ((sensor.*t.memory).exposureTime, 1500);  // whole tenths of a millisecond
     EXPECT_EQ((sensor.*t.otherMemory).power, 1000);
 
     ParameterSet& stored = rig.sensor.Config().*t.memory;

@@ -231,9 +231,11 @@ TEST_F(SettingsFile, WritesEveryKeyInOrderFromTheControls) {
   p.ui.SetCtrlInt("DROPComType", 1);
   p.ui.SetCtrlInt("NUMrs232comport", 256);
   p.ui.SetCtrlInt("DROPBaudRate", 2);
+  // The first item of an empty list becomes the shown text: the list
+  // comes first, then the typed address.
+  for (int i = 1; i <= 12; ++i) p.ui.InsertListItem(kIpCombo, -1, "10.0.0." + std::to_string(i), 0);
   p.ui.SetCtrlText(kIpCombo, "10.0.0.2");
   p.ui.SetCtrlText("StringPortNumber", "5001");
-  for (int i = 1; i <= 12; ++i) p.ui.InsertListItem(kIpCombo, -1, "10.0.0." + std::to_string(i), 0);
   p.ui.SetCtrlInt("unitSwitch", 1);
   p.app.identity.hardwareTypeNo = 2;
 
@@ -281,9 +283,9 @@ TEST_F(SettingsFile, EverythingWrittenComesBackAfterARestart) {
   Program first;
   first.ui.SetCtrlInt("NUMrs232comport", 3);
   first.ui.SetCtrlInt("DROPBaudRate", 1);
+  for (const char* a : {"10.0.0.3", "10.0.0.1", "10.0.0.2"}) first.ui.InsertListItem(kIpCombo, -1, a, 0);
   first.ui.SetCtrlText(kIpCombo, "host \"q\"");
   first.ui.SetCtrlText("StringPortNumber", "5002");
-  for (const char* a : {"10.0.0.3", "10.0.0.1", "10.0.0.2"}) first.ui.InsertListItem(kIpCombo, -1, a, 0);
   first.ui.SetPanelRect(first.app.panels.mainPanel, {5, 6, 700, 1000});
   first.ui.SetCtrlInt("unitSwitch", 1);
   ASSERT_EQ(WriteSettingsFile(first.app, path_), 0);

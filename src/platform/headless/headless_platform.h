@@ -93,8 +93,12 @@ class HeadlessPlatform : public Platform {
   void RunUserInterface() override;
   void QuitUserInterface(int code) override;
 
-  // One numeric value per control, kept as given: no clamping to MinValue /
-  // MaxValue and no check against list items. GetCtrlInt rounds it.
+  // Values behave as in the real window, with ranges, decimals and items
+  // from the layout file: numeric boxes clamp to their range (and read back
+  // the exact number set), sliders also round to their decimals, drop-downs
+  // refuse a value no item has and keep their item, switches hold 0/1, text
+  // controls hold a number as its text, plain buttons hold none.
+  // GetCtrlInt rounds.
   void SetCtrlInt(const std::string& control, int value) override;
   void SetCtrlDouble(const std::string& control, double value) override;
   void SetCtrlText(const std::string& control, const std::string& value) override;
@@ -291,6 +295,10 @@ class HeadlessPlatform : public Platform {
   void BuildWindow();
   void SyncTabPages();
   headless::ControlState* Find(const std::string& control);
+  // values (headless_values.cpp)
+  static void ApplyLayoutValues(headless::ControlState& c);
+  static bool SetRangeAttr(headless::ControlState& c, Attr attr, double value);
+  static bool RangeAttr(const headless::ControlState& c, Attr attr, double* value);
   headless::PanelState* FindPanel(int handle);
   headless::GraphState& GraphRef(const std::string& graph);
   headless::StripChartState& StripRef(const std::string& chart);

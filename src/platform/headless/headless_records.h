@@ -82,11 +82,27 @@ struct ListItem {
   int value = 0;
 };
 
+// The range of a numeric box or slider as the real widget keeps it.
+struct NumericRange {
+  bool active = false;     // a numeric box or a slider from the layout
+  bool slider = false;     // sliders hold whole steps of 10^-decimals
+  double minimum = 0.0;    // in effect (a numeric box rounds it to its decimals)
+  double maximum = 0.0;
+  double setMinimum = 0.0;  // as last set: a numeric box re-rounds it when its decimals change
+  double setMaximum = 0.0;
+  int decimals = 0;
+  double step = 1.0;  // what one arrow press adds
+};
+
 struct ControlState {
   std::string name;
   ControlKind kind = ControlKind::TextMessage;
   int panel = 0;  // handle of its panel or tab page
+  // Numeric value; a drop-down's is that of its current item, a text
+  // control's is its text read as a number.
   double value = 0.0;
+  NumericRange range;
+  int current = -1;  // drop-downs and combo boxes: index of the item shown, -1 none
   std::string text;  // text controls; text boxes keep all lines here, '\n'-separated
   std::map<Attr, double> attrs;
   std::map<Attr, std::string> attrTexts;

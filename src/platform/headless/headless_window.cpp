@@ -80,6 +80,7 @@ void HeadlessPlatform::BuildWindow() {
     c.kind = entry.kind;
     c.panel = PanelHandle(std::string(entry.panel));
     c.callbackName = std::string(entry.callback);
+    ApplyLayoutValues(c);
     controls_[c.name] = std::move(c);
   }
 }
@@ -249,47 +250,12 @@ int HeadlessPlatform::PanelOfCtrl(const std::string& control) {
 
 bool HeadlessPlatform::HasCtrl(const std::string& control) { return controls_.count(control) > 0; }
 
-// ---------------------------------------------------------------- values
-
-void HeadlessPlatform::SetCtrlInt(const std::string& control, int value) {
-  if (ControlState* c = Find(control)) c->value = value;
-}
-
-void HeadlessPlatform::SetCtrlDouble(const std::string& control, double value) {
-  if (ControlState* c = Find(control)) c->value = value;
-}
-
-void HeadlessPlatform::SetCtrlText(const std::string& control, const std::string& value) {
-  if (ControlState* c = Find(control)) c->text = value;
-}
-
-int HeadlessPlatform::GetCtrlInt(const std::string& control) {
-  const ControlState* c = Find(control);
-  return c ? static_cast<int>(std::lround(c->value)) : 0;
-}
-
-double HeadlessPlatform::GetCtrlDouble(const std::string& control) {
-  const ControlState* c = Find(control);
-  return c ? c->value : 0.0;
-}
-
-std::string HeadlessPlatform::GetCtrlText(const std::string& control) {
-  const ControlState* c = Find(control);
-  if (c == nullptr) return {};
-  // A drop-down shows the label of the item its value selects.
-  if (c->kind == ControlKind::DropDown) {
-    for (const auto& item : c->items) {
-      if (item.value == std::lround(c->value)) return item.label;
-    }
-  }
-  return c->text;
-}
-
 // ---------------------------------------------------------------- attributes
 
 void HeadlessPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value) {
   ControlState* c = Find(control);
   if (c == nullptr) return;
+  if (SetRangeAttr(*c, attr, value)) return;
   const int v = static_cast<int>(std::lround(value));
   switch (attr) {
     case Attr::Top: c->rect.top = v; break;
@@ -315,6 +281,7 @@ double HeadlessPlatform::GetCtrlAttr(const std::string& control, Attr attr) {
     case Attr::Height: return c->rect.height;
     default: break;
   }
+  if (double ranged = 0.0; RangeAttr(*c, attr, &ranged)) return ranged;
   auto it = c->attrs.find(attr);
   return it != c->attrs.end() ? it->second : DefaultAttr(attr);
 }
@@ -346,48 +313,6 @@ std::string HeadlessPlatform::CtrlCallbackName(const std::string& control) {
 
 void HeadlessPlatform::SetCtrlCallbackName(const std::string& control, const std::string& name) {
   if (ControlState* c = Find(control)) c->callbackName = name;
-}
-
-// ---------------------------------------------------------------- lists
-
-void HeadlessPlatform::ClearListItems(const std::string& control) {
-  if (ControlState* c = Find(control)) c->items.clear();
-}
-
-void HeadlessPlatform::InsertListItem(const std::string& control, int index,
-                                      const std::string& label, int value) {
-  ControlState* c = Find(control);
-  if (c == nullptr) return;
-  if (index < 0 || index > static_cast<int>(c->items.size())) index = static_cast<int>(c->items.size());
-  c->items.insert(c->items.begin() + index, {label, value});
-}
-
-void HeadlessPlatform::DeleteListItem(const std::string& control, int index, int count) {
-  ControlState* c = Find(control);
-  if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return;
-  const int available = static_cast<int>(c->items.size()) - index;
-  const int n = count < 0 ? available : std::min(count, available);
-  c->items.erase(c->items.begin() + index, c->items.begin() + index + n);
-}
-
-int HeadlessPlatform::GetNumListItems(const std::string& control) {
-  const ControlState* c = Find(control);
-  return c ? static_cast<int>(c->items.size()) : 0;
-}
-
-std::string HeadlessPlatform::GetListItemLabel(const std::string& control, int index) {
-  const ControlState* c = Find(control);
-  if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return {};
-  return c->items[static_cast<size_t>(index)].label;
-}
-
-int HeadlessPlatform::GetIndexFromValue(const std::string& control, int value) {
-  const ControlState* c = Find(control);
-  if (c == nullptr) return -1;
-  for (size_t i = 0; i < c->items.size(); ++i) {
-    if (c->items[i].value == value) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 // ---------------------------------------------------------------- text boxes

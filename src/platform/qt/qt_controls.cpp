@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/qt/labeled_slider.h"
@@ -56,8 +57,9 @@ void SetNumber(QWidget* w, double value) {
     spin->setValue(value);
     // The box rounds to its decimals; the program reads back the exact
     // number it set (a slope must not lose a step on every round trip)
-    // until the user changes what the box shows.
-    spin->setProperty(kExactValue, value);
+    // until the user changes what the box shows. Like the box, it keeps
+    // to the range.
+    spin->setProperty(kExactValue, std::clamp(value, spin->minimum(), spin->maximum()));
     spin->setProperty(kExactShown, spin->value());
   } else if (auto* slider = qobject_cast<LabeledSlider*>(w)) {
     slider->setValue(value);
@@ -87,7 +89,8 @@ double Number(const QWidget* w) {
   if (auto* spin = qobject_cast<const QDoubleSpinBox*>(w)) {
     const QVariant exact = spin->property(kExactValue);
     if (exact.isValid() && spin->property(kExactShown).toDouble() == spin->value()) {
-      return exact.toDouble();
+      // A narrowed range may leave the shown number alone but not the exact one.
+      return std::clamp(exact.toDouble(), spin->minimum(), spin->maximum());
     }
     return spin->value();
   }
