@@ -160,10 +160,15 @@ TEST(ParameterControls, ExposureIsRaisedToTheMinimumOfTheCcdMode) {
   struct Case {
     int ccdMode;
     double moved, shown;
-  } const cases[] = {{2, 0.2, 0.35}, {2, 0.5, 0.5}, {1, 0.2, 0.7}, {0, 0.2, 1.4}, {0, 2.0, 2.0}};
+  } const cases[] = {
+      {2, 0.2, 0.4},  // the slider itself stops at the 0.4 ms the set's mode gave it
+      {2, 0.5, 0.5}, {1, 0.2, 0.7}, {0, 0.2, 1.4}, {0, 2.0, 2.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.ccdMode << " " << c.moved << " ms");
     ControlsRig rig;  // minExposureMs 1.4
+    // A set read in the fastest mode leaves the slider's own minimum lowest.
+    rig.app.params.set.ccdOpMode = 2;
+    ParaToGui(rig.app);
     rig.ui.SetCtrlInt("DROPopMode", c.ccdMode);
     rig.Enter("SLIDEIntegrationTime", c.moved, Event::ValueChanged);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("SLIDEIntegrationTime"), c.shown);
