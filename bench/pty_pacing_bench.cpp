@@ -4,7 +4,12 @@
 // bytes a second (10 bits a byte) over request + reply: 720 exchanges/s for
 // the echo (16 bytes), 205.7/s for the measurement (56 bytes).
 //
-//   pty_pacing_bench [seconds per round = 1] [rounds = 5]
+//   pty_pacing_bench [seconds per round = 1] [rounds = 5] [--no-pace]
+// (--no-pace shows what the pseudo-terminal itself costs a round trip.)
+// On a busy machine every late wake-up only lengthens an exchange, so the
+// fastest exchange against the wire time is the figure that still says
+// whether the pacing is right: it may exceed 1 by the wake-up latency, but
+// below 1 the line is faster than its baud rate.
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,7 +62,7 @@ int main(int argc, char** argv) {
   config.replyLatencyS = 0.0;  // the wire alone
   torix::sim::SimServerOptions options;
   options.ptyPath = link;
-  options.pace = true;
+  options.pace = !(argc > 3 && std::string(argv[3]) == "--no-pace");
   torix::sim::SimServer server(config, options);
   if (!server.Start()) {
     std::fprintf(stderr, "simulator: %s\n", server.Error().c_str());
@@ -84,29 +89,34 @@ int main(int argc, char** argv) {
       {"echo", torix::MakeFrame(torix::cmd::kEcho, 0), 8},
       {"measurement", torix::MakeFrame(torix::cmd::kMeasurement, 0), 48},
   };
-  std::printf("%-12s %10s %10s  %s\n", "request", "limit/s", "median/s", "rate / limit min / median / max");
+  std::printf("%-12s %8s %9s  %-30s  %s\n", "request", "limit/s", "median/s",
+              "rate / limit min / median / max", "fastest exchange / wire time");
   for (const Case& c : cases) {
     const double limit = byteRate / static_cast<double>(c.request.size() + c.replyBytes);
     for (int i = 0; i < 20; ++i) Exchange(fd, c.request);  // warm-up
     std::vector<double> rates;
+    double fastest = 1e9;
     for (int round = 0; round < rounds; ++round) {
       long n = 0;
       const double start = Now();
       double wall = 0.0;
       do {
+        const double before = Now();
         if (!Exchange(fd, c.request)) {
           std::fprintf(stderr, "exchange failed\n");
           return 1;
         }
         ++n;
-        wall = Now() - start;
+        const double after = Now();
+        fastest = std::min(fastest, after - before);
+        wall = after - start;
       } while (wall < seconds);
       rates.push_back(static_cast<double>(n) / wall);
     }
     std::sort(rates.begin(), rates.end());
     const double median = rates[rates.size() / 2];
-    std::printf("%-12s %10.1f %10.1f  %.4f / %.4f / %.4f\n", c.name, limit, median, rates.front() / limit,
-                median / limit, rates.back() / limit);
+    std::printf("%-12s %8.1f %9.1f  %.4f / %.4f / %.4f        %.4f\n", c.name, limit, median,
+                rates.front() / limit, median / limit, rates.back() / limit, fastest * limit);
   }
   close(fd);
   return 0;

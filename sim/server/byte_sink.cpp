@@ -16,6 +16,12 @@ void ByteSink::Append(const std::vector<uint8_t>& bytes, int baudRate, double no
   while (pending_.size() > kMaxPending) pending_.pop_front();
 }
 
+double ByteSink::LastByteTime() const {
+  double t = wireFreeAt_;
+  for (const Byte& b : pending_) t += b.bitTimes;
+  return t;
+}
+
 void ByteSink::Clear() { pending_.clear(); }
 
 bool ByteSink::Flush(int fd, bool pace, double nowS, bool isSocket) {

@@ -23,6 +23,8 @@ class ByteSink {
   bool Empty() const { return pending_.empty(); }
   // When the next paced byte is through the wire; only while not empty.
   double NextByteTime() const { return wireFreeAt_ + pending_.front().bitTimes; }
+  // When the last pending byte is through the wire; only while not empty.
+  double LastByteTime() const;
   void Clear();
 
  private:

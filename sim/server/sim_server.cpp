@@ -237,10 +237,12 @@ struct SimServer::Impl {
       next = std::min(next, model.NextOutputTime());
     }
     if (options.pace) {
-      if (!tcpOut.Empty()) next = std::min(next, tcpOut.NextByteTime());
-      if (!ptyOut.Empty()) next = std::min(next, ptyOut.NextByteTime());
-      if (!tcpIn.Empty()) next = std::min(next, tcpIn.NextArrival());
-      if (!ptyIn.Empty()) next = std::min(next, ptyIn.NextArrival());
+      for (const ByteSink* out : {&tcpOut, &ptyOut}) {
+        if (!out->Empty()) next = std::min(next, OutputWake(out->NextByteTime(), out->LastByteTime()));
+      }
+      for (const WireInput* in : {&tcpIn, &ptyIn}) {
+        if (!in->Empty()) next = std::min(next, in->LastArrival());
+      }
     }
     return next;
   }

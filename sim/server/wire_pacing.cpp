@@ -23,6 +23,10 @@ WireInput::Arrival WireInput::Pop() {
   return a;
 }
 
+double OutputWake(double nextByteS, double lastByteS) {
+  return std::min(lastByteS, nextByteS + kBurstS);
+}
+
 int PollUntil(std::vector<pollfd>& fds, double nowS, double untilS) {
   const double wait = std::max(0.0, untilS - nowS);
   timespec timeout{};

@@ -22,6 +22,8 @@ class WireInput {
   bool Empty() const { return pending_.empty(); }
   // When the next byte's stop bit is in; only while not empty.
   double NextArrival() const { return pending_.front().arrivesAt; }
+  // When the last byte written so far is in; only while not empty.
+  double LastArrival() const { return pending_.back().arrivesAt; }
   struct Arrival {
     uint8_t value;
     double arrivesAt;
@@ -33,6 +35,15 @@ class WireInput {
   std::deque<Arrival> pending_;
   double wireFreeAt_ = 0.0;
 };
+
+// When a paced loop must wake for bytes still on the wire. Incoming bytes
+// are handed on with their own arrival times, so one wake when the last of
+// them is in serves them all. Outgoing bytes are written in bursts at most
+// kBurstS apart, like a UART's receive FIFO, and the last one exactly when
+// its stop bit is out. Each wake of a busy machine can come late; fewer
+// wakes keep that lateness from adding up over a frame.
+constexpr double kBurstS = 0.001;
+double OutputWake(double nextByteS, double lastByteS);
 
 // Sleeps until a descriptor is ready or the clock reaches untilS (both on
 // the caller's clock, read as nowS), to the microsecond rather than the
