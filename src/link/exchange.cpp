@@ -1,6 +1,7 @@
 #include "link/exchange.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "protocol/commands.h"
 
@@ -25,7 +26,7 @@ int32_t Link::ExchangeFrame(uint16_t count) {
     ~BusyScope() { flag = false; }
   } busy(busy_);
   count = static_cast<uint16_t>(std::min<size_t>(count, kFrameBufferSize));
-  s_.receiveBuffer.fill(0);
+  std::memset(s_.receiveBuffer.data(), 0, s_.receiveBuffer.size());
   if (s_.transportKind == kRs232) {
     platform_.FlushInQ(s_.comPort);
     platform_.FlushOutQ(s_.comPort);
