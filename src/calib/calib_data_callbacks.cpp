@@ -22,14 +22,6 @@ void SetDimmed(App& app, const char* control, bool dimmed) {
   app.ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
 
-// Each exchange of the sequence would be refused while another one waits for
-// its reply, and the first refusal would read as a link fault.
-bool RefusedWhileLinkBusy(App& app, const char* text) {
-  if (!app.link.Busy()) return false;
-  ShowStatus(app, text);
-  return true;
-}
-
 void LoadCalibFile(App& app) {
   CalibState& calib = app.calib;
   std::string path;
@@ -45,6 +37,12 @@ void LoadCalibFile(App& app) {
 }
 
 }  // namespace
+
+bool RefusedWhileLinkBusy(App& app, const char* text) {
+  if (!app.link.Busy()) return false;
+  ShowStatus(app, text);
+  return true;
+}
 
 void SetServiceMode(App& app, bool on) {
   Platform& ui = app.ui;

@@ -168,17 +168,6 @@ void ShowResolution(App& app) {
   app.identity.hwDescriptionText[1] = text;
 }
 
-void ShowMillimetres(App& app, TolerancePair shown) {
-  const double mmPerPixel = app.params.mmPerPixel;
-  for (const char* c : {"upperTolMmDisplay", "upperTolMmEval"}) {
-    app.ui.SetCtrlDouble(c, shown.up * mmPerPixel);
-  }
-  for (const char* c : {"lowerTolMmDisplay", "lowerTolMmEval"}) {
-    app.ui.SetCtrlDouble(c, shown.lo * mmPerPixel);
-  }
-  app.ui.SetCtrlDouble("teachMmDisplay", app.params.set.teachValue * mmPerPixel);
-}
-
 void ShowPositionBar(App& app) {
   const double pixels = app.identity.hw.pixelCount;
   const ParameterSet& s = app.params.set;
@@ -247,6 +236,17 @@ void ApplyDisplayUnit(App& app, AxisLabelDecimals labels) {
   }
 }
 
+void ShowToleranceMillimetres(App& app, uint16_t upper, uint16_t lower) {
+  const double mmPerPixel = app.params.mmPerPixel;
+  for (const char* c : {"upperTolMmDisplay", "upperTolMmEval"}) {
+    app.ui.SetCtrlDouble(c, upper * mmPerPixel);
+  }
+  for (const char* c : {"lowerTolMmDisplay", "lowerTolMmEval"}) {
+    app.ui.SetCtrlDouble(c, lower * mmPerPixel);
+  }
+  app.ui.SetCtrlDouble("teachMmDisplay", app.params.set.teachValue * mmPerPixel);
+}
+
 void RefreshDisplayUnit(App& app) {
   UpdateMmScale(app, app.params.set.umSlope);
   ApplyDisplayUnit(app);
@@ -298,7 +298,7 @@ void ParaToGui(App& app) {
 
   RefreshFixedThdLine(app);
   RefreshDisplayUnit(app);
-  ShowMillimetres(app, shown);
+  ShowToleranceMillimetres(app, shown.up, shown.lo);
   ShowPositionBar(app);
 }
 

@@ -27,6 +27,9 @@ enum class AxisLabelDecimals { Keep, Set };
 void ApplyDisplayUnit(App& app, AxisLabelDecimals labels = AxisLabelDecimals::Keep);
 // UpdateMmScale with the set's own slope, then ApplyDisplayUnit.
 void RefreshDisplayUnit(App& app);
+// The tolerance and teach indicators in millimetres at the current scale, for
+// tolerances of `upper` and `lower` pixels.
+void ShowToleranceMillimetres(App& app, uint16_t upper, uint16_t lower);
 
 // Power-mode items: "STATIC" (0), "DYN POWER" (1) when the light source has
 // dynamic power control, "DYN EXPOSE" (2).
