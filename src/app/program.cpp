@@ -31,12 +31,9 @@ constexpr double kCloseGraceS = 0.5;
 constexpr const char* kRecordFile = "RECORD.DAT";
 constexpr const char* kTextNotAvailable = "Function not available in this version!";
 
-// Calibration procedure, recorder: their controls are in the window
-// already, their behaviour is not.
-constexpr const char* kNotYetWired[] = {
-    "CC_ButtonAcceptCalib", "CC_ButtonDiscardCalib", "CC_ButtonGetFactorySettings",
-    "CC_ButtonRefreshCalib", "CC_CheckActivateCalib", "CC_NUMslope",
-    "CC_CBTNStartRecord", "CC_PICBTNStopRecord", "CC_PICBTNrecfile"};
+// The recorder: its controls are in the window already, its behaviour is not.
+constexpr const char* kNotYetWired[] = {"CC_CBTNStartRecord", "CC_PICBTNStopRecord",
+                                        "CC_PICBTNrecfile"};
 
 bool IsButton(const std::string& control) {
   const ControlSpec* entry = FindControl(control);

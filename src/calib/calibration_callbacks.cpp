@@ -17,6 +17,12 @@ void RegisterCalibrationCallbacks(App& app, CallbackRegistry& registry) {
       {"CC_RBTLookup", CC_RBTLookup},
       {"CC_TEXTcalibration", CC_TEXTcalibration},
       {"CC_DROPhwchange", CC_DROPhwchange},
+      {"CC_CheckActivateCalib", CC_CheckActivateCalib},
+      {"CC_ButtonAcceptCalib", CC_ButtonAcceptCalib},
+      {"CC_ButtonRefreshCalib", CC_ButtonRefreshCalib},
+      {"CC_ButtonDiscardCalib", CC_ButtonDiscardCalib},
+      {"CC_ButtonGetFactorySettings", CC_ButtonGetFactorySettings},
+      {"CC_NUMslope", CC_NUMslope},
   };
   for (const auto& entry : callbacks) {
     const Fn fn = entry.second;  // a structured binding cannot be captured before clang 16

@@ -26,6 +26,13 @@ int CC_RBTLookup(App& app, const CallbackArgs& args);
 int CC_TEXTcalibration(App& app, const CallbackArgs& args);
 int CC_DROPhwchange(App& app, const CallbackArgs& args);
 
+int CC_CheckActivateCalib(App& app, const CallbackArgs& args);
+int CC_ButtonAcceptCalib(App& app, const CallbackArgs& args);
+int CC_ButtonRefreshCalib(App& app, const CallbackArgs& args);
+int CC_ButtonDiscardCalib(App& app, const CallbackArgs& args);
+int CC_ButtonGetFactorySettings(App& app, const CallbackArgs& args);
+int CC_NUMslope(App& app, const CallbackArgs& args);
+
 void RegisterCalibrationCallbacks(App& app, CallbackRegistry& registry);
 
 }  // namespace torix

@@ -1,0 +1,156 @@
+// The calibration procedure on TabCalibAdjust: calibration mode on and off,
+// a new slope from a reference object, saving or discarding it, the factory
+// slope and the typed slope. While a transfer loop owns the link the
+// commands go to it as pending requests; it serves them after its next frame.
+#include "app/app.h"
+#include "app/context_help.h"
+#include "calib/calib_command.h"
+#include "calib/calib_fields.h"
+#include "calib/calibration_callbacks.h"
+#include "calib/xflash.h"
+#include "monitor/transfer_loop.h"
+#include "params/fixed_point.h"
+#include "params/para_gui.h"
+
+namespace torix {
+namespace {
+
+constexpr const char* kActivateBox = "CheckActivateCalib";
+constexpr const char* kAcceptButton = "ButtonAcceptCalib";
+constexpr const char* kRefreshButton = "ButtonRefreshCalib";
+constexpr const char* kDiscardButton = "ButtonDiscardCalib";
+constexpr const char* kNewSlopeIndicator = "newSlopeIndicator";
+constexpr const char* kSlopeInUse = "NUMslope";
+constexpr double kStartPauseS = 0.1;
+
+bool LinkIdle(const App& app) { return app.transfer.transferState == kTransferIdle; }
+
+void SetDimmed(App& app, const char* control, bool dimmed) {
+  app.ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+}
+
+// Discard stays usable: sending stop again is harmless and lets the user
+// make sure the sensor left calibration mode.
+void EndCalibrationMode(App& app) {
+  SetDimmed(app, kAcceptButton, true);
+  SetDimmed(app, kRefreshButton, true);
+  SetDimmed(app, kActivateBox, false);
+  app.ui.SetCtrlInt(kActivateBox, 0);
+}
+
+void ShowNewSlope(App& app, double slope) {
+  app.calib.newSlope = slope;
+  app.ui.SetCtrlDouble(kNewSlopeIndicator, slope);
+}
+
+// A zero slope turns every length into zero; it is never saved.
+bool HaveNewSlope(const App& app) { return app.calib.newSlope > 0.0; }
+
+void SendStop(App& app) {
+  if (LinkIdle(app)) {
+    SendCalibCommand(app, kCalibStop);
+  } else {
+    app.transfer.calibStopRequest = 1;
+  }
+}
+
+// The measurement display follows the slope just taken over.
+void RefreshUnitsForNewSlope(App& app) {
+  const ParameterSet& s = app.params.set;
+  UpdateMmScale(app, s.umSlope);
+  ApplyDisplayUnit(app);
+  ShowToleranceMillimetres(app, s.upperTolerance, s.lowerTolerance);
+}
+
+}  // namespace
+
+int CC_CheckActivateCalib(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event != Event::ValueChanged) return 0;
+  if (app.ui.GetCtrlInt(kActivateBox) == 0) {
+    SendStop(app);
+    EndCalibrationMode(app);
+    return 0;
+  }
+  for (const char* b : {kAcceptButton, kRefreshButton, kDiscardButton}) SetDimmed(app, b, false);
+  if (!LinkIdle(app)) {
+    app.transfer.calibStartRequest = 1;
+    return 0;
+  }
+  SendCalibCommand(app, kCalibStart);
+  app.ui.Delay(kStartPauseS);
+  RunMeasurementTransfer(app);  // returns once the loop has ended
+  return 0;
+}
+
+int CC_ButtonAcceptCalib(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event != Event::Commit) return 0;
+  const double referenceMm = app.ui.GetCtrlDouble("refLengthNum");
+  if (!(referenceMm > 0.0)) return 0;
+  const uint16_t pixels = app.measurement.measValue;
+  if (pixels == 0) return 0;
+  ShowNewSlope(app, referenceMm * 1000.0 / pixels);
+  return 0;
+}
+
+int CC_ButtonRefreshCalib(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown) {
+    if (!HaveNewSlope(app)) {
+      ShowStatus(app, "No new calibration value to save!");
+      return 0;
+    }
+    ShowStatus(app, "SAVE new calibration value to RAM ...");
+    app.calib.currentSlope = app.calib.newSlope;
+    app.ui.SetCtrlDouble(kSlopeInUse, app.calib.currentSlope);
+    app.params.set.umSlope = TruncateToU32(app.calib.currentSlope * kSlopeScale);
+  }
+  if (args.event == Event::Commit && HaveNewSlope(app)) {
+    RefreshUnitsForNewSlope(app);
+    if (LinkIdle(app)) {
+      SendCalibCommand(app, kCalibSave);
+    } else {
+      app.transfer.calibSaveRequest = 1;
+    }
+    EndCalibrationMode(app);
+  }
+  return 0;
+}
+
+int CC_ButtonDiscardCalib(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown) app.ui.SetCtrlText("statusLine", "STOP calibration...");
+  if (args.event == Event::Commit) {
+    SendStop(app);
+    EndCalibrationMode(app);
+  }
+  return 0;
+}
+
+// Proposes the slope stored at the factory; it is taken over only by a save.
+int CC_ButtonGetFactorySettings(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown) {
+    app.ui.SetCtrlText("statusLine", "READ factory-setting from EEPROM ...");
+  }
+  if (args.event != Event::Commit) return 0;
+  if (RefusedWhileLinkBusy(app, "Link busy - factory setting not read!")) return 0;
+  uint8_t page[kCalibrationRecordSize] = {};
+  if (XflashReadCalibPage(app, page, kCalibrationRecordSize) != 1) return 0;
+  CalibState& calib = app.calib;
+  calib.record = DecodeCalibrationRecord(page);
+  ShowNewSlope(app, calib.record.umSlope / kSlopeScale);
+  ShowCalibRecordFields(app, calib.record, calib.currentSlope);
+  return 0;
+}
+
+int CC_NUMslope(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event != Event::ValueChanged) return 0;
+  app.calib.currentSlope = app.ui.GetCtrlDouble(kSlopeInUse);
+  ShowNewSlope(app, app.calib.currentSlope);
+  return 0;
+}
+
+}  // namespace torix
