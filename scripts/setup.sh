@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the screenshots need.
+# Installs the Debian packages the build, the tests, the fuzz targets (clang
+# with its libFuzzer runtime) and the screenshots need.
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 packages=(
@@ -7,6 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-tools-dev libqt6opengl6-dev libgl-dev
   libqcustomplot-dev libgtest-dev libgmock-dev
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

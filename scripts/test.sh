@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test twice: a normal build and one with
-# AddressSanitizer + UndefinedBehaviorSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer. Then builds the feature code
+# with clang and runs each fuzz target for a short while (FUZZ_SECONDS,
+# default 20), so that a reader that breaks on odd input shows at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -17,3 +19,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
+
+FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+JOBS="$jobs" bash scripts/fuzz.sh "$FUZZ_SECONDS"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 #include <utility>
 
@@ -30,11 +31,25 @@ constexpr double kIn0PulseS = 0.02;
 // After a long pause of the caller's clock the missed triggers are skipped
 // rather than flooding the line.
 constexpr int kMaxTriggersPerAdvance = 1000;
+// A partial request older than this is dropped when the next bytes arrive,
+// as the sensor's receiver does: a sender that stalled mid-frame must not
+// swallow the requests after it. The gap is at least this long, and at least
+// kStallByteTimes bytes on the wire at the current baud rate.
+constexpr double kMinInputGapS = 0.1;
+constexpr double kStallByteTimes = 20;
+constexpr double kBitsPerByte = 10;  // start, 8 data, stop
 
 struct OutputChunk {
   double due = 0;
   std::vector<uint8_t> bytes;
   int baudAfter = -1;  // >= 0: the line switches to this index once sent
+  int link = 0;        // the connection the bytes go back to
+};
+
+// One connection's receiver.
+struct LinkInput {
+  RequestParser parser;
+  double lastByteS = 0;
 };
 
 // What a command produced: a reply frame, or an error reply.
@@ -99,7 +114,8 @@ std::string Format(const char* format, auto... args) {
 
 struct SensorModel::Impl {
   SensorConfig config;
-  RequestParser parser;
+  std::map<int, LinkInput> inputs;   // by link; link 0 always there
+  int speakingLink = 0;              // unasked frames go to the last link that spoke
   std::vector<OutputChunk> output;  // ordered by due time
   double lastReplyDue = -kInfinity;
   double clock = 0;
@@ -144,6 +160,7 @@ struct SensorModel::Impl {
   // ---- output queue ----------------------------------------------------------
 
   void Queue(OutputChunk chunk) {
+    chunk.link = speakingLink;
     auto at = std::upper_bound(output.begin(), output.end(), chunk.due,
                                [](double due, const OutputChunk& c) { return due < c.due; });
     output.insert(at, std::move(chunk));
@@ -456,26 +473,43 @@ SensorModel::SensorModel(SensorConfig config) : impl_(std::make_unique<Impl>(std
 SensorModel::~SensorModel() = default;
 
 void SensorModel::Receive(const uint8_t* data, size_t count, double nowS) {
+  ReceiveOn(0, data, count, nowS);
+}
+
+void SensorModel::ReceiveOn(int link, const uint8_t* data, size_t count, double nowS) {
   impl_->Advance(nowS);
-  impl_->parser.Feed(data, count);
-  while (auto request = impl_->parser.Next()) impl_->Handle(*request, nowS);
+  LinkInput& input = impl_->inputs[link];
+  const double byteS = kBitsPerByte / cmd::BaudRate(std::clamp(impl_->baudIndex, 0, 4));
+  const double gapS = std::max(kMinInputGapS, kStallByteTimes * byteS);
+  if (input.parser.Buffered() > 0 && nowS - input.lastByteS > gapS) input.parser.Clear();
+  input.lastByteS = nowS;
+  impl_->speakingLink = link;
+  input.parser.Feed(data, count);
+  while (auto request = input.parser.Next()) impl_->Handle(*request, nowS);
   // A RAM write may just have switched the triggered mode on.
   impl_->Advance(nowS);
 }
 
 void SensorModel::Advance(double nowS) { impl_->Advance(nowS); }
 
-std::vector<uint8_t> SensorModel::TakeOutput(double nowS) {
+std::vector<uint8_t> SensorModel::TakeOutput(double nowS) { return TakeOutputOf(0, nowS); }
+
+std::vector<uint8_t> SensorModel::TakeOutputOf(int link, double nowS) {
   impl_->Advance(nowS);
   std::vector<uint8_t> bytes;
   auto& output = impl_->output;
-  size_t taken = 0;
-  while (taken < output.size() && output[taken].due <= nowS) {
-    const OutputChunk& chunk = output[taken++];
-    bytes.insert(bytes.end(), chunk.bytes.begin(), chunk.bytes.end());
-    if (chunk.baudAfter >= 0) impl_->baudIndex = chunk.baudAfter;
+  // Due chunks of this link leave in order; the others keep theirs.
+  auto kept = output.begin();
+  for (auto it = output.begin(); it != output.end(); ++it) {
+    if (it->due <= nowS && it->link == link) {
+      bytes.insert(bytes.end(), it->bytes.begin(), it->bytes.end());
+      if (it->baudAfter >= 0) impl_->baudIndex = it->baudAfter;
+    } else {
+      if (kept != it) *kept = std::move(*it);
+      ++kept;
+    }
   }
-  output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(taken));
+  output.erase(kept, output.end());
   return bytes;
 }
 
@@ -493,14 +527,24 @@ bool SensorModel::TakeDropRequest() { return std::exchange(impl_->dropRequested,
 
 int SensorModel::BaudIndex() const { return impl_->baudIndex; }
 
-void SensorModel::ResetLink() {
-  impl_->parser.Clear();
-  // A baud change the sensor already acted on holds even if its reply is lost.
-  for (const auto& chunk : impl_->output) {
-    if (chunk.baudAfter >= 0) impl_->baudIndex = chunk.baudAfter;
+void SensorModel::ResetLink() { ResetLinkOf(0); }
+
+void SensorModel::ResetLinkOf(int link) {
+  if (link == 0) {
+    impl_->inputs[0].parser.Clear();
+  } else {
+    impl_->inputs.erase(link);  // a closed connection is forgotten
   }
-  impl_->output.clear();
-  impl_->lastReplyDue = -kInfinity;
+  // A baud change the sensor already acted on holds even if its reply is lost.
+  auto& output = impl_->output;
+  for (const auto& chunk : output) {
+    if (chunk.link == link && chunk.baudAfter >= 0) impl_->baudIndex = chunk.baudAfter;
+  }
+  output.erase(std::remove_if(output.begin(), output.end(),
+                              [link](const OutputChunk& c) { return c.link == link; }),
+               output.end());
+  if (output.empty()) impl_->lastReplyDue = -kInfinity;
+  if (impl_->speakingLink == link) impl_->speakingLink = 0;
   impl_->dropRequested = false;
 }
 

@@ -41,6 +41,18 @@ class SensorModel {
   // Clears partial input and pending output (a new TCP connection, a port flush).
   void ResetLink();
 
+  // Several PCs at once (one per TCP connection): each link has a receiver of
+  // its own and gets back the replies to its own requests; the sensor behind
+  // them is one. Unasked frames go to the link that spoke last. Link 0 is the
+  // one Receive, TakeOutput and ResetLink serve. A partial request is dropped
+  // when the next bytes of its link come after a gap (100 ms, or 20 bytes at
+  // the baud rate when that is longer), so a stalled sender recovers.
+  void ReceiveOn(int link, const uint8_t* data, size_t count, double nowS);
+  std::vector<uint8_t> TakeOutputOf(int link, double nowS);
+  // Clears the link's partial input and pending output; any link but 0 is
+  // forgotten (its connection closed).
+  void ResetLinkOf(int link);
+
   SensorConfig& Config();
   const SensorConfig& Config() const;
   // One line per request, for --verbose.

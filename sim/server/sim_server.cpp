@@ -30,6 +30,10 @@ namespace {
 
 // Longest poll sleep.
 constexpr double kMaxPollS = 0.2;
+// TCP clients served at once; more wait in the listen queue until one leaves.
+constexpr size_t kMaxClients = 64;
+// The pseudo-terminal is the model's link 0; TCP clients count up from 1.
+constexpr int kPtyLink = 0;
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -40,7 +44,13 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-enum class Route { None, Tcp, Pty };
+// One TCP connection: its own receiver in the model, its own queues.
+struct Client {
+  int fd = -1;
+  int link = 0;
+  ByteSink out;
+  WireInput in;  // requests still on the wire (--pace)
+};
 
 }  // namespace
 
@@ -53,16 +63,14 @@ struct SimServer::Impl {
   std::atomic<bool> running{false};
 
   int listenFd = -1;
-  int clientFd = -1;
+  std::vector<Client> clients;
+  int nextLink = kPtyLink + 1;
   int wakeRead = -1;
   int wakeWrite = -1;
   uint16_t port = 0;
   PseudoTerminal pty;
-  ByteSink tcpOut;
   ByteSink ptyOut;
-  WireInput tcpIn;  // requests still on the wire (--pace)
-  WireInput ptyIn;
-  Route route = Route::None;  // where replies go: the side that spoke last
+  WireInput ptyIn;  // requests still on the wire (--pace)
   std::string error;
   std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
 
@@ -111,7 +119,7 @@ struct SimServer::Impl {
       error = SystemError("bind 127.0.0.1:" + std::to_string(options.port));
       return false;
     }
-    if (listen(listenFd, 4) != 0) {
+    if (listen(listenFd, SOMAXCONN) != 0) {
       error = SystemError("listen");
       return false;
     }
@@ -128,47 +136,55 @@ struct SimServer::Impl {
   }
 
   void CloseAll() {
-    CloseFd(clientFd);
+    for (Client& client : clients) CloseFd(client.fd);
+    clients.clear();
     CloseFd(listenFd);
     CloseFd(wakeRead);
     CloseFd(wakeWrite);
     pty.Close();
-    tcpOut.Clear();
     ptyOut.Clear();
-    tcpIn.Clear();
     ptyIn.Clear();
   }
 
-  void DropClient(const char* why) {
-    if (clientFd < 0) return;
+  // Closes the connection; it is removed from the list after the pass.
+  void DropClient(Client& client, const char* why) {
+    if (client.fd < 0) return;
     Verbose(std::string("client closed: ") + why);
-    CloseFd(clientFd);
-    tcpOut.Clear();
-    tcpIn.Clear();
-    if (route == Route::Tcp) route = pty.MasterFd() >= 0 ? Route::Pty : Route::None;
-  }
-
-  void Accept() {
-    const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
-    // One conversation at a time, like the sensor: the newest client wins.
-    if (clientFd >= 0) DropClient("replaced by a new connection");
-    const int yes = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    clientFd = fd;
-    route = Route::Tcp;
-    tcpOut.Clear();
-    tcpIn.Clear();
+    CloseFd(client.fd);
+    client.out.Clear();
+    client.in.Clear();
     std::lock_guard lock(modelMutex);
-    model.ResetLink();
-    Verbose("client connected");
+    model.ResetLinkOf(client.link);
   }
 
-  // Reads what fd offers into the model. False when the peer is gone.
-  bool ReadInto(int fd, Route from, double now) {
+  void RemoveClosedClients() {
+    clients.erase(std::remove_if(clients.begin(), clients.end(),
+                                 [](const Client& c) { return c.fd < 0; }),
+                  clients.end());
+  }
+
+  // Takes every waiting connection: each client is served on its own, so a
+  // stalled or noisy one never holds up the others.
+  void Accept() {
+    while (clients.size() < kMaxClients) {
+      const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) return;
+      const int yes = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+      Client client;
+      client.fd = fd;
+      client.link = nextLink++;
+      clients.push_back(std::move(client));
+      Verbose("client connected");
+    }
+  }
+
+  // Reads what fd offers towards the model's receiver of `link`. False when
+  // the peer is gone, or a fault asked to drop the connection.
+  bool ReadInto(int fd, int link, WireInput& in, double now) {
     uint8_t buffer[4096];
     const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) return from != Route::Tcp;
+    if (n == 0) return link == kPtyLink;
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == EIO;
     if (options.pace) {
       int baud = 0;
@@ -176,57 +192,57 @@ struct SimServer::Impl {
         std::lock_guard lock(modelMutex);
         baud = cmd::BaudRate(model.BaudIndex());
       }
-      (from == Route::Tcp ? tcpIn : ptyIn).Append(buffer, static_cast<size_t>(n), baud, now);
+      in.Append(buffer, static_cast<size_t>(n), baud, now);
       return true;
     }
-    Feed(from, buffer, static_cast<size_t>(n), now);
-    return true;
+    return Feed(link, buffer, static_cast<size_t>(n), now);
   }
 
-  // Bytes that reached the sensor at nowS.
-  void Feed(Route from, const uint8_t* buffer, size_t n, double now) {
+  // Bytes that reached the sensor at nowS. False when a fault asked to drop
+  // the connection.
+  bool Feed(int link, const uint8_t* buffer, size_t n, double now) {
     std::lock_guard lock(modelMutex);
-    // The sensor's receivers are separate: a half request from the other
-    // side must not be completed by these bytes.
-    if (route != from && route != Route::None) model.ResetLink();
-    route = from;
-    model.Receive(buffer, n, now);
+    model.ReceiveOn(link, buffer, n, now);
     if (model.TakePersistentChange()) SaveState();
-    if (model.TakeDropRequest() && from == Route::Tcp) {
-      CloseFd(clientFd);
-      tcpOut.Clear();
+    if (model.TakeDropRequest() && link != kPtyLink) {
       Verbose("connection dropped (fault)");
-      route = pty.MasterFd() >= 0 ? Route::Pty : Route::None;
+      return false;
     }
+    return true;
   }
 
   // --pace: hands the model each request byte at the moment its stop bit is
   // in, so replies are timed from the end of the request as on the wire.
-  void DeliverArrivedInput(double now) {
-    for (auto [in, from] : {std::pair{&tcpIn, Route::Tcp}, std::pair{&ptyIn, Route::Pty}}) {
-      while (!in->Empty() && in->NextArrival() <= now) {
-        const WireInput::Arrival a = in->Pop();
-        Feed(from, &a.value, 1, a.arrivesAt);
-      }
+  bool DeliverArrivedInput(int link, WireInput& in, double now) {
+    while (!in.Empty() && in.NextArrival() <= now) {
+      const WireInput::Arrival a = in.Pop();
+      if (!Feed(link, &a.value, 1, a.arrivesAt)) return false;
     }
+    return true;
   }
 
-  void CollectOutput(double now) {
+  // The rate before the take: a baud-change reply still leaves at the old rate.
+  void CollectOutputOf(int link, ByteSink* out, double now) {
     std::vector<uint8_t> bytes;
     int baud = 0;
     double due = now;
     {
       std::lock_guard lock(modelMutex);
-      // The rate before the take: a baud-change reply still leaves at the old rate.
       baud = cmd::BaudRate(model.BaudIndex());
       // Paced bytes leave on the wire from the moment the reply was due,
       // not from whenever this thread got round to it.
       due = std::min(now, model.NextOutputTime());
-      bytes = model.TakeOutput(now);
+      bytes = model.TakeOutputOf(link, now);
     }
-    if (bytes.empty()) return;
-    if (route == Route::Tcp && clientFd >= 0) tcpOut.Append(bytes, baud, due);
-    if (route == Route::Pty && pty.MasterFd() >= 0) ptyOut.Append(bytes, baud, due);
+    if (!bytes.empty() && out != nullptr) out->Append(bytes, baud, due);
+  }
+
+  void CollectOutput(double now) {
+    for (Client& client : clients) {
+      if (client.fd >= 0) CollectOutputOf(client.link, &client.out, now);
+    }
+    // With no pseudo-terminal open, what was meant for it is dropped.
+    CollectOutputOf(kPtyLink, pty.MasterFd() >= 0 ? &ptyOut : nullptr, now);
   }
 
   // When the loop must look again even if no descriptor wakes it.
@@ -237,12 +253,12 @@ struct SimServer::Impl {
       next = std::min(next, model.NextOutputTime());
     }
     if (options.pace) {
-      for (const ByteSink* out : {&tcpOut, &ptyOut}) {
-        if (!out->Empty()) next = std::min(next, OutputWake(out->NextByteTime(), out->LastByteTime()));
-      }
-      for (const WireInput* in : {&tcpIn, &ptyIn}) {
-        if (!in->Empty()) next = std::min(next, in->LastArrival());
-      }
+      auto wakeFor = [&next](const ByteSink& out, const WireInput& in) {
+        if (!out.Empty()) next = std::min(next, OutputWake(out.NextByteTime(), out.LastByteTime()));
+        if (!in.Empty()) next = std::min(next, in.LastArrival());
+      };
+      for (const Client& client : clients) wakeFor(client.out, client.in);
+      wakeFor(ptyOut, ptyIn);
     }
     return next;
   }
@@ -252,11 +268,12 @@ struct SimServer::Impl {
     while (!stopping) {
       std::vector<pollfd> fds;
       fds.push_back({wakeRead, POLLIN, 0});
-      fds.push_back({listenFd, POLLIN, 0});
+      // At the limit new connections wait in the listen queue.
+      fds.push_back({clients.size() < kMaxClients ? listenFd : -1, POLLIN, 0});
       const size_t clientSlot = fds.size();
-      if (clientFd >= 0) {
-        const bool waitWrite = !tcpOut.Empty() && !options.pace;
-        fds.push_back({clientFd, static_cast<short>(POLLIN | (waitWrite ? POLLOUT : 0)), 0});
+      for (const Client& client : clients) {
+        const bool waitWrite = !client.out.Empty() && !options.pace;
+        fds.push_back({client.fd, static_cast<short>(POLLIN | (waitWrite ? POLLOUT : 0)), 0});
       }
       const size_t ptySlot = fds.size();
       if (pty.MasterFd() >= 0) {
@@ -277,19 +294,35 @@ struct SimServer::Impl {
         while (read(wakeRead, drain, sizeof drain) > 0) {
         }
       }
-      if (fds[1].revents & POLLIN) Accept();
-      if (clientSlot < fds.size() && fds[clientSlot].fd == clientFd && clientFd >= 0) {
-        const short ev = fds[clientSlot].revents;
-        if (ev & (POLLIN | POLLHUP | POLLERR)) {
-          if (!ReadInto(clientFd, Route::Tcp, now)) DropClient("peer closed");
+      // Clients polled in this pass; those accepted below wait for the next.
+      const size_t polled = ptySlot - clientSlot;
+      for (size_t i = 0; i < polled; ++i) {
+        Client& client = clients[i];
+        if (fds[clientSlot + i].revents & (POLLIN | POLLHUP | POLLERR)) {
+          if (!ReadInto(client.fd, client.link, client.in, now)) DropClient(client, "peer closed");
         }
       }
-      if (ptySlot < fds.size() && (fds[ptySlot].revents & POLLIN)) ReadInto(pty.MasterFd(), Route::Pty, now);
-      if (options.pace) DeliverArrivedInput(now);
+      if (ptySlot < fds.size() && (fds[ptySlot].revents & POLLIN)) {
+        ReadInto(pty.MasterFd(), kPtyLink, ptyIn, now);
+      }
+      if (options.pace) {
+        for (Client& client : clients) {
+          if (client.fd >= 0 && !DeliverArrivedInput(client.link, client.in, now)) {
+            DropClient(client, "dropped (fault)");
+          }
+        }
+        DeliverArrivedInput(kPtyLink, ptyIn, now);
+      }
 
       CollectOutput(now);
-      if (clientFd >= 0 && !tcpOut.Flush(clientFd, options.pace, now, true)) DropClient("write failed");
+      for (Client& client : clients) {
+        if (client.fd >= 0 && !client.out.Flush(client.fd, options.pace, now, true)) {
+          DropClient(client, "write failed");
+        }
+      }
       if (pty.MasterFd() >= 0) ptyOut.Flush(pty.MasterFd(), options.pace, now, false);
+      RemoveClosedClients();
+      if (fds[1].revents & POLLIN) Accept();
     }
   }
 };
@@ -316,7 +349,6 @@ bool SimServer::Start() {
     s.CloseAll();
     return false;
   }
-  s.route = s.pty.MasterFd() >= 0 ? Route::Pty : Route::None;
 
   {
     std::lock_guard lock(s.modelMutex);

@@ -1,5 +1,7 @@
-// Serves one SensorModel to real clients: a TCP server on 127.0.0.1 and,
-// optionally, a pseudo-terminal for the serial path. Everything runs on one
+// Serves one SensorModel to real clients: a TCP server on 127.0.0.1 that
+// serves every connection on its own (each with its own receiver, so a
+// noisy or stalled client never holds up another) and, optionally, a
+// pseudo-terminal for the serial path. Everything runs on one
 // background thread around poll(), so the program's demo mode and the tests
 // can start and stop it in-process.
 #pragma once

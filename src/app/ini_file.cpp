@@ -1,11 +1,9 @@
 #include "app/ini_file.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <system_error>
+
+#include "platform/file_access.h"
 
 namespace torix {
 namespace {
@@ -14,8 +12,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kSeparator = " = ";
 constexpr std::string_view kPieceMark = " Line";
 constexpr const char* kTempPrefix = "ini$$";
-// Leftovers of a crash may hold some names; give up after this many.
-constexpr int kTempNameAttempts = 1000;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -290,6 +287,8 @@ std::string Ini_FormatText(const IniText& ini) {
 }
 
 void Ini_ParseText(IniText& ini, std::string_view text) {
+  // Editors may put a byte-order mark first; it would hide the first section.
+  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
   std::vector<IniSection> read;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -315,43 +314,14 @@ void Ini_ParseText(IniText& ini, std::string_view text) {
 }
 
 int Ini_WriteToFile(const IniText& ini, const std::string& path) {
-  namespace fs = std::filesystem;
-  const std::string text = Ini_FormatText(ini);
-  fs::path dir = fs::path(path).parent_path();
-  if (dir.empty()) dir = ".";
-
-  // The text goes to a new file beside the target first, so that a failure
-  // at any point leaves the previous file as it was.
-  fs::path temp;
-  std::FILE* file = nullptr;
-  for (int attempt = 0; attempt < kTempNameAttempts && file == nullptr; ++attempt) {
-    temp = dir / (kTempPrefix + std::to_string(attempt));
-    file = std::fopen(temp.string().c_str(), "wbx");  // x: never reuse a name someone holds
-    if (file == nullptr && !fs::exists(temp)) return kIniFileError;  // the directory refuses
-  }
-  if (file == nullptr) return kIniFileError;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-
-  std::error_code error;
-  // rename replaces the target in one step: there is never a moment without
-  // a settings file, unlike deleting the old one first.
-  if (ok) fs::rename(temp, path, error);
-  if (!ok || error) {
-    fs::remove(temp, error);
-    return kIniFileError;
-  }
-  return kIniOk;
+  // Written beside the target and renamed over it, so that a failure or a
+  // crash at any point leaves the previous file as it was.
+  return ReplaceFile(path, Ini_FormatText(ini), kTempPrefix) == 0 ? kIniOk : kIniFileError;
 }
 
 int Ini_ReadFromFile(IniText& ini, const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return kIniFileError;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kIniFileError;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return kIniFileError;
+  std::string text;
+  if (ReadSmallFile(path, &text) != FileRead::Ok) return kIniFileError;
   Ini_ParseText(ini, text);
   return kIniOk;
 }

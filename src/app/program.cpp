@@ -9,6 +9,7 @@
 #include "app/help_texts.h"
 #include "app/settings_file.h"
 #include "app/startup.h"
+#include "app/window_placement.h"
 #include "calib/calibration_callbacks.h"
 #include "link/connection.h"
 #include "link/connection_tab.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr int kMainPanelResource = 1;
 constexpr int kHelpPanelResource = 2;
-constexpr int kResetHeight = 548;
-constexpr int kResetWidth = 780;
 constexpr double kCloseGraceS = 0.5;
 constexpr const char* kRecordFile = "RECORD.DAT";
 constexpr const char* kTextNotAvailable = "Function not available in this version!";
@@ -104,10 +103,9 @@ void ResetWindowSize(App& app) {
   Platform& ui = app.ui;
   const int panel = app.panels.mainPanel;
   if (ui.IsPanelMaximized(panel)) ui.SetPanelMaximized(panel, false);
-  ui.SetPanelSize(panel, kResetHeight, kResetWidth);
-  const Rect screen = ui.ScreenRect();
-  ui.SetPanelPos(panel, screen.top + (screen.height - kResetHeight) / 2,
-                 screen.left + (screen.width - kResetWidth) / 2);
+  const Rect designed = DesignedPlacement(ui.ScreenRect());
+  ui.SetPanelSize(panel, designed.height, designed.width);
+  ui.SetPanelPos(panel, designed.top, designed.left);
 }
 
 }  // namespace

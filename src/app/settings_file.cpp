@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "app/ini_file.h"
+#include "app/window_placement.h"
 
 namespace torix {
 namespace {
@@ -109,24 +110,41 @@ void ReadIpAddressList(App& app, const IniText& ini) {
 }
 
 // The maximised state wins; otherwise position and size are taken each only
-// when both of their values are there.
+// when both of their values are there. A placement the window cannot be seen
+// or handled in (hand-edited, or stored with another screen set-up) gives
+// the designed size, centred, and that is what the next close stores.
 void ReadWindowPlacement(App& app, const IniText& ini) {
   int32_t maximised = 0;
   if (Ini_GetInt(ini, kApplication, kPanelMax, &maximised) != 1) return;
+  Platform& ui = app.ui;
   const int panel = app.panels.mainPanel;
   if (maximised == 1) {
-    app.ui.SetPanelMaximized(panel, true);
+    ui.SetPanelMaximized(panel, true);
     return;
   }
+  Rect wanted = ui.GetPanelRect(panel);
   int32_t left = 0, top = 0, width = 0, height = 0;
-  if (Ini_GetInt(ini, kApplication, kPanelPosX, &left) == 1 &&
-      Ini_GetInt(ini, kApplication, kPanelPosY, &top) == 1) {
-    app.ui.SetPanelPos(panel, top, left);
+  const bool moved = Ini_GetInt(ini, kApplication, kPanelPosX, &left) == 1 &&
+                     Ini_GetInt(ini, kApplication, kPanelPosY, &top) == 1;
+  const bool resized = Ini_GetInt(ini, kApplication, kPanelWidth, &width) == 1 &&
+                       Ini_GetInt(ini, kApplication, kPanelHeight, &height) == 1;
+  if (moved) {
+    wanted.top = top;
+    wanted.left = left;
   }
-  if (Ini_GetInt(ini, kApplication, kPanelWidth, &width) == 1 &&
-      Ini_GetInt(ini, kApplication, kPanelHeight, &height) == 1) {
-    app.ui.SetPanelSize(panel, height, width);
+  if (resized) {
+    wanted.height = height;
+    wanted.width = width;
   }
+  if (!moved && !resized) return;
+  if (!PlacementFits(wanted, ui.ScreenRects())) {
+    wanted = DesignedPlacement(ui.ScreenRect());
+    ui.SetPanelSize(panel, wanted.height, wanted.width);
+    ui.SetPanelPos(panel, wanted.top, wanted.left);
+    return;
+  }
+  if (moved) ui.SetPanelPos(panel, top, left);
+  if (resized) ui.SetPanelSize(panel, height, width);
 }
 
 void ReadDisplayUnit(App& app, const IniText& ini) {

@@ -2,15 +2,14 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include "app/app.h"
 #include "calib/hw_defines.h"
 #include "params/fixed_point.h"
+#include "platform/file_access.h"
 #include "protocol/frame.h"
 
 namespace torix {
@@ -141,13 +140,12 @@ bool ParseCalibFile(std::string_view text, const CalibrationRecord& previous,
 int32_t ReadCalibFile(App& app, std::string* path) {
   std::string chosen;
   if (app.ui.FileSelectPopup(CalibFileDialog(app), &chosen) <= 0) return 0;
-  std::ifstream file(chosen, std::ios::binary);
-  if (!file) return 0;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return 0;
+  // Only a regular file of sensible size: a FIFO or a huge file picked by
+  // mistake must not block the window.
+  std::string text;
+  if (ReadSmallFile(chosen, &text) != FileRead::Ok) return 0;
   CalibFileContent content;
-  if (!ParseCalibFile(text.str(), app.calib.record, &content)) return 0;
+  if (!ParseCalibFile(text, app.calib.record, &content)) return 0;
   CalibState& calib = app.calib;
   calib.record = content.record;
   calib.lookupTable = content.lookupTable;

@@ -51,9 +51,12 @@ bool ReadBits(const IniText& ini, const char* key, uint32_t* bits) {
   return true;
 }
 
-void ReadWord(const IniText& ini, const char* key, uint16_t& field) {
+// 1 when the field was taken.
+int ReadWord(const IniText& ini, const char* key, uint16_t& field) {
   uint32_t bits = 0;
-  if (ReadBits(ini, key, &bits)) field = static_cast<uint16_t>(bits & 0xFFFFu);
+  if (!ReadBits(ini, key, &bits)) return 0;
+  field = static_cast<uint16_t>(bits & 0xFFFFu);
+  return 1;
 }
 
 }  // namespace
@@ -63,14 +66,19 @@ void PutParaIni(IniText& ini, const ParameterSet& set) {
   Ini_PutInt(ini, kParaSection, kSlopeKey, static_cast<int32_t>(set.umSlope));
 }
 
-void GetParaIni(const IniText& ini, ParameterSet& set) {
+int GetParaIni(const IniText& ini, ParameterSet& set) {
+  int taken = 0;
   for (const ParaKey& k : kKeys) {
-    if (k.older && k.olderFirst) ReadWord(ini, k.older, set.*k.field);
-    ReadWord(ini, k.key, set.*k.field);
-    if (k.older && !k.olderFirst) ReadWord(ini, k.older, set.*k.field);
+    if (k.older && k.olderFirst) taken += ReadWord(ini, k.older, set.*k.field);
+    taken += ReadWord(ini, k.key, set.*k.field);
+    if (k.older && !k.olderFirst) taken += ReadWord(ini, k.older, set.*k.field);
   }
   uint32_t slope = 0;
-  if (ReadBits(ini, kSlopeKey, &slope)) set.umSlope = slope;
+  if (ReadBits(ini, kSlopeKey, &slope)) {
+    set.umSlope = slope;
+    ++taken;
+  }
+  return taken;
 }
 
 int32_t WriteParaFile(const ParameterSet& set, const std::string& path) {
@@ -82,7 +90,12 @@ int32_t WriteParaFile(const ParameterSet& set, const std::string& path) {
 int32_t ReadParaFile(ParameterSet& set, const std::string& path) {
   IniText ini;
   if (Ini_ReadFromFile(ini, path) < 0) return -1;
-  GetParaIni(ini, set);
+  // A file without a single parameter in it (another kind of file, another
+  // text encoding, an empty one) is no parameter file: loading it must not
+  // look like success.
+  ParameterSet read = set;
+  if (GetParaIni(ini, read) == 0) return -1;
+  set = read;
   return 1;
 }
 

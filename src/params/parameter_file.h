@@ -20,12 +20,14 @@ void PutParaIni(IniText& ini, const ParameterSet& set);
 // Field by field and forgiving: only an item that is there and holds an
 // integer changes its field (16-bit fields take its low 16 bits, the slope
 // all 32). No range check here; ParaToGui repairs what it shows. Four
-// fields also accept an older key; the key read second wins.
-void GetParaIni(const IniText& ini, ParameterSet& set);
+// fields also accept an older key; the key read second wins. Returns how
+// many items were taken.
+int GetParaIni(const IniText& ini, ParameterSet& set);
 
 // 1 written; -1 the file could not be written (any previous file stays).
 int32_t WriteParaFile(const ParameterSet& set, const std::string& path);
-// 1 read; -1 the file could not be read, and the set is unchanged.
+// 1 read; -1 the file could not be read, is larger than any parameter file
+// or holds no parameter at all: the set is then unchanged.
 int32_t ReadParaFile(ParameterSet& set, const std::string& path);
 
 }  // namespace torix

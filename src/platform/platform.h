@@ -201,6 +201,8 @@ class Platform {
   virtual void SetPanelMaximized(int panel, bool maximized) = 0;
   virtual void SetPanelTitle(int panel, const std::string& title) = 0;
   virtual Rect ScreenRect() = 0;
+  // Available area of every screen, the primary one first.
+  virtual std::vector<Rect> ScreenRects() { return {ScreenRect()}; }
   virtual void SetPanelCallback(int panel, Callback callback) = 0;
   // Panel handle the control lives on (its tab page, or the panel itself).
   virtual int PanelOfCtrl(const std::string& control) = 0;

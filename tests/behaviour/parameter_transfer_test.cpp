@@ -204,6 +204,8 @@ TEST(ParameterTransfer, GetFromFile) {
       {"read", 1, "para.ini", "[PARA]\nPower = 300\nLED-Source = 1\n", "Parameter read from file!",
        300},
       {"unreadable", 1, "missing.ini", nullptr, "Parameter not read from file!", 1000},
+      {"no parameter in it", 1, "notes.ini", "just some text\n", "Parameter not read from file!",
+       1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,7 +222,8 @@ TEST(ParameterTransfer, GetFromFile) {
     EXPECT_FALSE(rig.ui.FileSelects().at(0).options.save);
     EXPECT_EQ(rig.app.params.set.power, c.power);
     // The controls show a loaded set; otherwise the edit stays.
-    EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), c.content ? c.power : 700);
+    const bool loaded = std::string(c.status) == "Parameter read from file!";
+    EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), loaded ? c.power : 700);
     EXPECT_TRUE(rig.Writes().empty());
   }
 }

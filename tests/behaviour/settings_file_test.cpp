@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/window_placement.h"
+#include "platform/file_access.h"
 #include "platform/headless/headless_platform.h"
 
 namespace torix {
@@ -75,7 +78,16 @@ TEST_F(SettingsFile, PathIsBesideTheProgram) {
 
 TEST_F(SettingsFile, MissingOrUnreadableFileGivesTheDefaults) {
   fs::create_directories(dir_ / "folder");
-  for (const std::string& path : {path_, (dir_ / "folder").string()}) {
+  // Neither a FIFO without a writer nor an endless device may block the start.
+  const std::string fifo = (dir_ / "fifo.ini").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string endless = (dir_ / "zero.ini").string();
+  fs::create_symlink("/dev/zero", endless);
+  // Far larger than any settings file: refused before it is read.
+  const std::string huge = (dir_ / "huge.ini").string();
+  std::ofstream(huge, std::ios::binary)
+      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nRS232 PORT = 7\r\n;" << std::string(kMaxOwnFileBytes, 'x');
+  for (const std::string& path : {path_, (dir_ / "folder").string(), fifo, endless, huge}) {
     Program p;
     LinkSession& s = p.app.session;
     s.transportKind = kTcp;
@@ -195,6 +207,70 @@ TEST_F(SettingsFile, WindowPlacementNeedsBothValuesOfAPair) {
               (std::vector<int>{c.rect.top, c.rect.left, c.rect.height, c.rect.width}))
         << c.lines;
   }
+}
+
+TEST_F(SettingsFile, PlacementTheWindowCannotBeUsedInGivesTheDesignedSizeCentred) {
+  // Screen of the headless platform: 1920 x 1080 at the origin.
+  const Rect centred{(1080 - 548) / 2, (1920 - 780) / 2, 548, 780};
+  const std::vector<std::string> cases = {
+      "Panel width = 100000\r\nPanel height = 100000\r\n",
+      "Panel width = 0\r\nPanel height = 0\r\n",
+      "Panel width = 779\r\nPanel height = 600\r\n",
+      "Panel width = -900\r\nPanel height = -600\r\n",
+      "Panel pos. x = 10\r\nPanel pos. y = 2147483647\r\n",
+      "Panel pos. x = -2147483648\r\nPanel pos. y = 10\r\n",
+      "Panel pos. x = 2147483000\r\nPanel pos. y = 10\r\n"
+      "Panel width = 2000\r\nPanel height = 600\r\n",
+      "Panel pos. x = 10\r\nPanel pos. y = -40\r\n",         // title bar above the screen
+      "Panel pos. x = -700\r\nPanel pos. y = 10\r\n",        // 80 pixels of it left
+      "Panel pos. x = 1880\r\nPanel pos. y = 10\r\n",        // 40 pixels of it left
+      "Panel pos. x = 10\r\nPanel pos. y = 1070\r\n",        // below the bottom edge
+  };
+  for (const std::string& lines : cases) {
+    auto p = StartWith("[APPLICATION]\r\nPanel max = 0\r\n" + lines);
+    Rect r = p->PanelRect();
+    EXPECT_EQ((std::vector<int>{r.top, r.left, r.height, r.width}),
+              (std::vector<int>{centred.top, centred.left, centred.height, centred.width}))
+        << lines;
+    // What the next start reads is the designed placement too.
+    ASSERT_EQ(WriteSettingsFile(p->app, path_), 0);
+    auto again = StartWith(ReadText());
+    r = again->PanelRect();
+    EXPECT_EQ((std::vector<int>{r.top, r.left, r.height, r.width}),
+              (std::vector<int>{centred.top, centred.left, centred.height, centred.width}))
+        << lines;
+  }
+  // A window partly beyond an edge, but with its title bar reachable, stays.
+  auto p = StartWith("[APPLICATION]\r\nPanel max = 0\r\nPanel pos. x = 1700\r\n"
+                     "Panel pos. y = 1000\r\n");
+  EXPECT_EQ(p->PanelRect().left, 1700);
+  EXPECT_EQ(p->PanelRect().top, 1000);
+}
+
+TEST_F(SettingsFile, ByteOrderMarkIsSkipped) {
+  auto p = StartWith("\xEF\xBB\xBF[CONNECTION]\r\nCOMM TYPE = 1\r\n"
+                     "IP ADDRESS = \"10.0.0.9\"\r\n");
+  EXPECT_EQ(p->app.session.transportKind, kTcp);
+  EXPECT_EQ(p->app.session.serverAddress, "10.0.0.9");
+}
+
+TEST_F(SettingsFile, RewriteKeepsALinkAndTheFilesPermissions) {
+  fs::create_directories(dir_ / "real");
+  const fs::path real = dir_ / "real" / "settings.ini";
+  std::ofstream(real) << "[CONNECTION]\r\nCOMM TYPE = 1\r\n";
+  fs::create_symlink("real/settings.ini", path_);
+  fs::permissions(real, fs::perms::owner_read);
+
+  Program p;
+  ReadSettingsFile(p.app, path_);
+  EXPECT_EQ(p.app.session.transportKind, kTcp);
+  ASSERT_EQ(WriteSettingsFile(p.app, path_), 0);
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read);
+  std::ifstream in(real, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("Panel width"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator{}), 1);
 }
 
 TEST_F(SettingsFile, UnitSwitchSetsTheDisplayUnit) {

@@ -11,11 +11,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "protocol/frame.h"
@@ -189,6 +192,44 @@ TEST(SimServer, StateFileKeepsEepromBetweenRuns) {
   std::remove(path.c_str());
 }
 
+TEST(SimServer, ServesManyClientsAtOnce) {
+  SimServer server({}, Quiet());
+  ASSERT_TRUE(server.Start()) << server.Error();
+  constexpr int kThreads = 16, kRounds = 25;
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        const int fd = ConnectTcp(server.Port());
+        if (fd < 0 || !ExchangeOn(fd, kEchoRequest)) ++failed;
+        if (fd >= 0) close(fd);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failed, 0) << "of " << kThreads * kRounds;
+}
+
+TEST(SimServer, StalledClientHoldsUpNobodyAndRecoversAfterAPause) {
+  SimServer server({}, Quiet());
+  ASSERT_TRUE(server.Start()) << server.Error();
+  const int stalled = ConnectTcp(server.Port());
+  const int other = ConnectTcp(server.Port());
+  ASSERT_GE(stalled, 0);
+  ASSERT_GE(other, 0);
+  // A header announcing 4088 payload bytes, and only 100 of them.
+  auto frame = MakeFrame(0x17, 0x1100, std::vector<uint8_t>(4088, 1).data(), 4088);
+  frame.resize(kHeaderSize + 100);
+  ASSERT_EQ(write(stalled, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+  EXPECT_TRUE(ExchangeOn(other, kEchoRequest));
+  // The sensor drops the half request after a short pause and answers the next.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_TRUE(ExchangeOn(stalled, kEchoRequest));
+  close(stalled);
+  close(other);
+}
+
 // ---------------------------------------------------------------- the program
 
 struct Child {
@@ -258,6 +299,74 @@ TEST(SimProgram, AnswersEchoAndStopsCleanlyOnSigterm) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->header.parameter, 1234);
   close(fd);
+  kill(sim.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(sim.pid), 0);
+  close(sim.out);
+  close(sim.err);
+}
+
+// One client keeps working while others throw everything at the simulator:
+// random bytes, half frames, huge length fields, connections opened and
+// dropped in a loop.
+TEST(SimProgram, KeepsAnsweringWhileOtherClientsAbuseIt) {
+  Child sim = Spawn({"--port", "0"});
+  ASSERT_GT(sim.pid, 0);
+  const std::string line = ReadLine(sim.out);
+  const std::string prefix = "listening on 127.0.0.1:";
+  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  const auto port = static_cast<uint16_t>(std::stoi(line.substr(prefix.size())));
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> abuses{0};
+  auto abuser = [&](int kind) {
+    std::mt19937 random(static_cast<unsigned>(kind));
+    int fd = -1;
+    while (!stop) {
+      if (fd < 0) fd = ConnectTcp(port);
+      if (fd < 0) continue;
+      std::vector<uint8_t> bytes;
+      if (kind == 0) {  // random bytes, sync bytes included
+        bytes.resize(1 + random() % 600);
+        for (auto& b : bytes) b = static_cast<uint8_t>(random() % 4 == 0 ? 0x55 : random());
+      } else if (kind == 1) {  // half frames
+        bytes = MakeFrame(0x08, 0);
+        bytes.resize(1 + random() % 7);
+      } else if (kind == 2) {  // a valid header announcing 65535 bytes, and a few
+        bytes = MakeFrame(0x17, 0x1100);
+        bytes[4] = bytes[5] = 0xFF;
+        bytes[7] = Crc8(bytes.data(), 0, 7);
+        bytes.resize(bytes.size() + random() % 100, 0x55);
+      }
+      if (!bytes.empty() && send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) {
+        close(fd);
+        fd = -1;
+      }
+      if (kind == 3 || random() % 8 == 0) {  // connect and drop
+        if (fd >= 0) close(fd);
+        fd = -1;
+      }
+      ++abuses;
+    }
+    if (fd >= 0) close(fd);
+  };
+  std::vector<std::thread> abusers;
+  for (int kind = 0; kind < 4; ++kind) abusers.emplace_back(abuser, kind);
+
+  const int fd = ConnectTcp(port);
+  ASSERT_GE(fd, 0);
+  int answered = 0;
+  constexpr int kRequests = 300;
+  for (int i = 0; i < kRequests; ++i) {
+    const auto reply = ExchangeOn(fd, i % 2 ? kEchoRequest : MakeFrame(0x08, 0));
+    if (reply && reply->header.command == (i % 2 ? 0x05 : 0x08)) ++answered;
+  }
+  stop = true;
+  for (auto& thread : abusers) thread.join();
+  EXPECT_EQ(answered, kRequests);
+  EXPECT_GT(abuses, 100);
+  close(fd);
+
+  EXPECT_EQ(kill(sim.pid, 0), 0) << "the simulator is gone";
   kill(sim.pid, SIGTERM);
   EXPECT_EQ(WaitExit(sim.pid), 0);
   close(sim.out);

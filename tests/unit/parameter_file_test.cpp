@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/file_access.h"
+
 namespace torix {
 namespace {
 
@@ -80,9 +82,11 @@ TEST_F(ParameterFile, ReadsForgivinglyWithAlternativeKeysAndLow16Bits) {
       {"low 16 bits", "[PARA]\nPower = 70000\n", &P::power, 4464},
       {"negative keeps its low 16 bits", "[PARA]\nPower = -1\n", &P::power, 65535},
       {"zero is taken", "[PARA]\nPolarity = 0\n", &P::polarity, 0},
-      {"no integer leaves the field", "[PARA]\nAverage = 4x\n", &P::average, 1},
-      {"empty value leaves the field", "[PARA]\nAverage =\n", &P::average, 1},
-      {"other section only", "[PARAMETER]\nPower = 5\n", &P::power, 1000},
+      // Power = 1000 is the start value: a file needs one parameter to count.
+      {"no integer leaves the field", "[PARA]\nAverage = 4x\nPower = 1000\n", &P::average, 1},
+      {"empty value leaves the field", "[PARA]\nAverage =\nPower = 1000\n", &P::average, 1},
+      {"other section is not read", "[PARAMETER]\nPower = 5\n[PARA]\nAverage = 1\n", &P::power,
+       1000},
       {"letter case and blanks", "[ para ]\n  power   =  7 \n", &P::power, 7},
       {"first duplicate counts", "[PARA]\nPolarity = 0\nPolarity = 1\n", &P::polarity, 0},
       {"Ext.Trigger-Mode alone", "[PARA]\nExt.Trigger-Mode = 3\n", &P::extTriggerMode, 3},
@@ -120,6 +124,34 @@ TEST_F(ParameterFile, UnreadableFileFailsAndLeavesTheSet) {
   EXPECT_EQ(ReadParaFile(set, PathOf("missing.ini")), -1);
   EXPECT_EQ(ReadParaFile(set, dir_.string()), -1);  // a directory is no file
   EXPECT_EQ(EncodeParameterSet(set), before);
+}
+
+TEST_F(ParameterFile, FileWithoutASingleParameterIsRefused) {
+  std::string utf16;  // a real parameter file saved as UTF-16 by an editor
+  for (char c : std::string("\xFF\xFE[PARA]\r\nPower = 300\r\n")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"garbage", std::string("\x7F" "ELF\x02\x01\x01\0\0\0=\n[x]\n", 16)},
+      {"UTF-16", utf16},
+      {"no PARA section", "[OTHER]\nPower = 300\n"},
+      {"only unknown keys", "[PARA]\nColour = 3\n"},
+      {"no value is an integer", "[PARA]\nPower = high\nAverage = 4x\n"},
+      {"larger than any parameter file",
+       "[PARA]\nPower = 300\n" + std::string(kMaxOwnFileBytes, ';')},
+  };
+  for (const auto& c : cases) {
+    ParameterSet set;
+    set.power = 321;
+    const auto before = EncodeParameterSet(set);
+    EXPECT_EQ(ReadParaFile(set, WriteText(c.text)), -1) << c.name;
+    EXPECT_EQ(EncodeParameterSet(set), before) << c.name;
+  }
 }
 
 TEST_F(ParameterFile, UnwritableFileFails) {

@@ -471,6 +471,52 @@ TEST_F(SimModel, ResetLinkForgetsHalfRequestsAndPendingReplies) {
   EXPECT_EQ(Exchange(0x05, 0).header->command, 0x05);
 }
 
+TEST_F(SimModel, StalledPartialRequestIsDroppedAfterAGap) {
+  const auto echo = MakeFrame(0x05, 0);
+  // A header announcing the largest payload, and only 100 bytes of it.
+  std::vector<uint8_t> stalled = MakeFrame(0x17, 0x1100, std::vector<uint8_t>(4088, 7).data(), 4088);
+  stalled.resize(kHeaderSize + 100);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> first;
+    double gapS;
+    size_t replyBytes;  // what the echo sent after the gap brings back
+  } const cases[] = {
+      {"stalled large frame, then a pause", stalled, 0.15, 8},
+      {"half an echo, then a pause", {echo.begin(), echo.begin() + 4}, 0.15, 8},
+      // Within the gap the bytes still belong to the frame begun: the rest
+      // of the echo completes it and the next echo is answered too.
+      {"half an echo, rest in time", {echo.begin(), echo.begin() + 4}, 0.05, 16},
+  };
+  for (const Case& c : cases) {
+    SensorModel fresh{StillConfig()};
+    fresh.Receive(c.first.data(), c.first.size(), 1.0);
+    std::vector<uint8_t> next = echo;
+    if (c.replyBytes == 16) next.insert(next.begin(), echo.begin() + 4, echo.end());
+    fresh.Receive(next.data(), next.size(), 1.0 + c.gapS);
+    EXPECT_EQ(fresh.TakeOutput(3.0).size(), c.replyBytes) << c.name;
+  }
+}
+
+TEST_F(SimModel, LinksHaveTheirOwnReceiverAndReplies) {
+  const auto echo = MakeFrame(0x05, 0);
+  const auto measure = MakeFrame(0x08, 0);
+  model.ReceiveOn(1, echo.data(), 4, now);
+  model.ReceiveOn(2, measure.data(), measure.size(), now);  // between the halves
+  model.ReceiveOn(1, echo.data() + 4, 4, now);
+  model.ReceiveOn(3, echo.data(), echo.size(), now);
+  model.ResetLinkOf(3);  // its connection closed before the reply left
+  const auto one = Parse(model.TakeOutputOf(1, now + 1));
+  const auto two = Parse(model.TakeOutputOf(2, now + 1));
+  ASSERT_TRUE(one.header && two.header);
+  EXPECT_EQ(one.raw.size(), 8u);
+  EXPECT_EQ(one.header->command, 0x05);
+  EXPECT_EQ(two.header->command, 0x08);
+  EXPECT_EQ(two.payload.size(), 40u);
+  EXPECT_TRUE(model.TakeOutputOf(3, now + 1).empty());
+  EXPECT_TRUE(model.TakeOutput(now + 1).empty());  // link 0 asked nothing
+}
+
 TEST_F(SimModel, TriggeredFramesFollowIn0InMode1) {
   model.Config().triggerPeriodS = 0.1;
   ParameterSet set = model.Config().ram;

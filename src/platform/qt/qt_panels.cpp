@@ -126,6 +126,16 @@ Rect QtPlatform::ScreenRect() {
   return screen == nullptr ? Rect{} : ToRect(screen->availableGeometry());
 }
 
+std::vector<Rect> QtPlatform::ScreenRects() {
+  std::vector<Rect> rects;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary != nullptr) rects.push_back(ToRect(primary->availableGeometry()));
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen != primary) rects.push_back(ToRect(screen->availableGeometry()));
+  }
+  return rects;
+}
+
 void QtPlatform::SetPanelCallback(int panel, Callback callback) {
   ui_->SetPanelCallback(panel, std::move(callback));
 }

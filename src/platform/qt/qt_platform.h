@@ -92,6 +92,7 @@ class QtPlatform final : public Platform {
   void SetPanelMaximized(int panel, bool maximized) override;
   void SetPanelTitle(int panel, const std::string& title) override;
   Rect ScreenRect() override;
+  std::vector<Rect> ScreenRects() override;
   void SetPanelCallback(int panel, Callback callback) override;
   int PanelOfCtrl(const std::string& control) override;
   bool HasCtrl(const std::string& control) override;

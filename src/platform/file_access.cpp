@@ -1,0 +1,139 @@
+#include "platform/file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+namespace torix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Longer chains of symbolic links are taken as a loop.
+constexpr int kMaxLinkHops = 40;
+// Names held by leftovers of killed runs are skipped; this many tries.
+constexpr int kTempNameAttempts = 100;
+
+// The file a path finally names: symbolic links are followed, also when the
+// last one points at a file that does not exist yet.
+fs::path FinalTarget(const std::string& path) {
+  fs::path current(path);
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(current, error))) return current;
+    const fs::path next = fs::read_symlink(current, error);
+    if (error) return current;
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  return current;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// Creates a file of its own beside the target; -1 with errno set on failure.
+int CreateTemp(const fs::path& dir, std::string_view prefix, fs::path* temp) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    *temp = dir / (std::string(prefix) + std::to_string(getpid()) + "-" +
+                   std::to_string(counter.fetch_add(1)));
+    const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The rename must reach the disk too, or a power cut may bring back the old
+// directory entry.
+void SyncDirectory(const fs::path& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+FileRead ReadSmallFile(const std::string& path, std::string* text, size_t maxBytes) {
+  text->clear();
+  struct stat info {};
+  // Looked at before opening: opening a FIFO waits for a writer, and opening a
+  // serial device may toggle its lines.
+  if (stat(path.c_str(), &info) != 0) {
+    return (errno == ENOENT || errno == ENOTDIR) ? FileRead::Missing : FileRead::Unreadable;
+  }
+  if (!S_ISREG(info.st_mode)) return FileRead::Missing;
+  if (static_cast<unsigned long long>(info.st_size) > maxBytes) return FileRead::TooLarge;
+
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return FileRead::Unreadable;
+  // Swapped for something else between the look and the open.
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return FileRead::Missing;
+  }
+  std::string bytes(maxBytes + 1, '\0');
+  size_t have = 0;
+  FileRead result = FileRead::Ok;
+  while (have < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + have, bytes.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) result = FileRead::Unreadable;
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  close(fd);
+  // The file may have grown since it was looked at.
+  if (result == FileRead::Ok && have > maxBytes) result = FileRead::TooLarge;
+  if (result != FileRead::Ok) return result;
+  bytes.resize(have);
+  *text = std::move(bytes);
+  return FileRead::Ok;
+}
+
+int ReplaceFile(const std::string& path, std::string_view bytes, std::string_view tempPrefix) {
+  const fs::path target = FinalTarget(path);
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+
+  struct stat old {};
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) return EISDIR;
+
+  fs::path temp;
+  const int fd = CreateTemp(dir, tempPrefix, &temp);
+  if (fd < 0) return errno;
+  int error = 0;
+  if (exists) {
+    // The new file takes the old one's place, so it takes its permissions
+    // (a read-only file stays read-only) and, where allowed, its owner.
+    if (fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+    [[maybe_unused]] const int owned = fchown(fd, old.st_uid, old.st_gid);
+  }
+  if (error == 0) error = WriteAll(fd, bytes);
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temp.c_str());
+    return error;
+  }
+  SyncDirectory(dir);
+  return 0;
+}
+
+}  // namespace torix

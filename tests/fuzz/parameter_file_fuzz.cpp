@@ -1,0 +1,34 @@
+// The parameter file reader over any text, and the set it gives through the
+// repair the window applies; a set written must read back unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/ini_file.h"
+#include "params/parameter_file.h"
+#include "params/parameter_repair.h"
+#include "params/parameter_set.h"
+
+using namespace torix;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  IniText ini;
+  Ini_ParseText(ini, std::string_view(reinterpret_cast<const char*>(data), size));
+  ParameterSet set;
+  GetParaIni(ini, set);
+
+  IniText written;
+  PutParaIni(written, set);
+  IniText reread;
+  Ini_ParseText(reread, Ini_FormatText(written));
+  ParameterSet back;
+  if (GetParaIni(reread, back) == 0 || EncodeParameterSet(back) != EncodeParameterSet(set)) {
+    std::abort();
+  }
+  for (int pixels : {512, 1024, 2048}) {
+    ParameterSet repaired = set;
+    RepairParameterSet(repaired, pixels);
+  }
+  return 0;
+}

@@ -1,0 +1,206 @@
+#include "platform/file_access.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "params/parameter_file.h"
+
+namespace torix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FileAccess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("file_access_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, ignored);
+    fs::remove_all(dir_);
+  }
+  fs::path Make(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return dir_ / name;
+  }
+  size_t Entries() const {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}));
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileAccess, ReadsOnlyRegularFilesUpToTheLimit) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir_ / "endless");
+  const fs::path sparse = Make("sparse", "");
+  fs::resize_file(sparse, size_t{1} << 40);  // a terabyte of nothing, on no disk
+  struct Case {
+    fs::path path;
+    size_t limit;
+    FileRead result;
+    std::string text;
+  } const cases[] = {
+      {Make("small", std::string("a\0b", 3)), 3, FileRead::Ok, std::string("a\0b", 3)},
+      {Make("empty", ""), 3, FileRead::Ok, ""},
+      {Make("over", "abcd"), 3, FileRead::TooLarge, ""},
+      {sparse, kMaxOwnFileBytes, FileRead::TooLarge, ""},
+      {dir_ / "missing", 3, FileRead::Missing, ""},
+      {dir_ / "missing" / "below", 3, FileRead::Missing, ""},
+      {dir_, 3, FileRead::Missing, ""},
+      {fifo, 3, FileRead::Missing, ""},
+      {dir_ / "endless", 3, FileRead::Missing, ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = "left over";
+    EXPECT_EQ(ReadSmallFile(c.path.string(), &text, c.limit), c.result) << c.path;
+    EXPECT_EQ(text, c.text) << c.path;
+  }
+}
+
+TEST_F(FileAccess, ReplaceKeepsLinksAndPermissionsAndLeavesNothingBehind) {
+  fs::create_directories(dir_ / "a" / "b");
+  const fs::path real = Make("a/b/real", "old");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
+  fs::create_symlink("b/real", dir_ / "a" / "hop");  // a chain of relative links
+  fs::create_symlink("a/hop", dir_ / "link");
+
+  ASSERT_EQ(ReplaceFile((dir_ / "link").string(), "new"), 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "a" / "hop"));
+  EXPECT_EQ(ReadBytes(real), "new");
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "a" / "b"), fs::directory_iterator{}), 1);
+
+  // A link to a file not made yet creates that file.
+  fs::create_symlink("later", dir_ / "dangling");
+  ASSERT_EQ(ReplaceFile((dir_ / "dangling").string(), "made"), 0);
+  EXPECT_EQ(ReadBytes(dir_ / "later"), "made");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
+}
+
+TEST_F(FileAccess, FailedReplaceKeepsTheOldFile) {
+  const fs::path file = Make("file", "old");
+  fs::create_directories(dir_ / "folder" / "inner");
+  EXPECT_NE(ReplaceFile((dir_ / "folder").string(), "new"), 0);
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder" / "inner"));
+  EXPECT_EQ(ReplaceFile((dir_ / "no" / "file").string(), "new"), ENOENT);
+
+  if (geteuid() != 0) {  // the super-user writes into read-only folders
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(ReplaceFile(file.string(), "new"), EACCES);
+    fs::permissions(dir_, fs::perms::owner_all);
+  }
+
+  // A full disk, as the process's file-size limit makes it: the write fails
+  // half way and the old file stays whole.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(ReplaceFile(file.string(), std::string(1000, 'n')) == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadBytes(file), "old");
+  EXPECT_EQ(Entries(), 2u);  // file and folder, no temporary file
+}
+
+// Generation n of a file: its number at both ends, so a torn file shows.
+std::string Generation(int n) {
+  const std::string mark = "generation " + std::to_string(n) + "\n";
+  return mark + std::string(64 * 1024, static_cast<char>('a' + n % 26)) + mark;
+}
+
+// Kills a writer at a random moment, a few hundred times: the file must
+// always be one whole generation, never a mixture or a stump.
+TEST_F(FileAccess, KilledWriterLeavesTheOldOrTheNewFileWhole) {
+  const fs::path file = dir_ / "target";
+  ASSERT_EQ(ReplaceFile(file.string(), Generation(0)), 0);
+  std::mt19937 random(13);
+  int torn = 0, killedWithTemp = 0;
+  for (int round = 0; round < 300; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int n = 1;; ++n) ReplaceFile(file.string(), Generation(n));
+    }
+    usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    const std::string text = ReadBytes(file);
+    const size_t end = text.find('\n');
+    const std::string mark = text.substr(0, end + 1);
+    const bool whole = end != std::string::npos && mark.rfind("generation ", 0) == 0 &&
+                       text == Generation(std::stoi(mark.substr(11)));
+    if (!whole) ++torn;
+    if (Entries() > 1) ++killedWithTemp;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path() != file) fs::remove(entry.path());
+    }
+  }
+  EXPECT_EQ(torn, 0);
+  // Most kills land in the middle of a write; the figure shows the test bites.
+  std::printf("kills in the middle of a write: %d of 300\n", killedWithTemp);
+}
+
+// The same for the program's own writer of parameter files.
+TEST_F(FileAccess, KilledParameterFileWriterLeavesAReadableSet) {
+  const std::string path = (dir_ / "para.ini").string();
+  ParameterSet first;
+  first.power = 1;
+  first.ledSource = 1;
+  ASSERT_EQ(WriteParaFile(first, path), 1);
+  std::mt19937 random(4);
+  for (int round = 0; round < 200; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ParameterSet set;
+      for (uint16_t n = 2;; ++n) {
+        set.power = n;
+        set.ledSource = n;  // first and last item of a file agree
+        WriteParaFile(set, path);
+      }
+    }
+    usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(random));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ParameterSet read;
+    read.ledSource = 1;
+    ASSERT_EQ(ReadParaFile(read, path), 1) << round;
+    EXPECT_EQ(read.power, read.ledSource) << round;
+  }
+}
+
+}  // namespace
+}  // namespace torix
