@@ -21,6 +21,9 @@ constexpr FaultEntry kFaults[] = {
     {Fault::ErrorReply2, "error-reply-2"},
     {Fault::DropConnection, "drop-connection"},
     {Fault::GarbageBefore, "garbage-before"},
+    {Fault::ErrorReply1, "error-reply-1"},
+    {Fault::OversizeLength, "oversize-length"},
+    {Fault::Any, "any"},
 };
 
 }  // namespace

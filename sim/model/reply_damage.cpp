@@ -35,6 +35,13 @@ void DamageReply(std::vector<uint8_t>& frame, Fault fault) {
       // Half the payload; a header-only reply loses half its header instead.
       frame.resize(length > 0 ? kHeaderSize + length / 2 : kHeaderSize / 2);
       break;
+    case Fault::OversizeLength:
+      // 4089 bytes announced, checksum valid: the payload can never fit.
+      frame.resize(kHeaderSize);
+      frame[4] = static_cast<uint8_t>((kMaxPayload + 1) & 0xFF);
+      frame[5] = static_cast<uint8_t>((kMaxPayload + 1) >> 8);
+      frame[7] = Crc8(frame.data(), 0, 7);
+      break;
     case Fault::GarbageBefore:
       frame.insert(frame.begin(), std::begin(kGarbage), std::end(kGarbage));
       break;

@@ -38,6 +38,9 @@ enum class Fault {
   ErrorReply2,       // error reply, parameter 2, instead of the answer
   DropConnection,    // no reply; TakeDropRequest() asks the transport to close the connection
   GarbageBefore,     // a few stray bytes (no sync byte among them) before a correct reply
+  ErrorReply1,       // error reply, parameter 1 (invalid command), instead of the answer
+  OversizeLength,    // a valid header announcing more payload than any frame holds, nothing after it
+  Any,               // as rateFault: each hit picks one of the kinds above at random
 };
 
 inline HardwareInfo DefaultHardwareInfo(int16_t serialNumber) {

@@ -187,7 +187,12 @@ struct SensorModel::Impl {
     }
     if (config.rateFault == Fault::None || config.faultRate <= 0) return Fault::None;
     std::uniform_real_distribution<double> chance(0.0, 1.0);
-    return chance(faultRng) < config.faultRate ? config.rateFault : Fault::None;
+    if (chance(faultRng) >= config.faultRate) return Fault::None;
+    if (config.rateFault != Fault::Any) return config.rateFault;
+    // Every kind but None and Any itself.
+    constexpr int kFirst = static_cast<int>(Fault::NoReply);
+    constexpr int kLast = static_cast<int>(Fault::OversizeLength);
+    return static_cast<Fault>(std::uniform_int_distribution<int>(kFirst, kLast)(faultRng));
   }
 
   // ---- measurement -------------------------------------------------------------
@@ -452,7 +457,9 @@ struct SensorModel::Impl {
       return;
     }
     Reply reply;
-    if (fault == Fault::ErrorReply2 || request.kind != ParsedRequest::Kind::Valid) {
+    if (fault == Fault::ErrorReply1) {
+      reply = Error(cmd::kErrorInvalidCommand);
+    } else if (fault == Fault::ErrorReply2 || request.kind != ParsedRequest::Kind::Valid) {
       reply = Error(cmd::kErrorCommunication);
     } else {
       reply = Execute(request.header, request.payload, nowS);
