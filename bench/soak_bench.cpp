@@ -1,0 +1,120 @@
+// Soak: the program's link on the Qt platform against the simulated sensor
+// on loopback TCP, with a share of the replies damaged by every kind of
+// fault the sensor can inject, for a given number of exchanges. A dropped
+// connection is connected again, as the user would do it. Prints the
+// exchanges done, the faults seen, the recoveries (a working exchange after
+// a failed one) and the resident memory at the start, at 10 % and at the end.
+//
+//   soak_bench [EXCHANGES (default 1000000)] [FAULT_RATE (default 0.01)]
+//
+// Faults that end in a time-out (no reply, a late or truncated reply, a
+// dropped connection) cost the link's 2-second TCP wait each, so a run of a
+// million exchanges at 1 % takes hours; the figures are worth it once.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "link/exchange.h"
+#include "platform/qt/qt_platform.h"
+#include "protocol/commands.h"
+#include "sim/server/sim_server.h"
+
+namespace {
+
+constexpr uint8_t kRequests[] = {torix::cmd::kMeasurement, torix::cmd::kEcho,
+                                 torix::cmd::kReadRam, torix::cmd::kVideo};
+
+long ResidentKb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+bool Connect(torix::QtPlatform& qt, torix::Link& link, uint16_t port) {
+  torix::LinkSession& s = link.Session();
+  unsigned handle = 0;
+  if (qt.ConnectToTCPServer(&handle, port, "127.0.0.1", link.TcpCallbackFn(),
+                            torix::kTcpConnectTimeoutMs) != 0) {
+    return false;
+  }
+  s.transportKind = torix::kTcp;
+  s.tcpHandle = handle;
+  s.tcpConnected = 1;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const long total = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const double rate = argc > 2 ? std::atof(argv[2]) : 0.01;
+
+  torix::sim::SensorConfig config;
+  config.replyLatencyS = 0.0;
+  config.rateFault = torix::sim::Fault::Any;
+  config.faultRate = rate;
+  config.delayedReplyS = 2.5;  // beyond the link's wait: a real fault
+  torix::sim::SimServerOptions options;
+  options.log = [](const std::string&) {};
+  torix::sim::SimServer server(config, options);
+  if (!server.Start()) {
+    std::fprintf(stderr, "simulator: %s\n", server.Error().c_str());
+    return 1;
+  }
+
+  torix::QtPlatform qt;
+  torix::LinkSession session;
+  torix::Link link(qt, session);
+  if (!Connect(qt, link, server.Port())) {
+    std::fprintf(stderr, "connect failed\n");
+    return 1;
+  }
+
+  long done = 0, faults = 0, recoveries = 0, reconnects = 0;
+  bool recovering = false;
+  long rssStart = 0, rssTenth = 0;
+  const long warmUp = std::min(total / 100, 10000L);
+  const auto start = std::chrono::steady_clock::now();
+  for (; done < total; ++done) {
+    if (done == warmUp) rssStart = ResidentKb();
+    if (done == total / 10) rssTenth = ResidentKb();
+    if (session.tcpConnected <= 0) {
+      // The sensor closed the connection: connect again, as the user would.
+      qt.DisconnectFromTCPServer(session.tcpHandle);
+      if (!Connect(qt, link, server.Port())) {
+        std::fprintf(stderr, "reconnect failed after %ld exchanges\n", done);
+        return 1;
+      }
+      ++reconnects;
+    }
+    if (link.Request(kRequests[done % 4]) == 1) {
+      if (recovering) ++recoveries;
+      recovering = false;
+    } else {
+      ++faults;
+      recovering = true;
+    }
+    if ((done + 1) % (total / 10 > 0 ? total / 10 : 1) == 0) {
+      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::printf("%8ld exchanges  %6ld faults  %6ld recoveries  %5ld reconnects  %8.0f s  %ld kB\n",
+                  done + 1, faults, recoveries, reconnects, s, ResidentKb());
+      std::fflush(stdout);
+    }
+  }
+  const long rssEnd = ResidentKb();
+  std::printf("exchanges %ld, faults seen %ld, recovered %ld, reconnects %ld, unrecovered %d\n",
+              done, faults, recoveries, reconnects, recovering ? 1 : 0);
+  std::printf("resident memory: %ld kB after warm-up, %ld kB at 10 %%, %ld kB at the end "
+              "(growth %ld kB)\n",
+              rssStart, rssTenth, rssEnd, rssEnd - rssStart);
+  qt.DisconnectFromTCPServer(session.tcpHandle);
+  server.Stop();
+  return 0;
+}
