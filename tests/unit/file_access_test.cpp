@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -134,6 +135,26 @@ TEST_F(FileAccess, FailedReplaceKeepsTheOldFile) {
   EXPECT_EQ(Entries(), 2u);  // file and folder, no temporary file
 }
 
+// Forks a child that runs `loop` until it is killed, and returns once the
+// child is inside it, so that the random kill delay falls into the loop and
+// not into the child's start.
+pid_t StartWriter(const std::function<void()>& loop) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    const char go = 1;
+    [[maybe_unused]] const ssize_t n = write(ready[1], &go, 1);
+    for (;;) loop();
+  }
+  close(ready[1]);
+  char go = 0;
+  [[maybe_unused]] const ssize_t n = read(ready[0], &go, 1);
+  close(ready[0]);
+  return child;
+}
+
 // Generation n of a file: its number at both ends, so a torn file shows.
 std::string Generation(int n) {
   const std::string mark = "generation " + std::to_string(n) + "\n";
@@ -148,11 +169,9 @@ TEST_F(FileAccess, KilledWriterLeavesTheOldOrTheNewFileWhole) {
   std::mt19937 random(13);
   int torn = 0, killedWithTemp = 0;
   for (int round = 0; round < 300; ++round) {
-    const pid_t child = fork();
+    int n = 0;
+    const pid_t child = StartWriter([&] { ReplaceFile(file.string(), Generation(++n)); });
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int n = 1;; ++n) ReplaceFile(file.string(), Generation(n));
-    }
     usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
@@ -182,16 +201,15 @@ TEST_F(FileAccess, KilledParameterFileWriterLeavesAReadableSet) {
   ASSERT_EQ(WriteParaFile(first, path), 1);
   std::mt19937 random(4);
   for (int round = 0; round < 200; ++round) {
-    const pid_t child = fork();
+    ParameterSet set;
+    uint16_t n = 1;
+    const pid_t child = StartWriter([&] {
+      ++n;
+      set.power = n;
+      set.ledSource = n;  // first and last item of a file agree
+      WriteParaFile(set, path);
+    });
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      ParameterSet set;
-      for (uint16_t n = 2;; ++n) {
-        set.power = n;
-        set.ledSource = n;  // first and last item of a file agree
-        WriteParaFile(set, path);
-      }
-    }
     usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(random));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
