@@ -115,8 +115,8 @@ const std::vector<Operation>& Operations() {
 std::vector<uint8_t> Records(const App& app) {
   const auto set = EncodeParameterSet(app.params.set);
   const auto calib = EncodeCalibrationRecord(app.calib.record);
-  std::vector<uint8_t> bytes(set.begin(), set.end());
-  bytes.insert(bytes.end(), calib.begin(), calib.end());
+  std::vector<uint8_t> bytes(set.size() + calib.size());
+  std::copy(calib.begin(), calib.end(), std::copy(set.begin(), set.end(), bytes.begin()));
   return bytes;
 }
 
