@@ -55,4 +55,13 @@ inline const char* ByTransport(const App& app, const char* rs232, const char* tc
   return app.session.transportKind == kTcp ? tcp : rs232;
 }
 
+// A button pressed while another exchange waits for its reply (that wait
+// runs the button's callback) would reuse the link's buffers under it: the
+// text says so and the caller sends nothing. True when refused.
+inline bool RefusedWhileLinkBusy(App& app, const char* text) {
+  if (!app.link.Busy()) return false;
+  ShowStatus(app, text);
+  return true;
+}
+
 }  // namespace torix

@@ -57,14 +57,6 @@ bool LoadParaFile(App& app) {
   return true;
 }
 
-// A button pressed while another exchange waits for its reply (its wait
-// runs this callback) would reuse the link's buffers under it.
-bool RefusedWhileLinkBusy(App& app, const char* text) {
-  if (!app.link.Busy()) return false;
-  ShowStatus(app, text);
-  return true;
-}
-
 void SendProcedure(App& app) {
   ParaFromGui(app);
   const int32_t target = app.params.paraTarget;

@@ -59,12 +59,7 @@ int32_t StoreThresholdEeprom(App& app, uint16_t percentage) {
 }
 
 void StoreThresholdProcedure(App& app) {
-  // Pressed while another exchange waits for its reply (the wait runs this
-  // callback): the link's buffers are in use, so nothing may be sent now.
-  if (app.link.Busy()) {
-    ShowStatus(app, "Link busy - video-threshold not saved!");
-    return;
-  }
+  if (RefusedWhileLinkBusy(app, "Link busy - video-threshold not saved!")) return;
   ShowVideoGraph(app);
   if (!app.ui.ConfirmPopup(kQuestionTitle, kQuestion)) return;
 
