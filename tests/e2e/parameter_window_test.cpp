@@ -1,0 +1,125 @@
+// Parameter controls and the AUTO threshold store on the real Qt
+// window (offscreen) against the simulated sensor over loopback TCP.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <qcustomplot.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/app.h"
+#include "app/program.h"
+#include "platform/qt/labeled_slider.h"
+#include "platform/qt/qt_platform.h"
+#include "sim/server/sim_server.h"
+
+namespace torix {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "parameter_window_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);  // outlives every widget
+  return *app;
+}
+
+// Runs `step` once the window is up (start-up done), inside the event loop.
+void WhenShown(QtPlatform& ui, App& app, std::function<void()> step) {
+  auto* timer = new QTimer(&Application());
+  QObject::connect(timer, &QTimer::timeout, [&ui, &app, timer, step] {
+    if (app.panels.mainPanel <= 0 || !ui.IsPanelVisible(app.panels.mainPanel)) return;
+    timer->stop();
+    timer->deleteLater();
+    step();
+  });
+  timer->start(20);
+}
+
+// Answers the next yes/no question with yes once it is shown.
+void AnswerYesSoon() {
+  QTimer::singleShot(50, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box != nullptr) box->button(QMessageBox::Yes)->click();
+  });
+}
+
+TEST(ParameterWindow, StoreThresholdAndEvaluationWindowOnTheRealWindow) {
+  Application();
+  const fs::path dir = fs::temp_directory_path() /
+                       ("torix-parameter-window-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path bin = std::getenv("TORIX_BIN_DIR");
+  fs::copy_file(bin / "TORIX-LineViewV40.uir", dir / "TORIX-LineViewV40.uir");
+
+  sim::SensorConfig config;
+  config.ram.videoThdMode = 1;   // AUTO: the store button is there from the start
+  config.ram.teachValue = 100;   // far from where the object stands
+  config.objectPeriodS = 0.0;    // the object stands still
+  sim::SimServer sensor(config);
+  ASSERT_TRUE(sensor.Start()) << sensor.Error();
+  std::ofstream(dir / "LineView.ini", std::ios::binary)
+      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
+      << sensor.Port() << "\"\r\n";
+
+  QtPlatform ui;
+  ui.SetProgramDir(dir.string());
+  App app(ui);
+  int beginShown = 0, previewGraphs = 0, storedGraphs = 0;
+  double previewWidth = 0.0, curveWidth = 0.0, drawnAt128 = 0.0;
+  std::string storeStatus;
+  WhenShown(ui, app, [&] {
+    auto* video = qobject_cast<QCustomPlot*>(ui.CtrlWidget("GRAPHVideo"));
+
+
+    qobject_cast<QDoubleSpinBox*>(ui.CtrlWidget("NEDITEdgeLeft"))->setValue(0);
+    beginShown = ui.GetCtrlInt("NEDITEdgeLeft");
+
+    ui.SetActiveTabPage("TABmain", kTabLight);
+    qobject_cast<LabeledSlider*>(ui.CtrlWidget("SLIDEVideoThreshold"))->setValue(55);
+    previewGraphs = video->graphCount();
+    if (previewGraphs == 3) {
+      curveWidth = video->graph(1)->pen().widthF();
+      previewWidth = video->graph(2)->pen().widthF();
+    }
+
+    AnswerYesSoon();
+    QTest::mouseClick(ui.CtrlWidget("CBTNSaveThreshold"), Qt::LeftButton);
+    storeStatus = ui.GetCtrlText("statusLine");
+    storedGraphs = video->graphCount();
+    if (storedGraphs == 2) drawnAt128 = video->graph(1)->data()->at(128)->value;
+    ui.PanelWidget(app.panels.mainPanel)->close();
+  });
+  EXPECT_EQ(RunProgram(app, {}), 0);
+
+  uint16_t sensorTeach = 0;
+  std::array<int16_t, 256> sensorCurve{};
+  sensor.WithModel([&](sim::SensorModel& model) {
+    sensorTeach = model.Config().ram.teachValue;
+    sensorCurve = model.StoredCurve(false);
+  });
+  EXPECT_EQ(beginShown, 1);
+  EXPECT_EQ(previewGraphs, 3);
+  EXPECT_LT(previewWidth, curveWidth);
+  EXPECT_EQ(storeStatus, "SAVE video-threshold to RAM ... -> Ok!");
+  EXPECT_EQ(app.params.set.videoThdAuto, 55);
+  EXPECT_EQ(storedGraphs, 2);
+  EXPECT_EQ(drawnAt128, sensorCurve[128]);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace torix
