@@ -50,7 +50,10 @@ int CC_DROPtolMode(App& app, const CallbackArgs& args) {
 
 int CC_DROPanaMode(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  ShowAnalogOutputGroup(app.ui, Shown(app, "DROPanaMode") != 0);
+  const bool shown = Shown(app, "DROPanaMode") != 0;
+  ShowAnalogOutputGroup(app.ui, shown);
+  // A double click on the group's frame toggles from what is shown now.
+  app.monitor.maxMinShown = shown ? 1 : 0;
   return 0;
 }
 
@@ -131,8 +134,8 @@ bool SensorReachable(const App& app) {
 
 void ShowParameterDependentControls(App& app) {
   ParaToGui(app);
+  // The analog-output group keeps its own start (hidden until asked for).
   const ParameterSet& s = app.params.set;
-  ShowAnalogOutputGroup(app.ui, s.analogMode != 0);
   ApplyRecorderModeDimming(app.ui, s.rs232Mode);
 
   // The AUTO threshold lives in the sensor: show the curve it stores. The
@@ -178,6 +181,7 @@ void RegisterParameterControlCallbacks(App& app, CallbackRegistry& registry) {
   add("CC_DROPrs232mode", CC_DROPrs232mode);
   RegisterLightControlCallbacks(app, registry);
   RegisterThresholdStoreCallbacks(app, registry);
+  RegisterTeachResetCallbacks(app, registry);
 }
 
 }  // namespace torix

@@ -11,12 +11,14 @@ class CallbackRegistry;
 
 // Every callback of the parameter controls on TabEvaluation, TabLight and
 // TabTrigger, the evaluation window on mainPanel, the output mode on
-// TabRecorder, and the threshold store on TabLight.
+// TabRecorder, the threshold store on TabLight, and the Teach and output
+// Reset buttons.
 void RegisterParameterControlCallbacks(App& app, CallbackRegistry& registry);
 
 // The parts of it by page, for the registration above.
 void RegisterLightControlCallbacks(App& app, CallbackRegistry& registry);
 void RegisterThresholdStoreCallbacks(App& app, CallbackRegistry& registry);
+void RegisterTeachResetCallbacks(App& app, CallbackRegistry& registry);
 
 // After start-up and after a connect: the controls show the set and its
 // couplings, the stored AUTO threshold curve is read and drawn when the set

@@ -21,18 +21,14 @@ constexpr double kStoreSettleS = 0.2;
 constexpr int kTargetSwitchRam = 1;
 
 int32_t StoreThreshold(App& app, uint8_t command, uint16_t percentage, const char* text) {
-  LinkSession& s = app.session;
-  s.statusText = text;
-  app.link.BuildFrame(command, percentage);
-  if (app.link.ExchangeFrame(kHeaderSize) == 1) {
-    s.statusText = std::string(text) + " -> Ok!";
-    ShowStatus(app);
-    return 0;
+  app.session.statusText = text;
+  if (app.link.Request(command, percentage) != 1) {
+    ShowStatus(app, ByTransport(app, "VTHD-Write-Error:Timeout RS232-Line!",
+                                "VTHD-Write-Error:Timeout TCP-Server-error!"));
+    return -1;
   }
-  s.statusText = s.transportKind == kTcp ? "VTHD-Write-Error:Timeout TCP-Server-error!"
-                                         : "VTHD-Write-Error:Timeout RS232-Line!";
-  ShowStatus(app);
-  return -1;
+  ShowStatus(app, std::string(text) + " -> Ok!");
+  return 0;
 }
 
 int CC_CBTNSaveThreshold(App& app, const CallbackArgs& args) {

@@ -1,31 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "params/control_couplings.h"
-#include "params/parameter_controls.h"
-#include "protocol/commands.h"
-#include "tests/behaviour/para_rig.h"
+#include "tests/behaviour/controls_rig.h"
 
 namespace torix {
 namespace {
 
-// The parameter rig with the parameter controls' own callbacks bound too.
-struct ControlsRig : testing::ParaRig {
-  ControlsRig() {
-    RegisterParameterControlCallbacks(app, registry);
-    for (const ControlSpec& c : ControlTable()) {
-      if (const Callback* cb = registry.Find(std::string(c.callback))) {
-        ui.SetCtrlCallback(std::string(c.name), *cb);
-      }
-    }
-  }
-  // The user sets a control; the window reports it with `event`.
-  void Enter(const std::string& control, double value, Event event) {
-    ui.SetCtrlDouble(control, value);
-    ui.Fire(control, event);
-  }
-  int Shown(const std::string& control) { return ui.GetCtrlInt(control); }
-  const std::vector<headless::PlotRecord>& VideoPlots() { return ui.Graph("GRAPHVideo").plots; }
-};
+using testing::ControlsRig;
 
 // ------------------------------------------------------------ TabEvaluation
 
@@ -91,8 +71,10 @@ TEST(ParameterControls, AnalogModeShowsOrHidesTheExtremesAndTheirReset) {
   const char* group[] = {"analogValueDisplay", "maxDisplay", "minDisplay", "ButtonReset"};
   rig.Enter("DROPanaMode", 0, Event::Commit);
   for (const char* c : group) EXPECT_FALSE(rig.Visible(c)) << c;
+  EXPECT_EQ(rig.app.monitor.maxMinShown, 0);
   rig.Enter("DROPanaMode", 3, Event::Commit);
   for (const char* c : group) EXPECT_TRUE(rig.Visible(c)) << c;
+  EXPECT_EQ(rig.app.monitor.maxMinShown, 1);  // the frame's double click hides it next
 }
 
 TEST(ParameterControls, TeachNumericStaysOnTheLineWithoutTouchingTheSetpoint) {

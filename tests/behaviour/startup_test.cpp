@@ -89,10 +89,9 @@ TEST_F(StartupTest, WithoutASensorTheWindowShowsTheStartValuesAndTheirCouplings)
   EXPECT_EQ(bar.max, app.identity.hw.pixelCount);
   EXPECT_EQ(ui.Graph("positionGraph").cursors.at(3).x, 1024);
   EXPECT_EQ(ui.Graph("GRAPHVideo").axes.at(Axis::X).max, app.identity.hw.pixelCount);
-  // Start values: hardware mode 1 locks the tolerances, no analog output,
-  // FIXED threshold, timed recording.
+  // Start values: hardware mode 1 locks the tolerances, FIXED threshold,
+  // timed recording.
   EXPECT_EQ(ui.GetCtrlAttr("NEDITToleranceUP", Attr::Dimmed), 1);
-  EXPECT_EQ(ui.GetCtrlAttr("ButtonReset", Attr::Visible), 0);
   EXPECT_EQ(ui.GetCtrlAttr("CBTNSaveThreshold", Attr::Dimmed), 1);
   EXPECT_EQ(ui.GetCtrlAttr("NUMinctime", Attr::Dimmed), 0);
   // Nothing was sent, and the open error is still the message.

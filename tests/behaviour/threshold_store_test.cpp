@@ -2,22 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "params/parameter_controls.h"
 #include "protocol/commands.h"
-#include "tests/behaviour/para_rig.h"
+#include "tests/behaviour/controls_rig.h"
 
 namespace torix {
 namespace {
 
-// The parameter rig in AUTO threshold mode with the store button bound.
-struct StoreRig : testing::ParaRig {
+// The controls rig in AUTO threshold mode.
+struct StoreRig : testing::ControlsRig {
   StoreRig() {
-    RegisterParameterControlCallbacks(app, registry);
-    for (const ControlSpec& c : ControlTable()) {
-      if (const Callback* cb = registry.Find(std::string(c.callback))) {
-        ui.SetCtrlCallback(std::string(c.name), *cb);
-      }
-    }
     app.params.set.videoThdMode = 1;
     ParaToGui(app);
     app.params.scaledThdCurve.fill(77);  // what the slider previewed last

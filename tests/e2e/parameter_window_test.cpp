@@ -1,4 +1,4 @@
-// Parameter controls and the AUTO threshold store on the real Qt
+// Parameter controls, teach and the AUTO threshold store on the real Qt
 // window (offscreen) against the simulated sensor over loopback TCP.
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ void AnswerYesSoon() {
   });
 }
 
-TEST(ParameterWindow, StoreThresholdAndEvaluationWindowOnTheRealWindow) {
+TEST(ParameterWindow, TeachStoreThresholdAndEvaluationWindowOnTheRealWindow) {
   Application();
   const fs::path dir = fs::temp_directory_path() /
                        ("torix-parameter-window-" + std::to_string(::getpid()));
@@ -78,11 +78,14 @@ TEST(ParameterWindow, StoreThresholdAndEvaluationWindowOnTheRealWindow) {
   QtPlatform ui;
   ui.SetProgramDir(dir.string());
   App app(ui);
-  int beginShown = 0, previewGraphs = 0, storedGraphs = 0;
+  int teachShown = 0, beginShown = 0, previewGraphs = 0, storedGraphs = 0;
   double previewWidth = 0.0, curveWidth = 0.0, drawnAt128 = 0.0;
   std::string storeStatus;
   WhenShown(ui, app, [&] {
     auto* video = qobject_cast<QCustomPlot*>(ui.CtrlWidget("GRAPHVideo"));
+
+    QTest::mouseClick(ui.CtrlWidget("ButtonTeach"), Qt::LeftButton);
+    teachShown = ui.GetCtrlInt("NEDITTeach");
 
 
     qobject_cast<QDoubleSpinBox*>(ui.CtrlWidget("NEDITEdgeLeft"))->setValue(0);
@@ -111,6 +114,9 @@ TEST(ParameterWindow, StoreThresholdAndEvaluationWindowOnTheRealWindow) {
     sensorTeach = model.Config().ram.teachValue;
     sensorCurve = model.StoredCurve(false);
   });
+  EXPECT_NE(sensorTeach, 100);
+  EXPECT_EQ(app.params.set.teachValue, sensorTeach);
+  EXPECT_EQ(teachShown, sensorTeach);
   EXPECT_EQ(beginShown, 1);
   EXPECT_EQ(previewGraphs, 3);
   EXPECT_LT(previewWidth, curveWidth);

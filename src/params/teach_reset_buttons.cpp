@@ -1,0 +1,57 @@
+// The Teach button on TabEvaluation and the output Reset button on
+// mainPanel: at once while no transfer owns the link, otherwise as a request
+// the running loop serves after its next frame.
+#include "app/app.h"
+#include "app/callback_registry.h"
+#include "app/context_help.h"
+#include "params/parameter_controls.h"
+#include "params/teach_reset.h"
+
+namespace torix {
+namespace {
+
+// The press raises the request before the commit arrives, so a loop cycle
+// that falls between press and release already teaches.
+int CC_ButtonTeach(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  TransferState& t = app.transfer;
+  switch (args.event) {
+    case Event::LeftButtonDown:
+      t.teachRequest = 1;
+      break;
+    case Event::Commit:
+      if (t.transferState != kTransferIdle) {
+        t.teachRequest = 1;
+        break;
+      }
+      if (!RefusedWhileLinkBusy(app, "Link busy - setpoint not taught!")) TeachSetpoint(app);
+      t.teachRequest = 0;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int CC_ButtonReset(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
+  TransferState& t = app.transfer;
+  if (t.transferState != kTransferIdle) {
+    t.resetRequest = 1;
+    return 0;
+  }
+  if (!RefusedWhileLinkBusy(app, "Link busy - outputs not reset!")) ResetOutputs(app);
+  t.resetRequest = 0;
+  return 0;
+}
+
+}  // namespace
+
+void RegisterTeachResetCallbacks(App& app, CallbackRegistry& registry) {
+  registry.Add("CC_ButtonTeach",
+               [&app](const CallbackArgs& args) { return CC_ButtonTeach(app, args); });
+  registry.Add("CC_ButtonReset",
+               [&app](const CallbackArgs& args) { return CC_ButtonReset(app, args); });
+}
+
+}  // namespace torix
