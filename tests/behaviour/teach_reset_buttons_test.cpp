@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "monitor/transfer_loop.h"
 #include "protocol/commands.h"
 #include "tests/behaviour/controls_rig.h"
 
@@ -75,6 +78,60 @@ TEST(TeachResetButtons, RefusedWhileAnotherExchangeWaitsForItsReply) {
   // Refused, not parked: no later loop teaches or resets behind the user's back.
   EXPECT_EQ(rig.app.transfer.teachRequest, 0);
   EXPECT_EQ(rig.app.transfer.resetRequest, 0);
+}
+
+// With the measurement loop of the Run button running.
+struct LoopRig : ControlsRig {
+  LoopRig() {
+    app.identity.minPixel = 1;
+    app.identity.maxPixel = 1024;
+    RegisterMonitorCallbacks(app, registry);
+    for (const ControlSpec& c : ControlTable()) {
+      if (const Callback* cb = registry.Find(std::string(c.callback))) {
+        ui.SetCtrlCallback(std::string(c.name), *cb);
+      }
+    }
+  }
+  void ClickAt(const std::string& button, double atS) {
+    ui.PostFire(button, Event::LeftButtonDown, 0, 0, atS);
+    ui.PostFire(button, Event::Commit, 0, 0, atS);
+  }
+  void Run() {
+    ui.Fire("BTNRun", Event::LeftButtonDown);
+    ui.Fire("BTNRun", Event::Commit);
+  }
+  std::vector<uint8_t> Commands() {
+    std::vector<uint8_t> c;
+    for (const auto& w : Writes()) c.push_back(w[1]);
+    return c;
+  }
+};
+
+TEST(TeachResetButtons, AResetDuringTheLoopGoesOutAfterItsNextFrame) {
+  LoopRig rig;
+  rig.ui.SetCtrlAttr("ButtonReset", Attr::Visible, 1);
+  const size_t before = rig.Writes().size();
+  rig.ClickAt("ButtonReset", 0.05);
+  rig.ClickAt("BTNStop", 0.3);
+  rig.Run();
+  const auto all = rig.Commands();
+  const std::vector<uint8_t> commands(all.begin() + static_cast<long>(before), all.end());
+  ASSERT_EQ(std::count(commands.begin(), commands.end(), cmd::kResetOutputs), 1);
+  const auto reset = std::find(commands.begin(), commands.end(), cmd::kResetOutputs);
+  ASSERT_NE(reset, commands.begin());
+  EXPECT_EQ(*(reset - 1), cmd::kMeasurement);
+  EXPECT_NE(std::find(reset, commands.end(), cmd::kMeasurement), commands.end());  // it ran on
+  EXPECT_EQ(rig.app.transfer.resetRequest, 0);
+}
+
+TEST(TeachResetButtons, PressingTheAutoThresholdSliderEndsTheLoop) {
+  LoopRig rig;
+  rig.ui.SetCtrlInt("DROPvthdmode", 1);
+  rig.ui.PostFire("SLIDEVideoThreshold", Event::LeftButtonDown, 0, 0, 0.05);
+  rig.ClickAt("BTNStop", 2.0);  // only if the press did not end it
+  rig.Run();
+  EXPECT_LT(rig.ui.Timer(), 0.2);
+  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
 }
 
 }  // namespace
