@@ -38,12 +38,6 @@ void LoadCalibFile(App& app) {
 
 }  // namespace
 
-bool RefusedWhileLinkBusy(App& app, const char* text) {
-  if (!app.link.Busy()) return false;
-  ShowStatus(app, text);
-  return true;
-}
-
 void SetServiceMode(App& app, bool on) {
   Platform& ui = app.ui;
   app.calib.serviceMode = on;

@@ -9,11 +9,6 @@ struct App;
 struct CallbackArgs;
 class CallbackRegistry;
 
-// A button pressed while another exchange waits for its reply (that wait runs
-// the callback) would have its exchanges refused, and the refusal would read
-// as a link fault: it shows `text` instead and does nothing.
-bool RefusedWhileLinkBusy(App& app, const char* text);
-
 // The service mode shows the XFLASH controls and lets the TabCalibData fields
 // be edited; Send and Get rest meanwhile.
 void SetServiceMode(App& app, bool on);
