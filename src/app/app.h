@@ -10,6 +10,7 @@
 #include "link/exchange.h"
 #include "link/hardware_info.h"
 #include "link/link_session.h"
+#include "link/serial_port_list.h"
 #include "monitor/measurement_frame.h"
 #include "monitor/monitor_state.h"
 #include "monitor/transfer_state.h"
@@ -41,6 +42,7 @@ struct App {
   MeasurementFrame measurement;
   MonitorState monitor;
   SettingsState settings;
+  SerialPortListState serialPorts;
 };
 
 // The operation's message into the status line.

@@ -89,6 +89,8 @@ constexpr HelpEntry kHelp[] = {
      "TIME-INTERVAL [0.1 ..3600] sec:\nSpecify time interval between two \nsingle recording-events.\nMinimum: 0.1 sec (fastest recording)\nMaximum: 3600 sec (store once per hour) "},
     {"CC_NUMrs232comport", "TabConnection",
      "SELECT-COM-PORT [1..256]:\nNumerical input to select a valid port number for the RS232 COM port.\nValid COM: 1 ... 256"},
+    {"CC_DROPserialPort", "TabConnection",
+     "SERIAL PORTS:\nThe serial ports of this computer by name, looked up each time the list opens.\nChoosing one makes the COM number beside it open that port,\nso a USB adapter can be picked by its name.\nIt takes effect with the next Connect."},
     {"CC_DROPComType", "TabConnection",
      "COMUNICATION PROTOCOL:\nSelect the type of the data-transfer:\nRS-232: 3-wire serial RS-232 interface. \nTCP/IP: data transfer via network protocol."},
     {"CC_CBTNTryToConnect", "TabConnection",

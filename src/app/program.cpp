@@ -9,11 +9,13 @@
 #include "app/help_texts.h"
 #include "app/settings_file.h"
 #include "app/startup.h"
+#include "app/storage_places.h"
 #include "app/window_placement.h"
 #include "calib/calibration_callbacks.h"
 #include "link/connection.h"
 #include "link/connection_tab.h"
 #include "link/identification.h"
+#include "link/serial_port_list.h"
 #include "monitor/transfer_loop.h"
 #include "monitor/video_graph.h"
 #include "params/para_gui.h"
@@ -78,7 +80,7 @@ void SetStripTraceColours(Platform& ui) {
 
 void ShowRecorderDefaults(App& app) {
   Platform& ui = app.ui;
-  ui.SetCtrlText("recordPathBox", (std::filesystem::path(ui.ProgramDir()) / kRecordFile).string());
+  ui.SetCtrlText("recordPathBox", (std::filesystem::path(app.settings.recordDir) / kRecordFile).string());
   const Platform::DateTime now = ui.Now();
   char date[16];
   std::snprintf(date, sizeof date, "%02d-%02d-%04d", now.month % 100, now.day % 100,
@@ -218,9 +220,13 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   ui.SetPanelTitle(app.panels.mainPanel, kWindowTitle);
   ShowBrandLogo(app, kBrandVariant);
 
-  app.settings.path = SettingsPathFor(ui.ProgramDir());
+  const StoragePlaces places = ChooseStoragePlaces(ui);
+  app.settings.path = SettingsPathFor(places.settingsDir);
+  app.settings.recordDir = places.recordDir;
   ReadSettingsFile(app, app.settings.path);
   if (options.beforeConnect) options.beforeConnect(app);
+  RefreshSerialPortList(app);
+  DescribeGraphs(app);
 
   ShowRecorderDefaults(app);
   // The video graph starts empty; drawings refresh it explicitly from now on.

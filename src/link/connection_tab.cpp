@@ -10,6 +10,7 @@
 #include "calib/hw_info_file.h"
 #include "link/connection.h"
 #include "link/identification.h"
+#include "link/serial_port_list.h"
 
 namespace torix {
 namespace {
@@ -135,6 +136,7 @@ void ShowTransportControls(App& app, uint16_t transportKind, bool withTcpOnlyIte
   SetVisible(ui, kBaudRate, !tcp);
   SetVisible(ui, kComPort, !tcp);
   SetVisible(ui, "CBTNChangeBaudRate", !tcp);
+  SetVisible(ui, kSerialPortList, !tcp);
   SetVisible(ui, "ipAddressIndicator", tcp);
   SetVisible(ui, "comPortIndicator", !tcp);
 }
@@ -162,7 +164,9 @@ int CC_DROPComType(App& app, const CallbackArgs& args) {
 }
 
 int CC_NUMrs232comport(App& app, const CallbackArgs& args) {
-  ShowHelpOnRightClick(app, args);
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  // The port list beside it shows what the new number opens.
+  if (args.event == Event::Commit) RefreshSerialPortList(app);
   return 0;
 }
 
@@ -234,6 +238,7 @@ void RegisterConnectionCallbacks(App& app, CallbackRegistry& registry) {
       {"CC_CBTNAcceptComSetting", CC_CBTNAcceptComSetting},
       {"CC_CBTNChangeBaudRate", CC_CBTNChangeBaudRate},
       {"CC_CBTNGenerateHWInfoFile", CC_CBTNGenerateHWInfoFile},
+      {"CC_DROPserialPort", CC_DROPserialPort},
   };
   for (const auto& entry : callbacks) {
     const Fn fn = entry.second;  // a structured binding cannot be captured before clang 16

@@ -19,6 +19,14 @@ void PlotTable(App& app, const Table& y, const AxisTable& x, uint32_t colour, bo
   app.ui.PlotXY(kGraph, p.plotX, p.plotY, colour, LineStyle::Solid, thin);
 }
 
+// Names for the pointer read-out and saved tables, by the unit of the x table.
+const GraphDescription& VideoDescription(bool mm) {
+  // The third curve is the AUTO slider's preview.
+  static const GraphDescription kPixels{"pixel", {"intensity", "threshold", "preview"}, true};
+  static const GraphDescription kMillimetres{"mm", {"intensity", "threshold", "preview"}, true};
+  return mm ? kMillimetres : kPixels;
+}
+
 bool UnitSwitchIsMm(App& app) { return app.ui.GetCtrlInt("unitSwitch") != 0; }
 
 bool FixedThresholdShown(App& app) { return app.ui.GetCtrlInt("DROPvthdmode") == 0; }
@@ -49,6 +57,7 @@ void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold
                const AxisTable& x) {
   app.ui.DeleteGraphPlot(kGraph, -1, false);
   app.ui.SetGraphAutoRefresh(kGraph, false);
+  app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.params.mmAxis));
   PlotTable(app, samples, x, kVideoColour);
   PlotTable(app, threshold, x, kThresholdColour);
   app.ui.RefreshGraph(kGraph);
@@ -58,6 +67,7 @@ void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable
                           const SampleTable& preview, const AxisTable& x) {
   app.ui.DeleteGraphPlot(kGraph, -1, false);
   app.ui.SetGraphAutoRefresh(kGraph, false);
+  app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.params.mmAxis));
   PlotTable(app, samples, x, kVideoColour);
   PlotTable(app, threshold, x, kThresholdColour);
   PlotTable(app, preview, x, kThresholdColour, /*thin=*/true);
@@ -67,6 +77,13 @@ void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable
 void ShowVideoGraph(App& app) {
   app.ui.SetCtrlAttr(kGraph, Attr::Visible, 1);
   app.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
+}
+
+void DescribeGraphs(App& app) {
+  app.ui.SetGraphDescription(kGraph, VideoDescription(app.params.currentAxisIsMm));
+  app.ui.SetGraphDescription(
+      "GRAPHRaw",
+      {"cycle", {"high limit", "low limit", "setpoint", "value", "minimum", "maximum"}, false});
 }
 
 void SetVideoAxes(App& app) {

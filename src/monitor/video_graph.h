@@ -23,6 +23,9 @@ void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable
                           const SampleTable& preview, const AxisTable& x);
 // The video graph takes the place of the roll graph.
 void ShowVideoGraph(App& app);
+// Names the data of the video and roll graphs, so they can be read under
+// the pointer and saved; the video graph's unit follows each drawing.
+void DescribeGraphs(App& app);
 // Video button press: the graph's ranges and caption from unitSwitch, and
 // the x table the graphs use. Leaves mmMode alone.
 void SetVideoAxes(App& app);

@@ -88,6 +88,14 @@ struct FileSelectOptions {
 enum class Axis { X, YLeft, YRight };
 enum class LineStyle { Solid, Dash, Dot };
 
+// What the data of a graph is called: the pointer read-out and a saved
+// table use these names. Curves are named in the order they are plotted.
+struct GraphDescription {
+  std::string xName;                // "pixel", "mm", "cycle"
+  std::vector<std::string> curves;  // "intensity", "threshold"
+  bool readout = false;             // show x and the first curve's value under the pointer
+};
+
 // ---------------------------------------------------------------- serial
 // Negative results of OpenComConfig, as the connection code reports them.
 namespace com_error {
@@ -108,6 +116,15 @@ constexpr int kParity = 0x10;
 constexpr int kBreak = 0x20;
 constexpr int kFraming = 0x40;
 }  // namespace com_status
+
+// A serial port the system offers, as its driver names it. The USB fields
+// are empty for built-in ports.
+struct SerialPortInfo {
+  std::string device;        // what opens it: "/dev/ttyUSB0", "COM3"
+  std::string description;   // the driver's or adapter's own name
+  std::string manufacturer;  // maker of a USB adapter
+  std::string usbId;         // "vvvv:pppp" vendor and product number of a USB adapter
+};
 
 // ---------------------------------------------------------------- tcp
 enum class TcpEvent { Connect, Disconnect, DataReady };
@@ -164,6 +181,8 @@ class Platform {
   virtual void SetComPortDevice(int port, const std::string& device) = 0;
   virtual std::string ComPortDevice(int port) = 0;
   virtual std::map<int, std::string> ComPortDeviceOverrides() = 0;
+  // The serial ports the system has now, looked up afresh on each call.
+  virtual std::vector<SerialPortInfo> ListSerialPorts() = 0;
 
   // ---- TCP client -----------------------------------------------------------
   // Returns 0 and fills *handle on success, a tcp_error code otherwise.
@@ -177,6 +196,12 @@ class Platform {
   // ---- files -------------------------------------------------------------------
   // Directory of the program (settings, layout, bitmaps live there).
   virtual std::string ProgramDir() = 0;
+  // Whether files can be made in dir; an installed program's folder is not.
+  virtual bool IsDirWritable(const std::string& dir) = 0;
+  // The user's configuration folder for this program (~/.config/TORIX-LineView)
+  // and the user's documents folder.
+  virtual std::string UserConfigDir() = 0;
+  virtual std::string UserDocumentsDir() = 0;
 
   // ---- panels ------------------------------------------------------------------
   // Loads panel resourceId (1 = mainPanel, 2 = helpPanel) of the layout file;
@@ -287,6 +312,8 @@ class Platform {
   virtual void SetAxisName(const std::string& graph, Axis axis, const std::string& name) = 0;
   // Graph cursors are numbered from 1.
   virtual void SetGraphCursor(const std::string& graph, int cursor, double x, double y) = 0;
+  // Names the graph's data for the read-out and for saving; graphs and strip charts.
+  virtual void SetGraphDescription(const std::string& graph, const GraphDescription& description) = 0;
 
   // ---- strip charts -------------------------------------------------------------------------
   virtual void SetStripTraces(const std::string& chart, int traces) = 0;

@@ -16,7 +16,7 @@ namespace {
 using testing::LinkRig;
 
 const char* const kRs232Controls[] = {"DROPBaudRate", "NUMrs232comport", "CBTNChangeBaudRate",
-                                      "comPortIndicator"};
+                                      "comPortIndicator", "DROPserialPort"};
 const char* const kTcpControls[] = {"STRINGipAddress", "StringPortNumber", "ipAddressIndicator"};
 
 void ExpectTransportShown(LinkRig& rig, bool tcp) {

@@ -35,7 +35,7 @@ StartOptions DemoSensor::Options() const {
     // The user's LineView.ini was read for window placement and units; what
     // this run stores goes beside it, so the demo never overwrites it.
     app.settings.path =
-        (std::filesystem::path(ui.ProgramDir()) / kDemoSettingsFile).string();
+        (std::filesystem::path(app.settings.path).parent_path() / kDemoSettingsFile).string();
   };
   return options;
 }

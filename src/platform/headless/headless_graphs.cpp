@@ -133,6 +133,17 @@ void HeadlessPlatform::SetGraphCursor(const std::string& graph, int cursor, doub
   Log(Op(Kind::Cursor, graph, cursor, x, y));
 }
 
+void HeadlessPlatform::SetGraphDescription(const std::string& graph,
+                                           const GraphDescription& description) {
+  descriptions_[graph] = description;
+}
+
+const GraphDescription& HeadlessPlatform::Description(const std::string& graph) const {
+  static const GraphDescription kNone;
+  auto it = descriptions_.find(graph);
+  return it != descriptions_.end() ? it->second : kNone;
+}
+
 // ---------------------------------------------------------------- strip charts
 
 void HeadlessPlatform::SetStripTraces(const std::string& chart, int traces) {

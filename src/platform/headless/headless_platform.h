@@ -57,6 +57,7 @@ class HeadlessPlatform : public Platform {
   void SetComPortDevice(int port, const std::string& device) override;
   std::string ComPortDevice(int port) override;
   std::map<int, std::string> ComPortDeviceOverrides() override;
+  std::vector<SerialPortInfo> ListSerialPorts() override;
 
   int ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
                          TcpCallback callback, int timeoutMs) override;
@@ -65,6 +66,9 @@ class HeadlessPlatform : public Platform {
   int DisconnectFromTCPServer(unsigned handle) override;
 
   std::string ProgramDir() override;
+  bool IsDirWritable(const std::string& dir) override;
+  std::string UserConfigDir() override;
+  std::string UserDocumentsDir() override;
 
   int LoadPanel(int parent, const std::string& layoutFile, int resourceId) override;
   int GetPanelHandleFromTabPage(const std::string& tabControl, int index) override;
@@ -154,6 +158,7 @@ class HeadlessPlatform : public Platform {
   void SetAxisPrecision(const std::string& graph, Axis axis, int decimals) override;
   void SetAxisName(const std::string& graph, Axis axis, const std::string& name) override;
   void SetGraphCursor(const std::string& graph, int cursor, double x, double y) override;
+  void SetGraphDescription(const std::string& graph, const GraphDescription& description) override;
 
   void SetStripTraces(const std::string& chart, int traces) override;
   void SetStripPointsPerScreen(const std::string& chart, int points) override;
@@ -242,6 +247,17 @@ class HeadlessPlatform : public Platform {
   // Every SetWaitCursor call, in order.
   const std::vector<bool>& WaitCursorHistory() const { return waitCursorHistory_; }
   void SetProgramDir(const std::string& dir) { programDir_ = dir; }
+  // An installed program: its folder cannot be written, the user's folders are used.
+  void SetProgramDirWritable(bool writable) { programDirWritable_ = writable; }
+  void SetUserDirs(const std::string& configDir, const std::string& documentsDir) {
+    userConfigDir_ = configDir;
+    userDocumentsDir_ = documentsDir;
+  }
+
+  // ---- serial ports the system offers ----------------------------------------------
+  void SetSerialPortList(std::vector<SerialPortInfo> ports) { serialPortList_ = std::move(ports); }
+  // How often the list was looked up.
+  int SerialPortListings() const { return serialPortListings_; }
 
   // ---- dialogs ----------------------------------------------------------------
   void QueueConfirm(int answer) { confirmAnswers_.push_back(answer); }
@@ -257,6 +273,8 @@ class HeadlessPlatform : public Platform {
   const headless::GraphState& Graph(const std::string& graph) const;
   const headless::StripChartState& Strip(const std::string& chart) const;
   const std::vector<headless::GraphOp>& GraphLog() const { return graphLog_; }
+  // The names last given to a graph's data (empty when never described).
+  const GraphDescription& Description(const std::string& graph) const;
   void ClearGraphLog() { graphLog_.clear(); }
 
  private:
@@ -317,6 +335,8 @@ class HeadlessPlatform : public Platform {
   std::map<int, headless::SerialPortState> serial_;
   int missingPortResult_ = com_error::kCannotOpenPort;
   std::map<int, std::string> comDevices_;
+  std::vector<SerialPortInfo> serialPortList_;
+  int serialPortListings_ = 0;
   std::map<Endpoint, headless::TcpEndpointState> endpoints_;
   int unknownEndpointResult_ = tcp_error::kUnableToEstablishConnection;
   std::map<unsigned, headless::TcpConversation> conversations_;
@@ -335,6 +355,9 @@ class HeadlessPlatform : public Platform {
   bool waitCursor_ = false;
   std::vector<bool> waitCursorHistory_;
   std::string programDir_ = ".";
+  bool programDirWritable_ = true;
+  std::string userConfigDir_;
+  std::string userDocumentsDir_;
 
   // dialogs
   std::deque<int> confirmAnswers_;
@@ -348,6 +371,7 @@ class HeadlessPlatform : public Platform {
   std::map<std::string, headless::GraphState> graphs_;
   std::map<std::string, headless::StripChartState> strips_;
   std::vector<headless::GraphOp> graphLog_;
+  std::map<std::string, GraphDescription> descriptions_;
   int nextPlotHandle_ = 1;
 };
 

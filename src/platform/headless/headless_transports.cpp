@@ -210,6 +210,11 @@ std::string HeadlessPlatform::ComPortDevice(int port) {
 
 std::map<int, std::string> HeadlessPlatform::ComPortDeviceOverrides() { return comDevices_; }
 
+std::vector<SerialPortInfo> HeadlessPlatform::ListSerialPorts() {
+  ++serialPortListings_;
+  return serialPortList_;
+}
+
 // ---------------------------------------------------------------- tcp
 
 TcpConversation* HeadlessPlatform::OpenConversation(unsigned handle) {

@@ -396,6 +396,15 @@ void HeadlessPlatform::SetWaitCursor(bool on) {
 
 std::string HeadlessPlatform::ProgramDir() { return programDir_; }
 
+bool HeadlessPlatform::IsDirWritable(const std::string& dir) {
+  // Only the program's folder is ever asked about; the rest are the test's own.
+  return dir != programDir_ || programDirWritable_;
+}
+
+std::string HeadlessPlatform::UserConfigDir() { return userConfigDir_; }
+
+std::string HeadlessPlatform::UserDocumentsDir() { return userDocumentsDir_; }
+
 // ---------------------------------------------------------------- user events
 
 bool HeadlessPlatform::Fire(const std::string& control, Event event, int data1, int data2) {

@@ -55,7 +55,9 @@ QCPAxis* GraphBook::AxisOf(QCustomPlot* plot, Axis axis) {
 
 void GraphBook::Replot(QCustomPlot* plot, State& state) {
   for (Axis axis : {Axis::X, Axis::YLeft, Axis::YRight}) {
-    if (state.autoScale[static_cast<size_t>(axis)]) AxisOf(plot, axis)->rescale(true);
+    if (state.autoScale[static_cast<size_t>(axis)] && !state.explored) {
+      AxisOf(plot, axis)->rescale(true);
+    }
   }
   plot->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -122,7 +124,7 @@ void GraphBook::Refresh(QCustomPlot* plot) { Replot(plot, Of(plot)); }
 void GraphBook::SetRange(QCustomPlot* plot, Axis axis, double min, double max) {
   State& state = Of(plot);
   state.autoScale[static_cast<size_t>(axis)] = false;
-  AxisOf(plot, axis)->setRange(min, max);
+  ApplyRange(plot, state, axis, min, max);
   if (state.autoRefresh) Replot(plot, state);
 }
 
@@ -158,6 +160,11 @@ void GraphBook::SetCursor(QCustomPlot* plot, int cursor, double x, double y) {
   lines[1]->point1->setCoords(0.0, y);  // horizontal through y
   lines[1]->point2->setCoords(1.0, y);
   if (state.autoRefresh) Replot(plot, state);
+}
+
+void GraphBook::ApplyRange(QCustomPlot* plot, State& state, Axis axis, double min, double max) {
+  state.systemRange[static_cast<size_t>(axis)] = std::make_pair(min, max);
+  if (!state.explored) AxisOf(plot, axis)->setRange(min, max);
 }
 
 int GraphBook::PlotCount(QCustomPlot* plot) {
@@ -240,7 +247,7 @@ void GraphBook::ScrollStrip(QCustomPlot* plot, State& state) {
   for (auto& graph : state.traces) {
     if (graph) graph->data()->removeBefore(first);
   }
-  plot->xAxis->setRange(first, state.nextKey - 1.0);
+  ApplyRange(plot, state, Axis::X, first, state.nextKey - 1.0);
   Replot(plot, state);
 }
 

@@ -5,8 +5,10 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <array>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
@@ -16,6 +18,13 @@ class QCPAxis;
 class QCPGraph;
 class QCPItemStraightLine;
 class QCPLayerable;
+class QCPItemText;
+class QPoint;
+class QPointF;
+class QWidget;
+class QCPRange;
+class QMouseEvent;
+class QWheelEvent;
 
 namespace torix {
 
@@ -36,6 +45,7 @@ class GraphBook {
   void SetPrecision(QCustomPlot* plot, Axis axis, int decimals);
   void SetName(QCustomPlot* plot, Axis axis, const QString& name);
   void SetCursor(QCustomPlot* plot, int cursor, double x, double y);
+  void Describe(QCustomPlot* plot, const GraphDescription& description);
 
   void SetTraces(QCustomPlot* plot, int traces);
   void SetPointsPerScreen(QCustomPlot* plot, int points);
@@ -47,6 +57,18 @@ class GraphBook {
   // Number of plots on a graph (tests).
   int PlotCount(QCustomPlot* plot);
 
+  // ---- exploring: described graphs zoom and move under the mouse; the
+  // program's own scaling waits until a double click restores it.
+  bool Explored(QCustomPlot* plot);
+  void Restore(QCustomPlot* plot);
+  // The read-out's text now, "" when hidden (tests).
+  QString ReadoutText(QCustomPlot* plot);
+  // Writes the graph as it is shown to pngPath and its data beside it
+  // (same name, .csv). False when either file cannot be written.
+  bool Save(QCustomPlot* plot, const QString& pngPath);
+  // The described graph under a screen position, nullptr when none.
+  QCustomPlot* PlotAt(const QPoint& global);
+
  private:
   struct State {
     std::map<int, QPointer<QCPLayerable>> plots;
@@ -57,6 +79,12 @@ class GraphBook {
     std::vector<QPointer<QCPGraph>> traces;
     int pointsPerScreen = 100;
     double nextKey = 0.0;
+    GraphDescription description;
+    bool described = false;
+    bool explored = false;
+    // The program's last scaling of each axis, applied again on restore.
+    std::array<std::optional<std::pair<double, double>>, 3> systemRange;
+    QPointer<QCPItemText> readout;
   };
   State& Of(QCustomPlot* plot);
   static QCPAxis* AxisOf(QCustomPlot* plot, Axis axis);
@@ -64,6 +92,16 @@ class GraphBook {
   // screen refreshes, and several drawings in one pass cost one repaint.
   void Replot(QCustomPlot* plot, State& state);
   void ScrollStrip(QCustomPlot* plot, State& state);
+  // The program's scaling: remembered, and shown unless the user explores.
+  void ApplyRange(QCustomPlot* plot, State& state, Axis axis, double min, double max);
+  void WireExploring(QCustomPlot* plot);
+  void Wheel(QCustomPlot* plot, QWheelEvent* event);
+  void Press(QCustomPlot* plot, QMouseEvent* event);
+  void Move(QCustomPlot* plot, QMouseEvent* event);
+  void UpdateReadout(QCustomPlot* plot, State& state, const QPointF& at);
+  void SaveUnderPointer(QWidget* window);
+
+  QString lastSaveDir_;
 
   std::map<const QCustomPlot*, State> states_;
   QObject lifetime_;  // ends the widgets' destroyed connections with this book

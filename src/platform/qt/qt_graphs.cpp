@@ -58,6 +58,11 @@ void QtPlatform::SetGraphCursor(const std::string& graph, int cursor, double x, 
   if (QCustomPlot* plot = PlotOf(ui_->Ctrl(graph))) graphs_->SetCursor(plot, cursor, x, y);
 }
 
+void QtPlatform::SetGraphDescription(const std::string& graph,
+                                     const GraphDescription& description) {
+  if (QCustomPlot* plot = PlotOf(ui_->Ctrl(graph))) graphs_->Describe(plot, description);
+}
+
 void QtPlatform::SetStripTraces(const std::string& chart, int traces) {
   if (QCustomPlot* plot = PlotOf(ui_->Ctrl(chart))) graphs_->SetTraces(plot, traces);
 }

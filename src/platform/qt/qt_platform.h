@@ -41,6 +41,8 @@ class QtPlatform final : public Platform {
   // The widgets behind handles and names (tests drive them directly).
   QWidget* PanelWidget(int panel) const;
   QWidget* CtrlWidget(const std::string& control) const;
+  // Exploring and saving of the graphs (tests drive it directly).
+  GraphBook& Graphs() const { return *graphs_; }
 
   // ---- time and events
   double Timer() override;
@@ -64,6 +66,7 @@ class QtPlatform final : public Platform {
   void SetComPortDevice(int port, const std::string& device) override;
   std::string ComPortDevice(int port) override;
   std::map<int, std::string> ComPortDeviceOverrides() override;
+  std::vector<SerialPortInfo> ListSerialPorts() override;
 
   // ---- TCP client
   int ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
@@ -73,6 +76,9 @@ class QtPlatform final : public Platform {
   int DisconnectFromTCPServer(unsigned handle) override;
 
   std::string ProgramDir() override;
+  bool IsDirWritable(const std::string& dir) override;
+  std::string UserConfigDir() override;
+  std::string UserDocumentsDir() override;
 
   // ---- panels
   int LoadPanel(int parent, const std::string& layoutFile, int resourceId) override;
@@ -155,6 +161,7 @@ class QtPlatform final : public Platform {
   void SetAxisPrecision(const std::string& graph, Axis axis, int decimals) override;
   void SetAxisName(const std::string& graph, Axis axis, const std::string& name) override;
   void SetGraphCursor(const std::string& graph, int cursor, double x, double y) override;
+  void SetGraphDescription(const std::string& graph, const GraphDescription& description) override;
 
   // ---- strip charts
   void SetStripTraces(const std::string& chart, int traces) override;

@@ -1,0 +1,36 @@
+// The serial ports of this computer by name, beside the COM number on
+// TabConnection: choosing one makes the shown COM number open that device,
+// so a USB adapter can be picked by what it is rather than by its device file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/callback_registry.h"
+#include "platform/platform.h"
+
+namespace torix {
+
+struct App;
+
+inline constexpr const char* kSerialPortList = "DROPserialPort";
+inline constexpr const char* kTextNoSerialPorts = "no serial ports found";
+
+// The ports as last listed; item values index it.
+struct SerialPortListState {
+  std::vector<SerialPortInfo> ports;
+};
+
+// "/dev/ttyUSB0 - FT232R USB UART (FTDI, 0403:6001)": the device first, so
+// the list sorts and reads by what opens it.
+std::string SerialPortLabel(const SerialPortInfo& port);
+
+// Looks the ports up again and shows the device of the COM number in the
+// field (an entry of its own when the system does not list it).
+void RefreshSerialPortList(App& app);
+
+// Refreshes as the list is opened (mouse or keyboard); a choice sets the
+// COM number's device.
+int CC_DROPserialPort(App& app, const CallbackArgs& args);
+
+}  // namespace torix

@@ -1,0 +1,247 @@
+// Exploring and saving the described graphs: wheel zoom and drag along x
+// (along the value axis with Shift held), a left double click back to the
+// program's scaling, a read-out under the pointer, Ctrl+S to PNG and CSV.
+// The right button is left alone: it is the graphs' context help.
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <qcustomplot.h>
+
+#include "platform/graph_table.h"
+#include "platform/qt/graph_book.h"
+
+namespace torix {
+namespace {
+
+constexpr const char* kSaveShortcutName = "torixSaveGraph";
+
+Qt::Orientation OrientationFor(Qt::KeyboardModifiers modifiers) {
+  return (modifiers & Qt::ShiftModifier) ? Qt::Vertical : Qt::Horizontal;
+}
+
+// The data point of `graph` nearest to `key`; false when it has none.
+bool NearestPoint(const QCPGraph& graph, double key, double* x, double* y) {
+  const auto data = graph.data();
+  if (data->isEmpty()) return false;
+  auto it = data->findBegin(key, false);
+  if (it == data->constEnd()) --it;
+  if (it != data->constBegin()) {
+    auto before = it - 1;
+    if (std::abs(before->key - key) < std::abs(it->key - key)) it = before;
+  }
+  *x = it->key;
+  *y = it->value;
+  return true;
+}
+
+QString Number(double value, int decimals) { return QString::number(value, 'f', decimals); }
+
+}  // namespace
+
+void GraphBook::Describe(QCustomPlot* plot, const GraphDescription& description) {
+  State& state = Of(plot);
+  const GraphDescription& now = state.description;
+  // The video graph is described with each drawing; the same names cost nothing.
+  if (state.described && now.xName == description.xName && now.curves == description.curves &&
+      now.readout == description.readout) {
+    return;
+  }
+  state.description = description;
+  if (!state.described) {
+    state.described = true;
+    WireExploring(plot);
+  }
+  if (description.readout && !state.readout) {
+    auto* text = new QCPItemText(plot);
+    text->setLayer(QStringLiteral("overlay"));
+    text->setClipToAxisRect(false);
+    text->position->setType(QCPItemPosition::ptAxisRectRatio);
+    text->position->setCoords(1.0, 0.0);
+    text->setPositionAlignment(Qt::AlignTop | Qt::AlignRight);
+    text->setPadding(QMargins(3, 1, 3, 1));
+    text->setBrush(QBrush(QColor(255, 255, 255, 220)));
+    text->setPen(QPen(Qt::gray));
+    QFont font = plot->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    text->setFont(font);
+    text->setVisible(false);
+    state.readout = text;
+  } else if (!description.readout && state.readout) {
+    plot->removeItem(state.readout);
+  }
+}
+
+void GraphBook::WireExploring(QCustomPlot* plot) {
+  plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  plot->axisRect()->setRangeDrag(Qt::Horizontal);
+  plot->axisRect()->setRangeZoom(Qt::Horizontal);
+  plot->setMouseTracking(true);  // the read-out follows the pointer without a button
+  QObject::connect(plot, &QCustomPlot::mouseWheel, &lifetime_,
+                   [this, plot](QWheelEvent* e) { Wheel(plot, e); });
+  QObject::connect(plot, &QCustomPlot::mousePress, &lifetime_,
+                   [this, plot](QMouseEvent* e) { Press(plot, e); });
+  QObject::connect(plot, &QCustomPlot::mouseMove, &lifetime_,
+                   [this, plot](QMouseEvent* e) { Move(plot, e); });
+  QObject::connect(plot, &QCustomPlot::mouseDoubleClick, &lifetime_, [this, plot](QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) Restore(plot);
+  });
+
+  QWidget* window = plot->window();
+  if (window->findChild<QShortcut*>(QLatin1String(kSaveShortcutName)) == nullptr) {
+    auto* shortcut = new QShortcut(QKeySequence::Save, window);
+    shortcut->setObjectName(QLatin1String(kSaveShortcutName));
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, &lifetime_,
+                     [this, window] { SaveUnderPointer(window); });
+  }
+}
+
+void GraphBook::Wheel(QCustomPlot* plot, QWheelEvent* event) {
+  // Runs before the plot zooms: the modifier picks the axis.
+  if (!plot->axisRect()->rect().contains(event->position().toPoint())) return;
+  plot->axisRect()->setRangeZoom(OrientationFor(event->modifiers()));
+  Of(plot).explored = true;
+}
+
+void GraphBook::Press(QCustomPlot* plot, QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  plot->axisRect()->setRangeDrag(OrientationFor(event->modifiers()));
+}
+
+void GraphBook::Move(QCustomPlot* plot, QMouseEvent* event) {
+  State& state = Of(plot);
+  if ((event->buttons() & Qt::LeftButton) && plot->axisRect()->rect().contains(event->pos())) {
+    state.explored = true;  // a drag: the plot moves the range after this
+  }
+  UpdateReadout(plot, state, event->position());
+}
+
+void GraphBook::UpdateReadout(QCustomPlot* plot, State& state, const QPointF& at) {
+  if (!state.readout) return;
+  const bool inside = plot->axisRect()->rect().contains(at.toPoint());
+  QString text;
+  if (inside) {
+    const double key = plot->xAxis->pixelToCoord(at.x());
+    const int decimals = plot->xAxis->numberPrecision() > 0 &&
+                                 plot->xAxis->numberFormat().startsWith(QLatin1Char('f'))
+                             ? plot->xAxis->numberPrecision() + 2
+                             : 0;
+    const QString xName = QString::fromStdString(state.description.xName);
+    QCPGraph* first = nullptr;
+    for (const auto& [handle, layerable] : state.plots) {
+      if ((first = qobject_cast<QCPGraph*>(layerable.data())) != nullptr) break;
+    }
+    double x = key;
+    double y = 0.0;
+    if (first != nullptr && NearestPoint(*first, key, &x, &y)) {
+      const QString yName = state.description.curves.empty()
+                                ? QStringLiteral("value")
+                                : QString::fromStdString(state.description.curves.front());
+      const int yDecimals = y == std::floor(y) ? 0 : 2;
+      text = QStringLiteral("%1 %2   %3 %4").arg(xName, Number(x, decimals), yName, Number(y, yDecimals));
+    } else {
+      text = QStringLiteral("%1 %2").arg(xName, Number(key, decimals));
+    }
+  }
+  if (state.readout->visible() == inside && state.readout->text() == text) return;
+  state.readout->setText(text);
+  state.readout->setVisible(inside);
+  plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool GraphBook::Explored(QCustomPlot* plot) { return Of(plot).explored; }
+
+void GraphBook::Restore(QCustomPlot* plot) {
+  State& state = Of(plot);
+  state.explored = false;
+  for (Axis axis : {Axis::X, Axis::YLeft, Axis::YRight}) {
+    const auto i = static_cast<size_t>(axis);
+    if (state.autoScale[i]) continue;  // Replot rescales these
+    if (const auto& range = state.systemRange[i]) {
+      AxisOf(plot, axis)->setRange(range->first, range->second);
+    }
+  }
+  Replot(plot, state);
+}
+
+QString GraphBook::ReadoutText(QCustomPlot* plot) {
+  State& state = Of(plot);
+  return state.readout && state.readout->visible() ? state.readout->text() : QString();
+}
+
+bool GraphBook::Save(QCustomPlot* plot, const QString& pngPath) {
+  State& state = Of(plot);
+  std::vector<GraphCurve> curves;
+  std::vector<QCPGraph*> graphs;
+  for (const auto& graph : state.traces) {
+    if (graph) graphs.push_back(graph);
+  }
+  if (graphs.empty()) {
+    for (const auto& [handle, layerable] : state.plots) {
+      if (auto* graph = qobject_cast<QCPGraph*>(layerable.data())) graphs.push_back(graph);
+    }
+  }
+  for (QCPGraph* graph : graphs) {
+    GraphCurve curve;
+    const size_t index = curves.size();
+    curve.name = index < state.description.curves.size() ? state.description.curves[index]
+                                                         : "curve " + std::to_string(index + 1);
+    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it) {
+      curve.x.push_back(it->key);
+      curve.y.push_back(it->value);
+    }
+    curves.push_back(std::move(curve));
+  }
+  const std::string xName = state.description.xName.empty() ? "x" : state.description.xName;
+  const std::string table = FormatGraphCsv(xName, curves);
+
+  const QFileInfo png(pngPath);
+  QFile csv(png.dir().filePath(png.completeBaseName() + QStringLiteral(".csv")));
+  if (!plot->savePng(pngPath)) return false;
+  if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return csv.write(table.data(), static_cast<qint64>(table.size())) ==
+             static_cast<qint64>(table.size()) &&
+         csv.flush();
+}
+
+QCustomPlot* GraphBook::PlotAt(const QPoint& global) {
+  for (const auto& [key, state] : states_) {
+    auto* plot = const_cast<QCustomPlot*>(key);
+    if (!state.described || !plot->isVisible()) continue;
+    if (plot->rect().contains(plot->mapFromGlobal(global))) return plot;
+  }
+  return nullptr;
+}
+
+void GraphBook::SaveUnderPointer(QWidget* window) {
+  QCustomPlot* plot = PlotAt(QCursor::pos());
+  if (plot == nullptr || plot->window() != window) return;
+  if (lastSaveDir_.isEmpty()) {
+    lastSaveDir_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (lastSaveDir_.isEmpty()) lastSaveDir_ = QDir::homePath();
+  }
+  const QString name = plot->objectName() + QLatin1Char('_') +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                       QStringLiteral(".png");
+  QFileDialog dialog(window, QStringLiteral("Save graph"), QDir(lastSaveDir_).filePath(name),
+                     QStringLiteral("PNG picture, data beside it as CSV (*.png)"));
+  // Qt's own dialog: the same on every desktop, like the program's other file dialogs.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("png"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().constFirst();
+  lastSaveDir_ = QFileInfo(path).absolutePath();
+  if (!Save(plot, path)) {
+    QMessageBox::warning(window, QStringLiteral("Save graph"),
+                         QStringLiteral("The graph could not be saved as %1.").arg(path));
+  }
+}
+
+}  // namespace torix

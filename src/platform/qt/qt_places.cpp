@@ -1,0 +1,47 @@
+// The user's folders and the serial ports the system offers, on the Qt platform.
+#include <QDir>
+#include <QSerialPortInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include "platform/qt/qt_platform.h"
+
+namespace torix {
+
+bool QtPlatform::IsDirWritable(const std::string& dir) {
+  // Making a file is the only test that also sees read-only mounts and
+  // access lists; the permission bits alone do not.
+  QTemporaryFile probe(QDir(QString::fromStdString(dir)).filePath(QStringLiteral(".write-test-XXXXXX")));
+  return probe.open();
+}
+
+std::string QtPlatform::UserConfigDir() {
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return QDir(base).filePath(QStringLiteral("TORIX-LineView")).toStdString();
+}
+
+std::string QtPlatform::UserDocumentsDir() {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (dir.isEmpty()) dir = QDir::homePath();
+  return dir.toStdString();
+}
+
+std::vector<SerialPortInfo> QtPlatform::ListSerialPorts() {
+  std::vector<SerialPortInfo> ports;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    SerialPortInfo port;
+    port.device = info.systemLocation().toStdString();
+    port.description = info.description().toStdString();
+    port.manufacturer = info.manufacturer().toStdString();
+    if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+      port.usbId = QStringLiteral("%1:%2")
+                       .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                       .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'))
+                       .toStdString();
+    }
+    ports.push_back(std::move(port));
+  }
+  return ports;
+}
+
+}  // namespace torix
