@@ -12,6 +12,7 @@
 #include "link/link_session.h"
 #include "link/serial_port_list.h"
 #include "monitor/measurement_frame.h"
+#include "monitor/measurement_statistics.h"
 #include "monitor/monitor_state.h"
 #include "monitor/transfer_state.h"
 #include "params/parameter_state.h"
@@ -41,6 +42,7 @@ struct App {
   CalibState calib;
   MeasurementFrame measurement;
   MonitorState monitor;
+  StatisticsState statistics;
   SettingsState settings;
   SerialPortListState serialPorts;
 };

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/context_help.h"
+#include "monitor/measurement_statistics.h"
 
 namespace torix {
 namespace {
@@ -77,6 +78,7 @@ void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable
 void ShowVideoGraph(App& app) {
   app.ui.SetCtrlAttr(kGraph, Attr::Visible, 1);
   app.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
+  HideStatistics(app);
 }
 
 void DescribeGraphs(App& app) {

@@ -43,6 +43,7 @@ constexpr ControlSpec kControls[] = {
     // ---- mainPanel: video graph and roll graph (one place, one shown at a time)
     {"mainPanel", "GRAPHVideo", K::Graph, "CC_GRAPHVideo"},
     {"mainPanel", "GRAPHRaw", K::StripChart, "CC_GRAPHRaw"},
+    {"mainPanel", "statisticsText", K::TextMessage, ""},  // under the roll graph
     {"mainPanel", "axisLabel", K::TextMessage, ""},
     {"mainPanel", "unitSwitch", K::BinarySwitch, "CC_BINSWmillimeter"},  // callback differs
     {"mainPanel", "TOGGButtonRaw", K::ToggleButton, "CC_TOGGButtonRaw"},

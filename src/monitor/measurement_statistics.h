@@ -1,0 +1,37 @@
+// The statistics of the measurement values since Run was pressed, under the
+// roll graph: N, mean, σ, minimum, maximum, Cp and Cpk against the current
+// tolerance limits. Taken every cycle, shown a few times a second, so a
+// fast sensor pays one update and no drawing per cycle.
+#pragma once
+
+#include <array>
+
+#include "monitor/running_stats.h"
+
+namespace torix {
+
+struct App;
+
+inline constexpr const char* kStatisticsText = "statisticsText";
+// The text is rewritten at most this often.
+inline constexpr double kStatisticsShowEveryS = 0.25;
+
+struct StatisticsState {
+  RunningStats values;      // measValue, pixels
+  double lowerLimit = 0.0;  // the latest limits, pixels
+  double upperLimit = 0.0;
+  double shownAtS = 0.0;
+  std::array<char, 160> line{};
+};
+
+// Run pressed: forget the previous run and show the empty statistics.
+void StartStatistics(App& app);
+// After each measurement frame's evaluation: takes measValue and the frame's
+// limits (setpoint + upper tolerance, setpoint - lower tolerance).
+void AddToStatistics(App& app);
+// Writes the text now, in the unit the switch shows.
+void ShowStatistics(App& app);
+// The video graph takes the roll graph's place: the statistics go with it.
+void HideStatistics(App& app);
+
+}  // namespace torix
