@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "calib/calib_command.h"
 #include "monitor/measurement_evaluation.h"
+#include "monitor/measurement_statistics.h"
 #include "monitor/roll_graph.h"
 #include "monitor/video_graph.h"
 #include "params/parameter_transfer.h"
@@ -94,6 +95,7 @@ void RunMeasurementTransfer(App& app) {
   SetVisible(ui, "TOGGButtonRaw", false);
   SetVisible(ui, "GRAPHRaw", true);
   SetVisible(ui, "TOGGButtonZoom", true);
+  StartStatistics(app);
   LockButtonsForLoop(ui);
   SelectRamTarget(app);
 
@@ -110,17 +112,20 @@ void RunMeasurementTransfer(App& app) {
     TakeMeasurementFrame(app);
     EvaluateMeasurementFrame(app);
     UpdateRollGraph(app);
+    AddToStatistics(app);
     ServePendingRequests(app);
     if (app.session.abortRequested == 1) {
       t.transferState = kTransferIdle;
       break;
     }
   } while (t.transferState == kTransferRunning);
+  ShowStatistics(app);  // the last cycles' values stay in view after Stop
   EndTransfer(app);
 }
 
 void RunVideoTransfer(App& app) {
   Platform& ui = app.ui;
+  HideStatistics(app);
   SetVisible(ui, "GRAPHRaw", false);
   SetVisible(ui, "TOGGButtonZoom", false);
   SetVisible(ui, "TOGGButtonRaw", true);
