@@ -94,6 +94,26 @@ TEST(TransferLoop, RunAlternatesItsTextsFeedsTheRollGraphAndStops) {
   for (uint8_t c : rig.Commands()) EXPECT_EQ(c, cmd::kMeasurement);
 }
 
+TEST(TransferLoop, RunCountsEachCycleIntoFreshStatisticsAndVideoHidesThem) {
+  LoopRig rig;
+  rig.Press("BTNStop", 0.05);
+  rig.Run();
+  const size_t first = rig.Commands().size();
+  ASSERT_GT(first, 2u);
+  EXPECT_EQ(rig.app.statistics.values.count, first);
+  EXPECT_TRUE(rig.Visible("statisticsText"));
+  // Stop leaves the final count in view.
+  EXPECT_EQ(rig.ui.GetCtrlText("statisticsText").rfind("N " + std::to_string(first) + "  mean", 0), 0u);
+
+  rig.Press("BTNStop", 0.03);
+  rig.Run();
+  EXPECT_EQ(rig.app.statistics.values.count, rig.Commands().size() - first);
+
+  rig.Press("BTNStop", 0.03);
+  rig.Video();
+  EXPECT_FALSE(rig.Visible("statisticsText"));
+}
+
 TEST(TransferLoop, StopWhileAReplyIsAwaitedStillEvaluatesThatCycle) {
   LoopRig rig;
   rig.sensor.Config().replyLatencyS = 0.5;
