@@ -263,9 +263,6 @@ int WriteSettingsFile(App& app, const std::string& path) {
     Ini_PutString(ini, kSerialDevices, std::string(kComPrefix) + std::to_string(port), device);
   }
 
-  // An installed program's configuration folder may not exist yet.
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   const int result = Ini_WriteToFile(ini, path);
   if (result >= 0) MakeHidden(path);
   return result;

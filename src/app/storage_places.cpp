@@ -1,5 +1,7 @@
 #include "app/storage_places.h"
 
+#include <filesystem>
+
 namespace torix {
 
 StoragePlaces ChooseStoragePlaces(Platform& ui) {
@@ -12,6 +14,9 @@ StoragePlaces ChooseStoragePlaces(Platform& ui) {
   // writes fail and say so, as they would have anyway.
   if (places.settingsDir.empty()) places.settingsDir = programDir;
   if (places.recordDir.empty()) places.recordDir = places.settingsDir;
+  // The configuration folder may not exist before the first run.
+  std::error_code ignored;
+  std::filesystem::create_directories(places.settingsDir, ignored);
   return places;
 }
 
