@@ -1,0 +1,56 @@
+// The record file: a header of eight lines and one tab-separated line per
+// sample, in Windows-1252 with CR LF line ends, so a spreadsheet on the line
+// engineer's PC reads it as it is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace torix {
+
+inline constexpr const char* kRecordFileDefaultName = "RECORD.DAT";
+
+// What the header says about a recording.
+struct RecordHeaderValues {
+  Platform::DateTime start{};
+  double intervalS = 0.0;      // 0 for triggered recording
+  int sampleCount = 0;
+  uint32_t umSlope = 0;        // micrometres per pixel x 16384
+  uint32_t objectDistanceUm = 0;
+  uint32_t fieldSizeUm = 0;
+};
+
+// "MM-DD-YYYY" and "HH:MM:SS" (24-hour).
+std::string FormatRecordDate(const Platform::DateTime& t);
+std::string FormatRecordTime(const Platform::DateTime& t);
+
+// The eight header lines, byte for byte.
+std::string FormatRecordHeader(const RecordHeaderValues& values);
+
+// One sample's columns.
+struct RecordSample {
+  Platform::DateTime time{};
+  uint16_t measValue = 0;
+  uint16_t leftEdge = 0;
+  uint16_t rightEdge = 0;
+  uint16_t edgeCount = 0;
+  uint32_t measValueUm = 0;
+};
+
+// Longest data line: time, four 16-bit columns and the millimetres of a
+// 32-bit micrometre value, with tabs and CR LF.
+inline constexpr size_t kRecordLineCapacity = 96;
+
+// Writes one data line into `out` (no allocation: this runs per sample) and
+// returns its length.
+size_t FormatRecordLine(const RecordSample& sample, char (&out)[kRecordLineCapacity]);
+
+// Writes `size` bytes to the file, creating it anew (`create`) or appending;
+// the file is closed again before returning. False when the file could not
+// be opened or not every byte reached it.
+bool WriteRecordBytes(const std::string& path, const char* data, size_t size, bool create);
+
+}  // namespace torix
