@@ -14,6 +14,7 @@
 #include "monitor/measurement_frame.h"
 #include "monitor/measurement_statistics.h"
 #include "monitor/monitor_state.h"
+#include "monitor/recorder_state.h"
 #include "monitor/transfer_state.h"
 #include "params/parameter_state.h"
 #include "platform/platform.h"
@@ -43,6 +44,7 @@ struct App {
   MeasurementFrame measurement;
   MonitorState monitor;
   StatisticsState statistics;
+  RecorderState recorder;
   SettingsState settings;
   SerialPortListState serialPorts;
 };

@@ -16,6 +16,7 @@
 #include "link/connection_tab.h"
 #include "link/identification.h"
 #include "link/serial_port_list.h"
+#include "monitor/recorder.h"
 #include "monitor/transfer_loop.h"
 #include "monitor/video_graph.h"
 #include "params/para_gui.h"
@@ -29,12 +30,8 @@ namespace {
 constexpr int kMainPanelResource = 1;
 constexpr int kHelpPanelResource = 2;
 constexpr double kCloseGraceS = 0.5;
-constexpr const char* kRecordFile = "RECORD.DAT";
 constexpr const char* kTextNotAvailable = "Function not available in this version!";
 
-// The recorder: its controls are in the window already, its behaviour is not.
-constexpr const char* kNotYetWired[] = {"CC_CBTNStartRecord", "CC_PICBTNStopRecord",
-                                        "CC_PICBTNrecfile"};
 
 bool IsButton(const std::string& control) {
   const ControlSpec* entry = FindControl(control);
@@ -76,16 +73,6 @@ void SetStripTraceColours(Platform& ui) {
   for (int trace = 1; trace <= 6; ++trace) ui.SetStripTraceVisible("GRAPHRaw", trace, true);
   for (int trace = 1; trace <= 6; ++trace) ui.SetStripTraceColor("GRAPHRaw", trace, kColours[trace - 1]);
   ui.SetStripTraces("GRAPHRaw", 6);
-}
-
-void ShowRecorderDefaults(App& app) {
-  Platform& ui = app.ui;
-  ui.SetCtrlText("recordPathBox", (std::filesystem::path(app.settings.recordDir) / kRecordFile).string());
-  const Platform::DateTime now = ui.Now();
-  char date[16];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", now.month % 100, now.day % 100,
-                now.year % 10000);
-  ui.SetCtrlText("startDateDisplay", date);
 }
 
 void CloseMainWindow(App& app) {
@@ -158,6 +145,7 @@ void RegisterAllCallbacks(App& app, CallbackRegistry& registry) {
   RegisterParameterControlCallbacks(app, registry);
   RegisterVideoGraphCallbacks(app, registry);
   RegisterMonitorCallbacks(app, registry);
+  RegisterRecorderCallbacks(app, registry);
   RegisterCalibrationCallbacks(app, registry);
   // Controls whose own behaviour this version does not have yet: they still
   // explain themselves, and a button says plainly that it does nothing.
@@ -173,7 +161,6 @@ void RegisterAllCallbacks(App& app, CallbackRegistry& registry) {
       registry.Add(std::string(entry.callback), placeholder);
     }
   }
-  for (const char* name : kNotYetWired) registry.Add(name, placeholder);
 }
 
 bool BindCallbacks(App& app, const CallbackRegistry& registry, std::string* missing) {

@@ -1,5 +1,7 @@
 // Virtual clock, posted events and the event loop of the headless platform.
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <limits>
 
 #include "platform/headless/headless_platform.h"
@@ -23,7 +25,20 @@ HeadlessPlatform::~HeadlessPlatform() = default;
 
 double HeadlessPlatform::Timer() { return nowS_; }
 
-Platform::DateTime HeadlessPlatform::Now() { return now_; }
+Platform::DateTime HeadlessPlatform::Now() {
+  if (!nowFollowsTimer_) return now_;
+  using namespace std::chrono;
+  const sys_days day = year_month_day{year{now_.year}, month{static_cast<unsigned>(now_.month)},
+                                      std::chrono::day{static_cast<unsigned>(now_.day)}};
+  const auto run = seconds{static_cast<long long>(std::floor(nowS_ - nowBaseS_))};
+  const sys_seconds t = day + hours{now_.hour} + minutes{now_.minute} + seconds{now_.second} + run;
+  const sys_days date = floor<days>(t);
+  const year_month_day ymd{date};
+  const hh_mm_ss<seconds> time{t - date};
+  return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+          static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(time.hours().count()),
+          static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())};
+}
 
 void HeadlessPlatform::ProcessSystemEvents(double maxBlockSeconds) {
   ++eventPasses_;

@@ -170,7 +170,18 @@ class HeadlessPlatform : public Platform {
 
   // ================================================================ test API
   // ---- clock and events ----------------------------------------------------
-  void SetNow(const DateTime& now) { now_ = now; }
+  // The wall clock stands at `now` until changed.
+  void SetNow(const DateTime& now) {
+    now_ = now;
+    nowFollowsTimer_ = false;
+  }
+  // The wall clock reads `now` at this moment and runs on with the virtual
+  // clock (whole seconds), for code that stamps what it does with the time.
+  void SetRunningNow(const DateTime& now) {
+    now_ = now;
+    nowBaseS_ = nowS_;
+    nowFollowsTimer_ = true;
+  }
   // Runs `action` in the first ProcessSystemEvents pass at or after
   // Timer() + afterS: a user acting while the code under test waits.
   void Post(std::function<void()> action, double afterS = 0.0);
@@ -325,6 +336,8 @@ class HeadlessPlatform : public Platform {
   // clock
   double nowS_ = 0.0;
   DateTime now_{2016, 3, 17, 12, 0, 0};
+  bool nowFollowsTimer_ = false;
+  double nowBaseS_ = 0.0;
   std::vector<PostedEvent> posted_;
   unsigned long nextSequence_ = 0;
   unsigned long eventPasses_ = 0;

@@ -1,0 +1,48 @@
+// The data recorder: measurement values into a record file, one line per
+// sample, asked for at a fixed interval or sent by the sensor at each IN0
+// trigger.
+#pragma once
+
+#include <cstdint>
+
+#include "app/callback_registry.h"
+#include "platform/platform.h"
+
+namespace torix {
+
+struct App;
+
+// Recorder texts the rest of the program and the tests refer to.
+inline constexpr const char* kTextRecorderCompleted = "DATA-RECORDER COMPLETED!";
+inline constexpr const char* kTextRecorderStopped = "DATA-RECORDER STOPPED!";
+inline constexpr const char* kTextRecorderTimeout = "DATA-REC. ERROR - TIMEOUT!";
+inline constexpr const char* kTextRecorderFileError = "DATA-REC. ERROR - FILE!";
+inline constexpr const char* kTextStopTransferFirst = "Stop the data transfer before recording!";
+inline constexpr uint32_t kRecorderBlue = 0x0066FF;
+inline constexpr int kMaxRecordSamples = 32000;
+// Interval a service engineer enters to reach the XFLASH write.
+inline constexpr double kServiceInterval = 5173.0;
+
+// Start-up: the default record file in the program's directory, today's date.
+void ShowRecorderDefaults(App& app);
+// Creates the record file anew with its eight header lines: the interval
+// from NUMinctime (0 for the triggered mode 1), the count from NUMsample, the
+// calibration record's slope, distance and field size. False when the file
+// cannot be written.
+bool WriteRecordHeader(App& app, uint16_t mode, const Platform::DateTime& start);
+// A duration in whole seconds as days, hours, minutes and seconds.
+void ShowElapsedTime(App& app, int32_t seconds);
+// Which recorder controls the output mode leaves usable.
+void ApplyRecorderModeDimming(App& app, int mode);
+// The file dialog with its overwrite question.
+void ChooseRecordFile(App& app);
+// The recorder's Stop button.
+void StopRecording(App& app);
+// The whole recording, from the overwrite question to the final texts.
+void RunRecording(App& app);
+
+// CC_PICBTNrecfile, CC_CBTNStartRecord, CC_PICBTNStopRecord, CC_NUMsample,
+// CC_NUMinctime, CC_DROPrs232mode.
+void RegisterRecorderCallbacks(App& app, CallbackRegistry& registry);
+
+}  // namespace torix

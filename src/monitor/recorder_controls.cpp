@@ -1,0 +1,186 @@
+// The recorder's settings, file choice, header and buttons.
+#include <cmath>
+#include <filesystem>
+
+#include "app/app.h"
+#include "app/context_help.h"
+#include "monitor/record_file.h"
+#include "monitor/recorder.h"
+
+namespace torix {
+namespace {
+
+constexpr const char* kModeDrop = "DROPrs232mode";
+constexpr const char* kSamples = "NUMsample";
+constexpr const char* kInterval = "NUMinctime";
+constexpr const char* kPathBox = "recordPathBox";
+constexpr const char* kFileButton = "PICBTNrecfile";
+constexpr const char* kStartButton = "CBTNStartRecord";
+constexpr const char* kStopButton = "StopRecordButton";
+constexpr double kLongestInterval = 3600.0;
+
+void SetDimmed(Platform& ui, const char* control, bool dimmed) {
+  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+}
+
+// Whole seconds of a product that may be out of range on a test platform
+// without limits on its numeric controls.
+int32_t TruncatedSeconds(double seconds) {
+  if (!(seconds > 0.0)) return 0;
+  if (seconds >= 2147483647.0) return 2147483647;
+  return static_cast<int32_t>(seconds);
+}
+
+void ShowExpectedDuration(App& app) {
+  ShowElapsedTime(app, TruncatedSeconds(app.ui.GetCtrlInt(kSamples) * app.ui.GetCtrlDouble(kInterval)));
+}
+
+// The folder the record file goes to unless the user chooses another.
+std::string RecordDir(App& app) {
+  return app.settings.recordDir.empty() ? app.ui.ProgramDir() : app.settings.recordDir;
+}
+
+void ShowPath(App& app) { app.ui.SetCtrlText(kPathBox, app.recorder.recordFilePath); }
+
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+int CC_PICBTNrecfile(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::Commit) ChooseRecordFile(app);
+  return 0;
+}
+
+int CC_CBTNStartRecord(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::Commit) RunRecording(app);
+  return 0;
+}
+
+int CC_PICBTNStopRecord(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::Commit) StopRecording(app);
+  return 0;
+}
+
+int CC_NUMsample(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event != Event::ValueChanged) return 0;
+  if (app.ui.GetCtrlInt(kSamples) < kMaxRecordSamples) ShowExpectedDuration(app);
+  return 0;
+}
+
+int CC_NUMinctime(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event != Event::ValueChanged) return 0;
+  Platform& ui = app.ui;
+  const double interval = ui.GetCtrlDouble(kInterval);
+  if (interval < kLongestInterval) ShowExpectedDuration(app);
+  if (interval == kServiceInterval) {
+    ui.SetCtrlAttr("WriteXFLASH", Attr::Visible, 1);
+    SetDimmed(ui, "WriteXFLASH", false);
+    SetDimmed(ui, "NUMslope", false);
+  }
+  return 0;
+}
+
+int CC_DROPrs232mode(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::ValueChanged) ApplyRecorderModeDimming(app, app.ui.GetCtrlInt(kModeDrop));
+  return 0;
+}
+
+}  // namespace
+
+void ShowRecorderDefaults(App& app) {
+  Platform& ui = app.ui;
+  app.recorder.recordFilePath =
+      (std::filesystem::path(RecordDir(app)) / kRecordFileDefaultName).string();
+  ShowPath(app);
+  ui.SetCtrlText("startDateDisplay", FormatRecordDate(ui.Now()));
+}
+
+bool WriteRecordHeader(App& app, uint16_t mode, const Platform::DateTime& start) {
+  Platform& ui = app.ui;
+  const CalibrationRecord& calib = app.calib.record;
+  RecordHeaderValues values;
+  values.start = start;
+  values.intervalS = mode == 1 ? 0.0 : ui.GetCtrlDouble(kInterval);
+  values.sampleCount = ui.GetCtrlInt(kSamples);
+  values.umSlope = calib.umSlope;
+  values.objectDistanceUm = calib.objectDistanceUm;
+  values.fieldSizeUm = calib.fieldSizeUm;
+  const std::string header = FormatRecordHeader(values);
+  return WriteRecordBytes(app.recorder.recordFilePath, header.data(), header.size(),
+                          /*create=*/true);
+}
+
+void ShowElapsedTime(App& app, int32_t seconds) {
+  Platform& ui = app.ui;
+  int32_t rest = seconds < 0 ? 0 : seconds;
+  ui.SetCtrlInt("elapsedDays", rest / 86400);
+  rest %= 86400;
+  ui.SetCtrlInt("elapsedHours", rest / 3600);
+  rest %= 3600;
+  ui.SetCtrlInt("elapsedMinutes", rest / 60);
+  ui.SetCtrlInt("elapsedSeconds", rest % 60);
+}
+
+void ApplyRecorderModeDimming(App& app, int mode) {
+  Platform& ui = app.ui;
+  // Modes 2 and 3 stream 3-byte values on their own: nothing to record.
+  const bool streaming = mode == 2 || mode == 3;
+  SetDimmed(ui, kInterval, mode != 0);
+  for (const char* c : {kSamples, kStartButton, kFileButton, kStopButton}) SetDimmed(ui, c, streaming);
+}
+
+void ChooseRecordFile(App& app) {
+  Platform& ui = app.ui;
+  FileSelectOptions options;
+  options.startDir = RecordDir(app);
+  options.defaultName = kRecordFileDefaultName;
+  options.filter = "*.dat";
+  options.title = "TORIX-Series Recorder-File:";
+  options.buttonLabel = "OK";
+  options.save = true;
+  options.enforceExtension = true;
+  options.allowMakeDir = true;
+  std::string path;
+  const int chosen = ui.FileSelectPopup(options, &path);
+  if (chosen <= 0) return;
+  if (chosen == 1 || FileExists(path)) {
+    // Declined: the recording keeps going where the path box says, so the
+    // box never names a file other than the one that will be written.
+    if (!ui.ConfirmPopup("ATTENTION!", "Output-File already exist! - Overwrite ?")) return;
+    std::error_code error;
+    std::filesystem::remove(path, error);
+  }
+  app.recorder.recordFilePath = path;
+  ShowPath(app);
+}
+
+void StopRecording(App& app) {
+  Platform& ui = app.ui;
+  // A recording or loop still running gives the buttons back itself when it
+  // ends; enabling Run or Video before that would let one start a second
+  // exchange inside the running one's wait.
+  const bool linkOwned = app.transfer.transferState == kTransferRunning;
+  StopTransfer(app.transfer);
+  if (linkOwned) return;
+  for (const char* c : {"BTNVideo", "BTNRun", "ButtonTeach", kStartButton}) SetDimmed(ui, c, false);
+}
+
+void RegisterRecorderCallbacks(App& app, CallbackRegistry& registry) {
+  const std::pair<const char*, int (*)(App&, const CallbackArgs&)> callbacks[] = {
+      {"CC_PICBTNrecfile", CC_PICBTNrecfile},       {"CC_CBTNStartRecord", CC_CBTNStartRecord},
+      {"CC_PICBTNStopRecord", CC_PICBTNStopRecord}, {"CC_NUMsample", CC_NUMsample},
+      {"CC_NUMinctime", CC_NUMinctime},             {"CC_DROPrs232mode", CC_DROPrs232mode},
+  };
+  for (const auto& [name, fn] : callbacks) {
+    registry.Add(name, [&app, fn](const CallbackArgs& a) { return fn(app, a); });
+  }
+}
+
+}  // namespace torix

@@ -1,0 +1,279 @@
+// One recording, inside the Start button's callback: the header, then a
+// sample at each interval or at each frame the sensor sends on its IN0
+// trigger, until the count is reached, the user stops it or the link fails.
+// Between samples the pass sleeps on the event source until an event comes
+// or its next deadline: the next request, the lamp's end, the next second
+// of the elapsed-time display.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "app/app.h"
+#include "monitor/measurement_evaluation.h"
+#include "monitor/record_file.h"
+#include "monitor/recorder.h"
+#include "monitor/triggered_frames.h"
+#include "protocol/commands.h"
+
+namespace torix {
+namespace {
+
+constexpr const char* kStatus = "recorderStatus";
+constexpr const char* kLamp = "in0Lamp";
+constexpr const char* kStartButton = "CBTNStartRecord";
+constexpr uint32_t kRed = 0xFF0000;
+constexpr double kLampFlashS = 0.1;
+constexpr uint16_t kTimedMode = 0;
+constexpr uint16_t kTriggeredMode = 1;
+
+enum class Outcome { Completed, Stopped, LinkFailed, FileFailed };
+
+void SetDimmed(Platform& ui, const char* control, bool dimmed) {
+  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+}
+
+void DimOtherOwners(Platform& ui, bool dimmed) {
+  for (const char* c : {"BTNRun", "BTNVideo", "ButtonTeach", kStartButton}) SetDimmed(ui, c, dimmed);
+}
+
+// False when the user keeps the existing file.
+bool ConfirmOverwrite(App& app) {
+  const std::string& path = app.recorder.recordFilePath;
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return true;
+  if (!app.ui.ConfirmPopup("ATTENTION !", "File already exist - overwrite ?")) return false;
+  std::filesystem::remove(path, error);
+  return true;
+}
+
+void ShowStart(App& app, const Platform::DateTime& start) {
+  Platform& ui = app.ui;
+  DimOtherOwners(ui, true);
+  for (const char* c : {"startDateDisplay", "startTimeDisplay", "sampleCounter", "elapsedDays",
+                        "elapsedHours", "elapsedMinutes", "elapsedSeconds"}) {
+    SetDimmed(ui, c, false);
+  }
+  ui.SetCtrlText("startDateDisplay", FormatRecordDate(start));
+  ui.SetCtrlText("startTimeDisplay", FormatRecordTime(start));
+  ui.SetCtrlInt("sampleCounter", 0);
+  ui.SetCtrlAttr(kStatus, Attr::TextColor, kRecorderBlue);
+}
+
+void ShowEnd(App& app, Outcome outcome) {
+  Platform& ui = app.ui;
+  DimOtherOwners(ui, false);
+  ui.SetCtrlInt(kLamp, 0);
+  struct Texts {
+    const char* status;
+    uint32_t colour;
+    const char* line;
+  };
+  Texts texts{};
+  switch (outcome) {
+    case Outcome::Completed:
+      texts = {kTextRecorderCompleted, kRecorderBlue, "Data-Recorder completed successfully!"};
+      break;
+    case Outcome::Stopped:
+      texts = {kTextRecorderStopped, kRed, "Data-Recorder stopped!"};
+      break;
+    case Outcome::LinkFailed:
+      texts = {kTextRecorderTimeout, kRed, "Data-Recorder error - rs232 timeout!"};
+      break;
+    case Outcome::FileFailed:
+      texts = {kTextRecorderFileError, kRed, "Data-Recorder error - record file not writable!"};
+      break;
+  }
+  ui.SetCtrlText(kStatus, texts.status);
+  ui.SetCtrlAttr(kStatus, Attr::TextColor, texts.colour);
+  ShowStatus(app, texts.line);
+}
+
+class Recording {
+ public:
+  Recording(App& app, double intervalS, int sampleCount)
+      : app_(app),
+        ui_(app.ui),
+        mode_(app.params.set.rs232Mode),
+        intervalS_(intervalS),
+        limit_(std::min(sampleCount, kMaxRecordSamples)) {}
+
+  Outcome Run() {
+    start_ = ui_.Timer();
+    lastSample_ = start_;
+    app_.transfer.transferState = kTransferRunning;
+    if (mode_ == kTriggeredMode) DiscardEarlierInput();
+    for (;;) {
+      if (mode_ == kTimedMode && ui_.Timer() >= NextRequest()) {
+        if (const auto failed = TakeTimedSample()) return *failed;
+      }
+      if (mode_ == kTriggeredMode && !TakeTriggeredSamples()) return Outcome::FileFailed;
+      ShowElapsedTime(app_, static_cast<int32_t>(ui_.Timer() - start_));
+      if (written_ >= limit_) app_.transfer.transferState = kTransferRecorderDone;
+      if (app_.transfer.transferState != kTransferRunning) break;
+      ui_.ProcessSystemEvents(std::max(0.0, NextDeadline() - ui_.Timer()));
+      if (app_.transfer.transferState != kTransferRunning) break;
+    }
+    return app_.transfer.transferState == kTransferRecorderDone ? Outcome::Completed
+                                                                 : Outcome::Stopped;
+  }
+
+ private:
+  double NextRequest() const { return lastSample_ + intervalS_; }
+
+  double LampOff() const { return lastSample_ + kLampFlashS; }
+
+  // Each due moment is compared with the timer in the same form it is
+  // waited for, so a wait never ends a rounding error short of it and then
+  // finds nothing to do.
+  double NextDeadline() const {
+    const double now = ui_.Timer();
+    double deadline = start_ + std::floor(now - start_) + 1.0;  // the elapsed-time display's next second
+    if (deadline <= now) deadline += 1.0;
+    if (mode_ == kTimedMode) deadline = std::min(deadline, NextRequest());
+    if (lampOn_) deadline = std::min(deadline, LampOff());
+    return deadline;
+  }
+
+  // Nothing when the sample went into the file, otherwise how the recording ends.
+  std::optional<Outcome> TakeTimedSample() {
+    const double now = ui_.Timer();
+    // Each interval counts from the start of the previous request, on a grid:
+    // a pass that wakes a little late does not push every later sample back.
+    // Behind by a whole interval (a slow reply), the grid starts again.
+    const double due = NextRequest();
+    lastSample_ = now - due < intervalS_ ? due : now;
+    ui_.SetCtrlText(kStatus, "DATA-RECORDER: RS-232-BUSY ...");
+    if (app_.link.Request(cmd::kMeasurement) != 1) {
+      // Closing the window or disconnecting ends the wait on purpose.
+      if (app_.session.abortRequested == 1) {
+        StopTransfer(app_.transfer);
+        return Outcome::Stopped;
+      }
+      ShowStatus(app_, ByTransport(app_, "Timeout RS232-Line!", "Timeout TCP-Server-error!"));
+      app_.transfer.transferState = kTransferLinkFailed;
+      return Outcome::LinkFailed;
+    }
+    const uint16_t length = std::min<uint16_t>(app_.session.lastHeader.length, kMeasurementFrameSize);
+    app_.measurement = DecodeMeasurementFrame(app_.session.Payload(), length);
+    EvaluateMeasurementFrame(app_);
+    if (!AppendSample()) return Outcome::FileFailed;
+    return std::nullopt;
+  }
+
+  // False when a sample could not be written.
+  bool TakeTriggeredSamples() {
+    ui_.SetCtrlText(kStatus, "WAITING FOR EXT.-TRIGGER ...");
+    PullSerialInput();
+    while (written_ < limit_ && TakeTriggeredFrame()) {
+      lastSample_ = ui_.Timer();
+      EvaluateMeasurementFrame(app_);
+      if (!AppendSample()) return false;
+      ui_.SetCtrlInt(kLamp, 1);  // flashes for a moment per trigger
+      lampOn_ = true;
+    }
+    if (lampOn_ && ui_.Timer() >= LampOff()) {
+      ui_.SetCtrlInt(kLamp, 0);
+      lampOn_ = false;
+    }
+    return true;
+  }
+
+  // Frames that came before the start belong to no recording.
+  void DiscardEarlierInput() {
+    LinkSession& s = app_.session;
+    if (s.transportKind == kRs232 && s.serialOpen > 0) ui_.FlushInQ(s.comPort);
+    s.bytesAvailable = 0;
+  }
+
+  // On TCP the link's data callback appends to receiveBuffer; the serial
+  // queue is moved there here, so both transports are scanned alike.
+  void PullSerialInput() {
+    LinkSession& s = app_.session;
+    if (s.transportKind != kRs232 || s.serialOpen <= 0) return;
+    const size_t room = kFrameBufferSize - std::min<size_t>(s.bytesAvailable, kFrameBufferSize);
+    const size_t queued = static_cast<size_t>(std::max(0, ui_.GetInQLen(s.comPort)));
+    const size_t take = std::min(room, queued);
+    if (take == 0) return;
+    (void)ui_.GetComStat(s.comPort);  // a lost byte shows as a damaged frame, resync deals with it
+    const int got = ui_.ComRd(s.comPort, s.receiveBuffer.data() + s.bytesAvailable, take);
+    if (got > 0) s.bytesAvailable += static_cast<uint32_t>(got);
+  }
+
+  // Lays the next whole valid triggered frame over the measurement frame and
+  // drops what was scanned; false when no whole frame is there yet.
+  bool TakeTriggeredFrame() {
+    LinkSession& s = app_.session;
+    uint8_t* buffer = s.receiveBuffer.data();
+    const size_t available = std::min<size_t>(s.bytesAvailable, kFrameBufferSize);
+    const TriggeredScan scan = ScanTriggeredFrame(buffer, available);
+    if (scan.found) {
+      OverlayMeasurementBytes(app_.measurement, buffer + scan.payloadOffset, kTriggeredPayloadSize);
+    }
+    std::memmove(buffer, buffer + scan.consumed, available - scan.consumed);
+    s.bytesAvailable = static_cast<uint32_t>(available - scan.consumed);
+    return scan.found;
+  }
+
+  // One data line; the count only follows lines that reached the file.
+  bool AppendSample() {
+    ui_.SetCtrlText(kStatus, "APPEND TO DATA-FILE...");
+    const MeasurementFrame& m = app_.measurement;
+    RecordSample sample;
+    sample.time = ui_.Now();
+    sample.measValue = m.measValue;
+    sample.leftEdge = m.leftEdge;
+    sample.rightEdge = m.rightEdge;
+    sample.edgeCount = m.edgeCount;
+    sample.measValueUm = m.measValueUm;
+    char line[kRecordLineCapacity];
+    const size_t size = FormatRecordLine(sample, line);
+    if (!WriteRecordBytes(app_.recorder.recordFilePath, line, size, /*create=*/false)) return false;
+    ++written_;
+    ui_.SetCtrlInt("sampleCounter", written_);
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "Data-Recorder active!   Sample: %d", written_);
+    app_.session.statusText.assign(text, static_cast<size_t>(std::max(0, n)));
+    ShowStatus(app_);
+    return true;
+  }
+
+  App& app_;
+  Platform& ui_;
+  const uint16_t mode_;
+  const double intervalS_;
+  const int limit_;
+  double start_ = 0.0;
+  double lastSample_ = 0.0;
+  int written_ = 0;
+  bool lampOn_ = false;
+};
+
+}  // namespace
+
+void RunRecording(App& app) {
+  Platform& ui = app.ui;
+  // Only one owner of the link at a time: a loop's exchange may be waiting
+  // for its reply right now.
+  if (app.transfer.transferState == kTransferRunning || app.link.Busy()) {
+    ShowStatus(app, kTextStopTransferFirst);
+    return;
+  }
+  if (!ConfirmOverwrite(app)) return;
+  const Platform::DateTime start = ui.Now();
+  ShowStart(app, start);
+  const uint16_t shownMode = static_cast<uint16_t>(ui.GetCtrlInt("DROPrs232mode"));
+  const double interval = ui.GetCtrlDouble("NUMinctime");
+  const int samples = ui.GetCtrlInt("NUMsample");
+  app.recorder.running = true;
+  const Outcome outcome = WriteRecordHeader(app, shownMode, start)
+                              ? Recording(app, interval, samples).Run()
+                              : Outcome::FileFailed;
+  app.recorder.running = false;
+  ShowEnd(app, outcome);
+  app.transfer.transferState = kTransferIdle;
+}
+
+}  // namespace torix
