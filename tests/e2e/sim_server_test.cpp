@@ -230,6 +230,37 @@ TEST(SimServer, StalledClientHoldsUpNobodyAndRecoversAfterAPause) {
   close(other);
 }
 
+// Switched to triggered output, the sensor sends a 0x12 frame at each
+// simulated IN0 trigger on whichever route spoke to it last.
+TEST(SimServer, TriggeredFramesOnTcpAndOnThePseudoTerminal) {
+  for (bool pty : {false, true}) {
+    SimServerOptions options = Quiet();
+    if (pty) options.ptyPath = UniquePath("pty-triggered");
+    SensorConfig config;
+    config.triggerPeriodS = 0.05;
+    SimServer server(config, options);
+    ASSERT_TRUE(server.Start()) << server.Error();
+    const int fd = pty ? OpenSerial(options.ptyPath) : ConnectTcp(server.Port());
+    ASSERT_GE(fd, 0);
+    ParameterSet set;
+    set.rs232Mode = 1;
+    const auto bytes = EncodeParameterSet(set);
+    ASSERT_TRUE(ExchangeOn(fd, MakeFrame(0x01, 0, bytes.data(), 60))) << (pty ? "pty" : "tcp");
+    for (int n = 0; n < 3; ++n) {
+      const auto head = ReadBytes(fd, kHeaderSize);
+      ASSERT_EQ(head.size(), kHeaderSize) << (pty ? "pty" : "tcp") << ", frame " << n;
+      const auto header = CheckHeader(head.data());
+      ASSERT_TRUE(header);
+      EXPECT_EQ(header->command, 0x12);
+      const auto payload = ReadBytes(fd, header->length);
+      ASSERT_EQ(payload.size(), 12u);
+      EXPECT_TRUE(CheckPayload(payload.data(), *header));
+    }
+    close(fd);
+    server.Stop();
+  }
+}
+
 // ---------------------------------------------------------------- the program
 
 struct Child {
