@@ -1,0 +1,122 @@
+// The data recorder in the whole program on the real Qt window (offscreen)
+// against the simulated sensor over loopback TCP: a timed and a triggered
+// recording of ten samples each.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/program.h"
+#include "platform/qt/qt_platform.h"
+#include "sim/server/sim_server.h"
+
+namespace torix {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "recorder_program_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);  // outlives every widget
+  return *app;
+}
+
+std::vector<std::string> Lines(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct Recorded {
+  std::string status;
+  std::vector<std::string> lines;
+  double seconds = 0.0;
+};
+
+TEST(RecorderProgram, TimedAndTriggeredRecordingsOfTenSamples) {
+  Application();
+  const fs::path dir = fs::temp_directory_path() / ("torix-recorder-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path bin = std::getenv("TORIX_BIN_DIR");
+  for (const char* file : {"TORIX-LineViewV40.uir", "logo_brand2.bmp"}) {
+    fs::copy_file(bin / file, dir / file);
+  }
+  sim::SimServer sensor;
+  ASSERT_TRUE(sensor.Start()) << sensor.Error();
+  std::ofstream(dir / "LineView.ini", std::ios::binary)
+      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
+      << sensor.Port() << "\"\r\n";
+
+  QtPlatform ui;
+  ui.SetProgramDir(dir.string());
+  App app(ui);
+  Recorded timed, triggered;
+  auto record = [&](Recorded& run) {
+    const double start = ui.Timer();
+    QTest::mouseClick(ui.CtrlWidget("CBTNStartRecord"), Qt::LeftButton);  // returns when done
+    run.seconds = ui.Timer() - start;
+    run.status = ui.GetCtrlText("recorderStatus");
+    run.lines = Lines(dir / "RECORD.DAT");
+    fs::remove(dir / "RECORD.DAT");  // the next run has nothing to ask
+  };
+  auto* timer = new QTimer(&Application());
+  QObject::connect(timer, &QTimer::timeout, [&] {
+    if (app.panels.mainPanel <= 0 || !ui.IsPanelVisible(app.panels.mainPanel)) return;
+    timer->stop();
+    timer->deleteLater();
+    ui.SetActiveTabPage("TABmain", kTabRecorder);
+    ui.SetCtrlDouble("NUMsample", 10);
+    ui.SetCtrlDouble("NUMinctime", 0.1);
+    record(timed);
+
+    // The sensor learns the triggered mode from the parameters sent to its RAM.
+    ui.SetCtrlInt("DROPrs232mode", 1);
+    QTest::mouseClick(ui.CtrlWidget("BTNSend"), Qt::LeftButton);
+    record(triggered);
+    ui.PanelWidget(app.panels.mainPanel)->close();
+  });
+  timer->start(20);
+  EXPECT_EQ(RunProgram(app, {}), 0);
+  sensor.Stop();
+
+  EXPECT_EQ(timed.status, "DATA-RECORDER COMPLETED!");
+  ASSERT_EQ(timed.lines.size(), 18u);
+  EXPECT_EQ(timed.lines[2], "TIME-INCREMENT[s]:\t0.1\r");
+  EXPECT_EQ(timed.lines[7], "TIME\t\tM-VALUE\tE-LEFT\tE-RIGHT\tEDGES\tM-VAL[mm]\r");
+  // Ten intervals of 0.1 s: no more than a little late in all.
+  EXPECT_GE(timed.seconds, 1.0);
+  EXPECT_LT(timed.seconds, 1.5);
+
+  EXPECT_EQ(triggered.status, "DATA-RECORDER COMPLETED!");
+  ASSERT_EQ(triggered.lines.size(), 18u);
+  EXPECT_EQ(triggered.lines[2], "TIME-INCREMENT[s]:\t0\r");
+  for (size_t i = 8; i < triggered.lines.size(); ++i) {
+    std::istringstream columns(triggered.lines[i]);
+    std::string time;
+    int value = 0, left = 0, right = 0, edges = 0;
+    double mm = 0.0;
+    columns >> time >> value >> left >> right >> edges >> mm;
+    EXPECT_TRUE(columns) << triggered.lines[i];
+    EXPECT_EQ(time.size(), 8u) << triggered.lines[i];
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace torix
