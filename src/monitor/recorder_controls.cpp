@@ -173,13 +173,15 @@ void StopRecording(App& app) {
 }
 
 void RegisterRecorderCallbacks(App& app, CallbackRegistry& registry) {
-  const std::pair<const char*, int (*)(App&, const CallbackArgs&)> callbacks[] = {
+  using Fn = int (*)(App&, const CallbackArgs&);
+  const std::pair<const char*, Fn> callbacks[] = {
       {"CC_PICBTNrecfile", CC_PICBTNrecfile},       {"CC_CBTNStartRecord", CC_CBTNStartRecord},
       {"CC_PICBTNStopRecord", CC_PICBTNStopRecord}, {"CC_NUMsample", CC_NUMsample},
       {"CC_NUMinctime", CC_NUMinctime},             {"CC_DROPrs232mode", CC_DROPrs232mode},
   };
-  for (const auto& [name, fn] : callbacks) {
-    registry.Add(name, [&app, fn](const CallbackArgs& a) { return fn(app, a); });
+  for (const auto& entry : callbacks) {
+    const Fn fn = entry.second;  // a structured binding cannot be captured before clang 16
+    registry.Add(entry.first, [&app, fn](const CallbackArgs& a) { return fn(app, a); });
   }
 }
 
