@@ -39,7 +39,9 @@ int CC_BTNStop(App& app, const CallbackArgs& args) {
       break;
     case Event::Commit:
       StopTransfer(app.transfer);
-      EndTransfer(app);
+      // A recording gives the buttons back itself once it has ended; Run
+      // enabled before that could start a loop inside its exchange's wait.
+      if (!app.recorder.running) EndTransfer(app);
       break;
     default:
       break;

@@ -75,6 +75,10 @@ TEST(Recorder, StoppedAfterTwoSamplesByEachStopRoute) {
     std::function<void(RecorderRig&)> stop;
   } cases[] = {
       {"recorder's stop button", [](RecorderRig& r) { r.ui.Click("StopRecordButton"); }},
+      {"transfer loops' stop", [](RecorderRig& r) {
+         r.ui.Click("BTNStop");
+         EXPECT_TRUE(r.Dimmed("BTNRun")) << "until the recording has ended";
+       }},
       {"window closed", [](RecorderRig& r) { r.ui.FirePanel(r.app.panels.mainPanel, Event::Close); }},
   };
   for (const Case& c : cases) {
