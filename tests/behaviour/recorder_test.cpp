@@ -186,10 +186,11 @@ TEST(Recorder, WaitingForTriggersEndsOnlyWhenStopped) {
   EXPECT_EQ(rig.RecorderStatus(), "DATA-RECORDER STOPPED!");
 }
 
-TEST(Recorder, CountAboveTheCapEndsAt32000Samples) {
+TEST(Recorder, LargestCountRecords32000Samples) {
   RecorderRig rig;
   rig.UseTriggeredMode(0.01);
-  rig.ui.SetCtrlInt("NUMsample", 40000);  // the window's own limit is not in the way here
+  rig.ui.SetCtrlInt("NUMsample", 40000);
+  EXPECT_EQ(rig.ui.GetCtrlInt("NUMsample"), 32000) << "the spin box holds no more";
   rig.ui.Click("CBTNStartRecord");
   EXPECT_EQ(rig.DataLines().size(), 32000u);
   EXPECT_EQ(rig.ui.GetCtrlInt("sampleCounter"), 32000);
