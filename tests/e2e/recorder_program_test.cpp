@@ -72,8 +72,8 @@ TEST(RecorderProgram, TimedAndTriggeredRecordingsOfTenSamples) {
     QTest::mouseClick(ui.CtrlWidget("CBTNStartRecord"), Qt::LeftButton);  // returns when done
     run.seconds = ui.Timer() - start;
     run.status = ui.GetCtrlText("recorderStatus");
-    run.lines = Lines(dir / "RECORD.DAT");
-    fs::remove(dir / "RECORD.DAT");  // the next run has nothing to ask
+    run.lines = Lines(app.recorder.recordFilePath);
+    fs::remove(app.recorder.recordFilePath);  // the next run has nothing to ask
   };
   auto* timer = new QTimer(&Application());
   QObject::connect(timer, &QTimer::timeout, [&] {
