@@ -4,7 +4,7 @@
 // time-outs free), and a reply it accepts must be a whole, valid frame.
 //
 // Input: byte 0 picks the transport (bit 0: TCP). Then records of
-//   op (bits 0-2 the request, bit 3 the reply in two parts 0.1 s apart,
+//   op (bits 0-2 the request, bit 3 the reply in two pieces 0.1 s apart,
 //   bit 4 a line error on RS-232 / the server closing on TCP),
 //   length (2 bytes, little-endian, taken modulo 4200), reply bytes.
 #include <cstddef>
