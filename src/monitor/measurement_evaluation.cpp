@@ -40,6 +40,8 @@ void ShowInternalTrigger(Platform& ui, const MeasurementFrame& f, const Paramete
 void DrawPositionBar(Platform& ui, const PositionBar& bar, const ParameterSet& set,
                      int pixelCount) {
   ui.SetAxisRange(kPositionGraph, Axis::X, 1.0, pixelCount);
+  // The bar's halves: shadow above, tolerance below.
+  ui.SetAxisRange(kPositionGraph, Axis::YLeft, kBarBottom, kBarTop);
   ui.SetGraphCursor(kPositionGraph, 2, set.evalBegin, kBarMiddle);
   ui.SetGraphCursor(kPositionGraph, 3, set.evalEnd, kBarMiddle);
   ui.DeleteGraphPlot(kPositionGraph, -1, false);

@@ -1,5 +1,7 @@
 // TORIX-LineView: set up and watch a TORIX-CAM line-camera sensor.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "app/app.h"
@@ -23,6 +26,8 @@ void PrintUsage() {
       "                     TCP); the stored connection settings are not changed\n"
       "  --screenshot FILE  save a picture of the main window to FILE (PNG) once it\n"
       "                     is up, then end (with --tab N: show page N first)\n"
+      "  --press BUTTON     click a button of the window once it is up (BTNRun,\n"
+      "                     BTNVideo: the picture then shows the running loop)\n"
       "Without options the program connects as LineView.ini beside it says.");
 }
 
@@ -32,11 +37,14 @@ int main(int argc, char** argv) {
   bool demo = false;
   std::string screenshot;
   int screenshotTab = -1;
+  std::string press;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--demo") == 0) {
       demo = true;
     } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
       screenshot = argv[++i];
+    } else if (std::strcmp(argv[i], "--press") == 0 && i + 1 < argc) {
+      press = argv[++i];
     } else if (std::strcmp(argv[i], "--tab") == 0 && i + 1 < argc) {
       screenshotTab = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -67,17 +75,52 @@ int main(int argc, char** argv) {
 
   torix::QtPlatform platform;
   torix::App app(platform);
-  if (!screenshot.empty()) {
-    // Once the event loop runs: let the demo sensor deliver, then picture the window.
-    QTimer::singleShot(1500, [&] {
-      if (screenshotTab >= 0) platform.SetActiveTabPage("TABmain", screenshotTab);
-      platform.ProcessSystemEvents(0.2);
-      const bool saved = platform.PanelWidget(app.panels.mainPanel)
-                             ->grab()
-                             .save(QString::fromStdString(screenshot), "PNG");
-      if (!saved) std::fprintf(stderr, "TORIX-LineView: cannot write %s\n", screenshot.c_str());
-      platform.QuitUserInterface(saved ? 0 : 1);
-    });
-  }
+  std::function<void()> pressButton = [&] {
+    // Timers also fire inside the start-up's waits: press once the window is
+    // shown (the start-up is through) and the link is free.
+    if (!platform.IsPanelVisible(app.panels.mainPanel) || app.link.Busy() ||
+        app.transfer.transferState == torix::kTransferRunning) {
+      QTimer::singleShot(100, pressButton);
+      return;
+    }
+    auto* button = platform.PanelWidget(app.panels.mainPanel)
+                       ->findChild<QAbstractButton*>(QString::fromStdString(press));
+    if (button == nullptr) {
+      std::fprintf(stderr, "TORIX-LineView: no button %s\n", press.c_str());
+      return;
+    }
+    // A real press and release, so the button sees both of its events.
+    const QPointF at(4.0, 4.0);
+    QMouseEvent down(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &down);
+    QApplication::sendEvent(button, &up);
+  };
+  if (!press.empty()) QTimer::singleShot(1000, pressButton);
+  std::function<void()> takePicture = [&] {
+    if (screenshotTab >= 0) platform.SetActiveTabPage("TABmain", screenshotTab);
+    platform.ProcessSystemEvents(0.2);
+    const bool saved = platform.PanelWidget(app.panels.mainPanel)
+                           ->grab()
+                           .save(QString::fromStdString(screenshot), "PNG");
+    if (!saved) std::fprintf(stderr, "TORIX-LineView: cannot write %s\n", screenshot.c_str());
+    torix::StopTransfer(app.transfer);  // a pressed loop ends, then the window
+    platform.QuitUserInterface(saved ? 0 : 1);
+  };
+  std::function<void()> whenReady = [&] {
+    // Not while the start-up still talks to the sensor (a quit then would be
+    // lost); a pressed loop first runs for a while.
+    const bool looping = app.transfer.transferState == torix::kTransferRunning;
+    if (!platform.IsPanelVisible(app.panels.mainPanel) ||
+        (press.empty() ? app.link.Busy() : !looping)) {
+      QTimer::singleShot(100, whenReady);
+      return;
+    }
+    QTimer::singleShot(press.empty() ? 0 : 1500, takePicture);
+  };
+  // Once the event loop runs: let the demo sensor deliver, then picture the window.
+  if (!screenshot.empty()) QTimer::singleShot(1500, whenReady);
   return torix::RunProgram(app, options);
 }
