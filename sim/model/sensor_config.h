@@ -92,6 +92,9 @@ struct SensorConfig {
   // Input code reported in every frame (0 none, 1 IN0, 2 IN1, 3 both, 4
   // housing button); IN0 also shows briefly after each simulated trigger.
   uint16_t inputState = 0;
+  // IN0 is switched on for the second half of every period, the way a slow
+  // machine cycle would; 0 leaves it to the trigger pulses alone.
+  double in0TogglePeriodS = 6.0;
 
   // --- fault injection --------------------------------------------------------
   // Each complete request pops one scripted fault first; when the queue is

@@ -215,7 +215,9 @@ struct SensorModel::Impl {
 
   uint16_t InputState(double nowS) const {
     uint16_t code = config.inputState;
-    if (nowS >= lastTrigger && nowS - lastTrigger < kIn0PulseS) {
+    const double period = config.in0TogglePeriodS;
+    const bool in0Phase = period > 0 && std::fmod(nowS, period) >= period / 2;
+    if (in0Phase || (nowS >= lastTrigger && nowS - lastTrigger < kIn0PulseS)) {
       if (code == 0) code = 1;
       if (code == 2) code = 3;
     }

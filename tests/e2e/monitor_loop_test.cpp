@@ -1,0 +1,89 @@
+// The measurement loop of the real program on the Qt window (offscreen)
+// against the simulated sensor over loopback TCP.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/app.h"
+#include "app/program.h"
+#include "platform/qt/qt_platform.h"
+#include "sim/server/sim_server.h"
+
+namespace torix {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "monitor_loop_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);  // outlives every widget
+  return *app;
+}
+
+TEST(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
+  Application();
+  const fs::path dir = fs::temp_directory_path() / ("torix-monitor-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path bin = std::getenv("TORIX_BIN_DIR");
+  for (const char* file : {"TORIX-LineViewV40.uir", "logo_brand2.bmp"}) {
+    fs::copy_file(bin / file, dir / file);
+  }
+  sim::SimServer sensor;
+  ASSERT_TRUE(sensor.Start()) << sensor.Error();
+  std::ofstream(dir / "LineView.ini", std::ios::binary)
+      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
+      << sensor.Port() << "\"\r\n";
+
+  QtPlatform ui;
+  ui.SetProgramDir(dir.string());
+  App app(ui);
+  std::string runningText, endText;
+  int stateWhileRunning = 99, valueWhileRunning = 0, stateAfter = 99;
+  bool runDimmed = false, rollShown = false;
+
+  auto* timer = new QTimer(&Application());
+  QObject::connect(timer, &QTimer::timeout, [&] {
+    if (app.panels.mainPanel <= 0 || !ui.IsPanelVisible(app.panels.mainPanel)) return;
+    timer->stop();
+    timer->deleteLater();
+    // While the loop runs (inside the Run click below), look and press Stop.
+    QTimer::singleShot(700, [&] {
+      stateWhileRunning = app.transfer.transferState;
+      runningText = ui.GetCtrlText("statusLine");
+      valueWhileRunning = ui.GetCtrlInt("measValuePixelDisplay");
+      runDimmed = ui.GetCtrlAttr("BTNRun", Attr::Dimmed) != 0;
+      rollShown = ui.GetCtrlAttr("GRAPHRaw", Attr::Visible) != 0;
+      QTest::mouseClick(ui.CtrlWidget("BTNStop"), Qt::LeftButton);
+    });
+    QTest::mouseClick(ui.CtrlWidget("BTNRun"), Qt::LeftButton);  // returns when the loop ends
+    stateAfter = app.transfer.transferState;
+    endText = ui.GetCtrlText("statusLine");
+    ui.PanelWidget(app.panels.mainPanel)->close();
+  });
+  timer->start(20);
+  EXPECT_EQ(RunProgram(app, {}), 0);
+
+  EXPECT_EQ(stateWhileRunning, kTransferRunning);
+  EXPECT_EQ(runningText.rfind("Transmission successful", 0), 0u) << runningText;
+  EXPECT_GT(valueWhileRunning, 0);
+  EXPECT_TRUE(runDimmed);
+  EXPECT_TRUE(rollShown);
+  EXPECT_EQ(stateAfter, kTransferIdle);
+  EXPECT_EQ(endText, "Data-Transfer Stopped!");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace torix
