@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
 
 #include "app/app.h"
 #include "monitor/video_graph.h"
 #include "params/control_couplings.h"
 #include "params/fixed_point.h"
 #include "params/parameter_repair.h"
+#include "platform/control_table.h"
 
 namespace torix {
 namespace {
@@ -64,6 +66,41 @@ constexpr IntControl kIntControls[] = {
     {"DROPBaudRate", &ParameterSet::rs232Baudrate},
 };
 
+// A drop-down shows every value the repair lets through, also one its
+// layout has no item for: as an extra item labelled with the number, placed
+// after the nearest lower value, so the next Send returns the value
+// unchanged. The extra item of the previous set goes first.
+void ShowListValue(App& app, const char* list, int value) {
+  Platform& ui = app.ui;
+  auto& extras = app.params.unlistedItems;
+  if (auto it = extras.find(list); it != extras.end()) {
+    const int index = ui.GetIndexFromValue(list, it->second);
+    // A refill may have replaced it by a real item of that value: keep that.
+    if (index >= 0 && ui.GetListItemLabel(list, index) == std::to_string(it->second)) {
+      ui.DeleteListItem(list, index, 1);
+    }
+    extras.erase(it);
+  }
+  if (ui.GetIndexFromValue(list, value) < 0) {
+    int at = 0;
+    for (int lower = value - 1; lower >= 0; --lower) {
+      const int index = ui.GetIndexFromValue(list, lower);
+      if (index >= 0) {
+        at = index + 1;
+        break;
+      }
+    }
+    ui.InsertListItem(list, at, std::to_string(value), value);
+    extras[list] = value;
+  }
+  ui.SetCtrlInt(list, value);
+}
+
+bool IsDropDown(const char* control) {
+  const ControlSpec* spec = FindControl(control);
+  return spec != nullptr && spec->kind == ControlKind::DropDown;
+}
+
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
   ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
@@ -91,10 +128,9 @@ void RefillPowerModeForSource(App& app) {
     SetDimmed(app.ui, kBgModeList, false);
   }
   RefillPowerModeList(app.ui, !noDynPower);
-  // A set may still ask for DYN POWER with such a source; the list has no
-  // item for it, so the list shows STATIC rather than a stale selection.
-  const uint16_t mode = app.params.set.powerMode;
-  app.ui.SetCtrlInt(kPowerModeList, app.ui.GetIndexFromValue(kPowerModeList, mode) >= 0 ? mode : 0);
+  // A set may still ask for DYN POWER with such a source; the list shows
+  // it as an extra item rather than have the next Send change it.
+  ShowListValue(app, kPowerModeList, app.params.set.powerMode);
   if (noDynPower) SetDimmed(app.ui, kPowerSlider, false);
   // Source 3 is switched, not dimmed: the slider acts as an on/off control.
   if (source == 3) app.ui.SetCtrlInt(kPowerSlider, app.params.set.power > 500 ? 1000 : 0);
@@ -280,7 +316,13 @@ void ParaToGui(App& app) {
   // must be in place before the exposure arrives, or a short exposure that
   // this mode allows would come back from the next Send as the old minimum.
   ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, MinimumExposure(app).minimum);
-  for (const IntControl& c : kIntControls) ui.SetCtrlInt(c.control, s.*c.field);
+  for (const IntControl& c : kIntControls) {
+    if (IsDropDown(c.control)) {
+      ShowListValue(app, c.control, s.*c.field);
+    } else {
+      ui.SetCtrlInt(c.control, s.*c.field);
+    }
+  }
   ui.SetCtrlDouble(kExposureSlider, s.exposureTime / 1000.0);
   ui.SetCtrlInt(kThresholdSlider, s.videoThdFix);
   for (const char* c : {"NUMslope", "newSlopeIndicator"})

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct ParameterState {
   ParameterSet set;
   int32_t paraTarget = kTargetRam;
   std::string paraFilePath;  // parameter file chosen last (Send and Get share it)
+  // Drop-down -> the value of the extra item it shows for a value its
+  // layout has no item for.
+  std::map<std::string, int> unlistedItems;
 
   // Millimetre scale: mm = umSlope * pixels / 16384000.
   double mmPerPixel = 2048000.0 / kSlopeToMm;
