@@ -55,7 +55,9 @@ TEST(ParaGui, LightSourceAndPowerModeCouplings) {
   } const cases[] = {
       {1, 400, 1, 3, false, 400, 1, true, false},
       {2, 400, 2, 3, false, 400, 2, false, true},
-      {0, 400, 1, 2, true, 400, 0, false, false},  // no DYN POWER item: STATIC shown
+      // No DYN POWER item for external light: the set's 1 shows as an extra
+      // item, so the next Send does not change it.
+      {0, 400, 1, 3, true, 400, 1, false, false},
       {0, 400, 2, 2, true, 400, 2, false, true},
       {3, 400, 0, 2, true, 0, 0, false, false},  // on/off light: 500 and below is off
       {3, 600, 0, 2, true, 1000, 0, false, false},
