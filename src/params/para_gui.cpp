@@ -210,6 +210,9 @@ void ShowPositionBar(App& app) {
   app.ui.SetAxisRange("positionGraph", Axis::X, 1.0, pixels);
   app.ui.SetGraphCursor("positionGraph", 2, s.evalBegin, 0.75);
   app.ui.SetGraphCursor("positionGraph", 3, s.evalEnd, 0.75);
+  // The background replaces what the bar showed; every set shown would
+  // otherwise leave one more rectangle behind.
+  app.ui.DeleteGraphPlot("positionGraph", -1, false);
   app.ui.PlotRectangle("positionGraph", 0.0, 0.0, pixels, 1.0, kGrey, kGrey);
 }
 
@@ -331,6 +334,9 @@ void ParaToGui(App& app) {
 
   ApplyPowerModeDimming(ui, s.powerMode);
   RefillPowerModeForSource(app);
+  // The video is drawn over the scale of this set's slope: in millimetres a
+  // new slope drawn over the old axis would show the profile stretched.
+  RefreshDisplayUnit(app);
   ShowVideoThreshold(app);
   const TolerancePair shown = ShowTolerances(app);
   ShowInternalTriggerControls(ui, s.intTriggerMode > 0);
@@ -339,7 +345,6 @@ void ParaToGui(App& app) {
   SetDimmed(ui, "NUMinctime", s.rs232Mode != 0);
 
   RefreshFixedThdLine(app);
-  RefreshDisplayUnit(app);
   ShowToleranceMillimetres(app, shown.up, shown.lo);
   ShowPositionBar(app);
 }

@@ -51,9 +51,11 @@ TEST(ConnectionTab, ConnectShowsItsTransportButLeavesTheTcpOnlyItem) {
 
 TEST(ConnectionTab, AddressListKeepsTenMostRecentWithoutDuplicates) {
   LinkRig rig;
+  // The box keeps showing what was entered, whatever the list does below it.
   const auto enter = [&](const std::string& address) {
     rig.ui.SetCtrlText("STRINGipAddress", address);
     rig.ui.Fire("STRINGipAddress", Event::Commit);
+    EXPECT_EQ(rig.ui.GetCtrlText("STRINGipAddress"), address);
   };
   const auto list = [&] {
     std::vector<std::string> labels;

@@ -204,5 +204,41 @@ TEST(ParaGui, VideoThresholdPositionBarAndDisplayUnit) {
   }
 }
 
+// A new slope in millimetres: the video graph is drawn over the new scale,
+// and only after its axis has been set for it.
+TEST(ParaGui, NewSlopeInMillimetresRedrawsTheVideoOverTheNewAxis) {
+  ParaRig rig;
+  rig.ui.SetCtrlInt("unitSwitch", 1);
+  ParaToGui(rig.app);  // 0.125 mm per pixel
+  rig.app.params.set.umSlope = 4096000;  // 0.25 mm per pixel
+  rig.ui.ClearGraphLog();
+  ParaToGui(rig.app);
+
+  EXPECT_DOUBLE_EQ(rig.app.params.fieldSizeMm, 255.0);
+  const auto& plots = rig.ui.Graph("GRAPHVideo").plots;
+  ASSERT_EQ(plots.size(), 2u);
+  for (const auto& plot : plots) EXPECT_DOUBLE_EQ(plot.x.back(), 255.0);
+  using Kind = headless::GraphOp::Kind;
+  int axisAt = -1, lastPlotAt = -1;
+  const auto& log = rig.ui.GraphLog();
+  for (int i = 0; i < static_cast<int>(log.size()); ++i) {
+    const headless::GraphOp& op = log[static_cast<size_t>(i)];
+    if (op.graph != "GRAPHVideo") continue;
+    if (op.kind == Kind::AxisRange && op.axis == Axis::X && op.b == 255.0 && axisAt < 0) axisAt = i;
+    if (op.kind == Kind::Plot) lastPlotAt = i;
+  }
+  ASSERT_GE(axisAt, 0);
+  EXPECT_LT(axisAt, lastPlotAt);
+}
+
+// Each set shown redraws the position bar's background; it never piles up.
+TEST(ParaGui, RepeatedSetsKeepOnePositionBarBackground) {
+  ParaRig rig;
+  for (int i = 0; i < 5; ++i) ParaToGui(rig.app);
+  const auto& plots = rig.ui.Graph("positionGraph").plots;
+  ASSERT_EQ(plots.size(), 1u);
+  EXPECT_EQ(plots[0].fillColor, 0xA0A0A0u);
+}
+
 }  // namespace
 }  // namespace torix

@@ -140,6 +140,20 @@ void SelectItem(ControlState& c, int index) {
   if (c.kind == ControlKind::ComboBox) c.text = valid ? c.items[static_cast<size_t>(index)].label : "";
 }
 
+// An editable box shows what was typed or set into it; changing its list
+// leaves that text alone and makes the item that matches it, if any, the
+// current one.
+void KeepEditText(ControlState& c, const std::string& text) {
+  if (c.kind != ControlKind::ComboBox) return;
+  for (size_t i = 0; i < c.items.size(); ++i) {
+    if (c.items[i].label == text) {
+      SelectItem(c, static_cast<int>(i));
+      break;
+    }
+  }
+  c.text = text;
+}
+
 // Text as a label shows a number (six significant digits).
 std::string NumberText(double value) {
   char buffer[32];
@@ -273,8 +287,10 @@ std::string HeadlessPlatform::GetCtrlText(const std::string& control) {
 void HeadlessPlatform::ClearListItems(const std::string& control) {
   ControlState* c = Find(control);
   if (c == nullptr) return;
+  const std::string text = c->text;
   c->items.clear();
   SelectItem(*c, -1);
+  KeepEditText(*c, text);
 }
 
 void HeadlessPlatform::InsertListItem(const std::string& control, int index,
@@ -282,6 +298,8 @@ void HeadlessPlatform::InsertListItem(const std::string& control, int index,
   ControlState* c = Find(control);
   if (c == nullptr) return;
   if (index < 0 || index > static_cast<int>(c->items.size())) index = static_cast<int>(c->items.size());
+  const std::string text = c->text;
+  const bool wasEmpty = c->items.empty();
   c->items.insert(c->items.begin() + index, {label, value});
   if (c->current < 0) {
     // The first item of an empty list becomes the current one.
@@ -289,11 +307,14 @@ void HeadlessPlatform::InsertListItem(const std::string& control, int index,
   } else if (index <= c->current) {
     ++c->current;  // the same item stays current
   }
+  // An empty box over an empty list shows the first item, as a drop-down does.
+  if (!(wasEmpty && text.empty())) KeepEditText(*c, text);
 }
 
 void HeadlessPlatform::DeleteListItem(const std::string& control, int index, int count) {
   ControlState* c = Find(control);
   if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return;
+  const std::string text = c->text;
   const int available = static_cast<int>(c->items.size()) - index;
   const int n = count < 0 ? available : std::min(count, available);
   // The window deletes from the last item of the range backwards, one at a
@@ -310,6 +331,7 @@ void HeadlessPlatform::DeleteListItem(const std::string& control, int index, int
       SelectItem(*c, std::min(size - 1, c->current));
     }
   }
+  KeepEditText(*c, text);
 }
 
 int HeadlessPlatform::GetNumListItems(const std::string& control) {

@@ -21,6 +21,31 @@ int LineCount(const QPlainTextEdit* box) {
   return std::max(0, count);
 }
 
+// An editable box shows what was typed or set into it: Qt puts the current
+// item's text back into the field when the list changes under it, and the
+// box would then show (and Connect read) an address the user did not enter.
+// The item that matches the text, if any, becomes the current one.
+class KeepEditText {
+ public:
+  explicit KeepEditText(QComboBox* combo, bool showFirstItemOfEmptyList = false)
+      : combo_(combo->isEditable() ? combo : nullptr),
+        text_(combo->currentText()),
+        keep_(!(showFirstItemOfEmptyList && combo->count() == 0 && text_.isEmpty())) {}
+  ~KeepEditText() {
+    if (combo_ == nullptr || !keep_) return;
+    const int match = combo_->findText(text_, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (match >= 0) combo_->setCurrentIndex(match);
+    if (combo_->currentText() != text_) combo_->setEditText(text_);
+  }
+  KeepEditText(const KeepEditText&) = delete;
+  KeepEditText& operator=(const KeepEditText&) = delete;
+
+ private:
+  QComboBox* combo_;
+  QString text_;
+  bool keep_;
+};
+
 void ScrollToEnd(QPlainTextEdit* box) {
   box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
 }
@@ -31,6 +56,7 @@ void QtPlatform::ClearListItems(const std::string& control) {
   auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
   if (combo == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
+  KeepEditText keep(combo);
   combo->clear();
 }
 
@@ -39,6 +65,7 @@ void QtPlatform::InsertListItem(const std::string& control, int index, const std
   auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
   if (combo == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
+  KeepEditText keep(combo, /*showFirstItemOfEmptyList=*/true);
   const int at = index < 0 || index > combo->count() ? combo->count() : index;
   combo->insertItem(at, QString::fromStdString(label), value);
 }
@@ -47,6 +74,7 @@ void QtPlatform::DeleteListItem(const std::string& control, int index, int count
   auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
   if (combo == nullptr || index < 0 || index >= combo->count()) return;
   UiModel::QuietScope quiet(*ui_);
+  KeepEditText keep(combo);
   // A negative count deletes to the end of the list.
   const int last = count < 0 ? combo->count() : std::min(combo->count(), index + count);
   for (int i = last - 1; i >= index; --i) combo->removeItem(i);

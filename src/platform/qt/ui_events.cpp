@@ -26,6 +26,9 @@
 //   the panel or on controls without a callback -> the mouse events above;
 //   focus leaving the panel -> LostFocus.
 //
+//   Where the program takes the right click (a control or panel with a
+//   callback), Qt's own context menu (Undo/Cut/Copy/Paste) stays shut.
+//
 // Values the program sets raise nothing, and dimmed controls raise nothing.
 #include <QAbstractButton>
 #include <QApplication>
@@ -209,6 +212,12 @@ bool UiModel::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease: lastMouse_.reset(); return false;
     case QEvent::KeyPress: return KeyEvent(widget, event);
     case QEvent::KeyRelease: lastKey_.reset(); return false;
+    case QEvent::ContextMenu: {
+      // A right click the program takes (help, closing the help) opens no
+      // edit menu of Qt's over it; controls without a callback keep theirs.
+      bool blocked = false;
+      return Resolve(widget, &blocked).has_value() || blocked;
+    }
     case QEvent::ChildAdded: {
       QObject* child = static_cast<QChildEvent*>(event)->child();
       if (child->isWidgetType()) child->installEventFilter(this);
