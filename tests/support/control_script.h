@@ -135,12 +135,19 @@ inline const std::vector<ControlStep>& ControlScript() {
          ui.InsertListItem("STRINGipAddress", 0, "10.0.0.2", 0);
        },
        {{"STRINGipAddress", Read::Text, 0, "10.0.0.9"}}},
-      {"deleting the shown item shows the next one's text",
-       [](P& ui) { ui.DeleteListItem("STRINGipAddress", 1, 1); },
-       {{"STRINGipAddress", Read::Text, 0, "10.0.0.2"}}},
-      {"clearing an editable list clears its text",
+      // What the box shows is what Connect reads: the list never changes it.
+      {"deleting the shown item keeps the typed text",
+       [](P& ui) {
+         ui.SetCtrlText("STRINGipAddress", "10.0.0.1");
+         ui.DeleteListItem("STRINGipAddress", 1, 1);
+       },
+       {{"STRINGipAddress", Read::Text, 0, "10.0.0.1"}}},
+      {"clearing an editable list keeps its text",
        [](P& ui) { ui.ClearListItems("STRINGipAddress"); },
-       {{"STRINGipAddress", Read::Text, 0, ""}}},
+       {{"STRINGipAddress", Read::Text, 0, "10.0.0.1"}}},
+      {"an editable list with text keeps it when it gets its first item",
+       [](P& ui) { ui.InsertListItem("STRINGipAddress", 0, "10.0.0.3", 0); },
+       {{"STRINGipAddress", Read::Text, 0, "10.0.0.1"}}},
       {"switches and lamps hold 0 or 1",
        [](P& ui) {
          ui.SetCtrlInt("BINSWoutMode", 5);
