@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "app/app.h"
 #include "app/context_help.h"
@@ -9,6 +10,7 @@
 #include "app/startup.h"
 #include "calib/hw_info_file.h"
 #include "link/connection.h"
+#include "link/host_address.h"
 #include "link/identification.h"
 #include "link/serial_port_list.h"
 
@@ -180,8 +182,19 @@ int CC_STRINGipAddress(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
   SetDimmed(app.ui, kAccept, true);
-  app.session.serverAddress = app.ui.GetCtrlText(kIpAddress);
-  PushRecentAddress(app, app.session.serverAddress);
+  const std::string typed = app.ui.GetCtrlText(kIpAddress);
+  const std::optional<std::string> address = CanonicalHostAddress(typed);
+  if (!address) {
+    // The box goes back to the address in use, so that neither Connect nor
+    // the settings file (which read the box) take the mistyped one.
+    ShowLinkMessage(app, "Invalid IP address \"" + typed +
+                             "\"! - Enter four numbers 0...255 (e.g. 192.168.2.153) or a host name.");
+    app.ui.SetCtrlText(kIpAddress, app.session.serverAddress);
+    return 0;
+  }
+  app.session.serverAddress = *address;
+  app.ui.SetCtrlText(kIpAddress, *address);
+  PushRecentAddress(app, *address);
   return 0;
 }
 

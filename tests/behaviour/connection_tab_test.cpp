@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 #include "app/settings_file.h"
@@ -73,6 +75,41 @@ TEST(ConnectionTab, AddressListKeepsTenMostRecentWithoutDuplicates) {
   ASSERT_EQ(full.size(), 10u);
   EXPECT_EQ(full.front(), "10.0.0.11");
   EXPECT_EQ(full.back(), "10.0.0.3");  // 10.0.0.2 was the oldest and is gone
+}
+
+// A mistyped address is refused with a message; the box goes back to the
+// address in use, and neither the list nor the settings file gets it.
+TEST(ConnectionTab, AddressThatIsNeitherIpNorHostNameIsRefused) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "torix_address_refused";
+  std::filesystem::create_directories(dir);
+  LinkRig rig;
+  rig.app.settings.path = (dir / "LineView.ini").string();
+  const auto enter = [&](const std::string& address) {
+    rig.ui.SetCtrlText("STRINGipAddress", address);
+    rig.ui.Fire("STRINGipAddress", Event::Commit);
+  };
+  enter("192.168.002.010");  // zero-padded: stored as the decimal address it means
+  EXPECT_EQ(rig.ui.GetCtrlText("STRINGipAddress"), "192.168.2.10");
+  enter("sensor-7.local");
+  for (const char* bad : {"999.1.1.1", "a b", "1.2.3", ""}) {
+    SCOPED_TRACE(bad);
+    enter(bad);
+    EXPECT_EQ(rig.Status(), std::string("Invalid IP address \"") + bad +
+                                "\"! - Enter four numbers 0...255 (e.g. 192.168.2.153) or a host name.");
+    EXPECT_EQ(rig.ui.GetCtrlText("STRINGipAddress"), "sensor-7.local");
+    EXPECT_EQ(rig.app.session.serverAddress, "sensor-7.local");
+    ASSERT_EQ(rig.ui.GetNumListItems("STRINGipAddress"), 2);
+    EXPECT_EQ(rig.ui.GetListItemLabel("STRINGipAddress", 0), "sensor-7.local");
+    EXPECT_EQ(rig.ui.GetListItemLabel("STRINGipAddress", 1), "192.168.2.10");
+  }
+  EXPECT_NE(rig.ui.GetCtrlText("connectionLog").find("Invalid IP address \"1.2.3\"!"), std::string::npos);
+  // Accept is dimmed after an edit; closing the window writes the file.
+  ASSERT_EQ(WriteSettingsFile(rig.app, rig.app.settings.path), 0);
+  std::ifstream file(rig.app.settings.path);
+  const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(stored.find("IP ADDRESS = \"sensor-7.local\""), std::string::npos) << stored;
+  for (const char* bad : {"999.1.1.1", "a b", "1.2.3"}) EXPECT_EQ(stored.find(bad), std::string::npos) << bad;
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ConnectionTab, PortNumberIsTheLeadingDigitsOfItsText) {

@@ -134,6 +134,23 @@ TEST_F(WindowFit, EnteredAddressStaysInTheBoxAndHeadsTheList) {
   // Leaving the box keeps it too.
   SystemClick(ui_.CtrlWidget("StringPortNumber"), Qt::LeftButton);
   EXPECT_EQ(ui_.GetCtrlText("STRINGipAddress"), "10.0.0.7");
+
+  // A mistyped address, entered or left behind, goes nowhere.
+  for (const bool enter : {true, false}) {
+    SCOPED_TRACE(enter ? "Enter" : "left");
+    SystemClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "999.1.1.1");
+    if (enter) {
+      QTest::keyClick(edit, Qt::Key_Return);
+    } else {
+      SystemClick(ui_.CtrlWidget("StringPortNumber"), Qt::LeftButton);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(edit->text().toStdString(), "10.0.0.7");
+    EXPECT_EQ(ui_.GetCtrlText("statusLine").rfind("Invalid IP address \"999.1.1.1\"!", 0), 0u);
+    EXPECT_EQ(ui_.GetNumListItems("STRINGipAddress"), 3);
+  }
 }
 
 // A right click on a control that explains itself shows the help and no
