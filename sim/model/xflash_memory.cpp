@@ -26,7 +26,10 @@ bool XflashMemory::ErasePage(uint16_t address) {
 bool XflashMemory::Write(uint16_t address, const uint8_t* data, size_t count) {
   const int offset = ByteOffset(address);
   if (offset < 0 || static_cast<size_t>(offset) + count > bytes_.size()) return false;
-  std::copy(data, data + count, bytes_.begin() + offset);
+  // Programming flash can only clear bits; setting them again takes an
+  // erase. A write over old data without one keeps old AND new.
+  uint8_t* cell = bytes_.data() + offset;
+  for (size_t i = 0; i < count; ++i) cell[i] &= data[i];
   return true;
 }
 

@@ -21,9 +21,11 @@ class XflashMemory {
   // Byte offset of a word address inside the memory, or -1 outside it.
   static int ByteOffset(uint16_t address);
 
-  // False when the address is no page start.
+  // Sets the whole page to 0xFF. False when the address is no page start.
   bool ErasePage(uint16_t address);
-  // False when the block does not lie inside the memory.
+  // Programs a block: each byte becomes old AND new, as flash cells can
+  // only go from 1 to 0 (an erased page reads 0xFF). False when the block
+  // does not lie inside the memory.
   bool Write(uint16_t address, const uint8_t* data, size_t count);
   // Pointer to the 512 bytes of a page (index 0..15).
   const uint8_t* Page(int page) const { return bytes_.data() + page * cmd::kXflashPageSize; }

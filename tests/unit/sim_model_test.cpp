@@ -343,6 +343,7 @@ TEST_F(SimModel, CalibrationPageWriteReadsBack) {
   r.serialNo = 42;
   r.umSlope = 1000000;
   const auto bytes = EncodeCalibrationRecord(r);
+  Exchange(0xB4, 0x1100);  // flash: the page holds the start record until erased
   Exchange(0x17, 0x1100, {bytes.begin(), bytes.end()});
   const auto page = Exchange(0x18, 0x1100).payload;
   EXPECT_EQ(DecodeCalibrationRecord(page.data()).umSlope, 1000000u);
@@ -390,7 +391,31 @@ TEST_F(SimModel, BlockWriteLandsAtItsWordAddressAndEraseClearsIt) {
   EXPECT_EQ(page[259], 4);
   Exchange(0xB4, 0x1200);
   page = model.XflashPage(2);
-  EXPECT_EQ(page[256], 0xFF);
+  EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+TEST_F(SimModel, FlashWritesOnlyClearBitsUntilTheNextErase) {
+  // Both writes go through the block command and the calibration command.
+  const struct {
+    uint8_t command;
+    uint16_t address;
+    int page;
+  } writes[] = {{0xB6, 0x1300, 3}, {0x17, 0x1100, 1}};
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.page);
+    Exchange(0xB4, w.address);
+    Exchange(w.command, w.address, {0xF0, 0x3C, 0x00, 0xFF});
+    Exchange(w.command, w.address, {0x0F, 0x35, 0xFF, 0xAA});
+    auto page = model.XflashPage(w.page);
+    EXPECT_EQ((std::vector<uint8_t>(page.begin(), page.begin() + 4)),
+              (std::vector<uint8_t>{0x00, 0x34, 0x00, 0xAA}));  // old AND new
+    EXPECT_EQ(page[4], 0xFF);
+    Exchange(0xB4, w.address);
+    Exchange(w.command, w.address, {0x0F, 0x35, 0xFF, 0xAA});
+    page = model.XflashPage(w.page);
+    EXPECT_EQ((std::vector<uint8_t>(page.begin(), page.begin() + 4)),
+              (std::vector<uint8_t>{0x0F, 0x35, 0xFF, 0xAA}));
+  }
 }
 
 TEST_F(SimModel, CalibrationModeAndSave) {
