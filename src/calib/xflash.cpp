@@ -38,8 +38,10 @@ int XflashPageOfAddress(uint16_t address) {
 int32_t XflashReadCalibPage(App& app, uint8_t* dest, uint16_t count) {
   count = Clamp(count);
   int32_t result;
-  if (app.link.Request(cmd::kReadCalibPage, kXflashCalibPage) == 1) {
-    // A shorter reply leaves zeros for the rest: the buffer was cleared.
+  // A reply shorter than asked for fails: its missing bytes would read as
+  // zeros and overwrite a good record.
+  if (app.link.Request(cmd::kReadCalibPage, kXflashCalibPage) == 1 &&
+      app.session.lastHeader.length >= count) {
     std::memcpy(dest, app.session.Payload(), count);
     app.session.statusText = "Read XFLASH-ADDR: 0x" + Hex(kXflashCalibPage) +
                              " ... Bytes OK: " + std::to_string(count);

@@ -27,14 +27,15 @@ void ReceiveParaFrame(App& app, int32_t target) {
   if (target != kTargetFile) {
     const uint8_t command = target == kTargetEeprom ? cmd::kReadEeprom : cmd::kReadRam;
     app.link.BuildFrame(command, 0);
-    if (app.link.ExchangeFrame(kHeaderSize) != 1) {
-      // The same text for both transports; the set and the controls stay.
-      app.session.statusText = "Timeout-RS-232...";
+    // A reply shorter than a whole set is no set: taking it would fill the
+    // rest with zeros, repair them into plausible values and report success.
+    // Either way the set and the controls stay as they are.
+    if (app.link.ExchangeFrame(kHeaderSize) != 1 ||
+        app.session.lastHeader.length < kParameterSetSize) {
+      app.session.statusText = ByTransport(app, kTextGetFailedRs232, kTextGetFailedTcp);
       ShowStatus(app);
       return;
     }
-    // A shorter reply leaves zeros (the receive buffer was cleared), which
-    // ParaToGui then repairs.
     app.params.set = DecodeParameterSet(app.session.Payload());
     app.session.statusText = "Parameter-frame received! - Line Ok!";
 

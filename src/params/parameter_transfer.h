@@ -11,6 +11,11 @@ class CallbackRegistry;
 
 enum ParaTarget : int32_t { kTargetRam = 1, kTargetEeprom = 2, kTargetFile = 3 };
 
+// A parameter read that failed or brought less than a whole set, by the
+// transport of the link.
+inline constexpr const char* kTextGetFailedRs232 = "Timeout-RS-232...";
+inline constexpr const char* kTextGetFailedTcp = "Timeout TCP-Server-error!";
+
 // Command 3 for EEPROM, otherwise 1; statusLine reports the outcome.
 void SendParaFrame(App& app, int32_t target);
 // RAM (command 2) or EEPROM (command 4): fetch the set, read the stored AUTO

@@ -86,24 +86,59 @@ TEST(ParameterTransfer, FailedExchangesLeaveSetAndControls) {
   EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 600);  // ParaToGui did not run
 }
 
-TEST(ParameterTransfer, ShortReplyIsCompletedWithZerosAndRepaired) {
-  ParaRig rig;
-  rig.ui.SetComOpenResult(2, 0);
-  rig.app.session.comPort = 2;
-  rig.app.session.serialOpen = OpenSerialLink(rig.app, 2, 4);
-  uint8_t tenBytes[10] = {};
-  WriteU16(tenBytes, 1200);  // power
-  const auto reply = MakeFrame(cmd::kReadRam, 0, tenBytes, sizeof tenBytes);
-  rig.ui.Post([&] { rig.ui.FeedSerial(2, reply); }, 0.01);
+// With no link open the exchange goes by the chosen transport, and so does
+// its failure text: a TCP user is never told of an RS-232 time-out.
+TEST(ParameterTransfer, FailedGetNamesTheTransportOfTheLink) {
+  const struct {
+    uint16_t transport;
+    const char* status;
+    double waited;
+  } cases[] = {{kRs232, "Timeout-RS-232...", 1.5}, {kTcp, "Timeout TCP-Server-error!", 2.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.transport);
+    ParaRig rig;
+    ReleaseLink(rig.app);
+    rig.app.session.transportKind = c.transport;
+    const auto before = EncodeParameterSet(rig.app.params.set);
+    const double start = rig.ui.Timer();
+    rig.ui.Click("BTNGet");
+    EXPECT_EQ(rig.Status(), c.status);
+    EXPECT_GE(rig.ui.Timer() - start, c.waited);
+    EXPECT_EQ(EncodeParameterSet(rig.app.params.set), before);
+  }
+}
 
-  rig.ui.Click("BTNGet");
-  EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
-  const ParameterSet& s = rig.app.params.set;
-  EXPECT_EQ(s.power, 1000);
-  EXPECT_EQ(s.evalEnd, 256);
-  EXPECT_EQ(s.upperTolerance, 1);
-  EXPECT_EQ(s.videoThdFix, 10);
-  EXPECT_EQ(s.umSlope, 0u);
+// A reply with less than a whole set is a failed read: nothing of it is
+// taken, nothing repaired, no success reported, no curve read after it.
+TEST(ParameterTransfer, ShortReplyFailsAndChangesNothing) {
+  const struct {
+    const char* radio;
+    uint8_t command;
+    uint16_t length;
+  } cases[] = {{"RBTRam", cmd::kReadRam, 10}, {"RBTEeprom", cmd::kReadEeprom, 59},
+               {"RBTRam", cmd::kReadRam, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.radio) + " " + std::to_string(c.length));
+    ParaRig rig;
+    rig.SetRadio(c.radio, 1);
+    rig.ui.SetComOpenResult(2, 0);
+    rig.app.session.comPort = 2;
+    rig.app.session.serialOpen = OpenSerialLink(rig.app, 2, 4);
+    rig.app.params.set.videoThdMode = 1;  // a taken set would read the AUTO curve next
+    rig.ui.SetCtrlInt("SLIDEpower", 600);
+    const auto before = EncodeParameterSet(rig.app.params.set);
+    std::vector<uint8_t> payload(c.length, 0);
+    if (c.length >= 2) WriteU16(payload.data(), 1200);  // power
+    const auto reply = MakeFrame(c.command, 0, payload.data(), c.length);
+    rig.ui.Post([&] { rig.ui.FeedSerial(2, reply); }, 0.01);
+
+    rig.ui.Click("BTNGet");
+    EXPECT_EQ(rig.Status(), "Timeout-RS-232...");
+    EXPECT_EQ(EncodeParameterSet(rig.app.params.set), before);
+    EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 600);  // ParaToGui did not run
+    ASSERT_EQ(rig.ui.Serial(2).writes.size(), 1u);    // no curve read followed
+    EXPECT_EQ(rig.ui.Serial(2).writes[0][1], c.command);
+  }
 }
 
 TEST(ParameterTransfer, GetInAutoModeReadsTheStoredCurveUnlessATeachIsPending) {

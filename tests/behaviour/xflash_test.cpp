@@ -88,21 +88,60 @@ TEST(Xflash, WriteBlockChecksTheRangeAndClampsTheCount) {
   }
 }
 
-TEST(Xflash, CalibPageWriteThenReadGivesTheRecordBack) {
-  XflashRig rig;
-  CalibrationRecord record;
-  record.objectiveCode = 571852;
-  record.umSlope = 0x80000001u;  // unsigned all the way
-  const auto bytes = EncodeCalibrationRecord(record);
-  ASSERT_EQ(XflashWriteCalibPage(rig.app, bytes.data(), kCalibrationRecordSize), 1);
-  EXPECT_EQ(rig.Status(), "WRITE calibration-data to XFLASH ... -> Ok!");
+// The sensor's page 1 already holds its record: flash takes a new one only
+// after an erase, and a write without it leaves old AND new.
+TEST(Xflash, CalibPageWriteThenReadGivesTheRecordBackOnlyAfterAnErase) {
+  for (const bool erase : {true, false}) {
+    SCOPED_TRACE(erase ? "erased first" : "no erase");
+    XflashRig rig;
+    CalibrationRecord record;
+    record.objectiveCode = 571852;
+    record.umSlope = 0x80000001u;  // unsigned all the way
+    const auto bytes = EncodeCalibrationRecord(record);
+    const auto old = rig.sensor.XflashPage(1);
+    if (erase) {
+      ASSERT_EQ(XflashErasePage(rig.app, 0x1100), 0);
+    }
+    ASSERT_EQ(XflashWriteCalibPage(rig.app, bytes.data(), kCalibrationRecordSize), 1);
+    EXPECT_EQ(rig.Status(), "WRITE calibration-data to XFLASH ... -> Ok!");
 
-  uint8_t page[kCalibrationRecordSize] = {};
-  ASSERT_EQ(XflashReadCalibPage(rig.app, page, kCalibrationRecordSize), 1);
-  EXPECT_EQ(rig.Status(), "Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28");
-  const CalibrationRecord back = DecodeCalibrationRecord(page);
-  EXPECT_EQ(back.objectiveCode, 571852u);
-  EXPECT_EQ(back.umSlope, 0x80000001u);
+    uint8_t page[kCalibrationRecordSize] = {};
+    ASSERT_EQ(XflashReadCalibPage(rig.app, page, kCalibrationRecordSize), 1);
+    EXPECT_EQ(rig.Status(), "Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28");
+    const CalibrationRecord back = DecodeCalibrationRecord(page);
+    if (erase) {
+      EXPECT_EQ(back.objectiveCode, 571852u);
+      EXPECT_EQ(back.umSlope, 0x80000001u);
+    } else {
+      for (size_t i = 0; i < kCalibrationRecordSize; ++i) {
+        EXPECT_EQ(page[i], old[i] & bytes[i]) << "byte " << i;
+      }
+      EXPECT_NE(back.umSlope, 0x80000001u);
+    }
+  }
+}
+
+// A reply with fewer bytes than asked for fails like a time-out and leaves
+// the destination as it was; a reply with more is fine.
+TEST(Xflash, ShortCalibPageReplyFails) {
+  const struct {
+    uint16_t length;
+    int32_t result;
+  } cases[] = {{0, -1}, {27, -1}, {28, 1}, {40, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    XflashRig rig;
+    rig.ui.SetComOpenResult(2, 0);
+    rig.app.session.comPort = 2;
+    rig.app.session.serialOpen = OpenSerialLink(rig.app, 2, 4);
+    const std::vector<uint8_t> payload(c.length, 0x11);
+    rig.ReplyLater(2, MakeFrame(cmd::kReadCalibPage, 0x1100, payload.data(), c.length));
+    std::vector<uint8_t> dest(kCalibrationRecordSize, 0x77);
+    EXPECT_EQ(XflashReadCalibPage(rig.app, dest.data(), kCalibrationRecordSize), c.result);
+    EXPECT_EQ(rig.Status(), c.result == 1 ? "Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28"
+                                          : "XFLASH-Write-Error:Timeout RS232-Line!");
+    EXPECT_EQ(dest, std::vector<uint8_t>(kCalibrationRecordSize, c.result == 1 ? 0x11 : 0x77));
+  }
 }
 
 TEST(Xflash, ReadCountIsClampedToOnePage) {
