@@ -226,20 +226,15 @@ void ReadSettingsFile(App& app, const std::string& path) {
 
 int WriteSettingsFile(App& app, const std::string& path) {
   Platform& ui = app.ui;
-  LinkSession& s = app.session;
   // The file keeps what the tab shows, which may differ from the open link.
-  s.transportKind = static_cast<uint16_t>(ui.GetCtrlInt(kComTypeCtrl));
-  s.comPort = static_cast<uint16_t>(ui.GetCtrlInt(kComPortCtrl));
-  s.baudIndex = static_cast<uint16_t>(ui.GetCtrlInt(kBaudRateCtrl));
-  s.serverAddress = ui.GetCtrlText(kIpAddressCtrl);
-  s.tcpPortText = ui.GetCtrlText(kPortNumberCtrl);
-
+  // The link's own settings stay as they are: it keeps its port, transport
+  // and baud rate until the next Connect.
   IniText ini;
-  Ini_PutInt(ini, kConnection, kCommType, s.transportKind);
-  Ini_PutInt(ini, kConnection, kRs232Port, s.comPort);
-  Ini_PutInt(ini, kConnection, kRs232Baudrate, s.baudIndex);
-  Ini_PutString(ini, kConnection, kIpAddress, s.serverAddress);
-  Ini_PutString(ini, kConnection, kPortNumber, s.tcpPortText);
+  Ini_PutInt(ini, kConnection, kCommType, ui.GetCtrlInt(kComTypeCtrl));
+  Ini_PutInt(ini, kConnection, kRs232Port, ui.GetCtrlInt(kComPortCtrl));
+  Ini_PutInt(ini, kConnection, kRs232Baudrate, ui.GetCtrlInt(kBaudRateCtrl));
+  Ini_PutString(ini, kConnection, kIpAddress, ui.GetCtrlText(kIpAddressCtrl));
+  Ini_PutString(ini, kConnection, kPortNumber, ui.GetCtrlText(kPortNumberCtrl));
 
   const int count = std::min(ui.GetNumListItems(kIpAddressCtrl), kMaxIpAddresses);
   Ini_PutInt(ini, kIpAddresses, kListItems, count);

@@ -189,12 +189,15 @@ int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
       return 0;
   }
   const uint16_t linkPort = s.comPort;
+  const uint16_t linkBaud = s.baudIndex;
   s.baudIndex = static_cast<uint16_t>(ui.GetCtrlInt("DROPBaudRate"));
   s.comPort = static_cast<uint16_t>(ui.GetCtrlInt("NUMrs232comport"));
   // The sensor answers still at the old rate, then switches.
   if (app.link.Request(cmd::kChangeBaud, s.baudIndex) != 1) {
-    // The link stays on the port it was opened on, still usable.
+    // The link stays on the port and at the rate it was opened with, still
+    // usable.
     s.comPort = linkPort;
+    s.baudIndex = linkBaud;
     s.statusText = "Timeout: changing RS-232-baudrate...";
     ReportLinkStatus(app);
     return 0;

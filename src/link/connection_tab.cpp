@@ -45,28 +45,54 @@ void SetVisible(Platform& ui, const char* control, bool visible) {
   ui.SetCtrlAttr(control, Attr::Visible, visible ? 1 : 0);
 }
 
-// Right click shows the help everywhere on this page.
-void Connect(App& app) {
+constexpr const char* kConnect = "CBTNTryToConnect";
+constexpr const char* kTextConnectBusy = "Link busy - connection not started!";
+
+// What the tab shows for the next connection.
+struct LinkChoice {
+  uint16_t transportKind;
+  uint16_t comPort;
+  uint16_t baudIndex;
+  std::string serverAddress;
+  std::string tcpPortText;
+};
+
+LinkChoice ReadLinkChoice(Platform& ui) {
+  return {static_cast<uint16_t>(ui.GetCtrlInt(kComType)),
+          static_cast<uint16_t>(ui.GetCtrlInt(kComPort)),
+          static_cast<uint16_t>(ui.GetCtrlInt(kBaudRate)), ui.GetCtrlText(kIpAddress),
+          ui.GetCtrlText(kPortNumber)};
+}
+
+// Releases the old link, opens the chosen one and identifies its sensor.
+// Returns the identification's result, or 0 when the link did not open.
+int32_t OpenAndIdentify(App& app) {
   Platform& ui = app.ui;
   LinkSession& s = app.session;
+  // Nothing else talks to the sensor until the identification has ended,
+  // and Connect cannot be pressed into the middle of it.
+  Link::ConnectingScope connecting(app.link);
+  SetDimmed(ui, kConnect, true);
   StopTransfer(app.transfer);
+  // A Disconnect pressed but released off its button left the abort set:
+  // it must not end the waits of this new connection.
+  s.abortRequested = 0;
   ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kBlack);
   ui.SetCtrlAttr(kConnectionLog, Attr::TextColor, kBlack);
   ShowLinkMessage(app, "TRY TO CONNECT! ...");
+  const LinkChoice choice = ReadLinkChoice(ui);
 
-  s.transportKind = static_cast<uint16_t>(ui.GetCtrlInt(kComType));
-  // The port field may name another port than the open one: the link keeps
-  // its own port until it has been released, or that port would stay open.
-  const auto newPort = static_cast<uint16_t>(ui.GetCtrlInt(kComPort));
-  s.baudIndex = static_cast<uint16_t>(ui.GetCtrlInt(kBaudRate));
-  s.serverAddress = ui.GetCtrlText(kIpAddress);
-  s.tcpPortText = ui.GetCtrlText(kPortNumber);
-  s.tcpPort = PortFromText(s.tcpPortText);
-
-  // Gives a transfer loop stopped by the button press time to end.
+  // Gives a transfer loop stopped by the button press time to end. The
+  // link keeps its own settings until it has been released, or its port
+  // would stay open unseen.
   ui.DelayWithEventProcessing(0.2);
   ReleaseLink(app);
-  s.comPort = newPort;
+  s.transportKind = choice.transportKind;
+  s.comPort = choice.comPort;
+  s.baudIndex = choice.baudIndex;
+  s.serverAddress = choice.serverAddress;
+  s.tcpPortText = choice.tcpPortText;
+  s.tcpPort = PortFromText(s.tcpPortText);
 
   int32_t opened;
   if (s.transportKind == kRs232) {
@@ -78,18 +104,28 @@ void Connect(App& app) {
     opened = ConnectTcpLink(app);
     s.tcpConnected = opened;
   }
-
-  if (opened == 1) {
-    // A refused sensor has been reported and marked by the identification.
-    if (IdentifySensor(app) == 1) {
-      SetSensorButtonsDimmed(ui, false);
-      RefreshDependentControls(app);
-      app.identity.sensorUnusable = 0;
-    }
-    return;
+  if (opened != 1) {
+    SetDimmed(ui, kConnect, false);
+    SetDimmed(ui, kAccept, true);
+    app.identity.sensorUnusable = 1;
+    return 0;
   }
-  SetDimmed(ui, kAccept, true);
-  app.identity.sensorUnusable = 1;
+  // A refused sensor has been reported and marked by the identification. A
+  // window closed meanwhile wants none: its abort ends every wait anyway.
+  const int32_t identified = app.closing ? 0 : IdentifySensor(app);
+  SetDimmed(ui, kConnect, false);
+  return identified;
+}
+
+void Connect(App& app) {
+  // A second connection inside the wait of the first (or of a loop's
+  // exchange) would release the link under it and fail its identification:
+  // it is refused, and no sensor is blamed for it.
+  if (RefusedWhileLinkBusy(app, kTextConnectBusy)) return;
+  if (OpenAndIdentify(app) != 1) return;
+  SetSensorButtonsDimmed(app.ui, false);
+  RefreshDependentControls(app);
+  app.identity.sensorUnusable = 0;
 }
 
 void Disconnect(App& app) {
@@ -103,12 +139,13 @@ void Disconnect(App& app) {
 void Accept(App& app) {
   Platform& ui = app.ui;
   LinkSession& s = app.session;
-  s.transportKind = static_cast<uint16_t>(ui.GetCtrlInt(kComType));
-  s.comPort = static_cast<uint16_t>(ui.GetCtrlInt(kComPort));
-  s.baudIndex = static_cast<uint16_t>(ui.GetCtrlInt(kBaudRate));
-  // A settings file that could not be written must not pass unnoticed: the
-  // next start would come up with the old settings.
+  // Only the file takes the settings: an open link keeps the port,
+  // transport and baud rate it was opened with until the next Connect, or
+  // Get would talk to a port that is not open and Disconnect close the
+  // wrong one.
   if (WriteSettingsFile(app, app.settings.path) < 0) {
+    // A settings file that could not be written must not pass unnoticed:
+    // the next start would come up with the old settings.
     s.statusText = "Settings file could not be written!";
     ui.SetCtrlText(kStatusLine, s.statusText);
   }
@@ -158,10 +195,11 @@ void PushRecentAddress(App& app, const std::string& address) {
 int CC_DROPComType(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
-  // Only the view and the choice change; an open link stays open.
+  // Only the view and the choice change; an open link stays open and keeps
+  // talking over its own transport until the next Connect.
   const auto kind = static_cast<uint16_t>(app.ui.GetCtrlInt(kComType));
   ShowTransportControls(app, kind, true);
-  app.session.transportKind = kind;
+  if (!LinkOpen(app.session)) app.session.transportKind = kind;
   return 0;
 }
 
@@ -215,7 +253,7 @@ int CC_CBTNDisconnect(App& app, const CallbackArgs& args) {
   if (args.event == Event::LeftButtonDown) {
     app.ui.SetCtrlText(kStatusLine, "DISCONNECTION ...");
     // Ends a running loop and any exchange waiting inside it.
-    if (app.session.serialOpen > 0 || app.session.tcpConnected > 0) {
+    if (LinkOpen(app.session)) {
       StopTransfer(app.transfer);
       app.session.abortRequested = 1;
     }

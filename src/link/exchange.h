@@ -42,11 +42,32 @@ class Link {
   int32_t Request(uint8_t command, uint16_t parameter = 0, const uint8_t* data = nullptr,
                   uint16_t length = 0);
 
-  // True while an exchange waits for its reply. The wait runs callbacks, and
-  // none of them may start a second exchange on the same buffers: a frame
-  // built or exchanged meanwhile is refused (ExchangeFrame gives -1 and
-  // leaves statusText alone).
-  bool Busy() const { return busy_; }
+  // True while an exchange waits for its reply, or while a connection is
+  // opened and its sensor identified. The waits run callbacks, and none of
+  // them may start a second exchange on the same buffers: a frame built or
+  // exchanged meanwhile is refused (ExchangeFrame gives -1 and leaves
+  // statusText alone), and the callers say "Link busy ..." instead of
+  // sending.
+  bool Busy() const { return busy_ || connecting_; }
+  // True while a connection is opened and identified (see ConnectingScope).
+  bool Connecting() const { return connecting_; }
+
+  // Marks the link as being set up for the life of the scope: the connect
+  // waits and the identification's exchanges are one sequence, and nothing
+  // else may talk to the sensor in between.
+  class ConnectingScope {
+   public:
+    explicit ConnectingScope(Link& link) : link_(link), outer_(link.connecting_) {
+      link_.connecting_ = true;
+    }
+    ~ConnectingScope() { link_.connecting_ = outer_; }
+    ConnectingScope(const ConnectingScope&) = delete;
+    ConnectingScope& operator=(const ConnectingScope&) = delete;
+
+   private:
+    Link& link_;
+    bool outer_;
+  };
 
   LinkSession& Session() { return s_; }
   Platform& Ui() { return platform_; }
@@ -62,6 +83,7 @@ class Link {
   Platform& platform_;
   LinkSession& s_;
   bool busy_ = false;
+  bool connecting_ = false;
 };
 
 }  // namespace torix

@@ -42,4 +42,7 @@ struct LinkSession {
   const uint8_t* Payload() const { return receiveBuffer.data() + kHeaderSize; }
 };
 
+// A serial port or a TCP conversation is open.
+inline bool LinkOpen(const LinkSession& s) { return s.serialOpen > 0 || s.tcpConnected > 0; }
+
 }  // namespace torix

@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kRed = 0xFF0000;
 constexpr const char* kStatusLine = "statusLine";
 constexpr const char* kRs232Timeout = "Timeout RS232-Line!";
+constexpr const char* kTcpTimeout = "Timeout TCP-Server-error!";
 
 // Dimmed while a loop owns the link: they would start a loop or an exchange
 // of their own.
@@ -105,7 +106,7 @@ void RunMeasurementTransfer(App& app) {
   do {
     if (app.link.Request(cmd::kMeasurement) != 1) {
       if (EndedByAbort(app)) break;
-      ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, "Timeout TCP-Server-error!"));
+      ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout));
       break;
     }
     ShowCycleAlive(app, leftArrow);
@@ -137,15 +138,16 @@ void RunVideoTransfer(App& app) {
   t.transferState = kTransferRunning;
   bool leftArrow = false;
   do {
+    // A TCP user is never told of an RS-232 time-out.
     if (FetchMeasurementFrame(app) != 1) {
       if (EndedByAbort(app)) break;
-      ui.SetCtrlText(kStatusLine, kRs232Timeout);
+      ui.SetCtrlText(kStatusLine, ByTransport(app, kRs232Timeout, kTcpTimeout));
       t.transferState = kTransferLinkFailed;
       break;
     }
     if (app.link.Request(cmd::kVideo, kVideoProfile) != 1) {
       if (EndedByAbort(app)) break;
-      ShowLoopLinkFailure(app, kRs232Timeout);
+      ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout));
       break;
     }
     ShowCycleAlive(app, leftArrow);
@@ -179,7 +181,7 @@ void EndTransfer(App& app) {
   if (t.transferState == kTransferRunning || t.transferState == kTransferIdle) {
     ui.SetCtrlText(kStatusLine, "Data-Transfer Stopped!");
   } else if (t.transferState == kTransferLinkFailed) {
-    ui.SetCtrlText(kStatusLine, "Timeout RS232 Line!");
+    ui.SetCtrlText(kStatusLine, ByTransport(app, "Timeout RS232 Line!", kTcpTimeout));
   }
   // Only an AUTO threshold can be stored.
   SetDimmed(ui, "CBTNSaveThreshold", ui.GetCtrlInt("DROPvthdmode") == 0);

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
 
 #include "app/settings_file.h"
+#include "link/identification.h"
 #include "link_rig.h"
 
 namespace torix {
@@ -26,19 +28,98 @@ void ExpectTransportShown(LinkRig& rig, bool tcp) {
   for (const char* c : kTcpControls) EXPECT_EQ(rig.Visible(c), tcp) << c;
 }
 
+// With a link open only the view changes; with none the choice is also the
+// transport the next exchange (and its failure text) goes by.
 TEST(ConnectionTab, TransportChoiceSwitchesOnlyTheView) {
-  for (int kind : {kTcp, kRs232}) {
-    SCOPED_TRACE(kind);
-    LinkRig rig;
-    rig.OpenSerial();
-    rig.ui.SetCtrlInt("DROPComType", kind);
-    rig.ui.Fire("DROPComType", Event::Commit);
-    ExpectTransportShown(rig, kind == kTcp);
-    EXPECT_EQ(rig.Visible("tcpOnlyItem"), kind == kTcp);
-    EXPECT_EQ(rig.app.session.transportKind, kind);
-    EXPECT_TRUE(rig.ui.Serial(1).open);
-    EXPECT_EQ(rig.app.session.serialOpen, 1);
+  for (const bool open : {true, false}) {
+    for (int kind : {kTcp, kRs232}) {
+      SCOPED_TRACE(std::to_string(kind) + (open ? " open" : " closed"));
+      LinkRig rig;
+      if (open) rig.OpenSerial();
+      rig.ui.SetCtrlInt("DROPComType", kind);
+      rig.ui.Fire("DROPComType", Event::Commit);
+      ExpectTransportShown(rig, kind == kTcp);
+      EXPECT_EQ(rig.Visible("tcpOnlyItem"), kind == kTcp);
+      EXPECT_EQ(rig.app.session.transportKind, open ? kRs232 : kind);
+      EXPECT_EQ(rig.ui.Serial(1).open, open);
+      EXPECT_EQ(rig.app.session.serialOpen, open ? 1 : 0);
+    }
   }
+}
+
+// Accepting or storing the settings (or choosing another transport) while a
+// link is open leaves the link alone until the next Connect: exchanges still
+// go over the open port, and Disconnect closes it.
+TEST(ConnectionTab, TheOpenLinkKeepsItsOwnSettingsUntilTheNextConnect) {
+  const struct {
+    const char* name;
+    std::function<void(LinkRig&)> store;
+  } cases[] = {
+      {"accept", [](LinkRig& r) { r.ui.Click("CBTNAcceptComSetting"); }},
+      {"settings write", [](LinkRig& r) { WriteSettingsFile(r.app, r.app.settings.path); }},
+      {"transport choice", [](LinkRig& r) { r.ui.Fire("DROPComType", Event::Commit); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkRig rig;
+    rig.app.settings.path = ::testing::TempDir() + "/keeps_its_own_LineView.ini";
+    rig.OpenSerial(1, 4);
+    rig.ChooseTcp("10.0.0.9", "5001");
+    rig.ui.SetCtrlInt("NUMrs232comport", 2);
+    rig.ui.SetCtrlInt("DROPBaudRate", 1);
+    c.store(rig);
+    EXPECT_EQ(rig.app.session.transportKind, kRs232);
+    EXPECT_EQ(rig.app.session.comPort, 1);
+    EXPECT_EQ(rig.app.session.baudIndex, 4);
+    EXPECT_EQ(CheckEcho(rig.app), 1);  // still over COM1
+    rig.ui.Click("CBTNDisconnect");
+    EXPECT_FALSE(rig.ui.Serial(1).open);
+    EXPECT_EQ(rig.app.session.serialOpen, 0);
+    std::filesystem::remove(rig.app.settings.path);
+  }
+}
+
+// A Disconnect pressed but released off its button leaves the abort set;
+// the next Connect must not inherit it and blame a healthy sensor.
+TEST(ConnectionTab, ConnectClearsAnAbortLeftBehind) {
+  LinkRig rig;
+  rig.OpenSerial();
+  rig.ui.Fire("CBTNDisconnect", Event::LeftButtonDown);
+  ASSERT_EQ(rig.app.session.abortRequested, 1);
+  rig.ChooseSerial(1, 4);
+  rig.ui.Click("CBTNTryToConnect");
+  EXPECT_EQ(rig.app.session.abortRequested, 0);
+  EXPECT_EQ(rig.app.identity.sensorUnusable, 0);
+  EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
+}
+
+// Connect pressed again while the identification waits for the sensor: the
+// button is dimmed, and a commit that gets through anyway (or one inside a
+// loop's exchange) is refused with its reason, not counted against the
+// sensor.
+TEST(ConnectionTab, ConnectWhileTheLinkIsBusyIsRefused) {
+  LinkRig rig;
+  rig.sensor.Config().replyLatencyS = 0.3;
+  rig.ChooseSerial(1, 4);
+  bool dimmedMeanwhile = false;
+  std::string refusal;
+  rig.ui.Post([&] {
+    dimmedMeanwhile = rig.Dimmed("CBTNTryToConnect");
+    rig.ui.Fire("CBTNTryToConnect", Event::Commit);  // dimmed: no event
+    CallbackArgs commit;
+    commit.control = "CBTNTryToConnect";
+    CC_CBTNTryToConnect(rig.app, commit);
+    refusal = rig.Status();
+  }, 0.35);
+  rig.ui.Click("CBTNTryToConnect");
+  EXPECT_TRUE(dimmedMeanwhile);
+  EXPECT_EQ(refusal, "Link busy - connection not started!");
+  EXPECT_FALSE(rig.Dimmed("CBTNTryToConnect"));
+  EXPECT_EQ(rig.app.identity.sensorUnusable, 0);
+  EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
+  const auto log = rig.Log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "TRY TO CONNECT! ..."), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "read error - not sync byte 0x55!"), 0);
 }
 
 TEST(ConnectionTab, ConnectShowsItsTransportButLeavesTheTcpOnlyItem) {
@@ -121,16 +202,19 @@ TEST(ConnectionTab, PortNumberIsTheLeadingDigitsOfItsText) {
   for (const auto& c : cases) EXPECT_EQ(PortFromText(c.text), c.port) << c.text;
 }
 
+// Port 0 is refused by the socket layer at once, as on the real window.
 TEST(ConnectionTab, PortTextWithoutDigitFailsTheConnect) {
   LinkRig rig;
   rig.ChooseTcp(testing::kSensorAddress, "x5000");
+  const double start = rig.ui.Timer();
   rig.ui.Click("CBTNTryToConnect");
+  EXPECT_LT(rig.ui.Timer() - start, 0.5);
   EXPECT_EQ(rig.app.session.tcpPort, 0u);
   EXPECT_EQ(rig.app.session.tcpPortText, "x5000");
   EXPECT_EQ(rig.app.session.tcpConnected, 0);
-  EXPECT_EQ(rig.Status(), "UnableToEstablishConnection");
+  EXPECT_EQ(rig.Status(), "InvalidParameter");
   EXPECT_EQ(rig.Log(), (std::vector<std::string>{"TRY TO CONNECT! ...",
-                                                 "UnableToEstablishConnection"}));
+                                                 "InvalidParameter"}));
   EXPECT_EQ(rig.app.identity.sensorUnusable, 1);
 }
 
@@ -266,8 +350,6 @@ TEST(ConnectionTab, AcceptStoresTheSettingsAndShowsTheEvaluationPage) {
     rig.ChooseSerial(7, 2);
     rig.ui.SetCtrlText("statusLine", "before");
     rig.ui.Click("CBTNAcceptComSetting");
-    EXPECT_EQ(rig.app.session.comPort, 7);
-    EXPECT_EQ(rig.app.session.baudIndex, 2);
     EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabEvaluation);
     EXPECT_EQ(std::filesystem::exists(c.path), c.written);
     EXPECT_EQ(rig.Status(), c.written ? "before" : "Settings file could not be written!");

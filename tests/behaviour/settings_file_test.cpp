@@ -327,12 +327,13 @@ TEST_F(SettingsFile, WritesEveryKeyInOrderFromTheControls) {
             "[APPLICATION]\r\nPanel max = 0\r\nPanel pos. x = 50\r\nPanel pos. y = 100\r\n"
             "Panel width = 780\r\nPanel height = 548\r\nGUI mmButtonState = 1\r\n\r\n"
             "[HARDWAREINFO]\r\nHardware-Type = 2\r\n\r\n");
+  // Only the file takes them: the link keeps its own until the next Connect.
   const LinkSession& s = p.app.session;
-  EXPECT_EQ(s.transportKind, kTcp);
-  EXPECT_EQ(s.comPort, 256);
-  EXPECT_EQ(s.baudIndex, 2);
-  EXPECT_EQ(s.serverAddress, "10.0.0.2");
-  EXPECT_EQ(s.tcpPortText, "5001");
+  EXPECT_EQ(s.transportKind, kRs232);
+  EXPECT_EQ(s.comPort, 1);
+  EXPECT_EQ(s.baudIndex, 4);
+  EXPECT_EQ(s.serverAddress, "");
+  EXPECT_EQ(s.tcpPortText, "5000");
 
   // Port 256 is written but out of range on reading.
   auto next = StartWith(ReadText());

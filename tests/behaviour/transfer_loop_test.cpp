@@ -154,7 +154,7 @@ TEST(TransferLoop, ASilentSensorEndsTheLoopOnTheConnectionPage) {
     EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
     EXPECT_EQ(rig.TextColour("statusLine"), 0xFF0000u);
     EXPECT_EQ(rig.TextColour("connectionLog"), 0xFF0000u);
-    EXPECT_EQ(rig.Status(), "Timeout RS232 Line!");
+    EXPECT_EQ(rig.Status(), tcp ? "Timeout TCP-Server-error!" : "Timeout RS232 Line!");
     EXPECT_FALSE(rig.Dimmed("BTNRun"));
 
     // The next press on Run turns the messages black again.
@@ -256,13 +256,24 @@ TEST(TransferLoop, VideoDrawsTheProfileAndAShortReplyLeavesZeros) {
 }
 
 TEST(TransferLoop, VideoLoopEndsOnAFailedMeasurementWithoutTheConnectionPage) {
-  LoopRig rig;
-  rig.ui.SetActiveTabPage(kMainTab, kTabLight);
-  rig.sensor.Config().scriptedFaults.push_back(sim::Fault::NoReply);
-  rig.Video();
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
-  EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabLight);
-  EXPECT_EQ(rig.Status(), "Timeout RS232 Line!");
+  for (const bool tcp : {false, true}) {
+    SCOPED_TRACE(tcp ? "tcp" : "rs232");
+    LoopRig rig;
+    if (tcp) {
+      rig.ui.AttachTcpSensor("10.0.0.5", 5000, rig.sensor);
+      rig.app.session.transportKind = kTcp;
+      rig.app.session.serverAddress = "10.0.0.5";
+      rig.app.session.tcpPort = 5000;
+      rig.app.session.tcpConnected = ConnectTcpLink(rig.app);
+    }
+    rig.ui.SetActiveTabPage(kMainTab, kTabLight);
+    rig.sensor.Config().scriptedFaults.push_back(sim::Fault::NoReply);
+    rig.Video();
+    EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+    EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabLight);
+    // The failure names the transport the link really uses.
+    EXPECT_EQ(rig.Status(), tcp ? "Timeout TCP-Server-error!" : "Timeout RS232 Line!");
+  }
 }
 
 }  // namespace

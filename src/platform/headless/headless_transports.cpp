@@ -236,12 +236,20 @@ void HeadlessPlatform::SetTcpConnectResult(const std::string& address, unsigned 
 int HeadlessPlatform::ConnectToTCPServer(unsigned* handle, unsigned port,
                                          const std::string& address, TcpCallback callback,
                                          int timeoutMs) {
-  if (handle == nullptr) return tcp_error::kInvalidParameter;
+  // As the real socket layer: no port 0, nothing above 65535.
+  if (handle == nullptr || port == 0 || port > 65535 || timeoutMs < 0) {
+    return tcp_error::kInvalidParameter;
+  }
   auto it = endpoints_.find({address, port});
   if (it != endpoints_.end() && it->second.connectResult < 0) return it->second.connectResult;
   if (it == endpoints_.end() || it->second.sensor == nullptr) {
-    // Nobody answers: the connect gives up after its time-out.
-    WaitQuietly(nowS_ + std::max(0, timeoutMs) / 1000.0, {});
+    // Nobody answers: the connect gives up after its time-out. It waits like
+    // every other wait, running callbacks, and a quit ends it early.
+    const double deadline = nowS_ + timeoutMs / 1000.0;
+    const unsigned long quitsAtStart = quits_;
+    while (deadline - nowS_ > 1e-9 && quits_ == quitsAtStart && !quitBeforeLoop_) {
+      ProcessSystemEvents(deadline - nowS_);
+    }
     return unknownEndpointResult_;
   }
   const unsigned h = nextTcpHandle_++;
