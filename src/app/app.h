@@ -47,6 +47,12 @@ struct App {
   RecorderState recorder;
   SettingsState settings;
   SerialPortListState serialPorts;
+  // The start-up has opened the link, identified the sensor and chosen the
+  // first page; the window is shown before that.
+  bool startUpDone = false;
+  // The window's close has been handled: the run is ending, and the start-up
+  // (which may still be opening the link) starts nothing new.
+  bool closing = false;
 };
 
 // The operation's message into the status line.

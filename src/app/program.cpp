@@ -31,6 +31,8 @@ constexpr int kMainPanelResource = 1;
 constexpr int kHelpPanelResource = 2;
 constexpr double kCloseGraceS = 0.5;
 constexpr const char* kTextNotAvailable = "Function not available in this version!";
+constexpr const char* kTextConnecting = "Connecting ...";
+constexpr const char* kConnectButton = "CBTNTryToConnect";
 
 
 bool IsButton(const std::string& control) {
@@ -54,8 +56,12 @@ void FetchPageHandles(App& app) {
 }
 
 // Opens the stored link and identifies the sensor; true when identified.
+// The window is already up: the waits keep it alive, and Connect stays
+// dimmed until the identification has ended.
 bool OpenStoredLink(App& app) {
   LinkSession& s = app.session;
+  Link::ConnectingScope connecting(app.link);
+  app.ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 1);
   int result = 0;
   if (s.transportKind == kRs232) {
     result = OpenSerialLink(app, s.comPort, s.baudIndex);
@@ -65,7 +71,26 @@ bool OpenStoredLink(App& app) {
     result = ConnectTcpLink(app);
     s.tcpConnected = result;
   }
-  return result == 1 && IdentifySensor(app) == 1;
+  bool identified = false;
+  // A window closed while the link opened wants no identification; its
+  // abort must stand so that every wait ends at once.
+  if (result == 1 && !app.closing) {
+    s.abortRequested = 0;
+    identified = IdentifySensor(app) == 1;
+  }
+  app.ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 0);
+  return identified;
+}
+
+// The page, the graphs and the controls as the link and the sensor leave them.
+void ShowStartState(App& app, bool identified) {
+  Platform& ui = app.ui;
+  // The intensity axis spans the sensor's full scale from the start, so the
+  // threshold line the parameter read has drawn is in view before any video.
+  ui.SetAxisRange("GRAPHVideo", Axis::YLeft, 1.0, app.identity.videoFullScale);
+  ui.RefreshGraph("GRAPHVideo");
+  ui.SetActiveTabPage(kMainTab, identified ? kTabEvaluation : kTabConnection);
+  RefreshDependentControls(app);
 }
 
 void SetStripTraceColours(Platform& ui) {
@@ -77,6 +102,7 @@ void SetStripTraceColours(Platform& ui) {
 
 void CloseMainWindow(App& app) {
   Platform& ui = app.ui;
+  app.closing = true;
   StopTransfer(app.transfer);
   app.session.abortRequested = 1;
   WriteSettingsFile(app, app.settings.path);  // a failed write at closing is not fatal
@@ -222,17 +248,20 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   ui.SetCtrlAttr("statusLine", Attr::TextColor, 0x000000);
   ui.SetCtrlAttr("connectionLog", Attr::TextColor, 0x000000);
 
-  const bool identified = OpenStoredLink(app);
-  // The intensity axis spans the sensor's full scale from the start, so the
-  // threshold line the parameter read has drawn is in view before any video.
-  ui.SetAxisRange("GRAPHVideo", Axis::YLeft, 1.0, app.identity.videoFullScale);
-  ui.RefreshGraph("GRAPHVideo");
-  ui.SetActiveTabPage(kMainTab, identified ? kTabEvaluation : kTabConnection);
+  // The window comes up at once: a sensor that is slow to answer, or an
+  // address where nobody answers, must not keep it hidden for seconds. The
+  // first page is chosen when the identification has ended.
   RefreshDependentControls(app);
-
+  ui.SetCtrlText("statusLine", kTextConnecting);
   ui.DisplayPanel(app.panels.mainPanel);
   ui.SetActivePanel(app.panels.mainPanel);
   ui.SetActiveCtrl("BTNStop");
+
+  const bool identified = OpenStoredLink(app);
+  // Closed meanwhile: the run ends without touching the window again.
+  if (app.closing) return 0;
+  ShowStartState(app, identified);
+  app.startUpDone = true;
   return 0;
 }
 

@@ -131,6 +131,64 @@ TEST_F(StartupTest, IncompatibleFirmwareLeavesTheLinkFaultOnConnection) {
   EXPECT_NE(ui.GetCtrlAttr("BTNSend", Attr::Dimmed), 0);
 }
 
+// An address where nobody answers: the window is up at once and alive
+// while the connect waits, with Connect dimmed and sensor buttons refused;
+// the page is chosen when the connect has given up.
+TEST_F(StartupTest, AnUnansweringAddressShowsTheWindowAtOnce) {
+  WriteSettings(
+      "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"10.9.9.9\"\r\nPORT NUMBER = \"5000\"\r\n");
+  bool visible = false;
+  bool connectDimmed = false;
+  std::string statusWhileConnecting, getAnswer;
+  ui.SetActiveTabPage("TABmain", kTabLight);  // where the layout may leave it
+  ui.Post([&] {
+    visible = ui.IsPanelVisible(app.panels.mainPanel);
+    statusWhileConnecting = ui.GetCtrlText("statusLine");
+    connectDimmed = ui.GetCtrlAttr("CBTNTryToConnect", Attr::Dimmed) != 0;
+    ui.Fire("BTNGet", Event::Commit);
+    getAnswer = ui.GetCtrlText("statusLine");
+  }, 1.0);
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(statusWhileConnecting, "Connecting ...");
+  EXPECT_TRUE(connectDimmed);
+  EXPECT_EQ(getAnswer, "Link busy - parameter-frame not received!");
+  EXPECT_NEAR(ui.Timer(), 4.0, 0.01);  // the connect's own time-out
+  EXPECT_EQ(ui.GetCtrlText("statusLine"), "UnableToEstablishConnection");
+  EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
+  EXPECT_EQ(ui.GetCtrlAttr("CBTNTryToConnect", Attr::Dimmed), 0);
+  EXPECT_TRUE(app.startUpDone);
+}
+
+// Closing the window while the start-up connect waits ends the run: the wait
+// gives up, nothing is identified, and the event loop does not start.
+TEST_F(StartupTest, ClosingWhileTheStartUpConnectWaitsEndsTheRun) {
+  WriteSettings(
+      "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"10.9.9.9\"\r\nPORT NUMBER = \"5000\"\r\n");
+  ui.Post([&] { ui.FirePanel(app.panels.mainPanel, Event::Close); }, 1.0);
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+  EXPECT_LT(ui.Timer(), 1.6);  // the close's own half second, not the connect's four
+  EXPECT_FALSE(app.startUpDone);
+  EXPECT_TRUE(fs::exists(dir / "LineView.ini"));
+  const double before = ui.Timer();
+  ui.RunUserInterface();  // the quit came before the loop: it ends at once
+  EXPECT_EQ(ui.Timer(), before);
+  Shutdown(app);
+}
+
+// An abort left set (a Disconnect pressed and released off its button) must
+// not end the waits of the start-up's identification.
+TEST_F(StartupTest, ASuccessfulOpenClearsAStaleAbort) {
+  ui.AttachSerialSensor(1, sensor);
+  StartOptions options;
+  options.beforeConnect = [](App& a) { a.session.abortRequested = 1; };
+  ASSERT_EQ(StartUp(app, registry, options), 0);
+  EXPECT_EQ(app.session.abortRequested, 0);
+  EXPECT_EQ(app.identity.sensorUnusable, 0);
+  EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabEvaluation);
+}
+
 TEST_F(StartupTest, AFailingPanelLoadEndsTheStart) {
   for (int resource : {1, 2}) {
     HeadlessPlatform failing;

@@ -55,7 +55,7 @@ TEST(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
 
   auto* timer = new QTimer(&Application());
   QObject::connect(timer, &QTimer::timeout, [&] {
-    if (app.panels.mainPanel <= 0 || !ui.IsPanelVisible(app.panels.mainPanel)) return;
+    if (!app.startUpDone) return;  // the window shows before the link is up
     timer->stop();
     timer->deleteLater();
     // While the loop runs (inside the Run click below), look and press Stop.

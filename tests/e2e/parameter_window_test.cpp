@@ -37,10 +37,10 @@ QApplication& Application() {
 }
 
 // Runs `step` once the window is up (start-up done), inside the event loop.
-void WhenShown(QtPlatform& ui, App& app, std::function<void()> step) {
+void WhenShown(App& app, std::function<void()> step) {
   auto* timer = new QTimer(&Application());
-  QObject::connect(timer, &QTimer::timeout, [&ui, &app, timer, step] {
-    if (app.panels.mainPanel <= 0 || !ui.IsPanelVisible(app.panels.mainPanel)) return;
+  QObject::connect(timer, &QTimer::timeout, [&app, timer, step] {
+    if (!app.startUpDone) return;  // the window shows before the link is up
     timer->stop();
     timer->deleteLater();
     step();
@@ -81,7 +81,7 @@ TEST(ParameterWindow, TeachStoreThresholdAndEvaluationWindowOnTheRealWindow) {
   int teachShown = 0, beginShown = 0, previewGraphs = 0, storedGraphs = 0;
   double previewWidth = 0.0, curveWidth = 0.0, drawnAt128 = 0.0;
   std::string storeStatus;
-  WhenShown(ui, app, [&] {
+  WhenShown(app, [&] {
     auto* video = qobject_cast<QCustomPlot*>(ui.CtrlWidget("GRAPHVideo"));
 
     QTest::mouseClick(ui.CtrlWidget("ButtonTeach"), Qt::LeftButton);

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,10 +66,10 @@ class ProgramTest : public ::testing::Test {
     return text.str();
   }
   // Runs `step` once the window is up (start-up done), inside the event loop.
-  void WhenShown(QtPlatform& ui, App& app, std::function<void()> step) {
+  void WhenShown(App& app, std::function<void()> step) {
     auto* timer = new QTimer(&Application());
-    QObject::connect(timer, &QTimer::timeout, [&ui, &app, timer, step] {
-      if (app.panels.mainPanel <= 0 || !ui.IsPanelVisible(app.panels.mainPanel)) return;
+    QObject::connect(timer, &QTimer::timeout, [&app, timer, step] {
+      if (!app.startUpDone) return;  // the window shows before the link is up
       timer->stop();
       timer->deleteLater();
       step();
@@ -93,7 +95,7 @@ TEST_F(ProgramTest, IdentifiesTheStoredSensorShowsHelpAndRewritesSettingsOnClose
   int activePage = -1;
   bool helpShown = false, helpHiddenAgain = false;
   Rect helpAt, expectedAt;
-  WhenShown(ui, app, [&] {
+  WhenShown(app, [&] {
     QWidget* main = ui.PanelWidget(app.panels.mainPanel);
     title = main->windowTitle().toStdString();
     activePage = ui.GetActiveTabPage("TABmain");
@@ -140,6 +142,83 @@ TEST_F(ProgramTest, IdentifiesTheStoredSensorShowsHelpAndRewritesSettingsOnClose
             std::string::npos);
 }
 
+// A loopback port whose listener never accepts and whose queue is full: a
+// connect to it gets no answer at all, like an address where nobody is.
+class SilentListener {
+ public:
+  SilentListener() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), length) != 0 ||
+        ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(at.sin_port);
+    for (int& fill : fills_) {
+      fill = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      (void)::connect(fill, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    }
+  }
+  ~SilentListener() {
+    for (int fill : fills_) ::close(fill);
+    ::close(listener_);
+  }
+  unsigned Port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int fills_[3] = {-1, -1, -1};
+  unsigned port_ = 0;
+};
+
+// The window is up and alive at once while the start-up connect waits for
+// an address that never answers; the first page follows the outcome.
+TEST_F(ProgramTest, AnUnansweringAddressShowsTheWindowAtOnce) {
+  SilentListener silent;
+  ASSERT_NE(silent.Port(), 0u);
+  InstallLayout();
+  std::ofstream(dir_ / "LineView.ini", std::ios::binary)
+      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
+      << silent.Port() << "\"\r\n";
+
+  QtPlatform ui;
+  ui.SetProgramDir(dir_.string());
+  App app(ui);
+  const double start = ui.Timer();
+  double shownAfter = -1.0;
+  std::string statusWhileWaiting, finalStatus;
+  bool doneWhileWaiting = true;
+  int finalPage = -1;
+  auto* watch = new QTimer(&Application());
+  QObject::connect(watch, &QTimer::timeout, [&] {
+    if (app.panels.mainPanel <= 0 || !ui.IsPanelVisible(app.panels.mainPanel)) return;
+    watch->stop();
+    watch->deleteLater();
+    shownAfter = ui.Timer() - start;
+    statusWhileWaiting = ui.GetCtrlText("statusLine");
+    doneWhileWaiting = app.startUpDone;
+  });
+  watch->start(20);
+  WhenShown(app, [&] {
+    finalStatus = ui.GetCtrlText("statusLine");
+    finalPage = ui.GetActiveTabPage("TABmain");
+    ui.PanelWidget(app.panels.mainPanel)->close();
+  });
+  EXPECT_EQ(RunProgram(app, {}), 0);
+
+  EXPECT_GE(shownAfter, 0.0);
+  EXPECT_LT(shownAfter, 1.0);
+  EXPECT_EQ(statusWhileWaiting, "Connecting ...");
+  EXPECT_FALSE(doneWhileWaiting);
+  EXPECT_EQ(finalStatus, "TimeOutError");
+  EXPECT_EQ(finalPage, kTabConnection);
+  EXPECT_GE(ui.Timer() - start, 4.0);  // the connect waited its full time
+}
+
 TEST_F(ProgramTest, MissingLayoutEndsWithMinusOneAndShowsNothing) {
   QtPlatform ui;
   ui.SetProgramDir(dir_.string());
@@ -169,7 +248,7 @@ TEST_F(ProgramTest, CalibrationFileGoesToTheSensorAndReadsBack) {
   bool serviceShown = false;
   std::string fileText, afterWrite, afterRead;
   int serialAfterRead = 0;
-  WhenShown(ui, app, [&] {
+  WhenShown(app, [&] {
     ui.SetActiveTabPage("TABmain", kTabCalibration);
     QTest::mouseDClick(ui.CtrlWidget("TEXTcalibration"), Qt::RightButton);
     serviceShown = ui.GetCtrlAttr("WriteXFLASH", Attr::Visible) != 0;

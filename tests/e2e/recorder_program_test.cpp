@@ -77,7 +77,7 @@ TEST(RecorderProgram, TimedAndTriggeredRecordingsOfTenSamples) {
   };
   auto* timer = new QTimer(&Application());
   QObject::connect(timer, &QTimer::timeout, [&] {
-    if (app.panels.mainPanel <= 0 || !ui.IsPanelVisible(app.panels.mainPanel)) return;
+    if (!app.startUpDone) return;  // the window shows before the link is up
     timer->stop();
     timer->deleteLater();
     ui.SetActiveTabPage("TABmain", kTabRecorder);

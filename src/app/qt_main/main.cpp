@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   std::function<void()> pressButton = [&] {
     // Timers also fire inside the start-up's waits: press once the window is
     // shown (the start-up is through) and the link is free.
-    if (!platform.IsPanelVisible(app.panels.mainPanel) || app.link.Busy() ||
+    if (!app.startUpDone || app.link.Busy() ||
         app.transfer.transferState == torix::kTransferRunning) {
       QTimer::singleShot(100, pressButton);
       return;
@@ -107,18 +107,25 @@ int main(int argc, char** argv) {
                            .save(QString::fromStdString(screenshot), "PNG");
     if (!saved) std::fprintf(stderr, "TORIX-LineView: cannot write %s\n", screenshot.c_str());
     torix::StopTransfer(app.transfer);  // a pressed loop ends, then the window
+    // Whatever the link is doing, every wait ends now: the picture is taken.
+    app.session.abortRequested = 1;
     platform.QuitUserInterface(saved ? 0 : 1);
   };
+  // The start-up's link and identification get this long to finish; a
+  // sensor that never answers is pictured as the window shows it then.
+  constexpr double kLinkPatienceS = 8.0;
+  const double started = platform.Timer();
   std::function<void()> whenReady = [&] {
-    // Not while the start-up still talks to the sensor (a quit then would be
-    // lost); a pressed loop first runs for a while.
+    // A pressed loop first runs for a while.
     const bool looping = app.transfer.transferState == torix::kTransferRunning;
+    const bool settled = press.empty() ? !app.link.Busy() : looping;
+    const bool patienceOver = platform.Timer() - started > kLinkPatienceS;
     if (!platform.IsPanelVisible(app.panels.mainPanel) ||
-        (press.empty() ? app.link.Busy() : !looping)) {
+        (!(app.startUpDone && settled) && !patienceOver)) {
       QTimer::singleShot(100, whenReady);
       return;
     }
-    QTimer::singleShot(press.empty() ? 0 : 1500, takePicture);
+    QTimer::singleShot(press.empty() || !settled ? 0 : 1500, takePicture);
   };
   // Once the event loop runs: let the demo sensor deliver, then picture the window.
   if (!screenshot.empty()) QTimer::singleShot(1500, whenReady);

@@ -67,7 +67,18 @@ void HeadlessPlatform::DelayWithEventProcessing(double seconds) {
 }
 
 void HeadlessPlatform::RunUserInterface() {
+  // A quit asked for before the loop ran (inside the start-up's waits)
+  // ends it at once, as on the real window.
+  if (quitBeforeLoop_) {
+    quitBeforeLoop_ = false;
+    return;
+  }
   quitRequested_ = false;
+  struct LoopScope {
+    int& depth;
+    explicit LoopScope(int& d) : depth(d) { ++depth; }
+    ~LoopScope() { --depth; }
+  } inLoop(loopDepth_);
   while (!quitRequested_) {
     bool canHappen = !posted_.empty() || NextDueTime() < kNever;
     for (const auto& [handle, c] : conversations_) {
@@ -81,6 +92,8 @@ void HeadlessPlatform::RunUserInterface() {
 void HeadlessPlatform::QuitUserInterface(int code) {
   quitRequested_ = true;
   quitCode_ = code;
+  ++quits_;
+  if (loopDepth_ == 0) quitBeforeLoop_ = true;
 }
 
 void HeadlessPlatform::Post(std::function<void()> action, double afterS) {

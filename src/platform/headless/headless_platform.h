@@ -343,6 +343,9 @@ class HeadlessPlatform : public Platform {
   unsigned long eventPasses_ = 0;
   bool quitRequested_ = false;
   int quitCode_ = 0;
+  int loopDepth_ = 0;            // RunUserInterface calls under way
+  bool quitBeforeLoop_ = false;  // a quit came while no loop ran
+  unsigned long quits_ = 0;      // QuitUserInterface calls so far
 
   // transports
   std::map<int, headless::SerialPortState> serial_;

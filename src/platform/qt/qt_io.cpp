@@ -1,5 +1,8 @@
 // Serial port and TCP client of the Qt platform.
 #include "platform/qt/qt_platform.h"
+
+#include <QTcpSocket>
+
 #include "platform/qt/serial_ports.h"
 #include "platform/qt/tcp_clients.h"
 
@@ -28,7 +31,20 @@ std::map<int, std::string> QtPlatform::ComPortDeviceOverrides() { return serial_
 
 int QtPlatform::ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
                                    TcpCallback callback, int timeoutMs) {
-  return tcp_->Connect(handle, port, address, std::move(callback), timeoutMs);
+  if (handle == nullptr || port == 0 || port > 65535 || timeoutMs < 0) {
+    return tcp_error::kInvalidParameter;
+  }
+  // The connect waits like every other wait: the window stays alive (tabs,
+  // resizes, a close) while an address takes its time to answer. A quit
+  // ends the wait, so a closed window does not linger for the time-out.
+  auto socket = tcp_->StartConnect(port, address);
+  const double deadline = Timer() + timeoutMs / 1000.0;
+  const unsigned long quitsAtStart = quits_;
+  for (double now = Timer(); TcpClients::Connecting(*socket) && now < deadline; now = Timer()) {
+    if (quits_ != quitsAtStart || quitPending_) break;
+    ProcessSystemEvents(deadline - now);
+  }
+  return tcp_->FinishConnect(std::move(socket), handle, std::move(callback));
 }
 int QtPlatform::ClientTCPRead(unsigned handle, uint8_t* dest, size_t maxBytes, int /*timeoutMs*/) {
   // Called from the data-ready event: whatever has arrived is read at once.

@@ -84,6 +84,10 @@ std::string QtPlatform::ProgramDir() {
 }
 
 void QtPlatform::RunUserInterface() {
+  if (quitPending_) {
+    quitPending_ = false;
+    return;
+  }
   QEventLoop loop;
   runLoop_ = &loop;
   exitCode_ = loop.exec();
@@ -92,7 +96,12 @@ void QtPlatform::RunUserInterface() {
 
 void QtPlatform::QuitUserInterface(int code) {
   exitCode_ = code;
-  if (runLoop_ != nullptr) runLoop_->exit(code);
+  ++quits_;
+  if (runLoop_ != nullptr) {
+    runLoop_->exit(code);
+  } else {
+    quitPending_ = true;
+  }
 }
 
 }  // namespace torix

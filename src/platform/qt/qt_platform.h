@@ -184,6 +184,12 @@ class QtPlatform final : public Platform {
   std::unique_ptr<GraphBook> graphs_;
   QEventLoop* runLoop_ = nullptr;
   int exitCode_ = 0;
+  // A quit asked for before the event loop runs (the start-up's waits run
+  // callbacks, the window's close among them) ends that loop at once.
+  bool quitPending_ = false;
+  // Counts QuitUserInterface calls, so a wait can tell that the program is
+  // ending while it waits.
+  unsigned long quits_ = 0;
   std::string programDir_;
   bool waitCursor_ = false;
 };

@@ -36,23 +36,35 @@ TcpClients::~TcpClients() {
   for (auto& [handle, c] : conversations_) c.socket->disconnect();
 }
 
-int TcpClients::Connect(unsigned* handle, unsigned port, const std::string& address,
-                        TcpCallback callback, int timeoutMs) {
-  if (handle == nullptr || port == 0 || port > 65535 || timeoutMs < 0) {
-    return tcp_error::kInvalidParameter;
-  }
+std::unique_ptr<QTcpSocket> TcpClients::StartConnect(unsigned port, const std::string& address) {
   retired_.clear();
   auto socket = std::make_unique<QTcpSocket>();
   // Unbuffered: a write goes straight to the socket instead of through a
   // write buffer and its notifier (two dispatcher wake-ups per frame).
   socket->connectToHost(QString::fromStdString(address), static_cast<quint16>(port),
                         QIODevice::ReadWrite | QIODevice::Unbuffered);
-  if (!socket->waitForConnected(timeoutMs) && socket->state() != QAbstractSocket::ConnectedState) {
+  // Its progress counts as news for the waiting pass.
+  QObject::connect(socket.get(), &QAbstractSocket::stateChanged, socket.get(),
+                   [this] { activity_.Note(); });
+  return socket;
+}
+
+bool TcpClients::Connecting(const QTcpSocket& socket) {
+  const QAbstractSocket::SocketState state = socket.state();
+  return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+}
+
+int TcpClients::FinishConnect(std::unique_ptr<QTcpSocket> socket, unsigned* handle,
+                              TcpCallback callback) {
+  // The progress watch of StartConnect has done its work.
+  QObject::disconnect(socket.get(), &QAbstractSocket::stateChanged, nullptr, nullptr);
+  if (socket->state() != QAbstractSocket::ConnectedState) {
+    const bool timedOut = Connecting(*socket);
     const QAbstractSocket::SocketError error = socket->error();
     socket->abort();
     // No error of its own: the wait simply ran out.
-    return error == QAbstractSocket::UnknownSocketError ? tcp_error::kTimeOutError
-                                                        : ConnectErrorCode(error);
+    return timedOut || error == QAbstractSocket::UnknownSocketError ? tcp_error::kTimeOutError
+                                                                     : ConnectErrorCode(error);
   }
   // Frames are small and answered at once: no Nagle delay on the requests.
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);

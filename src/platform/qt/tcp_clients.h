@@ -21,8 +21,14 @@ class TcpClients {
   explicit TcpClients(Activity& activity);
   ~TcpClients();
 
-  int Connect(unsigned* handle, unsigned port, const std::string& address, TcpCallback callback,
-              int timeoutMs);
+  // A connect in two steps, so the caller can process events in between:
+  // StartConnect begins it; Connecting says whether it is still under way;
+  // FinishConnect takes a connected socket into a conversation (0 and the
+  // handle) or gives the error of a failed one (a connect still under way
+  // has run out of time).
+  std::unique_ptr<QTcpSocket> StartConnect(unsigned port, const std::string& address);
+  static bool Connecting(const QTcpSocket& socket);
+  int FinishConnect(std::unique_ptr<QTcpSocket> socket, unsigned* handle, TcpCallback callback);
   int Read(unsigned handle, uint8_t* dest, size_t maxBytes);
   int Write(unsigned handle, const uint8_t* data, size_t count);
   int Disconnect(unsigned handle);
