@@ -46,7 +46,12 @@ void ShowContextHelp(App& app, const CallbackArgs& args) {
   const std::string callback = app.ui.CtrlCallbackName(args.control);
   const HelpEntry* entry = FindHelp(callback);
   if (entry == nullptr) return;
-  const HelpPlacement at = PlaceHelp(app, callback, std::string(entry->page), args.control);
+  const HelpPlacement wanted = PlaceHelp(app, callback, std::string(entry->page), args.control);
+  // The rules put the pop-up beside the control; near the window's or the
+  // screen's right or bottom edge that would cut its text off.
+  const Rect popup = app.ui.GetPanelRect(app.panels.helpPanel);
+  const Rect shown = VisibleWindowArea(app.ui.GetPanelRect(app.panels.mainPanel), app.ui.ScreenRects());
+  const HelpPlacement at = KeepInside(wanted, popup.height, popup.width, shown);
   app.ui.SetPanelPos(app.panels.helpPanel, at.top, at.left);
   app.ui.DisplayPanel(app.panels.helpPanel);
   app.ui.SetCtrlText("helpTextBox", std::string(entry->text));

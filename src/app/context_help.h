@@ -3,21 +3,19 @@
 
 #include <string>
 
+#include "app/help_placement.h"
 #include "platform/platform.h"
 
 namespace torix {
 
 struct App;
 
-struct HelpPlacement {
-  int top = 0;
-  int left = 0;
-};
-
-// Where the pop-up goes for a control, in mainPanel coordinates.
+// Where the pop-up goes for a control by its rule, in mainPanel coordinates
+// (before it is kept in view).
 HelpPlacement PlaceHelp(App& app, const std::string& callback, const std::string& page,
                         const std::string& control);
-// Places helpPanel beside the clicked control and shows its help text.
+// Places helpPanel beside the clicked control, wholly in view, and shows
+// its help text.
 // Controls without a help text are ignored.
 void ShowContextHelp(App& app, const CallbackArgs& args);
 // Shows the help when the event is a right click; true when it was one.

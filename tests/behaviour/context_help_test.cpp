@@ -70,6 +70,31 @@ TEST_F(ContextHelpTest, PlacementByRule) {
   }
 }
 
+// Near the window's or the screen's edges the pop-up moves back into view.
+TEST_F(ContextHelpTest, PopupStaysWhollyInView) {
+  ui.SetScreenRect({0, 0, 1080, 1920});
+  ui.SetPanelRect(app.panels.helpPanel, {0, 0, 118, 340});
+  ui.SetCtrlRect("BTNRun", {448, 12, 30, 48});
+  ui.SetCtrlRect("BTNGet", {448, 308, 30, 116});
+  const struct {
+    const char* what;
+    Rect window;
+    const char* control;
+    int top, left;
+  } cases[] = {
+      {"in the middle of the screen", {200, 300, 548, 780}, "BTNGet", 448 - 45, 308 + 116 + 15},
+      {"Run at the window's bottom", {200, 300, 548, 780}, "BTNRun", 548 - 118, 12 + 48 + 5},
+      {"window past the screen's right edge", {200, 1500, 548, 780}, "BTNGet", 403, 1920 - 1500 - 340},
+      {"window past the screen's bottom", {700, 300, 548, 780}, "BTNGet", 1080 - 700 - 118, 439},
+  };
+  for (const auto& c : cases) {
+    ui.SetPanelRect(app.panels.mainPanel, c.window);
+    RightClick(c.control);
+    EXPECT_EQ(HelpRect().top, c.top) << c.what;
+    EXPECT_EQ(HelpRect().left, c.left) << c.what;
+  }
+}
+
 TEST_F(ContextHelpTest, SecondRightClickMovesAndRefillsTheOnePopup) {
   ui.SetCtrlRect("SLIDEpower", {50, 20, 30, 200});
   ui.SetCtrlRect("BTNStop", {300, 500, 25, 80});

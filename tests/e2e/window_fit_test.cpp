@@ -182,6 +182,26 @@ TEST_F(WindowFit, RightClicksShowHelpWithoutEditMenus) {
   }
 }
 
+// The help of the controls near the window's edges opens wholly inside it.
+TEST_F(WindowFit, HelpPopUpsStayInsideTheWindow) {
+  const Rect window = ui_.GetPanelRect(app_.panels.mainPanel);
+  for (const char* control : {"BTNRun", "BTNStop", "BTNVideo", "BTNSend", "BTNGet", "RBTFile",
+                              "NEDITEdgeRight", "NEDITEdgeLeft", "GRAPHVideo"}) {
+    SCOPED_TRACE(control);
+    QWidget* target = ui_.CtrlWidget(control);
+    ASSERT_NE(target, nullptr);
+    if (auto* inner = target->findChild<QLineEdit*>()) target = inner;
+    SystemClick(target, Qt::RightButton);
+    if (!ui_.IsPanelVisible(app_.panels.helpPanel)) continue;  // no help of its own
+    const Rect help = ui_.GetPanelRect(app_.panels.helpPanel);
+    EXPECT_GE(help.top, 0);
+    EXPECT_GE(help.left, 0);
+    EXPECT_LE(help.top + help.height, window.height);
+    EXPECT_LE(help.left + help.width, window.width);
+    SystemClick(ui_.CtrlWidget("helpTextBox"), Qt::LeftButton);
+  }
+}
+
 // Showing a set again and again redraws the position bar; its items do not pile up.
 TEST_F(WindowFit, RepeatedSetsKeepThePositionBarsItemCount) {
   auto* bar = qobject_cast<QCustomPlot*>(ui_.CtrlWidget("positionGraph"));
