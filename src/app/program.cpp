@@ -82,14 +82,17 @@ bool OpenStoredLink(App& app) {
   return identified;
 }
 
+// The intensity axis spans the sensor's full scale from the start, so the
+// threshold line the parameter read has drawn is in view before any video.
+void ShowVideoFullScale(App& app) {
+  app.ui.SetAxisRange("GRAPHVideo", Axis::YLeft, 1.0, app.identity.videoFullScale);
+  app.ui.RefreshGraph("GRAPHVideo");
+}
+
 // The page, the graphs and the controls as the link and the sensor leave them.
 void ShowStartState(App& app, bool identified) {
-  Platform& ui = app.ui;
-  // The intensity axis spans the sensor's full scale from the start, so the
-  // threshold line the parameter read has drawn is in view before any video.
-  ui.SetAxisRange("GRAPHVideo", Axis::YLeft, 1.0, app.identity.videoFullScale);
-  ui.RefreshGraph("GRAPHVideo");
-  ui.SetActiveTabPage(kMainTab, identified ? kTabEvaluation : kTabConnection);
+  ShowVideoFullScale(app);
+  app.ui.SetActiveTabPage(kMainTab, identified ? kTabEvaluation : kTabConnection);
   RefreshDependentControls(app);
 }
 
@@ -251,6 +254,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   // The window comes up at once: a sensor that is slow to answer, or an
   // address where nobody answers, must not keep it hidden for seconds. The
   // first page is chosen when the identification has ended.
+  ShowVideoFullScale(app);
   RefreshDependentControls(app);
   ui.SetCtrlText("statusLine", kTextConnecting);
   ui.DisplayPanel(app.panels.mainPanel);

@@ -7,8 +7,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include "calib/calib_file.h"
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
+#include "support/quiet_listener.h"
 
 namespace torix {
 namespace {
@@ -142,43 +141,10 @@ TEST_F(ProgramTest, IdentifiesTheStoredSensorShowsHelpAndRewritesSettingsOnClose
             std::string::npos);
 }
 
-// A loopback port whose listener never accepts and whose queue is full: a
-// connect to it gets no answer at all, like an address where nobody is.
-class SilentListener {
- public:
-  SilentListener() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof at;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), length) != 0 ||
-        ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(at.sin_port);
-    for (int& fill : fills_) {
-      fill = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      (void)::connect(fill, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    }
-  }
-  ~SilentListener() {
-    for (int fill : fills_) ::close(fill);
-    ::close(listener_);
-  }
-  unsigned Port() const { return port_; }
-
- private:
-  int listener_ = -1;
-  int fills_[3] = {-1, -1, -1};
-  unsigned port_ = 0;
-};
-
 // The window is up and alive at once while the start-up connect waits for
 // an address that never answers; the first page follows the outcome.
 TEST_F(ProgramTest, AnUnansweringAddressShowsTheWindowAtOnce) {
-  SilentListener silent;
+  testing::QuietListener silent(testing::QuietListener::Kind::Silent);
   ASSERT_NE(silent.Port(), 0u);
   InstallLayout();
   std::ofstream(dir_ / "LineView.ini", std::ios::binary)
