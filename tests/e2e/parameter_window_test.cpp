@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/program.h"
@@ -27,6 +28,15 @@ namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The graphs shown, in stacking order; deleted ones are hidden for reuse.
+std::vector<QCPGraph*> VisibleGraphs(QCustomPlot* plot) {
+  std::vector<QCPGraph*> shown;
+  for (int i = 0; i < plot->graphCount(); ++i) {
+    if (plot->graph(i)->visible()) shown.push_back(plot->graph(i));
+  }
+  return shown;
+}
 
 QApplication& Application() {
   static int argc = 1;
@@ -93,17 +103,19 @@ TEST(ParameterWindow, TeachStoreThresholdAndEvaluationWindowOnTheRealWindow) {
 
     ui.SetActiveTabPage("TABmain", kTabLight);
     qobject_cast<LabeledSlider*>(ui.CtrlWidget("SLIDEVideoThreshold"))->setValue(55);
-    previewGraphs = video->graphCount();
+    std::vector<QCPGraph*> shown = VisibleGraphs(video);
+    previewGraphs = static_cast<int>(shown.size());
     if (previewGraphs == 3) {
-      curveWidth = video->graph(1)->pen().widthF();
-      previewWidth = video->graph(2)->pen().widthF();
+      curveWidth = shown[1]->pen().widthF();
+      previewWidth = shown[2]->pen().widthF();
     }
 
     AnswerYesSoon();
     QTest::mouseClick(ui.CtrlWidget("CBTNSaveThreshold"), Qt::LeftButton);
     storeStatus = ui.GetCtrlText("statusLine");
-    storedGraphs = video->graphCount();
-    if (storedGraphs == 2) drawnAt128 = video->graph(1)->data()->at(128)->value;
+    shown = VisibleGraphs(video);
+    storedGraphs = static_cast<int>(shown.size());
+    if (storedGraphs == 2) drawnAt128 = shown[1]->data()->at(128)->value;
     ui.PanelWidget(app.panels.mainPanel)->close();
   });
   EXPECT_EQ(RunProgram(app, {}), 0);

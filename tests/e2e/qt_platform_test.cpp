@@ -22,6 +22,13 @@
 namespace torix {
 namespace {
 
+// Deleted drawings are hidden and kept for reuse; what is shown is what counts.
+int VisiblePlottables(QCustomPlot* plot) {
+  int shown = 0;
+  for (int i = 0; i < plot->plottableCount(); ++i) shown += plot->plottable(i)->visible() ? 1 : 0;
+  return shown;
+}
+
 using K = ControlKind;
 constexpr std::string_view kPanels[] = {"mainPanel", "helpPanel", "PageOne", "PageTwo"};
 constexpr ControlSpec kControls[] = {
@@ -369,9 +376,19 @@ TEST_F(QtPlatformTest, GraphPlotsAndStripChart) {
   EXPECT_GT(ui_.PlotXY("GRAPHVideo", {1, 2, 3}, {5, 6, 7}, 0xFF0000, LineStyle::Solid, false), 0);
   EXPECT_GT(ui_.PlotXY("GRAPHVideo", {3, 1, 2}, {5, 6, 7}, 0x008000, LineStyle::Dot, true), 0);
   EXPECT_GT(ui_.PlotRectangle("GRAPHVideo", 0, 0, 1, 1, 0, 0x00FF00), 0);
-  EXPECT_EQ(plot->plottableCount(), 2);
+  EXPECT_EQ(VisiblePlottables(plot), 2);
   ui_.DeleteGraphPlot("GRAPHVideo", -1, true);
-  EXPECT_EQ(plot->plottableCount(), 0);
+  EXPECT_EQ(VisiblePlottables(plot), 0);
+  // Drawing again reuses the deleted drawings instead of making new ones.
+  const int made = plot->plottableCount() + plot->itemCount();
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    ui_.PlotXY("GRAPHVideo", {1, 2, 3}, {5, 6, 7}, 0xFF0000, LineStyle::Solid, false);
+    ui_.PlotXY("GRAPHVideo", {3, 1, 2}, {5, 6, 7}, 0x008000, LineStyle::Dot, true);
+    ui_.PlotRectangle("GRAPHVideo", 0, 0, 1, 1, 0, 0x00FF00);
+    EXPECT_EQ(VisiblePlottables(plot), 2);
+    ui_.DeleteGraphPlot("GRAPHVideo", -1, false);
+  }
+  EXPECT_EQ(plot->plottableCount() + plot->itemCount(), made);
 
   ui_.SetStripTraces("GRAPHVideo", 2);
   ui_.SetStripPointsPerScreen("GRAPHVideo", 5);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <qcustomplot.h>
 
+#include <QScreen>
+#include <QTimer>
+
 namespace torix {
 namespace {
 
@@ -29,6 +32,33 @@ void RemoveLayerable(QCustomPlot* plot, QCPLayerable* layerable) {
   } else if (auto* item = qobject_cast<QCPAbstractItem*>(layerable)) {
     plot->removeItem(item);
   }
+}
+
+// A recycled drawing of one kind, nullptr when none is left. The oldest
+// comes first, so drawings made in the same order keep their stacking.
+template <typename T>
+T* TakeSpare(std::vector<QPointer<T>>& spares) {
+  while (!spares.empty()) {
+    T* spare = spares.front().data();
+    spares.erase(spares.begin());
+    if (spare != nullptr) return spare;
+  }
+  return nullptr;
+}
+
+// Sets the pen only when it changes: building a pen allocates.
+template <typename Drawing>
+void SetPen(Drawing* drawing, const QColor& color, double width, Qt::PenStyle style) {
+  const QPen& now = drawing->pen();
+  if (now.color() == color && now.widthF() == width && now.style() == style) return;
+  drawing->setPen(QPen(color, width, style));
+}
+
+// The time between two frames of the screen the graph is on.
+int FrameIntervalMs(const QWidget* widget) {
+  const QScreen* screen = widget->screen();
+  const double hz = screen != nullptr ? screen->refreshRate() : 0.0;
+  return hz >= 1.0 ? std::max(1, static_cast<int>(1000.0 / hz)) : 16;
 }
 
 }  // namespace
@@ -59,31 +89,66 @@ void GraphBook::Replot(QCustomPlot* plot, State& state) {
       AxisOf(plot, axis)->rescale(true);
     }
   }
-  plot->replot(QCustomPlot::rpQueuedReplot);
+  Repaint(plot, state);
+}
+
+void GraphBook::Repaint(QCustomPlot* plot, State& state) {
+  if (!state.repaintTimer) {
+    state.repaintTimer = new QTimer(plot);
+    state.repaintTimer->setSingleShot(true);
+    QObject::connect(state.repaintTimer, &QTimer::timeout, plot, [this, plot] {
+      Of(plot).lastRepaint.start();
+      plot->replot(QCustomPlot::rpQueuedRefresh);
+    });
+  }
+  if (state.repaintTimer->isActive()) return;  // the coming frame shows this drawing too
+  const int frameMs = FrameIntervalMs(plot);
+  const qint64 sinceLast = state.lastRepaint.isValid() ? state.lastRepaint.elapsed() : frameMs;
+  state.repaintTimer->start(static_cast<int>(std::max<qint64>(0, frameMs - sinceLast)));
+}
+
+void GraphBook::Recycle(QCustomPlot* plot, State& state, QCPLayerable* layerable) {
+  layerable->setVisible(false);
+  if (auto* curve = qobject_cast<QCPCurve*>(layerable)) {
+    state.spareCurves.emplace_back(curve);
+  } else if (auto* graph = qobject_cast<QCPGraph*>(layerable)) {
+    state.spareGraphs.emplace_back(graph);
+  } else if (auto* rect = qobject_cast<QCPItemRect*>(layerable)) {
+    state.spareRects.emplace_back(rect);
+  } else {
+    RemoveLayerable(plot, layerable);
+  }
 }
 
 int GraphBook::PlotXY(QCustomPlot* plot, const std::vector<double>& x, const std::vector<double>& y,
                       uint32_t color, LineStyle style, bool thin) {
   State& state = Of(plot);
   const size_t n = std::min(x.size(), y.size());
-  const QVector<double> keys(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
-  const QVector<double> values(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
-  const QPen pen(Rgb(color), thin ? 1.0 : 2.0, PenStyleOf(style));
+  const QColor pen = Rgb(color);
+  const double width = thin ? 1.0 : 2.0;
   QCPLayerable* drawn = nullptr;
   if (std::is_sorted(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n))) {
-    QCPGraph* graph = plot->addGraph();
-    graph->setData(keys, values, true);
-    graph->setPen(pen);
+    QCPGraph* graph = TakeSpare(state.spareGraphs);
+    if (graph == nullptr) graph = plot->addGraph();
+    // Cleared containers keep their capacity: refilling allocates nothing.
+    graph->data()->clear();
+    for (size_t i = 0; i < n; ++i) graph->data()->add(QCPGraphData(x[i], y[i]));
+    SetPen(graph, pen, width, PenStyleOf(style));
     drawn = graph;
   } else {
     // Points in drawing order, not sorted by x.
-    auto* curve = new QCPCurve(plot->xAxis, plot->yAxis);
-    curve->setData(keys, values);
-    curve->setPen(pen);
+    QCPCurve* curve = TakeSpare(state.spareCurves);
+    if (curve == nullptr) curve = new QCPCurve(plot->xAxis, plot->yAxis);
+    curve->data()->clear();
+    for (size_t i = 0; i < n; ++i) {
+      curve->data()->add(QCPCurveData(static_cast<double>(i), x[i], y[i]));
+    }
+    SetPen(curve, pen, width, PenStyleOf(style));
     drawn = curve;
   }
+  drawn->setVisible(true);
   const int handle = state.nextHandle++;
-  state.plots[handle] = drawn;
+  state.plots.emplace_back(handle, drawn);
   if (state.autoRefresh) Replot(plot, state);
   return handle;
 }
@@ -91,14 +156,20 @@ int GraphBook::PlotXY(QCustomPlot* plot, const std::vector<double>& x, const std
 int GraphBook::PlotRectangle(QCustomPlot* plot, double x1, double y1, double x2, double y2,
                              uint32_t color, uint32_t fillColor) {
   State& state = Of(plot);
-  auto* rect = new QCPItemRect(plot);
+  QCPItemRect* rect = TakeSpare(state.spareRects);
+  if (rect == nullptr) rect = new QCPItemRect(plot);
   rect->topLeft->setCoords(std::min(x1, x2), std::max(y1, y2));
   rect->bottomRight->setCoords(std::max(x1, x2), std::min(y1, y2));
-  rect->setPen(QPen(Rgb(color)));
+  SetPen(rect, Rgb(color), 1.0, Qt::SolidLine);
   // Colours above 0xFFFFFF (the "transparent" value) leave the box unfilled.
-  rect->setBrush(fillColor > 0xFFFFFFu ? QBrush(Qt::NoBrush) : QBrush(Rgb(fillColor)));
+  const bool filled = fillColor <= 0xFFFFFFu;
+  const QBrush& brush = rect->brush();
+  if (filled != (brush.style() != Qt::NoBrush) || (filled && brush.color() != Rgb(fillColor))) {
+    rect->setBrush(filled ? QBrush(Rgb(fillColor)) : QBrush(Qt::NoBrush));
+  }
+  rect->setVisible(true);
   const int handle = state.nextHandle++;
-  state.plots[handle] = rect;
+  state.plots.emplace_back(handle, rect);
   if (state.autoRefresh) Replot(plot, state);
   return handle;
 }
@@ -107,12 +178,16 @@ void GraphBook::Delete(QCustomPlot* plot, int handle, bool refreshNow) {
   State& state = Of(plot);
   if (handle < 0) {
     for (auto& [h, layerable] : state.plots) {
-      if (layerable) RemoveLayerable(plot, layerable);
+      if (layerable) Recycle(plot, state, layerable);
     }
     state.plots.clear();
-  } else if (auto it = state.plots.find(handle); it != state.plots.end()) {
-    if (it->second) RemoveLayerable(plot, it->second);
-    state.plots.erase(it);
+  } else {
+    auto it = std::find_if(state.plots.begin(), state.plots.end(),
+                           [handle](const auto& entry) { return entry.first == handle; });
+    if (it != state.plots.end()) {
+      if (it->second) Recycle(plot, state, it->second);
+      state.plots.erase(it);
+    }
   }
   if (refreshNow) Replot(plot, state);
 }
@@ -184,6 +259,11 @@ void GraphBook::SetTraces(QCustomPlot* plot, int traces) {
     if (graph) plot->removePlottable(graph);
   }
   state.traces.clear();
+  // A strip chart's traces are its only graphs.
+  for (auto& graph : state.spareGraphs) {
+    if (graph) plot->removePlottable(graph);
+  }
+  state.spareGraphs.clear();
   for (int t = 0; t < traces; ++t) {
     QCPGraph* graph = plot->addGraph();
     graph->setPen(QPen(DefaultTraceColor(t), 1.0));

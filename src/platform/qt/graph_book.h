@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,6 +17,9 @@
 class QCustomPlot;
 class QCPAxis;
 class QCPGraph;
+class QCPCurve;
+class QCPItemRect;
+class QTimer;
 class QCPItemStraightLine;
 class QCPLayerable;
 class QCPItemText;
@@ -71,8 +75,17 @@ class GraphBook {
 
  private:
   struct State {
-    std::map<int, QPointer<QCPLayerable>> plots;
+    // Handle and drawing, oldest first.
+    std::vector<std::pair<int, QPointer<QCPLayerable>>> plots;
     int nextHandle = 1;
+    // Deleted drawings, hidden and kept for the next plot of their kind: a
+    // loop that redraws a graph every cycle allocates nothing once warm.
+    std::vector<QPointer<QCPGraph>> spareGraphs;
+    std::vector<QPointer<QCPCurve>> spareCurves;
+    std::vector<QPointer<QCPItemRect>> spareRects;
+    // Repaints wait for the screen's next frame; see Replot.
+    QPointer<QTimer> repaintTimer;
+    QElapsedTimer lastRepaint;
     bool autoRefresh = true;
     std::array<bool, 3> autoScale{};  // by Axis
     std::map<int, std::array<QPointer<QCPItemStraightLine>, 2>> cursors;
@@ -88,9 +101,12 @@ class GraphBook {
   };
   State& Of(QCustomPlot* plot);
   static QCPAxis* AxisOf(QCustomPlot* plot, Axis axis);
-  // Redraws on the next event pass: loops may draw far faster than the
-  // screen refreshes, and several drawings in one pass cost one repaint.
+  // Redraws at the screen's next frame: loops may draw far faster than the
+  // screen refreshes, and every drawing until then costs one repaint.
   void Replot(QCustomPlot* plot, State& state);
+  void Repaint(QCustomPlot* plot, State& state);
+  // Hides a deleted drawing and keeps it for reuse.
+  void Recycle(QCustomPlot* plot, State& state, QCPLayerable* layerable);
   void ScrollStrip(QCustomPlot* plot, State& state);
   // The program's scaling: remembered, and shown unless the user explores.
   void ApplyRange(QCustomPlot* plot, State& state, Axis axis, double min, double max);
