@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -215,6 +216,30 @@ TEST_F(QtPlatformTest, AttributesRoundTrip) {
   EXPECT_EQ(ui_.GetCtrlAttr("logBox", Attr::Dimmed), 1);
   EXPECT_EQ(ui_.GetCtrlAttr("logBox", Attr::Visible), 1);
   EXPECT_TRUE(events_.empty());  // the program's own changes raise no events
+}
+
+// The loops write the same values every cycle, and the platform skips what
+// would not change; what it skips must never hide a real change.
+TEST_F(QtPlatformTest, RepeatedValuesStillShowWhatWasSetLast) {
+  ui_.SetCtrlDouble("statusLine", 12.5);
+  ui_.SetCtrlText("statusLine", "Data-Transfer Stopped!");
+  ui_.SetCtrlDouble("statusLine", 12.5);  // the same number after a text
+  EXPECT_EQ(ui_.GetCtrlText("statusLine"), "12.5");
+
+  ui_.SetCtrlAttr("statusLine", Attr::TextBgColor, 0x00FF00);
+  ui_.SetCtrlAttr("statusLine", Attr::TextBgColor, 0x00FF00);
+  EXPECT_TRUE(ui_.CtrlWidget("statusLine")->autoFillBackground());
+  ui_.SetCtrlAttr("statusLine", Attr::TextBgColor, 0xFF0000);
+  EXPECT_EQ(ui_.GetCtrlAttr("statusLine", Attr::TextBgColor), 0xFF0000);
+
+  ui_.SetCtrlAttr("NUMsample", Attr::MaxValue, 500);
+  ui_.SetCtrlDouble("NUMsample", 7.25);
+  ui_.SetCtrlDouble("NUMsample", 7.25);
+  auto* spin = qobject_cast<QDoubleSpinBox*>(ui_.CtrlWidget("NUMsample"));
+  ASSERT_NE(spin, nullptr);
+  spin->setValue(9.0);  // the user types another number
+  ui_.SetCtrlDouble("NUMsample", 7.25);
+  EXPECT_DOUBLE_EQ(ui_.GetCtrlDouble("NUMsample"), 7.25);
 }
 
 TEST_F(QtPlatformTest, DropDownItemsCarryValues) {

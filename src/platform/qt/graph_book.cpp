@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <qcustomplot.h>
 
-#include <QScreen>
 #include <QTimer>
+
+#include "platform/qt/paint_pacer.h"
 
 namespace torix {
 namespace {
@@ -52,13 +53,6 @@ void SetPen(Drawing* drawing, const QColor& color, double width, Qt::PenStyle st
   const QPen& now = drawing->pen();
   if (now.color() == color && now.widthF() == width && now.style() == style) return;
   drawing->setPen(QPen(color, width, style));
-}
-
-// The time between two frames of the screen the graph is on.
-int FrameIntervalMs(const QWidget* widget) {
-  const QScreen* screen = widget->screen();
-  const double hz = screen != nullptr ? screen->refreshRate() : 0.0;
-  return hz >= 1.0 ? std::max(1, static_cast<int>(1000.0 / hz)) : 16;
 }
 
 }  // namespace

@@ -16,11 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "platform/qt/labeled_slider.h"
 #include "platform/qt/lamp.h"
@@ -37,6 +39,9 @@ QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr const char* kExactValue = "torixExactValue";
 constexpr const char* kExactShown = "torixExactShown";
+constexpr const char* kBuddyLabel = "torixBuddyLabel";
+// The number a label shows, while no other text has replaced it.
+constexpr const char* kShownNumber = "torixShownNumber";
 
 int ComboValue(const QComboBox* combo, int index) {
   const QVariant data = combo->itemData(index);
@@ -54,6 +59,13 @@ void SetChecked(QAbstractButton* button, bool on) {
 
 void SetNumber(QWidget* w, double value) {
   if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) {
+    // The loops write every display each cycle; the same number again
+    // would only format its text anew.
+    const QVariant exact = spin->property(kExactValue);
+    if (exact.isValid() && exact.toDouble() == std::clamp(value, spin->minimum(), spin->maximum()) &&
+        spin->property(kExactShown).toDouble() == spin->value()) {
+      return;
+    }
     spin->setValue(value);
     // The box rounds to its decimals; the program reads back the exact
     // number it set (a slope must not lose a step on every round trip)
@@ -77,7 +89,9 @@ void SetNumber(QWidget* w, double value) {
   } else if (auto* tab = qobject_cast<QTabWidget*>(w)) {
     tab->setCurrentIndex(static_cast<int>(value));
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    if (label->property(kShownNumber) == QVariant(value)) return;
     label->setText(QString::number(value));
+    label->setProperty(kShownNumber, value);
   } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     edit->setText(QString::number(value));
   } else if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
@@ -129,6 +143,7 @@ void SetText(QWidget* w, const QString& text) {
     }
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
     label->setText(text);
+    label->setProperty(kShownNumber, QVariant());
   } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     edit->setText(text);
   } else if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
@@ -144,8 +159,18 @@ void SetText(QWidget* w, const QString& text) {
 // QLabel whose buddy it is.
 QLabel* BuddyLabel(const QWidget* w) {
   if (w->parentWidget() == nullptr) return nullptr;
+  // The lamps are relabelled every cycle of the measurement loop: the label
+  // found once is remembered (a sibling, it lives as long as the control).
+  const QVariant known = w->property(kBuddyLabel);
+  if (known.isValid()) {
+    const QPointer<QLabel> label = known.value<QPointer<QLabel>>();
+    if (label && label->buddy() == w) return label.data();
+  }
   for (QLabel* label : w->parentWidget()->findChildren<QLabel*>()) {
-    if (label->buddy() == w) return label;
+    if (label->buddy() == w) {
+      const_cast<QWidget*>(w)->setProperty(kBuddyLabel, QVariant::fromValue(QPointer<QLabel>(label)));
+      return label;
+    }
   }
   return nullptr;
 }
@@ -164,6 +189,7 @@ void SetLabelText(QWidget* w, const QString& text) {
     button->setText(text);
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
     label->setText(text);
+    label->setProperty(kShownNumber, QVariant());
   } else if (auto* slider = qobject_cast<LabeledSlider*>(w)) {
     slider->setText(text);
   } else if (QLabel* buddy = BuddyLabel(w)) {
@@ -173,17 +199,37 @@ void SetLabelText(QWidget* w, const QString& text) {
 
 // Colours through the palette (text on every kind of widget, background of
 // labels, fields and buttons); the value is kept for reading it back.
+// The live loops colour their displays every cycle; a palette change costs
+// a repaint and events, so the same colour again changes nothing.
+bool HasOwnColor(const QWidget* w, std::span<const QPalette::ColorRole> roles, const QColor& c) {
+  if (!w->testAttribute(Qt::WA_SetPalette)) return false;
+  const QPalette& p = w->palette();
+  for (auto role : roles) {
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      if (!p.isBrushSet(group, role) || p.color(group, role) != c) return false;
+    }
+  }
+  return true;
+}
+
 void SetTextColor(QWidget* w, const QColor& c) {
+  static constexpr QPalette::ColorRole kRoles[] = {QPalette::WindowText, QPalette::Text,
+                                                  QPalette::ButtonText};
+  if (HasOwnColor(w, kRoles, c)) return;
   QPalette p = w->palette();
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, c);
+  for (auto role : kRoles) p.setColor(role, c);
   w->setPalette(p);
 }
 
 void SetTextBgColor(QWidget* w, const QColor& c) {
+  static constexpr QPalette::ColorRole kRoles[] = {QPalette::Window, QPalette::Base,
+                                                  QPalette::Button};
+  const bool label = qobject_cast<QLabel*>(w) != nullptr;
+  if (HasOwnColor(w, kRoles, c) && (!label || w->autoFillBackground())) return;
   QPalette p = w->palette();
-  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) p.setColor(role, c);
+  for (auto role : kRoles) p.setColor(role, c);
   w->setPalette(p);
-  if (qobject_cast<QLabel*>(w) != nullptr) w->setAutoFillBackground(true);
+  if (label) w->setAutoFillBackground(true);
 }
 
 // Decorations and boxes: a style-sheet background, bound to this widget

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "platform/qt/graph_book.h"
+#include "platform/qt/paint_pacer.h"
 #include "platform/qt/serial_ports.h"
 #include "platform/qt/tcp_clients.h"
 #include "platform/qt/ui_model.h"
@@ -23,7 +24,8 @@ QtPlatform::QtPlatform(std::span<const ControlSpec> controls,
       serial_(std::make_unique<SerialPorts>(activity_)),
       tcp_(std::make_unique<TcpClients>(activity_)),
       ui_(std::make_unique<UiModel>(controls, panels, activity_)),
-      graphs_(std::make_unique<GraphBook>()) {
+      graphs_(std::make_unique<GraphBook>()),
+      paintPacer_(std::make_unique<PaintPacer>()) {
   clock_.start();
   wakeTimer_->setSingleShot(true);
   wakeTimer_->setTimerType(Qt::PreciseTimer);
@@ -32,6 +34,8 @@ QtPlatform::QtPlatform(std::span<const ControlSpec> controls,
 QtPlatform::~QtPlatform() {
   if (waitCursor_) SetWaitCursor(false);
 }
+
+long QtPlatform::WindowRepaints() const { return paintPacer_->Repaints(); }
 
 QWidget* QtPlatform::PanelWidget(int panel) const { return ui_->Panel(panel); }
 

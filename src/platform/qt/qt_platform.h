@@ -22,6 +22,7 @@ class SerialPorts;
 class TcpClients;
 class UiModel;
 class GraphBook;
+class PaintPacer;
 
 class QtPlatform final : public Platform {
  public:
@@ -43,6 +44,8 @@ class QtPlatform final : public Platform {
   QWidget* CtrlWidget(const std::string& control) const;
   // Exploring and saving of the graphs (tests drive it directly).
   GraphBook& Graphs() const { return *graphs_; }
+  // Window repaints so far: they come at most once per screen frame.
+  long WindowRepaints() const;
 
   // ---- time and events
   double Timer() override;
@@ -182,6 +185,7 @@ class QtPlatform final : public Platform {
   std::unique_ptr<TcpClients> tcp_;
   std::unique_ptr<UiModel> ui_;
   std::unique_ptr<GraphBook> graphs_;
+  std::unique_ptr<PaintPacer> paintPacer_;
   QEventLoop* runLoop_ = nullptr;
   int exitCode_ = 0;
   // A quit asked for before the event loop runs (the start-up's waits run
