@@ -135,6 +135,21 @@ TEST_F(WindowFit, EnteredAddressStaysInTheBoxAndHeadsTheList) {
   SystemClick(ui_.CtrlWidget("StringPortNumber"), Qt::LeftButton);
   EXPECT_EQ(ui_.GetCtrlText("STRINGipAddress"), "10.0.0.7");
 
+  // The start of a listed address is an address of its own: Enter takes
+  // what was typed, not the listed one it begins.
+  SystemClick(edit, Qt::LeftButton);
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, "192.168.2.1");
+  QTest::keyClick(edit, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(ui_.GetCtrlText("STRINGipAddress"), "192.168.2.1");
+  EXPECT_EQ(ui_.GetListItemLabel("STRINGipAddress", 0), "192.168.2.1");
+  SystemClick(edit, Qt::LeftButton);
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, "10.0.0.7");
+  QTest::keyClick(edit, Qt::Key_Return);
+  QApplication::processEvents();
+
   // A mistyped address, entered or left behind, goes nowhere.
   for (const bool enter : {true, false}) {
     SCOPED_TRACE(enter ? "Enter" : "left");
@@ -149,7 +164,7 @@ TEST_F(WindowFit, EnteredAddressStaysInTheBoxAndHeadsTheList) {
     QApplication::processEvents();
     EXPECT_EQ(edit->text().toStdString(), "10.0.0.7");
     EXPECT_EQ(ui_.GetCtrlText("statusLine").rfind("Invalid IP address \"999.1.1.1\"!", 0), 0u);
-    EXPECT_EQ(ui_.GetNumListItems("STRINGipAddress"), 3);
+    EXPECT_EQ(ui_.GetNumListItems("STRINGipAddress"), 4);
   }
 }
 

@@ -81,6 +81,9 @@ void UiModel::WireCtrl(const std::string& name, QWidget* widget) {
     if (QLineEdit* edit = combo->lineEdit()) {
       // The program keeps the list; the user's text is not inserted into it.
       combo->setInsertPolicy(QComboBox::NoInsert);
+      // No completion from the list: it would turn a typed "192.168.2.1"
+      // into a listed "192.168.2.153", and Enter would take that one.
+      combo->setCompleter(nullptr);
       auto edited = std::make_shared<bool>(false);
       connect(edit, &QLineEdit::textEdited, this, [this, name, edited] {
         *edited = true;
