@@ -46,12 +46,12 @@ const char* FormatStatistics(char* out, size_t size, const RunningStats& stats,
     std::snprintf(out, size, "N 0");
     return out;
   }
-  char cp[48] = "Cp -  Cpk -";
+  char cp[48] = "Cp - Cpk -";
   if (capability.valid) {
-    std::snprintf(cp, sizeof cp, "Cp %.2f  Cpk %.2f", capability.cp, capability.cpk);
+    std::snprintf(cp, sizeof cp, "Cp %.2f Cpk %.2f", capability.cp, capability.cpk);
   }
   const int fine = decimals + 2;
-  std::snprintf(out, size, "N %" PRIu64 "  mean %.*f  \u03c3 %.*f  min %.*f  max %.*f  %s",
+  std::snprintf(out, size, "N %" PRIu64 " mean %.*f \u03c3 %.*f min %.*f max %.*f %s",
                 stats.count, fine, stats.mean * scale, fine, StandardDeviation(stats) * scale,
                 decimals, stats.min * scale, decimals, stats.max * scale, cp);
   return out;

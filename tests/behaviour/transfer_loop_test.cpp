@@ -103,7 +103,7 @@ TEST(TransferLoop, RunCountsEachCycleIntoFreshStatisticsAndVideoHidesThem) {
   EXPECT_EQ(rig.app.statistics.values.count, first);
   EXPECT_TRUE(rig.Visible("statisticsText"));
   // Stop leaves the final count in view.
-  EXPECT_EQ(rig.ui.GetCtrlText("statisticsText").rfind("N " + std::to_string(first) + "  mean", 0), 0u);
+  EXPECT_EQ(rig.ui.GetCtrlText("statisticsText").rfind("N " + std::to_string(first) + " mean", 0), 0u);
 
   rig.Press("BTNStop", 0.03);
   rig.Run();

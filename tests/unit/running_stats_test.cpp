@@ -84,16 +84,16 @@ TEST(RunningStats, FormatsInPixelsAndMillimetres) {
   const RunningStats s = Of({500, 502});
   const Capability cap = CapabilityOf(s, 490, 510);
   EXPECT_EQ(std::string(FormatStatistics(line, sizeof line, s, cap, 1.0, 0)),
-            "N 2  mean 501.00  \u03c3 1.41  min 500  max 502  Cp 2.36  Cpk 2.12");
+            "N 2 mean 501.00 \u03c3 1.41 min 500 max 502 Cp 2.36 Cpk 2.12");
   EXPECT_EQ(std::string(FormatStatistics(line, sizeof line, s, cap, 0.125, 2)),
-            "N 2  mean 62.6250  \u03c3 0.1768  min 62.50  max 62.75  Cp 2.36  Cpk 2.12");
+            "N 2 mean 62.6250 \u03c3 0.1768 min 62.50 max 62.75 Cp 2.36 Cpk 2.12");
   EXPECT_EQ(std::string(FormatStatistics(line, sizeof line, Of({7, 7}), Capability{}, 1.0, 0)),
-            "N 2  mean 7.00  \u03c3 0.00  min 7  max 7  Cp -  Cpk -");
+            "N 2 mean 7.00 \u03c3 0.00 min 7 max 7 Cp - Cpk -");
   EXPECT_EQ(std::string(FormatStatistics(line, sizeof line, RunningStats{}, Capability{}, 1.0, 0)),
             "N 0");
   // A short buffer is cut, never overrun.
   char shortLine[8];
-  EXPECT_EQ(std::string(FormatStatistics(shortLine, sizeof shortLine, s, cap, 1.0, 0)), "N 2  me");
+  EXPECT_EQ(std::string(FormatStatistics(shortLine, sizeof shortLine, s, cap, 1.0, 0)), "N 2 mea");
 }
 
 }  // namespace
