@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdio>
@@ -28,7 +29,26 @@ void PrintUsage() {
       "                     is up, then end (with --tab N: show page N first)\n"
       "  --press BUTTON     click a button of the window once it is up (BTNRun,\n"
       "                     BTNVideo: the picture then shows the running loop)\n"
+      "  --explore GRAPH    before the picture, zoom into GRAPH (GRAPHVideo,\n"
+      "                     GRAPHRaw) with the mouse wheel and point at it\n"
       "Without options the program connects as LineView.ini beside it says.");
+}
+
+// Two wheel steps in at the middle of the graph, then the pointer to the
+// right of it: the picture shows a zoomed graph with its read-out.
+void ExploreGraph(QWidget* graph) {
+  if (graph == nullptr) {
+    std::fprintf(stderr, "TORIX-LineView: no graph to explore\n");
+    return;
+  }
+  const QPointF middle(graph->width() / 2.0, graph->height() / 2.0);
+  QWheelEvent wheel(middle, graph->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(graph, &wheel);
+  const QPointF pointer(graph->width() * 0.6, graph->height() * 0.4);
+  QMouseEvent move(QEvent::MouseMove, pointer, graph->mapToGlobal(pointer), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(graph, &move);
 }
 
 }  // namespace
@@ -38,6 +58,7 @@ int main(int argc, char** argv) {
   std::string screenshot;
   int screenshotTab = -1;
   std::string press;
+  std::string explore;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--demo") == 0) {
       demo = true;
@@ -45,6 +66,8 @@ int main(int argc, char** argv) {
       screenshot = argv[++i];
     } else if (std::strcmp(argv[i], "--press") == 0 && i + 1 < argc) {
       press = argv[++i];
+    } else if (std::strcmp(argv[i], "--explore") == 0 && i + 1 < argc) {
+      explore = argv[++i];
     } else if (std::strcmp(argv[i], "--tab") == 0 && i + 1 < argc) {
       screenshotTab = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -101,6 +124,7 @@ int main(int argc, char** argv) {
   if (!press.empty()) QTimer::singleShot(1000, pressButton);
   std::function<void()> takePicture = [&] {
     if (screenshotTab >= 0) platform.SetActiveTabPage("TABmain", screenshotTab);
+    if (!explore.empty()) ExploreGraph(platform.CtrlWidget(explore));
     platform.ProcessSystemEvents(0.2);
     const bool saved = platform.PanelWidget(app.panels.mainPanel)
                            ->grab()
