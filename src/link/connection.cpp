@@ -188,6 +188,13 @@ int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
     default:
       return 0;
   }
+  // Inside another exchange's wait (or a connection's) the command would be
+  // refused by the link and read as a sensor that does not answer.
+  if (app.link.Busy()) {
+    s.statusText = "Link busy - baudrate not changed!";
+    ReportLinkStatus(app);
+    return 0;
+  }
   const uint16_t linkPort = s.comPort;
   const uint16_t linkBaud = s.baudIndex;
   s.baudIndex = static_cast<uint16_t>(ui.GetCtrlInt("DROPBaudRate"));

@@ -272,7 +272,10 @@ int CC_CBTNAcceptComSetting(App& app, const CallbackArgs& args) {
 int CC_CBTNGenerateHWInfoFile(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::LeftButtonDown) StopTransfer(app.transfer);
-  if (args.event == Event::Commit) GenerateHwInfoFile(app);
+  if (args.event == Event::Commit &&
+      !RefusedWhileLinkBusy(app, "Link busy - HW-info-file not read!")) {
+    GenerateHwInfoFile(app);
+  }
   return 0;
 }
 

@@ -19,12 +19,18 @@ void BlackMessages(Platform& ui) {
 // was not dimmed yet): a second one inside its wait would share the buffers.
 bool LoopRunning(const App& app) { return app.transfer.transferState == kTransferRunning; }
 
+// An exchange or a connection under way (the press came through its wait):
+// a loop started now would only fail on the busy link and report a dead
+// sensor.
+constexpr const char* kTextLoopBusy = "Link busy - data transfer not started!";
+
 int CC_BTNRun(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::LeftButtonDown) {
     PrepareRollGraph(app);
     BlackMessages(app.ui);
-  } else if (args.event == Event::Commit && !LoopRunning(app)) {
+  } else if (args.event == Event::Commit && !LoopRunning(app) &&
+             !RefusedWhileLinkBusy(app, kTextLoopBusy)) {
     RunMeasurementTransfer(app);
   }
   return 0;
@@ -54,7 +60,8 @@ int CC_BTNVideo(App& app, const CallbackArgs& args) {
   if (args.event == Event::LeftButtonDown) {
     SetVideoAxes(app);
     BlackMessages(app.ui);
-  } else if (args.event == Event::Commit && !LoopRunning(app)) {
+  } else if (args.event == Event::Commit && !LoopRunning(app) &&
+             !RefusedWhileLinkBusy(app, kTextLoopBusy)) {
     SelectRamTarget(app);
     RunVideoTransfer(app);
   }

@@ -161,6 +161,40 @@ TEST_F(StartupTest, AnUnansweringAddressShowsTheWindowAtOnce) {
   EXPECT_TRUE(app.startUpDone);
 }
 
+// While the start-up connects, every button that would talk to the sensor
+// says the link is busy and sends nothing; none of it is taken for a sensor
+// failure afterwards.
+TEST_F(StartupTest, SensorButtonsAreRefusedWhileTheStartUpConnects) {
+  ui.AttachSerialSensor(1, sensor);  // the stored defaults: RS-232 on COM1
+  sensor.Config().replyLatencyS = 0.2;  // the identification takes its time
+  const struct {
+    const char* button;
+    const char* status;
+  } cases[] = {
+      {"BTNRun", "Link busy - data transfer not started!"},
+      {"BTNVideo", "Link busy - data transfer not started!"},
+      {"BTNGet", "Link busy - parameter-frame not received!"},
+      {"BTNSend", "Link busy - parameter-frame not sent!"},
+      {"CBTNChangeBaudRate", "Link busy - baudrate not changed!"},
+      {"CBTNGenerateHWInfoFile", "Link busy - HW-info-file not read!"},
+  };
+  std::vector<std::string> seen;
+  ui.Post([&] {
+    for (const auto& c : cases) {
+      ui.Fire(c.button, Event::Commit);
+      seen.push_back(ui.GetCtrlText("statusLine"));
+    }
+  }, 0.3);
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_LT(i, seen.size());
+    EXPECT_EQ(seen[i], cases[i].status) << cases[i].button;
+  }
+  EXPECT_EQ(CommandsOn(ui.Serial(1).writes), (std::vector<int>{0x05, 0x07, 0x0A, 0x18, 0x02}));
+  EXPECT_EQ(app.identity.sensorUnusable, 0);
+  EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabEvaluation);
+}
+
 // Closing the window while the start-up connect waits ends the run: the wait
 // gives up, nothing is identified, and the event loop does not start.
 TEST_F(StartupTest, ClosingWhileTheStartUpConnectWaitsEndsTheRun) {
