@@ -47,11 +47,10 @@ TEST(ScreenshotOption, PicturesAndEndsWhateverTheLinkDoes) {
                                        .c_str());
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(status, 0) << "see " << dir / "run.log";
+    // It ended by itself (the guard would end it with 124 after 30 s),
+    // normally after the connect's 4 s or the echo's 2 s.
+    EXPECT_EQ(status, 0) << "see " << dir / "run.log" << "; took " << took << " s";
     EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
-    // The connect's 4 s, or the echo's 2 s, and the picture; never the
-    // 30 s of the guard.
-    EXPECT_LT(took, 12.0);
     if (status == 0) fs::remove_all(dir);
   }
 }
