@@ -6,7 +6,6 @@
 #include "app/app.h"
 #include "app/brand_logo.h"
 #include "app/context_help.h"
-#include "app/help_texts.h"
 #include "app/settings_file.h"
 #include "app/startup.h"
 #include "app/storage_places.h"
@@ -30,17 +29,8 @@ namespace {
 constexpr int kMainPanelResource = 1;
 constexpr int kHelpPanelResource = 2;
 constexpr double kCloseGraceS = 0.5;
-constexpr const char* kTextNotAvailable = "Function not available in this version!";
 constexpr const char* kTextConnecting = "Connecting ...";
 constexpr const char* kConnectButton = "CBTNTryToConnect";
-
-
-bool IsButton(const std::string& control) {
-  const ControlSpec* entry = FindControl(control);
-  if (entry == nullptr) return false;
-  return entry->kind == ControlKind::Button || entry->kind == ControlKind::CommandButton ||
-         entry->kind == ControlKind::PictureButton;
-}
 
 void FetchPageHandles(App& app) {
   Platform& ui = app.ui;
@@ -176,20 +166,6 @@ void RegisterAllCallbacks(App& app, CallbackRegistry& registry) {
   RegisterMonitorCallbacks(app, registry);
   RegisterRecorderCallbacks(app, registry);
   RegisterCalibrationCallbacks(app, registry);
-  // Controls whose own behaviour this version does not have yet: they still
-  // explain themselves, and a button says plainly that it does nothing.
-  auto placeholder = [&app](const CallbackArgs& a) {
-    ShowHelpOnRightClick(app, a);
-    if (a.event == Event::Commit && IsButton(a.control)) {
-      app.ui.SetCtrlText("statusLine", kTextNotAvailable);
-    }
-    return 0;
-  };
-  for (const HelpEntry& entry : HelpTable()) {
-    if (registry.Find(std::string(entry.callback)) == nullptr) {
-      registry.Add(std::string(entry.callback), placeholder);
-    }
-  }
 }
 
 bool BindCallbacks(App& app, const CallbackRegistry& registry, std::string* missing) {

@@ -32,8 +32,6 @@ void ShowRecorderDefaults(App& app);
 bool WriteRecordHeader(App& app, uint16_t mode, const Platform::DateTime& start);
 // A duration in whole seconds as days, hours, minutes and seconds.
 void ShowElapsedTime(App& app, int32_t seconds);
-// Which recorder controls the output mode leaves usable.
-void ApplyRecorderModeDimming(App& app, int mode);
 // The file dialog with its overwrite question.
 void ChooseRecordFile(App& app);
 // The recorder's Stop button.
@@ -42,7 +40,8 @@ void StopRecording(App& app);
 void RunRecording(App& app);
 
 // CC_PICBTNrecfile, CC_CBTNStartRecord, CC_PICBTNStopRecord, CC_NUMsample,
-// CC_NUMinctime, CC_DROPrs232mode.
+// CC_NUMinctime. The output mode's drop-down belongs to the parameter
+// controls, which dim the recorder controls it leaves unusable.
 void RegisterRecorderCallbacks(App& app, CallbackRegistry& registry);
 
 }  // namespace torix

@@ -10,7 +10,6 @@
 namespace torix {
 namespace {
 
-constexpr const char* kModeDrop = "DROPrs232mode";
 constexpr const char* kSamples = "NUMsample";
 constexpr const char* kInterval = "NUMinctime";
 constexpr const char* kPathBox = "recordPathBox";
@@ -86,12 +85,6 @@ int CC_NUMinctime(App& app, const CallbackArgs& args) {
   return 0;
 }
 
-int CC_DROPrs232mode(App& app, const CallbackArgs& args) {
-  if (ShowHelpOnRightClick(app, args)) return 0;
-  if (args.event == Event::ValueChanged) ApplyRecorderModeDimming(app, app.ui.GetCtrlInt(kModeDrop));
-  return 0;
-}
-
 }  // namespace
 
 void ShowRecorderDefaults(App& app) {
@@ -126,14 +119,6 @@ void ShowElapsedTime(App& app, int32_t seconds) {
   rest %= 3600;
   ui.SetCtrlInt("elapsedMinutes", rest / 60);
   ui.SetCtrlInt("elapsedSeconds", rest % 60);
-}
-
-void ApplyRecorderModeDimming(App& app, int mode) {
-  Platform& ui = app.ui;
-  // Modes 2 and 3 stream 3-byte values on their own: nothing to record.
-  const bool streaming = mode == 2 || mode == 3;
-  SetDimmed(ui, kInterval, mode != 0);
-  for (const char* c : {kSamples, kStartButton, kFileButton, kStopButton}) SetDimmed(ui, c, streaming);
 }
 
 void ChooseRecordFile(App& app) {
@@ -177,7 +162,7 @@ void RegisterRecorderCallbacks(App& app, CallbackRegistry& registry) {
   const std::pair<const char*, Fn> callbacks[] = {
       {"CC_PICBTNrecfile", CC_PICBTNrecfile},       {"CC_CBTNStartRecord", CC_CBTNStartRecord},
       {"CC_PICBTNStopRecord", CC_PICBTNStopRecord}, {"CC_NUMsample", CC_NUMsample},
-      {"CC_NUMinctime", CC_NUMinctime},             {"CC_DROPrs232mode", CC_DROPrs232mode},
+      {"CC_NUMinctime", CC_NUMinctime},
   };
   for (const auto& entry : callbacks) {
     const Fn fn = entry.second;  // a structured binding cannot be captured before clang 16
