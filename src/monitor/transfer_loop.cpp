@@ -8,6 +8,7 @@
 #include "monitor/measurement_statistics.h"
 #include "monitor/roll_graph.h"
 #include "monitor/video_graph.h"
+#include "params/eeprom_write.h"
 #include "params/parameter_transfer.h"
 #include "params/teach_reset.h"
 #include "params/threshold_curve.h"
@@ -191,7 +192,7 @@ void EndTransfer(App& app) {
 void ServePendingRequests(App& app) {
   TransferState& t = app.transfer;
   if (t.sendRequest == 1) {
-    SendParaFrame(app, app.params.paraTarget);
+    SendParaToTarget(app, app.params.paraTarget);
     t.sendRequest = 0;
   }
   if (t.getRequest == 1) {

@@ -81,6 +81,17 @@ int GetParaIni(const IniText& ini, ParameterSet& set) {
   return taken;
 }
 
+std::vector<ParaChange> DiffParaSets(const ParameterSet& from, const ParameterSet& to) {
+  std::vector<ParaChange> changes;
+  for (const ParaKey& k : kKeys) {
+    if (from.*k.field != to.*k.field) changes.push_back({k.key, from.*k.field, to.*k.field});
+  }
+  if (from.umSlope != to.umSlope) {
+    changes.push_back({kSlopeKey, static_cast<int32_t>(from.umSlope), static_cast<int32_t>(to.umSlope)});
+  }
+  return changes;
+}
+
 int32_t WriteParaFile(const ParameterSet& set, const std::string& path) {
   IniText ini;
   PutParaIni(ini, set);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/ini_file.h"
 #include "params/parameter_set.h"
@@ -23,6 +24,16 @@ void PutParaIni(IniText& ini, const ParameterSet& set);
 // fields also accept an older key; the key read second wins. Returns how
 // many items were taken.
 int GetParaIni(const IniText& ini, ParameterSet& set);
+
+// One field that differs between two sets, named by its file key, with the
+// values as the parameter file writes them.
+struct ParaChange {
+  const char* name;
+  int64_t from;
+  int64_t to;
+};
+// The fields of `to` that differ from `from`, in file order.
+std::vector<ParaChange> DiffParaSets(const ParameterSet& from, const ParameterSet& to);
 
 // 1 written; -1 the file could not be written (any previous file stays).
 int32_t WriteParaFile(const ParameterSet& set, const std::string& path);

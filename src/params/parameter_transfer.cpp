@@ -14,13 +14,14 @@ constexpr uint32_t kBlack = 0x000000;
 
 }  // namespace
 
-void SendParaFrame(App& app, int32_t target) {
+int32_t SendParaFrame(App& app, int32_t target) {
   const uint8_t command = target == kTargetEeprom ? cmd::kWriteEeprom : cmd::kWriteRam;
   const auto bytes = EncodeParameterSet(app.params.set);
   app.link.BuildFrame(command, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
   const bool ok = app.link.ExchangeFrame(kHeaderSize + kParameterSetSize) == 1;
   app.session.statusText = ok ? "Transmission successful - Line Ok!" : "Transmission error [SEND]!";
   ShowStatus(app);
+  return ok ? 1 : -1;
 }
 
 void ReceiveParaFrame(App& app, int32_t target) {

@@ -16,8 +16,9 @@ enum ParaTarget : int32_t { kTargetRam = 1, kTargetEeprom = 2, kTargetFile = 3 }
 inline constexpr const char* kTextGetFailedRs232 = "Timeout-RS-232...";
 inline constexpr const char* kTextGetFailedTcp = "Timeout TCP-Server-error!";
 
-// Command 3 for EEPROM, otherwise 1; statusLine reports the outcome.
-void SendParaFrame(App& app, int32_t target);
+// Command 3 for EEPROM, otherwise 1; statusLine reports the outcome. 1 sent,
+// -1 failed.
+int32_t SendParaFrame(App& app, int32_t target);
 // RAM (command 2) or EEPROM (command 4): fetch the set, read the stored AUTO
 // threshold curve when the set asks for it, then ParaToGui. FILE: only
 // ParaToGui for the set already loaded; statusLine is left to the caller.

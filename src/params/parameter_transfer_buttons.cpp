@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "app/callback_registry.h"
 #include "app/context_help.h"
+#include "params/eeprom_write.h"
 #include "params/para_gui.h"
 #include "params/parameter_file.h"
 #include "params/parameter_transfer.h"
@@ -69,7 +70,7 @@ void SendProcedure(App& app) {
     return;
   }
   if (RefusedWhileLinkBusy(app, "Link busy - parameter-frame not sent!")) return;
-  SendParaFrame(app, target);
+  SendParaToTarget(app, target);
   app.transfer.sendRequest = 0;
 }
 

@@ -36,6 +36,7 @@ TEST(ParameterTransfer, SendTakesTheControlsAndGetShowsTheRepairedSet) {
   for (const SensorTarget& t : kSensorTargets) {
     SCOPED_TRACE(t.radio);
     ParaRig rig;
+    rig.ui.SetDefaultConfirm(1);  // the EEPROM write is confirmed
     rig.SetRadio(t.radio, 1);
     rig.ui.SetCtrlInt("SLIDEpower", 600);
     rig.ui.SetCtrlDouble("SLIDEIntegrationTime", 1.46);
@@ -261,6 +262,70 @@ TEST(ParameterTransfer, GetFromFile) {
     EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), loaded ? c.power : 700);
     EXPECT_TRUE(rig.Writes().empty());
   }
+}
+
+// ---------------------------------------------------------------- the EEPROM write
+
+// Commands the program sent, in order.
+std::vector<uint8_t> Commands(ParaRig& rig) {
+  std::vector<uint8_t> commands;
+  for (const auto& w : rig.Writes()) commands.push_back(w[1]);
+  return commands;
+}
+
+TEST(ParameterTransfer, EepromSendShowsTheChangingFieldsAndWritesOnlyOnYes) {
+  for (const int answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    ParaRig rig;
+    rig.SetRadio("RBTEeprom", 1);
+    rig.sensor.Config().eeprom.teachValue = 300;  // the controls show 512
+    rig.ui.SetCtrlInt("SLIDEpower", 600);
+    rig.ui.QueueConfirm(answer);
+    rig.ui.Click("BTNSend");
+
+    ASSERT_EQ(rig.ui.Confirms().size(), 1u);
+    EXPECT_EQ(rig.ui.Confirms()[0].title, "ATTENTION!");
+    const std::string& question = rig.ui.Confirms()[0].text;
+    EXPECT_NE(question.find("in the sensor -> to be written"), std::string::npos) << question;
+    EXPECT_NE(question.find("Power: 1000 -> 600\nTeach-Value: 300 -> 512\n"), std::string::npos)
+        << question;
+    EXPECT_EQ(question.find("Polarity"), std::string::npos);  // unchanged fields stay out
+
+    const std::vector<uint8_t> sent = Commands(rig);
+    if (answer == 0) {
+      EXPECT_EQ(sent, std::vector<uint8_t>{cmd::kReadEeprom});
+      EXPECT_EQ(rig.Status(), "Parameter not sent to EEPROM!");
+      EXPECT_EQ(rig.sensor.Config().eeprom.power, 1000);
+    } else {
+      EXPECT_EQ(sent, (std::vector<uint8_t>{cmd::kReadEeprom, cmd::kWriteEeprom}));
+      EXPECT_EQ(rig.Status(), "Transmission successful - Line Ok!");
+      EXPECT_EQ(rig.sensor.Config().eeprom.power, 600);
+    }
+    // The read for the question never reaches the program's set or controls.
+    EXPECT_EQ(rig.app.params.set.teachValue, 512);
+    EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 600);
+  }
+}
+
+TEST(ParameterTransfer, EepromSendSendsNothingWhenNothingChangesOrTheReadFails) {
+  ParaRig rig;
+  rig.SetRadio("RBTEeprom", 1);
+  rig.ui.SetDefaultConfirm(1);
+  ParaFromGui(rig.app);
+  rig.sensor.Config().eeprom = rig.app.params.set;  // what the controls show
+  rig.ui.Click("BTNSend");
+  EXPECT_TRUE(rig.ui.Confirms().empty());
+  EXPECT_EQ(Commands(rig), std::vector<uint8_t>{cmd::kReadEeprom});
+  EXPECT_EQ(rig.Status(), "Parameter unchanged in EEPROM - nothing sent!");
+
+  // Without knowing what the EEPROM holds, nothing is written blindly.
+  rig.ui.SetCtrlInt("SLIDEpower", 600);
+  rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply};
+  rig.ui.Click("BTNSend");
+  EXPECT_TRUE(rig.ui.Confirms().empty());
+  EXPECT_EQ(Commands(rig), (std::vector<uint8_t>{cmd::kReadEeprom, cmd::kReadEeprom}));
+  EXPECT_EQ(rig.Status(), "Transmission error [SEND]!");
+  EXPECT_EQ(rig.sensor.Config().eeprom.power, 1000);
 }
 
 // ---------------------------------------------------------------- while a loop owns the link

@@ -165,20 +165,34 @@ TEST(TransferLoop, ASilentSensorEndsTheLoopOnTheConnectionPage) {
 }
 
 TEST(TransferLoop, SendDuringTheLoopGoesOutNextCycleToTheTargetChosenThen) {
-  LoopRig rig;
-  rig.ui.Post([&] { rig.SetRadio("RBTEeprom", 1); }, 0.01);
-  rig.Press("BTNSend", 0.011);
-  rig.Press("BTNStop", 0.05);
-  rig.Run();
-  const std::vector<uint8_t> commands = rig.Commands();
-  const auto send = std::find(commands.begin(), commands.end(), cmd::kWriteEeprom);
-  ASSERT_NE(send, commands.end());
-  EXPECT_EQ(std::count(commands.begin(), commands.end(), cmd::kWriteEeprom), 1);
-  // Sent between two measurement frames, and the loop went on.
-  EXPECT_EQ(*(send - 1), cmd::kMeasurement);
-  ASSERT_NE(send + 1, commands.end());
-  EXPECT_EQ(*(send + 1), cmd::kMeasurement);
-  EXPECT_EQ(rig.app.transfer.sendRequest, 0);
+  // The EEPROM write asks when the loop serves it; a no sends nothing.
+  for (const int answer : {1, 0}) {
+    SCOPED_TRACE(answer);
+    LoopRig rig;
+    rig.ui.QueueConfirm(answer);
+    rig.ui.Post([&] {
+      rig.SetRadio("RBTEeprom", 1);
+      rig.ui.SetCtrlInt("SLIDEpower", 600);
+    }, 0.01);
+    rig.Press("BTNSend", 0.011);
+    rig.Press("BTNStop", 0.05);
+    rig.Run();
+    EXPECT_EQ(rig.ui.Confirms().size(), 1u);
+    const std::vector<uint8_t> commands = rig.Commands();
+    const auto read = std::find(commands.begin(), commands.end(), cmd::kReadEeprom);
+    ASSERT_NE(read, commands.end());
+    EXPECT_EQ(*(read - 1), cmd::kMeasurement);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), cmd::kWriteEeprom), answer);
+    // Served between two measurement frames, and the loop went on.
+    const auto next = read + 1 + answer;
+    ASSERT_NE(next, commands.end());
+    if (answer == 1) {
+      EXPECT_EQ(*(read + 1), cmd::kWriteEeprom);
+    }
+    EXPECT_EQ(*next, cmd::kMeasurement);
+    EXPECT_EQ(rig.sensor.Config().eeprom.power, answer == 1 ? 600 : 1000);
+    EXPECT_EQ(rig.app.transfer.sendRequest, 0);
+  }
 }
 
 TEST(TransferLoop, PendingRequestsAreServedInTheirOrder) {
@@ -186,6 +200,8 @@ TEST(TransferLoop, PendingRequestsAreServedInTheirOrder) {
   TransferState& t = rig.app.transfer;
   t.transferState = kTransferRunning;
   rig.app.params.paraTarget = kTargetEeprom;
+  rig.app.params.set.power = 600;  // something for the EEPROM write to change
+  rig.ui.QueueConfirm(1);
   t.sendRequest = t.getRequest = t.teachRequest = t.resetRequest = 1;
   t.calibStartRequest = t.calibSaveRequest = t.calibStopRequest = 1;
   ServePendingRequests(rig.app);
@@ -193,7 +209,8 @@ TEST(TransferLoop, PendingRequestsAreServedInTheirOrder) {
   std::vector<std::pair<uint8_t, uint16_t>> sent;
   for (const auto& w : rig.Writes()) sent.emplace_back(w[1], ReadU16(w.data() + 2));
   const std::vector<std::pair<uint8_t, uint16_t>> expected = {
-      {cmd::kWriteEeprom, 0}, {cmd::kReadEeprom, 0}, {cmd::kTeach, 0}, {cmd::kResetOutputs, 0},
+      {cmd::kReadEeprom, 0}, {cmd::kWriteEeprom, 0}, {cmd::kReadEeprom, 0},
+      {cmd::kTeach, 0},      {cmd::kResetOutputs, 0},
       {cmd::kCalibration, 1}, {cmd::kCalibration, 2}, {cmd::kCalibration, 0}};
   EXPECT_EQ(sent, expected);
   for (int32_t flag : {t.sendRequest, t.getRequest, t.teachRequest, t.resetRequest,
