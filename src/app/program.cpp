@@ -45,6 +45,8 @@ void FetchPageHandles(App& app) {
   h.tabCalibData = ui.GetPanelHandleFromTabPage(kCalibTab, 1);
 }
 
+}  // namespace
+
 // Opens the stored link and identifies the sensor; true when identified.
 // The window is already up: the waits keep it alive, and Connect stays
 // dimmed until the identification has ended.
@@ -71,6 +73,8 @@ bool OpenStoredLink(App& app) {
   app.ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 0);
   return identified;
 }
+
+namespace {
 
 // The intensity axis spans the sensor's full scale from the start, so the
 // threshold line the parameter read has drawn is in view before any video.
@@ -192,14 +196,20 @@ bool BindCallbacks(App& app, const CallbackRegistry& registry, std::string* miss
   return true;
 }
 
-int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
+bool LoadWindowPanels(App& app) {
   Platform& ui = app.ui;
   const std::string layout = (std::filesystem::path(ui.ProgramDir()) / kLayoutFile).string();
   app.panels.mainPanel = ui.LoadPanel(0, layout, kMainPanelResource);
-  if (app.panels.mainPanel < 0) return -1;
+  if (app.panels.mainPanel < 0) return false;
   app.panels.helpPanel = ui.LoadPanel(app.panels.mainPanel, layout, kHelpPanelResource);
-  if (app.panels.helpPanel < 0) return -1;
+  if (app.panels.helpPanel < 0) return false;
   FetchPageHandles(app);
+  return true;
+}
+
+int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
+  Platform& ui = app.ui;
+  if (!LoadWindowPanels(app)) return -1;
 
   RegisterAllCallbacks(app, registry);
   std::string missing;

@@ -188,6 +188,14 @@ PositionBar BuildPositionBar(const MeasurementFrame& f, uint16_t evalMode, int r
 
 double PixelsToMm(uint32_t umSlope, double pixels) { return umSlope * pixels / kSlopeToMm; }
 
+Judgement JudgeMeasurement(const MeasurementFrame& f, const ParameterSet& set, int pixelCount) {
+  Judgement j;
+  j.setpoint = ClipSetpoint(f.reference, pixelCount);
+  j.tolerances = TolerancesFor(set, ClipTolerance(f.toleranceWindow, pixelCount, 0));
+  j.inside = WithinLimits(f.measValue, ClippedLimits(j.setpoint, j.tolerances, pixelCount));
+  return j;
+}
+
 void EvaluateMeasurementFrame(App& app) {
   Platform& ui = app.ui;
   const MeasurementFrame& f = app.measurement;
@@ -208,14 +216,14 @@ void EvaluateMeasurementFrame(App& app) {
 
   ui.SetCtrlInt("darkPixelDisplay", f.darkPixels);
   ui.SetCtrlInt("NEDITTeach", f.reference);
-  const int ref = ClipSetpoint(f.reference, pixelCount);
-  const int tol = ClipTolerance(f.toleranceWindow, pixelCount, 0);
+  const Judgement judged = JudgeMeasurement(f, set, pixelCount);
+  const int ref = judged.setpoint;
 
   ShowLamps(ui, f.inputState, set.hardwareMode);
   ShowInternalTrigger(ui, f, set);
   ui.SetCtrlDouble("analogValueDisplay", inUnit(AnalogOutputValue(f, set.analogMode)));
 
-  const TolerancePair pair = TolerancesFor(set, tol);
+  const TolerancePair pair = judged.tolerances;
   ui.SetCtrlInt("NEDITToleranceUP", pair.up);
   ui.SetCtrlInt("NEDITToleranceLO", pair.lo);
 
@@ -228,7 +236,7 @@ void EvaluateMeasurementFrame(App& app) {
   ui.SetCtrlDouble("lowerTolMmEval", loMm);
   ui.SetCtrlDouble("teachMmDisplay", PixelsToMm(set.umSlope, ref));
 
-  ShowVerdict(ui, WithinLimits(f.measValue, ClippedLimits(ref, pair, pixelCount)));
+  ShowVerdict(ui, judged.inside);
 
   if (ui.GetCtrlInt("CheckActivateCalib") != 0) ui.SetCtrlInt("calibPixelValue", f.measValue);
 

@@ -87,6 +87,15 @@ struct PositionBar {
 PositionBar BuildPositionBar(const MeasurementFrame& frame, uint16_t evalMode, int ref,
                              TolerancePair tol, const LineGeometry& line);
 
+// The setpoint (clipped) and the tolerance verdict the read-outs show for a
+// frame.
+struct Judgement {
+  int setpoint = 0;
+  TolerancePair tolerances;
+  bool inside = false;
+};
+Judgement JudgeMeasurement(const MeasurementFrame& frame, const ParameterSet& set, int pixelCount);
+
 // Millimetres of a pixel count with the set's slope.
 double PixelsToMm(uint32_t umSlope, double pixels);
 

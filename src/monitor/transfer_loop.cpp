@@ -146,13 +146,12 @@ void RunVideoTransfer(App& app) {
       t.transferState = kTransferLinkFailed;
       break;
     }
-    if (app.link.Request(cmd::kVideo, kVideoProfile) != 1) {
+    if (FetchVideoProfile(app) != 1) {
       if (EndedByAbort(app)) break;
       ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout));
       break;
     }
     ShowCycleAlive(app, leftArrow);
-    CopyVideoSamples(app);
     EvaluateMeasurementFrame(app);
     DrawVideoCycle(app);
     ServePendingRequests(app);
@@ -169,6 +168,12 @@ int32_t FetchMeasurementFrame(App& app) {
   }
   app.session.statusText = "Transmission successful - Line Ok!";
   TakeMeasurementFrame(app);
+  return 1;
+}
+
+int32_t FetchVideoProfile(App& app) {
+  if (app.link.Request(cmd::kVideo, kVideoProfile) != 1) return -1;
+  CopyVideoSamples(app);
   return 1;
 }
 

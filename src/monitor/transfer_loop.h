@@ -18,6 +18,9 @@ void RunVideoTransfer(App& app);
 // One measurement exchange into app.measurement; 1 or -1 (which also ends
 // a running loop).
 int32_t FetchMeasurementFrame(App& app);
+// One video-profile exchange into app.params.videoSamples (a short reply
+// leaves zeros); 1 or -1.
+int32_t FetchVideoProfile(App& app);
 // The common end of both loops, and what Stop does when no loop runs.
 void EndTransfer(App& app);
 // The pending requests, in their fixed order.

@@ -126,8 +126,11 @@ void ChangeVideoUnit(App& app) {
   }
   // A running loop redraws with the new unit in its next cycle.
   if (app.transfer.transferState != kTransferIdle) return;
-  const SampleTable& threshold = FixedThresholdShown(app) ? p.fixedThdLine : p.storedThdCurve;
-  PlotVideo(app, p.videoSamples, threshold, CurrentAxis(p, app.identity));
+  PlotVideo(app, p.videoSamples, ThresholdInUse(app), CurrentAxis(p, app.identity));
+}
+
+const SampleTable& ThresholdInUse(App& app) {
+  return FixedThresholdShown(app) ? app.params.fixedThdLine : app.params.storedThdCurve;
 }
 
 void BinariseSamples(VideoTable& samples, const SampleTable& threshold, uint16_t fullScale) {

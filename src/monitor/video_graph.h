@@ -33,6 +33,10 @@ void SetVideoAxes(App& app);
 // redraw at once when no transfer loop runs.
 void ChangeVideoUnit(App& app);
 
+// The threshold the video graph draws beside the profile: the fixed line or
+// the curve the sensor stores, as the threshold mode says.
+const SampleTable& ThresholdInUse(App& app);
+
 // Binary view: a sample above its threshold entry becomes fullScale - 1,
 // any other 0.
 void BinariseSamples(VideoTable& samples, const SampleTable& threshold, uint16_t fullScale);

@@ -24,7 +24,7 @@ class UiModel;
 class GraphBook;
 class PaintPacer;
 
-class QtPlatform final : public Platform {
+class QtPlatform : public Platform {
  public:
   // The layout is checked against `controls` and `panels` at load time; tests
   // pass a small table of their own.

@@ -1,0 +1,132 @@
+// measure, video, record, hwinfo, teach and reset: what the sensor sees and
+// its single commands.
+#include <cstdio>
+#include <ostream>
+
+#include "app/app.h"
+#include "calib/hw_info_file.h"
+#include "cli/cli_commands.h"
+#include "monitor/measurement_evaluation.h"
+#include "monitor/recorder.h"
+#include "monitor/transfer_loop.h"
+#include "monitor/video_graph.h"
+#include "params/teach_reset.h"
+
+namespace torix::cli {
+namespace {
+
+constexpr uint16_t kTimedOutputMode = 0;      // STATIC(REC)
+constexpr uint16_t kTriggeredOutputMode = 1;  // EXT-IN0-L/H
+
+bool Interrupted(App& app) { return app.session.abortRequested == 1; }
+
+// Sleeps on the event source until the deadline; false when Ctrl+C came first.
+bool WaitUntil(App& app, double deadline) {
+  for (double now = app.ui.Timer(); now < deadline; now = app.ui.Timer()) {
+    if (Interrupted(app)) return false;
+    app.ui.ProcessSystemEvents(deadline - now);
+  }
+  return !Interrupted(app);
+}
+
+void PrintMeasurement(App& app, double seconds, bool json, std::ostream& out) {
+  const MeasurementFrame& f = app.measurement;
+  const Judgement judged = JudgeMeasurement(f, app.params.set, app.identity.hw.pixelCount);
+  char line[256];
+  const char* format = json ? "{\"time\":%.3f,\"pixels\":%u,\"mm\":%.3f,\"left\":%u,"
+                              "\"right\":%u,\"edges\":%u,\"setpoint\":%d,\"verdict\":\"%s\"}\n"
+                            : "%.3f,%u,%.3f,%u,%u,%u,%d,%s\n";
+  std::snprintf(line, sizeof line, format, seconds, unsigned{f.measValue}, f.measValueUm / 1000.0,
+                unsigned{f.leftEdge}, unsigned{f.rightEdge}, unsigned{f.edgeCount},
+                judged.setpoint, judged.inside ? "in" : "out");
+  // Each line goes out whole at once: Ctrl+C or a reader's end keeps every
+  // line written so far.
+  out << line;
+  out.flush();
+}
+
+// The recorder's closing text in the status line tells how it ended.
+int RecordingResult(App& app, CliIo& io) {
+  const std::string& text = app.session.statusText;
+  if (text == "Data-Recorder completed successfully!" || text == "Data-Recorder stopped!") {
+    io.err << text << " (" << app.ui.GetCtrlInt("sampleCounter") << " samples)\n";
+    return kExitOk;
+  }
+  return Fail(io, text);
+}
+
+}  // namespace
+
+int Measure(App& app, const CliOptions& o, CliIo& io) {
+  const long count = o.count.value_or(0);  // 0: until Ctrl+C
+  const double interval = o.interval.value_or(0.0);
+  const double start = app.ui.Timer();
+  for (long n = 0; count == 0 || n < count; ++n) {
+    if (!WaitUntil(app, start + interval * static_cast<double>(n))) break;
+    if (FetchMeasurementFrame(app) != 1) {
+      if (Interrupted(app)) break;
+      return Fail(io, app.session.statusText);
+    }
+    PrintMeasurement(app, app.ui.Timer() - start, o.json, io.out);
+  }
+  return kExitOk;
+}
+
+int Video(App& app, const CliOptions&, CliIo& io) {
+  if (FetchVideoProfile(app) != 1) return Fail(io, app.session.statusText);
+  const VideoTable& samples = app.params.videoSamples;
+  const SampleTable& threshold = ThresholdInUse(app);
+  for (size_t i = 0; i < kVideoSamples; ++i) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%g,%u,%d\n", app.identity.pixelAxis[i], unsigned{samples[i]},
+                  int{threshold[i]});
+    io.out << line;
+  }
+  return kExitOk;
+}
+
+int Record(App& app, const CliOptions& o, CliIo& io) {
+  // The sensor sends triggered frames only in its trigger output mode, and
+  // answers timed requests only in the static one: the set it holds decides.
+  const uint16_t mode = o.triggered ? kTriggeredOutputMode : kTimedOutputMode;
+  if (app.params.set.rs232Mode != mode) {
+    return Fail(io, std::string("the sensor's output mode is not ") +
+                        (o.triggered ? "EXT-IN0-L/H: send it a parameter set with RS-232-Mode = 1"
+                                     : "STATIC(REC): send it a parameter set with RS-232-Mode = 0") +
+                        " first");
+  }
+  Platform& ui = app.ui;
+  ui.SetCtrlInt("DROPrs232mode", mode);
+  ui.SetCtrlInt("NUMsample", static_cast<int>(o.count.value_or(kMaxRecordSamples)));
+  if (o.interval) ui.SetCtrlDouble("NUMinctime", *o.interval);
+  app.recorder.recordFilePath = o.arguments[0];
+  // The file named on the command line may be replaced.
+  io.answerConfirm(true);
+  RunRecording(app);
+  io.answerConfirm(false);
+  return RecordingResult(app, io);
+}
+
+int HwInfoFile(App& app, const CliOptions& o, CliIo& io) {
+  io.answerFileDialog(o.arguments[0]);
+  GenerateHwInfoFile(app);
+  if (app.session.statusText != "Transmission [HW-INFO-FILE] successful!") {
+    return Fail(io, app.session.statusText);
+  }
+  io.err << app.session.statusText << '\n';
+  return kExitOk;
+}
+
+int Teach(App& app, const CliOptions&, CliIo& io) {
+  if (TeachSetpoint(app) != 0) return Fail(io, app.session.statusText);
+  io.out << app.params.set.teachValue << '\n';
+  return kExitOk;
+}
+
+int Reset(App& app, const CliOptions&, CliIo& io) {
+  if (ResetOutputs(app) != 0) return Fail(io, app.session.statusText);
+  io.out << "ok\n";
+  return kExitOk;
+}
+
+}  // namespace torix::cli

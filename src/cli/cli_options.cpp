@@ -1,0 +1,195 @@
+#include "cli/cli_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "protocol/commands.h"
+
+namespace torix::cli {
+namespace {
+
+struct CommandShape {
+  const char* name;
+  size_t minArgs;
+  size_t maxArgs;
+};
+constexpr CommandShape kCommands[] = {
+    {"identify", 0, 0}, {"get", 1, 1},     {"send", 2, 2},  {"diff", 2, 2},
+    {"measure", 0, 0},  {"video", 0, 0},   {"record", 1, 1}, {"hwinfo", 1, 1},
+    {"teach", 0, 0},    {"reset", 0, 0},
+};
+
+const CommandShape* FindCommand(const std::string& name) {
+  for (const CommandShape& c : kCommands) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+bool ParseLong(const std::string& text, long* value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  *value = std::strtol(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
+bool ParseSeconds(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(*value);
+}
+
+// HOST or HOST:PORT; the port 1 .. 65535.
+bool ParseTcpTarget(const std::string& text, std::string* host, unsigned* port) {
+  const size_t colon = text.rfind(':');
+  *host = text.substr(0, colon);
+  if (colon != std::string::npos) {
+    long p = 0;
+    if (!ParseLong(text.substr(colon + 1), &p) || p < 1 || p > 65535) return false;
+    *port = static_cast<unsigned>(p);
+  }
+  return !host->empty();
+}
+
+bool IsSource(const std::string& word) { return word == "ram" || word == "eeprom"; }
+
+// Checks what only the command knows.
+std::optional<std::string> CheckCommand(const CliOptions& o) {
+  const auto& a = o.arguments;
+  if ((o.command == "get" || o.command == "send") && !IsSource(a[0])) {
+    return o.command + ": the target is ram or eeprom, not '" + a[0] + "'";
+  }
+  if (!o.outputFile.empty() && o.command != "get") return "-o belongs to get";
+  if (o.yes && o.command != "send") return "--yes belongs to send";
+  if (o.json && o.command != "identify" && o.command != "get" && o.command != "diff" &&
+      o.command != "measure") {
+    return "--json belongs to identify, get, diff and measure";
+  }
+  const bool counted = o.command == "measure" || o.command == "record";
+  if ((o.count || o.interval) && !counted) return "--count and --interval belong to measure and record";
+  if (o.triggered && o.command != "record") return "--triggered belongs to record";
+  if (o.count && *o.count < 1) return "--count needs a whole number of at least 1";
+  if (o.interval && *o.interval < 0.0) return "--interval needs seconds, 0 or more";
+  if (o.command == "record") {
+    if (o.triggered && o.interval) return "record: --triggered takes no --interval";
+    if (!o.triggered && (!o.count || !o.interval)) {
+      return "record: give --count N --interval S, or --triggered";
+    }
+    if (o.interval && (*o.interval < 0.1 || *o.interval > 3600.0)) {
+      return "record: --interval lies between 0.1 and 3600 seconds";
+    }
+    if (o.count && *o.count > 32000) return "record: at most 32000 samples";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int BaudIndexOf(int baud) {
+  for (int index = 0; index <= 4; ++index) {
+    if (cmd::BaudRate(index) == baud) return index;
+  }
+  return -1;
+}
+
+std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args,
+                                            CliOptions* options) {
+  CliOptions o;
+  std::vector<std::string> words;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= args.size()) return false;
+      *out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--tcp") {
+      if (!value(&v) || !ParseTcpTarget(v, &o.tcpHost, &o.tcpPort)) {
+        return "--tcp needs HOST or HOST:PORT";
+      }
+    } else if (arg == "--serial") {
+      if (!value(&o.serialDevice) || o.serialDevice.empty()) return "--serial needs a DEVICE";
+    } else if (arg == "--baud") {
+      long baud = 0;
+      if (!value(&v) || !ParseLong(v, &baud) || BaudIndexOf(static_cast<int>(baud)) < 0) {
+        return "--baud is one of 9600, 19200, 38400, 57600, 115200";
+      }
+      o.baud = static_cast<int>(baud);
+    } else if (arg == "-o" || arg == "--output") {
+      if (!value(&o.outputFile) || o.outputFile.empty()) return "-o needs a FILE";
+    } else if (arg == "--yes") {
+      o.yes = true;
+    } else if (arg == "--json") {
+      o.json = true;
+    } else if (arg == "--count") {
+      long count = 0;
+      if (!value(&v) || !ParseLong(v, &count)) return "--count needs a whole number";
+      o.count = count;
+    } else if (arg == "--interval") {
+      double seconds = 0.0;
+      if (!value(&v) || !ParseSeconds(v, &seconds)) return "--interval needs seconds";
+      o.interval = seconds;
+    } else if (arg == "--triggered") {
+      o.triggered = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return "unknown option '" + arg + "'";
+    } else {
+      words.push_back(arg);
+    }
+  }
+  if (o.help) {
+    *options = o;
+    return std::nullopt;
+  }
+  if (!o.tcpHost.empty() && !o.serialDevice.empty()) return "--tcp and --serial exclude each other";
+  if (o.baud && o.serialDevice.empty()) return "--baud belongs to --serial";
+  if (words.empty()) return "no command given";
+  o.command = words[0];
+  o.arguments.assign(words.begin() + 1, words.end());
+  const CommandShape* shape = FindCommand(o.command);
+  if (shape == nullptr) return "unknown command '" + o.command + "'";
+  if (o.arguments.size() < shape->minArgs || o.arguments.size() > shape->maxArgs) {
+    return o.command + ": wrong number of arguments";
+  }
+  if (auto wrong = CheckCommand(o)) return wrong;
+  *options = o;
+  return std::nullopt;
+}
+
+std::string UsageText() {
+  return "usage: torix-cli [CONNECTION] COMMAND [ARGUMENTS]\n"
+         "\n"
+         "CONNECTION (without one: the connection stored in LineView.ini)\n"
+         "  --tcp HOST[:PORT]          TCP/IP, port 5000 unless given\n"
+         "  --serial DEVICE [--baud N] RS-232; N is 9600, 19200, 38400, 57600 or 115200\n"
+         "\n"
+         "COMMANDS\n"
+         "  identify                   firmware, hardware and calibration of the sensor\n"
+         "  get ram|eeprom [-o FILE]   the parameter set as a parameter file\n"
+         "  send ram|eeprom FILE [--yes]\n"
+         "                             write a parameter file; lists the changing fields,\n"
+         "                             asks before an EEPROM write unless --yes\n"
+         "  diff A B                   compare two of ram, eeprom or a parameter file\n"
+         "  measure [--count N] [--interval S]\n"
+         "                             measurement values as CSV (until Ctrl+C without --count)\n"
+         "  video                      one intensity profile with its threshold as CSV\n"
+         "  record FILE --count N --interval S | record FILE --triggered [--count N]\n"
+         "                             a record file as the window's recorder writes it\n"
+         "  hwinfo FILE                the hardware info file\n"
+         "  teach                      teach the current position as setpoint\n"
+         "  reset                      reset the outputs\n"
+         "\n"
+         "  --json                     JSON for identify, get, diff and measure\n"
+         "\n"
+         "Exit codes: 0 done, 1 link or sensor failure, 2 usage error, 3 diff found\n"
+         "differences.\n";
+}
+
+}  // namespace torix::cli

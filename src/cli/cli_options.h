@@ -1,0 +1,44 @@
+// The command line of torix-cli: connection, command and its arguments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torix::cli {
+
+// Exit codes scripts rely on.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;     // the link or the sensor failed (message on stderr)
+constexpr int kExitUsage = 2;       // the command line is wrong (usage on stderr)
+constexpr int kExitDifferent = 3;   // diff found differences
+
+constexpr unsigned kDefaultTcpPort = 5000;
+
+struct CliOptions {
+  // Connection; neither: the one stored in LineView.ini.
+  std::string tcpHost;
+  unsigned tcpPort = kDefaultTcpPort;
+  std::string serialDevice;
+  std::optional<int> baud;  // 9600 .. 115200
+
+  std::string command;                 // identify, get, send, diff, measure, ...
+  std::vector<std::string> arguments;  // the command's own words
+  std::string outputFile;              // -o
+  bool yes = false;                    // --yes: no confirmation question
+  bool json = false;
+  std::optional<long> count;           // --count
+  std::optional<double> interval;      // --interval, seconds
+  bool triggered = false;
+  bool help = false;
+};
+
+// Fills *options, or gives the reason the command line is wrong.
+std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args,
+                                            CliOptions* options);
+std::string UsageText();
+
+// The baud-rate index the link and the sensor use for a rate; -1 unknown.
+int BaudIndexOf(int baud);
+
+}  // namespace torix::cli

@@ -1,0 +1,180 @@
+// identify, get, send and diff: the sensor's identity and its parameter sets.
+#include <cctype>
+#include <cstdio>
+#include <istream>
+#include <ostream>
+
+#include "app/app.h"
+#include "app/ini_file.h"
+#include "calib/hw_defines.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_json.h"
+#include "params/eeprom_write.h"
+#include "params/parameter_file.h"
+#include "params/parameter_repair.h"
+#include "params/parameter_transfer.h"
+
+namespace torix::cli {
+namespace {
+
+constexpr double kSlopeScale = 16384.0;
+
+int32_t TargetOf(const std::string& word) { return word == "eeprom" ? kTargetEeprom : kTargetRam; }
+
+std::string Number(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// The set a source holds, repaired the way the window repairs what it
+// shows: ram or eeprom from the sensor, anything else a parameter file read
+// over the program's start values.
+bool ReadSource(App& app, const std::string& source, ParameterSet* set, CliIo& io) {
+  if (source == "ram" || source == "eeprom") {
+    if (ReadHeldParaSet(app, TargetOf(source), set) != 1) {
+      Fail(io, "Timeout-RS-232...");
+      return false;
+    }
+  } else {
+    *set = ParameterSet{};
+    if (ReadParaFile(*set, source) != 1) {
+      Fail(io, source + ": no parameter file (missing, unreadable or without parameters)");
+      return false;
+    }
+  }
+  RepairParameterSet(*set, app.identity.hw.pixelCount);
+  return true;
+}
+
+std::string ChangesJson(const std::vector<ParaChange>& changes) {
+  std::string json = "[";
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const ParaChange& c = changes[i];
+    if (i > 0) json += ",";
+    json += "{\"name\":" + JsonString(c.name) + ",\"a\":" + std::to_string(c.from) +
+            ",\"b\":" + std::to_string(c.to) + "}";
+  }
+  return json + "]";
+}
+
+// "y" or "yes" in any letter case; anything else, and no answer, is no.
+bool ReadYes(std::istream& in) {
+  std::string answer;
+  if (!std::getline(in, answer)) return false;
+  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return answer == "y" || answer == "yes";
+}
+
+}  // namespace
+
+int Identify(App& app, const CliOptions& o, CliIo& io) {
+  const HardwareInfo& hw = app.identity.hw;
+  const CalibrationRecord& r = app.calib.record;
+  struct Line {
+    const char* key;
+    std::string text;
+    bool quoted;
+  };
+  const Line lines[] = {
+      {"firmware", app.identity.firmwareInfoText, true},
+      {"serial_number", std::to_string(hw.serialNumber), false},
+      {"sensor_type", std::to_string(hw.sensorTypeCode), false},
+      {"article_code", std::to_string(hw.articleCode), false},
+      {"pixel_count", std::to_string(hw.pixelCount), false},
+      {"video_range", std::to_string(hw.videoRange), false},
+      {"slope_um_per_pixel", Number(r.umSlope / kSlopeScale, 4), false},
+      {"object_distance_mm", Number(r.objectDistanceUm / 1000.0, 3), false},
+      {"field_size_mm", Number(r.fieldSizeUm / 1000.0, 3), false},
+      {"objective", ObjectiveName(r.objectiveCode), true},
+  };
+  if (o.json) {
+    std::string json = "{";
+    for (const Line& l : lines) {
+      if (json.size() > 1) json += ",";
+      json += JsonString(l.key) + ":" + (l.quoted ? JsonString(l.text) : l.text);
+    }
+    io.out << json << "}\n";
+  } else {
+    for (const Line& l : lines) io.out << l.key << ": " << l.text << '\n';
+  }
+  return kExitOk;
+}
+
+int GetParameters(App& app, const CliOptions& o, CliIo& io) {
+  ParameterSet set;
+  if (!ReadSource(app, o.arguments[0], &set, io)) return kExitFailure;
+  if (!o.outputFile.empty()) {
+    if (WriteParaFile(set, o.outputFile) != 1) return Fail(io, o.outputFile + ": cannot be written");
+    io.err << "Parameter saved to file!\n";
+    return kExitOk;
+  }
+  if (o.json) {
+    // The file's keys and values, in the file's order.
+    std::string json = "{";
+    IniText ini;
+    PutParaIni(ini, set);
+    for (const std::string& tag : Ini_ItemTags(ini, kParaSection)) {
+      int32_t value = 0;
+      Ini_GetInt(ini, kParaSection, tag, &value);
+      if (json.size() > 1) json += ",";
+      json += JsonString(tag) + ":" + std::to_string(value);
+    }
+    io.out << json << "}\n";
+    return kExitOk;
+  }
+  IniText ini;
+  PutParaIni(ini, set);
+  io.out << Ini_FormatText(ini);
+  return kExitOk;
+}
+
+int SendParameters(App& app, const CliOptions& o, CliIo& io) {
+  const int32_t target = TargetOf(o.arguments[0]);
+  const std::string& path = o.arguments[1];
+  ParameterSet held;
+  if (ReadHeldParaSet(app, target, &held) != 1) return Fail(io, "Transmission error [SEND]!");
+  // A file that names only some fields changes only those, as in the window.
+  ParameterSet toWrite = held;
+  if (ReadParaFile(toWrite, path) != 1) {
+    return Fail(io, path + ": no parameter file (missing, unreadable or without parameters)");
+  }
+  RepairParameterSet(toWrite, app.identity.hw.pixelCount);
+  const std::vector<ParaChange> changes = DiffParaSets(held, toWrite);
+  if (changes.empty()) {
+    io.out << (target == kTargetEeprom ? kTextEepromUnchanged
+                                       : "Parameter unchanged in RAM - nothing sent!")
+           << '\n';
+    return kExitOk;
+  }
+  io.out << "parameter: in the sensor -> to be written\n" << DescribeParaChanges(changes);
+  io.out.flush();
+  if (target == kTargetEeprom && !o.yes) {
+    io.err << "Write them to the EEPROM ? [y/N] ";
+    io.err.flush();
+    if (!ReadYes(io.in)) return Fail(io, kTextEepromDeclined);
+  }
+  app.params.set = toWrite;
+  if (SendParaFrame(app, target) != 1) return Fail(io, app.session.statusText);
+  io.out << app.session.statusText << '\n';
+  return kExitOk;
+}
+
+int DiffParameters(App& app, const CliOptions& o, CliIo& io) {
+  ParameterSet a;
+  ParameterSet b;
+  if (!ReadSource(app, o.arguments[0], &a, io) || !ReadSource(app, o.arguments[1], &b, io)) {
+    return kExitFailure;
+  }
+  const std::vector<ParaChange> changes = DiffParaSets(a, b);
+  if (o.json) {
+    io.out << "{\"equal\":" << (changes.empty() ? "true" : "false")
+           << ",\"differences\":" << ChangesJson(changes) << "}\n";
+  } else if (!changes.empty()) {
+    io.out << "parameter: " << o.arguments[0] << " -> " << o.arguments[1] << '\n'
+           << DescribeParaChanges(changes);
+  }
+  return changes.empty() ? kExitOk : kExitDifferent;
+}
+
+}  // namespace torix::cli

@@ -1,0 +1,34 @@
+// The commands of torix-cli on the program's own state: the same link,
+// identification, parameter files, evaluation, recorder and hardware info
+// file as the window, on whatever platform the caller gives the state.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "cli/cli_options.h"
+
+namespace torix {
+struct App;
+}
+
+namespace torix::cli {
+
+struct CliIo {
+  std::ostream& out;  // the command's result
+  std::ostream& err;  // messages and questions
+  std::istream& in;   // answers to questions
+  // The program asks through pop-ups; the command line answers them ahead.
+  std::function<void(const std::string& path)> answerFileDialog;
+  std::function<void(bool yes)> answerConfirm;
+};
+
+// Loads the window's panels (never shown: the program's read-outs live in
+// them) and the stored connection settings. False when the layout is missing.
+bool PrepareState(App& app);
+// Connects as the options say, identifies the sensor like the window and runs
+// the command. Returns the exit code.
+int RunCommand(App& app, const CliOptions& options, CliIo& io);
+
+}  // namespace torix::cli

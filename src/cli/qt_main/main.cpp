@@ -1,0 +1,60 @@
+// torix-cli: the sensor from scripts and test stations, on the same link,
+// identification, files and evaluation as the window.
+#include <QApplication>
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "cli/cli_run.h"
+#include "cli/qt_main/cli_platform.h"
+
+namespace {
+
+// Qt's own chatter (the offscreen platform's notes) is no business of a
+// script reading stderr; only its real errors pass.
+void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) {
+    std::cerr << "torix-cli: " << message.toStdString() << '\n';
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace torix::cli;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  CliOptions options;
+  if (const auto wrong = ParseCommandLine(args, &options)) {
+    std::cerr << "torix-cli: " << *wrong << "\n\n" << UsageText();
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::cout << UsageText();
+    return kExitOk;
+  }
+
+  // The window is never shown, so no display is needed.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qInstallMessageHandler(QtMessages);
+  QApplication application(argc, argv);
+  torix::CliPlatform platform;
+  torix::App app(platform);
+  platform.SetInterruptHandler([&app] {
+    // Every wait of the program watches the abort flag; loops end with it.
+    app.session.abortRequested = 1;
+    torix::StopTransfer(app.transfer);
+  });
+  if (!PrepareState(app)) {
+    std::cerr << "torix-cli: the window layout " << torix::kLayoutFile
+              << " is missing beside the program\n";
+    return kExitFailure;
+  }
+  CliIo io{std::cout, std::cerr, std::cin,
+           [&platform](const std::string& path) { platform.SetFileAnswer(path); },
+           [&platform](bool yes) { platform.SetConfirmAnswer(yes); }};
+  return RunCommand(app, options, io);
+}
