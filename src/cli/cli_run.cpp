@@ -48,6 +48,11 @@ int Fail(CliIo& io, const std::string& message) {
   return kExitFailure;
 }
 
+void Interrupt(App& app) {
+  app.session.abortRequested = 1;
+  StopTransfer(app.transfer);
+}
+
 bool PrepareState(App& app) {
   if (!LoadWindowPanels(app)) return false;
   // The window's own settings file: the stored connection and the table of

@@ -27,6 +27,9 @@ struct CliIo {
 // Loads the window's panels (never shown: the program's read-outs live in
 // them) and the stored connection settings. False when the layout is missing.
 bool PrepareState(App& app);
+// Ctrl+C: every wait of the program watches the abort flag, and the loops
+// end with their transfer stopped; lines written so far stay.
+void Interrupt(App& app);
 // Connects as the options say, identifies the sensor like the window and runs
 // the command. Returns the exit code.
 int RunCommand(App& app, const CliOptions& options, CliIo& io);

@@ -43,11 +43,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   torix::CliPlatform platform;
   torix::App app(platform);
-  platform.SetInterruptHandler([&app] {
-    // Every wait of the program watches the abort flag; loops end with it.
-    app.session.abortRequested = 1;
-    torix::StopTransfer(app.transfer);
-  });
+  platform.SetInterruptHandler([&app] { Interrupt(app); });
   if (!PrepareState(app)) {
     std::cerr << "torix-cli: the window layout " << torix::kLayoutFile
               << " is missing beside the program\n";

@@ -1,0 +1,244 @@
+// The real torix-cli program against the simulated sensor's server over
+// loopback TCP and a pseudo-terminal: every command once, the EEPROM
+// question, the exit codes and Ctrl+C.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "params/parameter_set.h"
+#include "sim/server/sim_server.h"
+
+namespace torix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+class CliProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("torix-cli-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    sim::SimServerOptions options;
+    options.ptyPath = (dir_ / "tty").string();
+    options.log = [](const std::string&) {};
+    sensor_ = std::make_unique<sim::SimServer>(sim::SensorConfig{}, options);
+    ASSERT_TRUE(sensor_->Start()) << sensor_->Error();
+    tcp_ = "127.0.0.1:" + std::to_string(sensor_->Port());
+  }
+  void TearDown() override {
+    sensor_->Stop();
+    fs::remove_all(dir_);
+  }
+
+  // Starts torix-cli with these words, stdin from `input`; the caller waits.
+  pid_t Start(const std::vector<std::string>& words, const std::string& input) {
+    std::ofstream(dir_ / "stdin", std::ios::binary) << input;
+    const std::string program = std::string(std::getenv("TORIX_BIN_DIR")) + "/torix-cli";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      auto redirect = [&](const char* name, int fd, int flags) {
+        const int file = open((dir_ / name).c_str(), flags, 0644);
+        dup2(file, fd);
+        close(file);
+      };
+      redirect("stdin", 0, O_RDONLY);
+      redirect("stdout", 1, O_WRONLY | O_CREAT | O_TRUNC);
+      redirect("stderr", 2, O_WRONLY | O_CREAT | O_TRUNC);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  Outcome Finish(pid_t pid) {
+    Outcome run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadText(dir_ / "stdout");
+    run.err = ReadText(dir_ / "stderr");
+    return run;
+  }
+  Outcome Cli(std::vector<std::string> words, const std::string& input = "") {
+    return Finish(Start(words, input));
+  }
+  Outcome Tcp(std::vector<std::string> words, const std::string& input = "") {
+    words.insert(words.begin(), {"--tcp", tcp_});
+    return Cli(words, input);
+  }
+  ParameterSet Eeprom() {
+    ParameterSet set;
+    sensor_->WithModel([&](sim::SensorModel& m) { set = m.Config().eeprom; });
+    return set;
+  }
+  std::string File(const char* name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  std::unique_ptr<sim::SimServer> sensor_;
+  std::string tcp_;
+};
+
+TEST_F(CliProgram, BackUpAndRestoreTheEepromWithTheQuestion) {
+  const std::string backup = File("backup.ini");
+  Outcome run = Tcp({"get", "eeprom", "-o", backup});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(ReadText(backup).find("Power = 1000\r\n"), std::string::npos);
+
+  run = Tcp({"send", "eeprom", backup});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "Parameter unchanged in EEPROM - nothing sent!\n");
+
+  std::ofstream(File("changed.ini"), std::ios::binary) << "[PARA]\r\nPower = 600\r\n";
+  for (const char* answer : {"n\n", ""}) {  // a no, and no answer at all
+    run = Tcp({"send", "eeprom", File("changed.ini")}, answer);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "parameter: in the sensor -> to be written\nPower: 1000 -> 600\n");
+    EXPECT_NE(run.err.find("torix-cli: Parameter not sent to EEPROM!"), std::string::npos) << run.err;
+    EXPECT_EQ(Eeprom().power, 1000);
+  }
+  run = Tcp({"diff", "eeprom", File("changed.ini")});
+  EXPECT_EQ(run.code, 3);
+  EXPECT_EQ(run.out, "parameter: eeprom -> " + File("changed.ini") + "\nPower: 1000 -> 600\n");
+
+  run = Tcp({"send", "eeprom", File("changed.ini")}, "y\n");
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Eeprom().power, 600);
+  run = Tcp({"send", "eeprom", backup, "--yes"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Eeprom().power, 1000);
+
+  run = Tcp({"diff", "eeprom", backup, "--json"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "{\"equal\":true,\"differences\":[]}\n");
+}
+
+TEST_F(CliProgram, EveryOtherCommandOverTcp) {
+  Outcome run = Tcp({"identify"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Lines(run.out).size(), 10u);
+  EXPECT_NE(run.out.find("firmware: TORIX-CAM.V4.02 17.03.2016 SIM\n"), std::string::npos);
+  EXPECT_NE(run.out.find("pixel_count: 1024\n"), std::string::npos);
+  run = Tcp({"identify", "--json"});
+  EXPECT_EQ(run.out.rfind("{\"firmware\":\"TORIX-CAM.V4.02 17.03.2016 SIM\",", 0), 0u) << run.out;
+
+  run = Tcp({"get", "ram"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out.rfind("[PARA]\r\nPower = 1000\r\n", 0), 0u) << run.out;
+  run = Tcp({"get", "ram", "--json"});
+  EXPECT_EQ(run.out.rfind("{\"Power\":1000,\"Power-Mode\":0,", 0), 0u) << run.out;
+
+  run = Tcp({"measure", "--count", "5"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 5u);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 7) << line;
+    EXPECT_TRUE(line.ends_with(",in") || line.ends_with(",out")) << line;
+  }
+  run = Tcp({"measure", "--count", "1", "--json"});
+  EXPECT_EQ(run.out.rfind("{\"time\":", 0), 0u) << run.out;
+
+  run = Tcp({"video"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(Lines(run.out).size(), 256u);
+  EXPECT_EQ(Lines(run.out)[1].rfind("4,", 0), 0u);
+
+  run = Tcp({"record", File("rec.dat"), "--count", "3", "--interval", "0.1"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Lines(ReadText(File("rec.dat"))).size(), 11u);
+  run = Tcp({"record", File("trig.dat"), "--triggered"});
+  EXPECT_EQ(run.code, 1);  // the simulated sensor starts in the timed mode
+  EXPECT_NE(run.err.find("RS-232-Mode = 1"), std::string::npos) << run.err;
+
+  run = Tcp({"hwinfo", File("hw.ini")});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(ReadText(File("hw.ini")).rfind("[GENERAL INFO]", 0), 0u);
+
+  run = Tcp({"teach"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_GT(std::stoi(run.out), 0);
+  run = Tcp({"reset"});
+  EXPECT_EQ(run.out, "ok\n");
+}
+
+TEST_F(CliProgram, GetAndSendOverThePseudoTerminal) {
+  const std::string tty = File("tty");
+  Outcome run = Cli({"--serial", tty, "--baud", "115200", "get", "ram", "-o", File("ram.ini")});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::string text = ReadText(File("ram.ini"));
+  text.replace(text.find("Average = 1\r\n"), 13, "Average = 4\r\n");
+  std::ofstream(File("ram.ini"), std::ios::binary) << text;
+  run = Cli({"--serial", tty, "send", "ram", File("ram.ini")});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "parameter: in the sensor -> to be written\nAverage: 1 -> 4\n"
+            "Transmission successful - Line Ok!\n");
+  sensor_->WithModel([](sim::SensorModel& m) { EXPECT_EQ(m.Config().ram.average, 4); });
+}
+
+TEST_F(CliProgram, LinkFailureAndBadOptionGiveTheirExitCodes) {
+  sensor_->Stop();  // nobody listens on the port any more
+  Outcome run = Tcp({"identify"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "torix-cli: FailedToConnect\n");
+  EXPECT_TRUE(run.out.empty());
+
+  run = Cli({"identify", "--bogus"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err.rfind("torix-cli: unknown option '--bogus'\n\nusage: torix-cli", 0), 0u) << run.err;
+}
+
+TEST_F(CliProgram, CtrlCEndsMeasureAndKeepsEveryLine) {
+  const pid_t pid = Start({"--tcp", tcp_, "measure", "--interval", "0.1"}, "");
+  // Wait until some lines are out, then interrupt in the middle of a wait.
+  for (int i = 0; i < 200 && Lines(ReadText(dir_ / "stdout")).size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGINT);
+  const Outcome run = Finish(pid);
+  EXPECT_EQ(run.code, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  EXPECT_GE(lines.size(), 3u);
+  EXPECT_TRUE(run.out.ends_with("\n"));
+  for (const std::string& line : lines) EXPECT_EQ(std::count(line.begin(), line.end(), ','), 7);
+}
+
+}  // namespace
+}  // namespace torix
