@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace torix {
@@ -58,10 +59,13 @@ TEST_F(PackageTest, InstallsIntoAnEmptyRootAndStartsFromThere) {
            "usr/lib/torix-lineview/TORIX-LineViewV40.uir", "usr/lib/torix-lineview/logo_brand2.bmp",
            "usr/share/applications/torix-lineview.desktop",
            "usr/share/icons/hicolor/scalable/apps/torix-lineview.svg",
-           "usr/share/man/man1/TORIX-LineView.1.gz", "usr/share/man/man1/torix-sim.1.gz"}) {
+           "usr/share/man/man1/TORIX-LineView.1.gz", "usr/share/man/man1/torix-sim.1.gz",
+           "usr/bin/torix-cli", "usr/lib/torix-lineview/torix-cli",
+           "usr/share/man/man1/torix-cli.1.gz"}) {
     EXPECT_TRUE(fs::exists(root / file)) << file;
   }
   EXPECT_TRUE(fs::is_symlink(root / "usr/bin/TORIX-LineView"));
+  EXPECT_TRUE(fs::is_symlink(root / "usr/bin/torix-cli"));
 
   // As installed: the program's folder is not the user's to write.
   Shell("chmod -R a-w " + Quote(root / "usr/lib/torix-lineview"));
@@ -73,6 +77,16 @@ TEST_F(PackageTest, InstallsIntoAnEmptyRootAndStartsFromThere) {
       << "see " << (dir_ / "run.log");
   EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u);
   EXPECT_EQ(Shell(Quote(root / "usr/bin/torix-sim") + " --help >/dev/null"), 0);
+  // The command-line tool finds the window's layout through its link and
+  // gets as far as the connection (nobody listens on port 1).
+  const fs::path cliErr = dir_ / "cli.err";
+  EXPECT_EQ(Shell(env + Quote(root / "usr/bin/torix-cli") + " --tcp 127.0.0.1:1 identify 2>" +
+                  Quote(cliErr)) >> 8,
+            1);
+  std::ifstream cliLog(cliErr);
+  std::string cliLine;
+  std::getline(cliLog, cliLine);
+  EXPECT_EQ(cliLine, "torix-cli: FailedToConnect");
 }
 
 }  // namespace
