@@ -139,5 +139,51 @@ TEST(ParameterWindow, TeachStoreThresholdAndEvaluationWindowOnTheRealWindow) {
   fs::remove_all(dir);
 }
 
+TEST(ParameterWindow, EepromSendAsksWithTheChangingFieldsOnTheRealWindow) {
+  Application();
+  const fs::path dir = fs::temp_directory_path() /
+                       ("torix-eeprom-window-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path bin = std::getenv("TORIX_BIN_DIR");
+  fs::copy_file(bin / "TORIX-LineViewV40.uir", dir / "TORIX-LineViewV40.uir");
+  sim::SimServer sensor;
+  ASSERT_TRUE(sensor.Start()) << sensor.Error();
+  std::ofstream(dir / "LineView.ini", std::ios::binary)
+      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
+      << sensor.Port() << "\"\r\n";
+
+  QtPlatform ui;
+  ui.SetProgramDir(dir.string());
+  App app(ui);
+  std::string question, declinedStatus, sentStatus;
+  uint16_t beginAfterNo = 0;
+  WhenShown(ui, app, [&] {
+    QTest::mouseClick(ui.CtrlWidget("RBTEeprom"), Qt::LeftButton);
+    qobject_cast<QDoubleSpinBox*>(ui.CtrlWidget("NEDITEdgeLeft"))->setValue(5);
+    QTimer::singleShot(50, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      question = box->text().toStdString();
+      box->button(QMessageBox::No)->click();
+    });
+    QTest::mouseClick(ui.CtrlWidget("BTNSend"), Qt::LeftButton);
+    declinedStatus = ui.GetCtrlText("statusLine");
+    sensor.WithModel([&](sim::SensorModel& m) { beginAfterNo = m.Config().eeprom.evalBegin; });
+    AnswerYesSoon();
+    QTest::mouseClick(ui.CtrlWidget("BTNSend"), Qt::LeftButton);
+    sentStatus = ui.GetCtrlText("statusLine");
+    ui.PanelWidget(app.panels.mainPanel)->close();
+  });
+  EXPECT_EQ(RunProgram(app, {}), 0);
+
+  EXPECT_NE(question.find("Eval-Begin: 1 -> 5\n"), std::string::npos) << question;
+  EXPECT_EQ(declinedStatus, "Parameter not sent to EEPROM!");
+  EXPECT_EQ(beginAfterNo, 1);
+  EXPECT_EQ(sentStatus, "Transmission successful - Line Ok!");
+  sensor.WithModel([](sim::SensorModel& m) { EXPECT_EQ(m.Config().eeprom.evalBegin, 5); });
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace torix
