@@ -33,7 +33,7 @@ std::string Number(double value, int decimals) {
 bool ReadSource(App& app, const std::string& source, ParameterSet* set, CliIo& io) {
   if (source == "ram" || source == "eeprom") {
     if (ReadHeldParaSet(app, TargetOf(source), set) != 1) {
-      Fail(io, "Timeout-RS-232...");
+      Fail(io, ByTransport(app, kTextGetFailedRs232, kTextGetFailedTcp));
       return false;
     }
   } else {

@@ -49,6 +49,7 @@ int Fail(CliIo& io, const std::string& message) {
 }
 
 void Interrupt(App& app) {
+  app.closing = true;  // no identification starts after it
   app.session.abortRequested = 1;
   StopTransfer(app.transfer);
 }
@@ -72,7 +73,7 @@ int RunCommand(App& app, const CliOptions& options, CliIo& io) {
   if (run == nullptr) return Fail(io, "unknown command " + options.command);
   ApplyConnectionOptions(app, options);
   if (!OpenStoredLink(app)) {
-    const int code = Fail(io, app.session.statusText);
+    const int code = Fail(io, app.closing ? "interrupted" : app.session.statusText);
     CloseLinkAtShutdown(app);
     return code;
   }
