@@ -158,7 +158,7 @@ TEST(ParameterWindow, EepromSendAsksWithTheChangingFieldsOnTheRealWindow) {
   App app(ui);
   std::string question, declinedStatus, sentStatus;
   uint16_t beginAfterNo = 0;
-  WhenShown(ui, app, [&] {
+  WhenShown(app, [&] {
     QTest::mouseClick(ui.CtrlWidget("RBTEeprom"), Qt::LeftButton);
     qobject_cast<QDoubleSpinBox*>(ui.CtrlWidget("NEDITEdgeLeft"))->setValue(5);
     QTimer::singleShot(50, [&] {
