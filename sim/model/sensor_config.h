@@ -100,6 +100,9 @@ struct SensorConfig {
   // Each complete request pops one scripted fault first; when the queue is
   // empty, rateFault hits with probability faultRate (seeded RNG).
   std::deque<Fault> scriptedFaults;
+  // Each frame sent on an IN0 trigger pops one of these (None: sent intact);
+  // NoReply and DropConnection lose the frame, an error reply replaces it.
+  std::deque<Fault> scriptedTriggerFaults;
   Fault rateFault = Fault::None;
   double faultRate = 0.0;
   double delayedReplyS = 0.5;

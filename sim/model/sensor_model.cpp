@@ -267,6 +267,35 @@ struct SensorModel::Impl {
 
   // ---- triggered frames --------------------------------------------------------
 
+  Fault NextTriggerFault() {
+    if (config.scriptedTriggerFaults.empty()) return Fault::None;
+    const Fault fault = config.scriptedTriggerFaults.front();
+    config.scriptedTriggerFaults.pop_front();
+    return fault;
+  }
+
+  void QueueTriggeredFrame(double triggerS, Fault fault) {
+    // The sensor measures at each trigger whatever happens to the frame.
+    const auto payload = TriggeredPayload(triggerS);
+    if (fault == Fault::NoReply || fault == Fault::DropConnection) {
+      dropRequested = dropRequested || fault == Fault::DropConnection;
+      Log(Format("%.3f trigger -> no frame [fault %s]", triggerS, FaultName(fault)));
+      return;
+    }
+    OutputChunk chunk;
+    if (fault == Fault::ErrorReply1 || fault == Fault::ErrorReply2) {
+      chunk.bytes = MakeFrame(cmd::kErrorReply, fault == Fault::ErrorReply1
+                                                    ? cmd::kErrorInvalidCommand
+                                                    : cmd::kErrorCommunication);
+    } else {
+      chunk.bytes = MakeFrame(cmd::kTriggeredMeasurement, 0, payload.data(),
+                              static_cast<uint16_t>(payload.size()));
+      DamageReply(chunk.bytes, fault);
+    }
+    chunk.due = triggerS + (fault == Fault::DelayedReply ? config.delayedReplyS : config.replyLatencyS);
+    Queue(std::move(chunk));
+  }
+
   void Advance(double nowS) {
     clock = std::max(clock, nowS);
     if (config.ram.rs232Mode != 1 || config.triggerPeriodS <= 0) {
@@ -285,13 +314,8 @@ struct SensorModel::Impl {
         break;
       }
       lastTrigger = nextTrigger;
-      const auto payload = TriggeredPayload(nextTrigger);
-      OutputChunk chunk;
-      chunk.due = nextTrigger + config.replyLatencyS;
-      chunk.bytes = MakeFrame(cmd::kTriggeredMeasurement, 0, payload.data(),
-                              static_cast<uint16_t>(payload.size()));
-      Queue(std::move(chunk));
       nextTrigger += config.triggerPeriodS;
+      QueueTriggeredFrame(lastTrigger, NextTriggerFault());
     }
   }
 

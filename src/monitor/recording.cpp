@@ -109,7 +109,9 @@ class Recording {
       if (mode_ == kTimedMode && ui_.Timer() >= NextRequest()) {
         if (const auto failed = TakeTimedSample()) return *failed;
       }
-      if (mode_ == kTriggeredMode && !TakeTriggeredSamples()) return Outcome::FileFailed;
+      if (mode_ == kTriggeredMode) {
+        if (const auto failed = TakeTriggeredSamples()) return *failed;
+      }
       ShowElapsedTime(app_, static_cast<int32_t>(ui_.Timer() - start_));
       if (written_ >= limit_) app_.transfer.transferState = kTransferRecorderDone;
       if (app_.transfer.transferState != kTransferRunning) break;
@@ -152,9 +154,7 @@ class Recording {
         StopTransfer(app_.transfer);
         return Outcome::Stopped;
       }
-      ShowStatus(app_, ByTransport(app_, "Timeout RS232-Line!", "Timeout TCP-Server-error!"));
-      app_.transfer.transferState = kTransferLinkFailed;
-      return Outcome::LinkFailed;
+      return LinkLost();
     }
     const uint16_t length = std::min<uint16_t>(app_.session.lastHeader.length, kMeasurementFrameSize);
     app_.measurement = DecodeMeasurementFrame(app_.session.Payload(), length);
@@ -163,14 +163,14 @@ class Recording {
     return std::nullopt;
   }
 
-  // False when a sample could not be written.
-  bool TakeTriggeredSamples() {
+  // Nothing while the recording goes on, otherwise how it ends.
+  std::optional<Outcome> TakeTriggeredSamples() {
     ui_.SetCtrlText(kStatus, "WAITING FOR EXT.-TRIGGER ...");
     PullSerialInput();
     while (written_ < limit_ && TakeTriggeredFrame()) {
       lastSample_ = ui_.Timer();
       EvaluateMeasurementFrame(app_);
-      if (!AppendSample()) return false;
+      if (!AppendSample()) return Outcome::FileFailed;
       ui_.SetCtrlInt(kLamp, 1);  // flashes for a moment per trigger
       lampOn_ = true;
     }
@@ -178,7 +178,17 @@ class Recording {
       ui_.SetCtrlInt(kLamp, 0);
       lampOn_ = false;
     }
-    return true;
+    // No trigger waits out a time-out, but a sensor that closed the TCP
+    // connection can send none: waiting on would look alive and never end.
+    const LinkSession& s = app_.session;
+    if (s.transportKind == kTcp && s.tcpConnected <= 0) return LinkLost();
+    return std::nullopt;
+  }
+
+  Outcome LinkLost() {
+    ShowStatus(app_, ByTransport(app_, "Timeout RS232-Line!", "Timeout TCP-Server-error!"));
+    app_.transfer.transferState = kTransferLinkFailed;
+    return Outcome::LinkFailed;
   }
 
   // Frames that came before the start belong to no recording.

@@ -1,19 +1,28 @@
 // Every fault the simulated sensor can inject, against every operation that
 // talks to it, on both transports: the operation shows its own failure text,
-// changes no record, and the same operation works on the next try (after a
-// new connect where the fault dropped the TCP connection).
+// changes no record, leaves transferState and the request flags where they
+// belong, and the same operation works on the next try (after a new connect
+// where the fault dropped the TCP connection or left the sensor at a rate
+// the program does not know).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "calib/calib_command.h"
 #include "calib/calibration_record.h"
+#include "calib/hw_info_file.h"
 #include "calib/xflash.h"
+#include "link/connection.h"
 #include "link/identification.h"
+#include "monitor/recorder.h"
+#include "monitor/transfer_loop.h"
 #include "params/parameter_transfer.h"
 #include "params/teach_reset.h"
 #include "params/threshold_curve.h"
@@ -34,14 +43,31 @@ constexpr Fault kFaults[] = {
 };
 
 struct Operation {
-  const char* name;
-  std::function<int32_t(App&)> run;
-  int32_t success;     // the result of a successful run
-  const char* failRs232;  // the failure text; nullptr: the operation checks no text
-  const char* failTcp;
+  const char* name = "";
+  std::function<int32_t(LinkRig&)> run = nullptr;
+  int32_t success = 0;  // the result of a successful run
+  // The failure text; nullptr: the operation checks no text.
+  const char* failRs232 = nullptr;
+  const char* failTcp = nullptr;
   // Faults that cannot hit this operation: a header-only reply has no
   // payload checksum to damage.
-  std::vector<Fault> harmless;
+  std::vector<Fault> harmless = {};
+  // Clean exchanges before the faulty one: a loop is hit in its stride.
+  int lead = 0;
+  // The failure text is what statusLine shows (a loop's end writes only there).
+  bool textOnScreen = false;
+  bool serialOnly = false;
+  // What else a failed run must leave behind, and how the user gets the
+  // link back when the fault left the sensor in a state the program cannot
+  // know of; nullptr: nothing more to check, the next try needs nothing.
+  std::function<void(LinkRig&, Fault)> afterFailure = nullptr;
+  // Where transferState ends after a failure: a loop remembers the dead link.
+  int32_t failedState = kTransferIdle;
+  // The faults hit the frames the sensor sends on its IN0 trigger, not the
+  // replies to requests.
+  bool triggerFaults = false;
+  // Settings the operation needs, made before the records are taken.
+  std::function<void(LinkRig&)> prepare = nullptr;
 };
 
 const std::vector<Fault> kHeaderOnlyHarmless = {Fault::BadPayloadCrc};
@@ -55,58 +81,302 @@ int32_t Get(App& app, int32_t target) {
   return app.session.statusText == "Parameter-frame received! - Line Ok!" ? 1 : -1;
 }
 
+std::filesystem::path ScratchDir() {
+  static const std::filesystem::path dir = [] {
+    const auto d = std::filesystem::path(::testing::TempDir()) / "fault_matrix";
+    std::filesystem::remove_all(d);
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A loop runs until its link fails, or else until a Stop a little later;
+// the result is where it left transferState.
+int32_t RunLoop(LinkRig& r, void (*loop)(App&)) {
+  r.ui.Post([&r] { StopTransfer(r.app.transfer); }, 0.3);
+  loop(r.app);
+  return r.app.transfer.transferState;
+}
+
+constexpr int kRecordHeaderLines = 8;
+std::filesystem::path RecordPath() { return ScratchDir() / "RECORD.DAT"; }
+
+// Three samples 0.1 s apart into a fresh file.
+int32_t RecordTimed(LinkRig& r) {
+  std::filesystem::remove(RecordPath());
+  r.app.recorder.recordFilePath = RecordPath().string();
+  r.ui.SetCtrlInt("DROPrs232mode", 0);
+  r.ui.SetCtrlInt("NUMsample", 3);
+  r.ui.SetCtrlDouble("NUMinctime", 0.1);
+  RunRecording(r.app);
+  return r.ui.GetCtrlText("recorderStatus") == kTextRecorderCompleted ? 1 : -1;
+}
+
+// The file keeps its header and every sample taken before the fault, each
+// line whole.
+void RecordKeptWholeLines(LinkRig& r, int samples) {
+  EXPECT_EQ(r.ui.GetCtrlText("recorderStatus"), kTextRecorderTimeout);
+  const std::string record = ReadFile(RecordPath());
+  size_t lines = 0;
+  for (size_t at = record.find("\r\n"); at != std::string::npos; at = record.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, static_cast<size_t>(kRecordHeaderLines + samples));
+  EXPECT_TRUE(record.ends_with("\r\n"));
+}
+
+// The data lines after the header, without their time of day.
+std::vector<std::string> RecordedValues() {
+  std::vector<std::string> values;
+  const std::string record = ReadFile(RecordPath());
+  size_t line = 0;
+  for (size_t start = 0, end; (end = record.find("\r\n", start)) != std::string::npos;
+       start = end + 2, ++line) {
+    if (line < kRecordHeaderLines) continue;
+    const std::string text = record.substr(start, end - start);
+    values.push_back(text.substr(std::min(text.find('\t'), text.size())));
+  }
+  return values;
+}
+
+// A standing object without noise, and the triggered mode on both sides.
+void PrepareTriggered(LinkRig& r) {
+  r.sensor.Config().objectPeriodS = 0.0;
+  r.sensor.Config().noiseAmplitude = 0.0;
+  r.sensor.Config().triggerPeriodS = 0.1;
+  r.sensor.Config().ram.rs232Mode = 1;
+  r.app.params.set.rs232Mode = 1;
+  r.ui.SetCtrlInt("DROPrs232mode", 1);
+}
+
+// Three samples from the sensor's own frames, into a fresh file; each is
+// the standing object's value, so a damaged frame taken would show.
+int32_t RecordTriggered(LinkRig& r) {
+  std::filesystem::remove(RecordPath());
+  r.app.recorder.recordFilePath = RecordPath().string();
+  r.ui.SetCtrlInt("NUMsample", 3);
+  // Waiting for triggers has no time-out: should the wait never end, this
+  // Stop fails the cell instead of hanging the test.
+  static int runs = 0;
+  const int run = ++runs;
+  r.ui.Post([&r, run] {
+    if (runs == run && r.app.recorder.running) StopTransfer(r.app.transfer);
+  }, 5.0);
+  RunRecording(r.app);
+  if (r.ui.GetCtrlText("recorderStatus") != kTextRecorderCompleted) return -1;
+  const std::vector<std::string> values = RecordedValues();
+  const bool same = values.size() == 3 && values[0] == values[1] && values[1] == values[2];
+  return same ? 1 : -1;
+}
+
+std::filesystem::path HwInfoPath() { return ScratchDir() / "HardwareInfoFile.ini"; }
+
+int32_t WriteHwInfo(LinkRig& r) {
+  std::filesystem::remove(HwInfoPath());
+  r.ui.QueueFileSelect(2, HwInfoPath().string());
+  const size_t dialogs = r.ui.FileSelects().size();
+  GenerateHwInfoFile(r.app);
+  // A failed fetch asks for no file: take back the answer it left unused.
+  if (r.ui.FileSelects().size() == dialogs) r.ui.QueueFileSelect(0, "");
+  return std::filesystem::exists(HwInfoPath()) ? 1 : -1;
+}
+
+// From 115200 to 57600 baud and back, as the user does it on the connection page.
+constexpr int kStartBaudIndex = 4;
+int32_t ChangeBaud(LinkRig& r) {
+  const int target = r.app.session.baudIndex == kStartBaudIndex ? kStartBaudIndex - 1 : kStartBaudIndex;
+  r.ChooseSerial(r.app.session.comPort, target);
+  r.ui.Click("CBTNChangeBaudRate");
+  const bool moved = r.app.session.baudIndex == target && r.sensor.BaudIndex() == target;
+  return moved && CheckEcho(r.app) == 1 ? 1 : -1;
+}
+
+// Faults that lose the request before the sensor acts on it.
+bool RequestLost(Fault fault) {
+  return fault == Fault::NoReply || fault == Fault::DropConnection || fault == Fault::ErrorReply1 ||
+         fault == Fault::ErrorReply2;
+}
+
+void BaudChangeFailed(LinkRig& r, Fault fault) {
+  // The port stays open at the rate it had.
+  EXPECT_TRUE(r.ui.Serial(1).open);
+  EXPECT_EQ(r.ui.Serial(1).baud, 115200);
+  EXPECT_EQ(r.app.session.baudIndex, kStartBaudIndex);
+  if (RequestLost(fault)) {
+    EXPECT_EQ(r.sensor.BaudIndex(), kStartBaudIndex);
+    return;
+  }
+  // The sensor switched and only its reply was lost: the program cannot
+  // know, and a connect at the rate still chosen on the page reaches it.
+  EXPECT_EQ(r.sensor.BaudIndex(), kStartBaudIndex - 1);
+  EXPECT_NE(CheckEcho(r.app), 1);
+  r.ui.Click("CBTNTryToConnect");
+  EXPECT_EQ(r.app.session.baudIndex, kStartBaudIndex - 1);
+  EXPECT_EQ(r.app.session.serialOpen, 1);
+}
+
 const std::vector<Operation>& Operations() {
+  // Texts by transport: RS-232, then TCP.
   static const std::vector<Operation> ops = {
       // Its first exchange is the echo, a header-only reply.
-      {"identification", [](App& a) { return IdentifySensor(a); }, 1, nullptr, nullptr,
-       kHeaderOnlyHarmless},
-      {"Send RAM", [](App& a) { return Send(a, kTargetRam); }, 1, "Transmission error [SEND]!",
-       "Transmission error [SEND]!", kHeaderOnlyHarmless},
-      {"Send EEPROM", [](App& a) { return Send(a, kTargetEeprom); }, 1,
-       "Transmission error [SEND]!", "Transmission error [SEND]!", kHeaderOnlyHarmless},
-      {"Get RAM", [](App& a) { return Get(a, kTargetRam); }, 1, "Timeout-RS-232...",
-       "Timeout TCP-Server-error!", {}},
-      {"Get EEPROM", [](App& a) { return Get(a, kTargetEeprom); }, 1, "Timeout-RS-232...",
-       "Timeout TCP-Server-error!", {}},
-      {"teach", [](App& a) { return TeachSetpoint(a); }, 0, "Teach-Error:Timeout RS232-Line!",
-       "Teach-Error:Timeout TCP-Server-error!", {}},
-      {"output reset", [](App& a) { return ResetOutputs(a); }, 0,
-       "Reset-Error:Timeout RS232-Line!", "Reset-Error:Timeout TCP-Server-error!",
-       kHeaderOnlyHarmless},
-      {"threshold store", [](App& a) { return StoreThresholdRam(a, 50); }, 0,
-       "VTHD-Write-Error:Timeout RS232-Line!", "VTHD-Write-Error:Timeout TCP-Server-error!",
-       kHeaderOnlyHarmless},
-      {"threshold curve read", [](App& a) { return ReadVideoCurve(a, kStoredThreshold); }, 1,
-       "Timeout RS232-Line!", "TCP-Server-error!", {}},
-      {"calibration start", [](App& a) { return SendCalibCommand(a, kCalibStart); }, 0,
-       "Reset-Error:Timeout RS232-Line!", "Reset-Error:Timeout TCP-Server-error!",
-       kHeaderOnlyHarmless},
-      {"calibration save", [](App& a) { return SendCalibCommand(a, kCalibSave); }, 0,
-       "Reset-Error:Timeout RS232-Line!", "Reset-Error:Timeout TCP-Server-error!",
-       kHeaderOnlyHarmless},
-      {"XFLASH read",
-       [](App& a) {
-         std::array<uint8_t, 512> page{};
-         return XflashReadCalibPage(a, page.data(), 512);
-       },
-       1, "XFLASH-Write-Error:Timeout RS232-Line!", "XFLASH-Write-Error:Timeout TCP-Server-error!",
-       {}},
-      {"XFLASH calibration write",
-       [](App& a) {
-         const std::array<uint8_t, 28> record{};
-         return XflashWriteCalibPage(a, record.data(), 28);
-       },
-       1, "CALIB-Write-Error:Timeout RS232-Line!", "CALIB-Write-Error:Timeout TCP-Server-error!",
-       kHeaderOnlyHarmless},
-      {"XFLASH erase", [](App& a) { return XflashErasePage(a, 0x1200); }, 0,
-       "Erase-Error:Timeout RS232-Line!", "Erase-Error:Timeout TCP-Server-error!",
-       kHeaderOnlyHarmless},
-      {"XFLASH block write",
-       [](App& a) {
-         const std::array<uint8_t, 16> block{};
-         return XflashWriteBlock(a, 0x1200, block.data(), 16);
-       },
-       1, "Write XFLASH Error Addr=0x1200", "Write XFLASH Error Addr=0x1200", kHeaderOnlyHarmless},
+      {.name = "identification",
+       .run = [](LinkRig& r) { return IdentifySensor(r.app); },
+       .success = 1,
+       .harmless = kHeaderOnlyHarmless},
+      {.name = "Send RAM",
+       .run = [](LinkRig& r) { return Send(r.app, kTargetRam); },
+       .success = 1,
+       .failRs232 = "Transmission error [SEND]!",
+       .failTcp = "Transmission error [SEND]!",
+       .harmless = kHeaderOnlyHarmless},
+      {.name = "Send EEPROM",
+       .run = [](LinkRig& r) { return Send(r.app, kTargetEeprom); },
+       .success = 1,
+       .failRs232 = "Transmission error [SEND]!",
+       .failTcp = "Transmission error [SEND]!",
+       .harmless = kHeaderOnlyHarmless},
+      {.name = "Get RAM",
+       .run = [](LinkRig& r) { return Get(r.app, kTargetRam); },
+       .success = 1,
+       .failRs232 = "Timeout-RS-232...",
+       .failTcp = "Timeout TCP-Server-error!"},
+      {.name = "Get EEPROM",
+       .run = [](LinkRig& r) { return Get(r.app, kTargetEeprom); },
+       .success = 1,
+       .failRs232 = "Timeout-RS-232...",
+       .failTcp = "Timeout TCP-Server-error!"},
+      {.name = "teach",
+       .run = [](LinkRig& r) { return TeachSetpoint(r.app); },
+       .success = 0,
+       .failRs232 = "Teach-Error:Timeout RS232-Line!",
+       .failTcp = "Teach-Error:Timeout TCP-Server-error!"},
+      {.name = "output reset",
+       .run = [](LinkRig& r) { return ResetOutputs(r.app); },
+       .success = 0,
+       .failRs232 = "Reset-Error:Timeout RS232-Line!",
+       .failTcp = "Reset-Error:Timeout TCP-Server-error!",
+       .harmless = kHeaderOnlyHarmless},
+      {.name = "threshold store",
+       .run = [](LinkRig& r) { return StoreThresholdRam(r.app, 50); },
+       .success = 0,
+       .failRs232 = "VTHD-Write-Error:Timeout RS232-Line!",
+       .failTcp = "VTHD-Write-Error:Timeout TCP-Server-error!",
+       .harmless = kHeaderOnlyHarmless},
+      {.name = "threshold curve read",
+       .run = [](LinkRig& r) { return ReadVideoCurve(r.app, kStoredThreshold); },
+       .success = 1,
+       .failRs232 = "Timeout RS232-Line!",
+       .failTcp = "TCP-Server-error!"},
+      {.name = "calibration start",
+       .run = [](LinkRig& r) { return SendCalibCommand(r.app, kCalibStart); },
+       .success = 0,
+       .failRs232 = "Reset-Error:Timeout RS232-Line!",
+       .failTcp = "Reset-Error:Timeout TCP-Server-error!",
+       .harmless = kHeaderOnlyHarmless},
+      {.name = "calibration save",
+       .run = [](LinkRig& r) { return SendCalibCommand(r.app, kCalibSave); },
+       .success = 0,
+       .failRs232 = "Reset-Error:Timeout RS232-Line!",
+       .failTcp = "Reset-Error:Timeout TCP-Server-error!",
+       .harmless = kHeaderOnlyHarmless},
+      {.name = "XFLASH read",
+       .run =
+           [](LinkRig& r) {
+             std::array<uint8_t, 512> page{};
+             return XflashReadCalibPage(r.app, page.data(), 512);
+           },
+       .success = 1,
+       .failRs232 = "XFLASH-Write-Error:Timeout RS232-Line!",
+       .failTcp = "XFLASH-Write-Error:Timeout TCP-Server-error!"},
+      {.name = "XFLASH calibration write",
+       .run =
+           [](LinkRig& r) {
+             const std::array<uint8_t, 28> record{};
+             return XflashWriteCalibPage(r.app, record.data(), 28);
+           },
+       .success = 1,
+       .failRs232 = "CALIB-Write-Error:Timeout RS232-Line!",
+       .failTcp = "CALIB-Write-Error:Timeout TCP-Server-error!",
+       .harmless = kHeaderOnlyHarmless},
+      {.name = "XFLASH erase",
+       .run = [](LinkRig& r) { return XflashErasePage(r.app, 0x1200); },
+       .success = 0,
+       .failRs232 = "Erase-Error:Timeout RS232-Line!",
+       .failTcp = "Erase-Error:Timeout TCP-Server-error!",
+       .harmless = kHeaderOnlyHarmless},
+      {.name = "XFLASH block write",
+       .run =
+           [](LinkRig& r) {
+             const std::array<uint8_t, 16> block{};
+             return XflashWriteBlock(r.app, 0x1200, block.data(), 16);
+           },
+       .success = 1,
+       .failRs232 = "Write XFLASH Error Addr=0x1200",
+       .failTcp = "Write XFLASH Error Addr=0x1200",
+       .harmless = kHeaderOnlyHarmless},
+      // A cable pulled in the third cycle.
+      {.name = "measurement loop",
+       .run = [](LinkRig& r) { return RunLoop(r, RunMeasurementTransfer); },
+       .success = kTransferIdle,
+       .failRs232 = "Timeout RS232 Line!",
+       .failTcp = "Timeout TCP-Server-error!",
+       .lead = 2,
+       .textOnScreen = true,
+       .failedState = kTransferLinkFailed},
+      {.name = "video loop, its measurement frame",
+       .run = [](LinkRig& r) { return RunLoop(r, RunVideoTransfer); },
+       .success = kTransferIdle,
+       .failRs232 = "Timeout RS232 Line!",
+       .failTcp = "Timeout TCP-Server-error!",
+       .textOnScreen = true,
+       .failedState = kTransferLinkFailed},
+      {.name = "video loop, its video profile",
+       .run = [](LinkRig& r) { return RunLoop(r, RunVideoTransfer); },
+       .success = kTransferIdle,
+       .failRs232 = "Timeout RS232 Line!",
+       .failTcp = "Timeout TCP-Server-error!",
+       .lead = 1,
+       .textOnScreen = true,
+       .failedState = kTransferLinkFailed},
+      // The second of three samples fails.
+      {.name = "timed recording",
+       .run = RecordTimed,
+       .success = 1,
+       .failRs232 = "Data-Recorder error - rs232 timeout!",
+       .failTcp = "Data-Recorder error - rs232 timeout!",
+       .lead = 1,
+       .afterFailure = [](LinkRig& r, Fault) { RecordKeptWholeLines(r, 1); }},
+      // A damaged or lost frame is passed over and the recording goes on;
+      // only a closed connection ends it.
+      {.name = "triggered recording",
+       .run = RecordTriggered,
+       .success = 1,
+       .failTcp = "Data-Recorder error - rs232 timeout!",
+       .harmless = {Fault::NoReply, Fault::BadHeaderCrc, Fault::BadPayloadCrc, Fault::WrongSync,
+                    Fault::TruncatedPayload, Fault::DelayedReply, Fault::ErrorReply1,
+                    Fault::ErrorReply2, Fault::GarbageBefore, Fault::OversizeLength},
+       .lead = 1,
+       .afterFailure = [](LinkRig& r, Fault) { RecordKeptWholeLines(r, 1); },
+       .triggerFaults = true,
+       .prepare = PrepareTriggered},
+      {.name = "hardware info file",
+       .run = WriteHwInfo,
+       .success = 1,
+       .failRs232 = "Transmission error [GENERATE HW-INFO-FILE]!",
+       .failTcp = "Transmission error [GENERATE HW-INFO-FILE]!"},
+      {.name = "baud change",
+       .run = ChangeBaud,
+       .success = 1,
+       .failRs232 = "Timeout: changing RS-232-baudrate...",
+       .harmless = kHeaderOnlyHarmless,
+       .serialOnly = true,
+       .afterFailure = BaudChangeFailed},
   };
   return ops;
 }
@@ -115,9 +385,19 @@ const std::vector<Operation>& Operations() {
 std::vector<uint8_t> Records(const App& app) {
   const auto set = EncodeParameterSet(app.params.set);
   const auto calib = EncodeCalibrationRecord(app.calib.record);
-  std::vector<uint8_t> bytes(set.size() + calib.size());
-  std::copy(calib.begin(), calib.end(), std::copy(set.begin(), set.end(), bytes.begin()));
+  std::vector<uint8_t> bytes(set.begin(), set.end());
+  bytes.insert(bytes.end(), calib.begin(), calib.end());
+  bytes.insert(bytes.end(), app.calib.hwInfoBlock.begin(), app.calib.hwInfoBlock.end());
+  for (uint16_t sample : app.params.videoSamples) {
+    bytes.push_back(static_cast<uint8_t>(sample));
+    bytes.push_back(static_cast<uint8_t>(sample >> 8));
+  }
   return bytes;
+}
+
+bool NoRequestPending(const TransferState& t) {
+  return t.sendRequest == 0 && t.getRequest == 0 && t.teachRequest == 0 && t.resetRequest == 0 &&
+         t.calibStartRequest == 0 && t.calibSaveRequest == 0 && t.calibStopRequest == 0;
 }
 
 void RunCell(const Operation& op, Fault fault, bool tcp) {
@@ -131,35 +411,51 @@ void RunCell(const Operation& op, Fault fault, bool tcp) {
     rig.OpenSerial();
   }
   ASSERT_EQ(IdentifySensor(rig.app), 1);
+  const auto spares = [&op](Fault f) {
+    return std::find(op.harmless.begin(), op.harmless.end(), f) != op.harmless.end();
+  };
+  // A serial line cannot be dropped: the sensor just stays silent.
   const bool harmless =
-      std::find(op.harmless.begin(), op.harmless.end(), fault) != op.harmless.end();
+      spares(fault) || (!tcp && fault == Fault::DropConnection && spares(Fault::NoReply));
+  if (op.prepare) op.prepare(rig);
 
   const auto before = Records(rig.app);
-  rig.sensor.Config().scriptedFaults = {fault};
-  const int32_t result = op.run(rig.app);
+  const MeasurementFrame measurementBefore = rig.app.measurement;
+  auto& faults = op.triggerFaults ? rig.sensor.Config().scriptedTriggerFaults
+                                  : rig.sensor.Config().scriptedFaults;
+  faults.assign(static_cast<size_t>(op.lead), Fault::None);
+  faults.push_back(fault);
+  const int32_t result = op.run(rig);
   if (harmless) {
     EXPECT_EQ(result, op.success);
   } else {
     EXPECT_NE(result, op.success);
     const char* text = tcp ? op.failTcp : op.failRs232;
     if (text != nullptr) {
-      EXPECT_EQ(rig.app.session.statusText, text);
+      EXPECT_EQ(op.textOnScreen ? rig.ui.GetCtrlText("statusLine") : rig.app.session.statusText, text);
     }
     EXPECT_EQ(Records(rig.app), before);
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+    // A loop hit in its stride has taken frames before the fault.
+    if (op.lead == 0) {
+      EXPECT_TRUE(rig.app.measurement == measurementBefore);
+    }
+    EXPECT_EQ(rig.app.transfer.transferState, op.failedState);
   }
+  EXPECT_TRUE(NoRequestPending(rig.app.transfer));
 
-  rig.sensor.Config().scriptedFaults.clear();
+  faults.clear();
   // A delayed reply may still be on its way: let it arrive and go stale.
   rig.ui.DelayWithEventProcessing(1.0);
+  if (!harmless && op.afterFailure) op.afterFailure(rig, fault);
   if (tcp && rig.app.session.tcpConnected <= 0) rig.ConnectTcp();
-  EXPECT_EQ(op.run(rig.app), op.success) << "the next try: " << rig.app.session.statusText;
+  EXPECT_EQ(op.run(rig), op.success) << "the next try: " << rig.app.session.statusText;
 }
 
 TEST(FaultMatrix, EveryFaultOnEveryOperation) {
   for (const Operation& op : Operations()) {
     for (Fault fault : kFaults) {
       for (bool tcp : {false, true}) {
+        if (tcp && op.serialOnly) continue;  // a TCP sensor has no baud rate
         RunCell(op, fault, tcp);
       }
     }
