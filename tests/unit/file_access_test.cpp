@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/record_file.h"
 #include "params/parameter_file.h"
 
 namespace torix {
@@ -190,6 +191,54 @@ TEST_F(FileAccess, KilledWriterLeavesTheOldOrTheNewFileWhole) {
   EXPECT_EQ(torn, 0);
   // Most kills land in the middle of a write; the figure shows the test bites.
   std::printf("kills in the middle of a write: %d of 300\n", killedWithTemp);
+}
+
+// Sample n of a recording: every column differs from the neighbours', so a
+// torn or mixed line cannot pass for a whole one.
+std::string RecordLine(int n) {
+  RecordSample sample;
+  sample.time = {2016, 3, 17, n / 3600 % 24, n / 60 % 60, n % 60};
+  sample.measValue = static_cast<uint16_t>(n);
+  sample.leftEdge = static_cast<uint16_t>(n * 7);
+  sample.rightEdge = static_cast<uint16_t>(n * 7 + 300);
+  sample.edgeCount = static_cast<uint16_t>(n % 3);
+  sample.measValueUm = static_cast<uint32_t>(n) * 125001u;
+  char line[kRecordLineCapacity];
+  return std::string(line, FormatRecordLine(sample, line));
+}
+
+// The record file only grows: a recorder killed at any moment leaves the
+// header and every line it wrote whole, the lines in their order.
+TEST_F(FileAccess, KilledRecorderLeavesOnlyWholeLines) {
+  const std::string path = (dir_ / "RECORD.DAT").string();
+  const std::string header = FormatRecordHeader({});
+  std::mt19937 random(5);
+  int lines = 0;
+  for (int round = 0; round < 300; ++round) {
+    ASSERT_TRUE(WriteRecordBytes(path, header.data(), header.size(), /*create=*/true));
+    int n = 0;
+    const pid_t child = StartWriter([&] {
+      const std::string line = RecordLine(n++);
+      WriteRecordBytes(path, line.data(), line.size(), /*create=*/false);
+    });
+    ASSERT_GE(child, 0);
+    usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    const std::string text = ReadBytes(path);
+    ASSERT_EQ(text.compare(0, header.size(), header), 0) << round;
+    size_t at = header.size();
+    int whole = 0;
+    for (std::string line; at < text.size(); at += line.size(), ++whole) {
+      line = RecordLine(whole);
+      if (text.compare(at, line.size(), line) != 0) break;
+    }
+    EXPECT_EQ(at, text.size()) << "round " << round << ": a torn line after " << whole;
+    lines += whole;
+  }
+  // The figure shows the kills fell into the loop, not before it.
+  std::printf("lines written before 300 kills: %d\n", lines);
 }
 
 // The same for the program's own writer of parameter files.
