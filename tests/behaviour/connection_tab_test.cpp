@@ -3,6 +3,7 @@
 #include "link/connection_tab.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -335,7 +336,8 @@ TEST(ConnectionTab, AcceptButtonIsDimmedByEditsAndFailedLinks) {
 }
 
 TEST(ConnectionTab, AcceptStoresTheSettingsAndShowsTheEvaluationPage) {
-  const auto dir = std::filesystem::temp_directory_path() / "torix_connection_tab_test";
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("torix_connection_tab_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const struct {
     std::string path;

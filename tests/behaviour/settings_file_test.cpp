@@ -1,6 +1,7 @@
 #include "app/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,7 +49,8 @@ class SettingsFile : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("settings_file_test_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));  // two builds' tests may run side by side
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     path_ = SettingsPathFor(dir_.string());

@@ -1,6 +1,7 @@
 #include "app/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -29,8 +30,9 @@ class IniFileOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("ini_file_test_" + std::string(
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("ini_file_test_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
