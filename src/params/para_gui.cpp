@@ -97,8 +97,8 @@ void ShowListValue(App& app, const char* list, int value) {
 }
 
 bool IsDropDown(const char* control) {
-  const ControlSpec* spec = FindControl(control);
-  return spec != nullptr && spec->kind == ControlKind::DropDown;
+  const ControlSpec* entry = FindControl(control);
+  return entry != nullptr && entry->kind == ControlKind::DropDown;
 }
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {

@@ -23,6 +23,7 @@
 #include "platform/qt/labeled_slider.h"
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
+#include "support/program_dir.h"
 
 namespace torix {
 namespace {
@@ -68,12 +69,7 @@ void AnswerYesSoon() {
 
 TEST(ParameterWindow, TeachStoreThresholdAndEvaluationWindowOnTheRealWindow) {
   Application();
-  const fs::path dir = fs::temp_directory_path() /
-                       ("torix-parameter-window-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path bin = std::getenv("TORIX_BIN_DIR");
-  fs::copy_file(bin / "TORIX-LineViewV40.uir", dir / "TORIX-LineViewV40.uir");
+  const fs::path dir = testing::MakeProgramDir("torix-parameter-window");
 
   sim::SensorConfig config;
   config.ram.videoThdMode = 1;   // AUTO: the store button is there from the start
@@ -81,9 +77,7 @@ TEST(ParameterWindow, TeachStoreThresholdAndEvaluationWindowOnTheRealWindow) {
   config.objectPeriodS = 0.0;    // the object stands still
   sim::SimServer sensor(config);
   ASSERT_TRUE(sensor.Start()) << sensor.Error();
-  std::ofstream(dir / "LineView.ini", std::ios::binary)
-      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
-      << sensor.Port() << "\"\r\n";
+  testing::StoreTcpConnection(dir, sensor.Port());
 
   QtPlatform ui;
   ui.SetProgramDir(dir.string());
@@ -141,17 +135,10 @@ TEST(ParameterWindow, TeachStoreThresholdAndEvaluationWindowOnTheRealWindow) {
 
 TEST(ParameterWindow, EepromSendAsksWithTheChangingFieldsOnTheRealWindow) {
   Application();
-  const fs::path dir = fs::temp_directory_path() /
-                       ("torix-eeprom-window-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path bin = std::getenv("TORIX_BIN_DIR");
-  fs::copy_file(bin / "TORIX-LineViewV40.uir", dir / "TORIX-LineViewV40.uir");
+  const fs::path dir = testing::MakeProgramDir("torix-eeprom-window");
   sim::SimServer sensor;
   ASSERT_TRUE(sensor.Start()) << sensor.Error();
-  std::ofstream(dir / "LineView.ini", std::ios::binary)
-      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
-      << sensor.Port() << "\"\r\n";
+  testing::StoreTcpConnection(dir, sensor.Port());
 
   QtPlatform ui;
   ui.SetProgramDir(dir.string());

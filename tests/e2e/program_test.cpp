@@ -24,6 +24,7 @@
 #include "calib/calib_file.h"
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
+#include "support/program_dir.h"
 #include "support/quiet_listener.h"
 
 namespace torix {
@@ -83,9 +84,7 @@ TEST_F(ProgramTest, IdentifiesTheStoredSensorShowsHelpAndRewritesSettingsOnClose
   sim::SimServer sensor;
   ASSERT_TRUE(sensor.Start()) << sensor.Error();
   InstallLayout();
-  std::ofstream(dir_ / "LineView.ini", std::ios::binary)
-      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
-      << sensor.Port() << "\"\r\n";
+  testing::StoreTcpConnection(dir_, sensor.Port());
 
   QtPlatform ui;
   ui.SetProgramDir(dir_.string());
@@ -147,9 +146,7 @@ TEST_F(ProgramTest, AnUnansweringAddressShowsTheWindowAtOnce) {
   testing::QuietListener silent(testing::QuietListener::Kind::Silent);
   ASSERT_NE(silent.Port(), 0u);
   InstallLayout();
-  std::ofstream(dir_ / "LineView.ini", std::ios::binary)
-      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
-      << silent.Port() << "\"\r\n";
+  testing::StoreTcpConnection(dir_, silent.Port());
 
   QtPlatform ui;
   ui.SetProgramDir(dir_.string());
@@ -203,9 +200,7 @@ TEST_F(ProgramTest, CalibrationFileGoesToTheSensorAndReadsBack) {
   sim::SimServer sensor;
   ASSERT_TRUE(sensor.Start()) << sensor.Error();
   InstallLayout();
-  std::ofstream(dir_ / "LineView.ini", std::ios::binary)
-      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
-      << sensor.Port() << "\"\r\n";
+  testing::StoreTcpConnection(dir_, sensor.Port());
   const fs::path file = dir_ / "TORIX-CAM.DAT";
   fs::copy_file(fs::path(std::getenv("TORIX_SOURCE_DIR")) / "docs/example-calibration.dat", file);
 

@@ -21,6 +21,7 @@
 #include "app/program.h"
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
+#include "support/program_dir.h"
 
 namespace torix {
 namespace {
@@ -50,18 +51,10 @@ struct Recorded {
 
 TEST(RecorderProgram, TimedAndTriggeredRecordingsOfTenSamples) {
   Application();
-  const fs::path dir = fs::temp_directory_path() / ("torix-recorder-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path bin = std::getenv("TORIX_BIN_DIR");
-  for (const char* file : {"TORIX-LineViewV40.uir", "logo_brand2.bmp"}) {
-    fs::copy_file(bin / file, dir / file);
-  }
+  const fs::path dir = testing::MakeProgramDir("torix-recorder");
   sim::SimServer sensor;
   ASSERT_TRUE(sensor.Start()) << sensor.Error();
-  std::ofstream(dir / "LineView.ini", std::ios::binary)
-      << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \""
-      << sensor.Port() << "\"\r\n";
+  testing::StoreTcpConnection(dir, sensor.Port());
 
   QtPlatform ui;
   ui.SetProgramDir(dir.string());
