@@ -90,7 +90,8 @@ void GraphBook::Repaint(QCustomPlot* plot, State& state) {
   if (!state.repaintTimer) {
     state.repaintTimer = new QTimer(plot);
     state.repaintTimer->setSingleShot(true);
-    QObject::connect(state.repaintTimer, &QTimer::timeout, plot, [this, plot] {
+    // The timer goes with the plot, the connection with this book.
+    QObject::connect(state.repaintTimer, &QTimer::timeout, &lifetime_, [this, plot] {
       Of(plot).lastRepaint.start();
       plot->replot(QCustomPlot::rpQueuedRefresh);
     });
