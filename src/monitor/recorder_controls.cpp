@@ -13,9 +13,7 @@ namespace {
 constexpr const char* kSamples = "NUMsample";
 constexpr const char* kInterval = "NUMinctime";
 constexpr const char* kPathBox = "recordPathBox";
-constexpr const char* kFileButton = "PICBTNrecfile";
 constexpr const char* kStartButton = "CBTNStartRecord";
-constexpr const char* kStopButton = "StopRecordButton";
 constexpr double kLongestInterval = 3600.0;
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
