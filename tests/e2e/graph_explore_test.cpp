@@ -20,19 +20,14 @@
 #include "app/app.h"
 #include "platform/qt/graph_book.h"
 #include "platform/qt/qt_platform.h"
+#include "support/test_application.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "graph_explore_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);  // outlives every widget
-  return *app;
-}
+using testing::Application;
 
 class GraphExploreTest : public ::testing::Test {
  protected:

@@ -18,19 +18,14 @@
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
 #include "support/program_dir.h"
+#include "support/test_application.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "monitor_loop_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);  // outlives every widget
-  return *app;
-}
+using testing::Application;
 
 TEST(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
   Application();

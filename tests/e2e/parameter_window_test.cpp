@@ -24,6 +24,7 @@
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
 #include "support/program_dir.h"
+#include "support/test_application.h"
 
 namespace torix {
 namespace {
@@ -39,13 +40,7 @@ std::vector<QCPGraph*> VisibleGraphs(QCustomPlot* plot) {
   return shown;
 }
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "parameter_window_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);  // outlives every widget
-  return *app;
-}
+using testing::Application;
 
 // Runs `step` once the window is up (start-up done), inside the event loop.
 void WhenShown(App& app, std::function<void()> step) {

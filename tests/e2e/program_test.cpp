@@ -26,19 +26,14 @@
 #include "sim/server/sim_server.h"
 #include "support/program_dir.h"
 #include "support/quiet_listener.h"
+#include "support/test_application.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "program_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);  // outlives every widget
-  return *app;
-}
+using testing::Application;
 
 class ProgramTest : public ::testing::Test {
  protected:

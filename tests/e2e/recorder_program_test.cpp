@@ -22,19 +22,14 @@
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
 #include "support/program_dir.h"
+#include "support/test_application.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "recorder_program_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);  // outlives every widget
-  return *app;
-}
+using testing::Application;
 
 std::vector<std::string> Lines(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

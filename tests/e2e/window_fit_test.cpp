@@ -21,18 +21,12 @@
 #include "params/para_gui.h"
 #include "platform/qt/labeled_slider.h"
 #include "platform/qt/qt_platform.h"
+#include "support/test_application.h"
 
 namespace torix {
 namespace {
 
-QApplication& Application() {
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "window_fit_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);  // outlives every widget
-  return *app;
-}
+using testing::Application;
 
 std::string LayoutPath() {
   const char* source = std::getenv("TORIX_SOURCE_DIR");
