@@ -13,8 +13,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -44,12 +44,13 @@ struct Figures {
 };
 
 // CPU time of the calling thread only: the simulator's thread runs in the
-// same process and must not be counted.
+// same process and must not be counted. The scheduler's own clock, to the
+// nanosecond: rusage may count in whole ticks, which at 2 ms latency is a
+// good part of a round's total.
 double ThreadCpuS() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // Context switches of the calling thread: how often it went to sleep and woke.

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   torix::QtPlatform platform;
+  platform.ListSerialPortsAhead();  // as main() does
   torix::App app(platform);
   torix::CallbackRegistry registry;
   const int started = torix::StartUp(app, registry, demoSensor.Options());

@@ -44,9 +44,14 @@ Link::WaitResult Link::WaitForBytes(uint32_t needed, double limitS) {
   const double start = platform_.Timer();
   const double deadline = start + limitS;
   const bool serial = s_.transportKind == kRs232;
-  // The first pass only takes what is already there: the bytes of a reply
-  // may sit in the port's buffer with nothing left to wake the event source.
-  double block = 0.0;
+  // On TCP the callback counts every byte as the pass that brings it runs: a
+  // payload that came with its header was taken in the header's last pass,
+  // and another pass right after it would find nothing new.
+  if (!serial && s_.bytesAvailable >= needed && s_.abortRequested != 1) return WaitResult::Ready;
+  // On RS-232 the first pass only takes what is already there: the bytes of
+  // a reply may sit in the port's buffer with nothing left to wake the event
+  // source. A TCP pass sleeps at once; whatever is on its way wakes it.
+  double block = serial ? 0.0 : limitS + kDeadlineMarginS;
   for (;;) {
     platform_.ProcessSystemEvents(block);
     if (serial && s_.serialOpen > 0) {

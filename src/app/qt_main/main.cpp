@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
 
   torix::QtPlatform platform;
+  platform.ListSerialPortsAhead();
   torix::App app(platform);
   std::function<void()> pressButton = [&] {
     // Timers also fire inside the start-up's waits: press once the window is

@@ -2,9 +2,12 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QUiLoader>
 #include <QWidget>
 #include <algorithm>
@@ -37,6 +40,18 @@ class LayoutLoader : public QUiLoader {
     return w;
   }
 };
+
+// QUiLoader loads every designer plugin on the library paths as it is built;
+// one of them brings in the whole Qt Quick stack, a good part of the start-up
+// and of the memory. The layout needs none of them, so the loader is built
+// with no paths to search.
+std::unique_ptr<LayoutLoader> MakeLayoutLoader() {
+  const QStringList paths = QCoreApplication::libraryPaths();
+  QCoreApplication::setLibraryPaths({});
+  auto loader = std::make_unique<LayoutLoader>();
+  QCoreApplication::setLibraryPaths(paths);
+  return loader;
+}
 
 bool HasKindClass(const QWidget* w, ControlKind kind) {
   using K = ControlKind;
@@ -71,6 +86,16 @@ bool IsPanelName(std::string_view name, std::span<const std::string_view> panelN
     if (p == name) return true;
   }
   return false;
+}
+
+// A tab widget's "tabBarStyleSheet" styles its tab bar alone. A style sheet
+// on the tab widget itself would put every control of every page under the
+// style-sheet style: building the window and each paint would cost more.
+void StyleTabBars(QWidget& root) {
+  for (QTabWidget* tabs : root.findChildren<QTabWidget*>()) {
+    const QString sheet = tabs->property("tabBarStyleSheet").toString();
+    if (!sheet.isEmpty()) tabs->tabBar()->setStyleSheet(sheet);
+  }
 }
 
 }  // namespace
@@ -134,13 +159,14 @@ std::unique_ptr<QWidget> LayoutCache::TakePanel(const std::string& layoutFile,
       *error = "cannot read " + layoutFile;
       return nullptr;
     }
-    LayoutLoader loader;
-    loader.setWorkingDirectory(QFileInfo(file).absoluteDir());
-    root_.reset(loader.load(&file));
+    const std::unique_ptr<LayoutLoader> loader = MakeLayoutLoader();
+    loader->setWorkingDirectory(QFileInfo(file).absoluteDir());
+    root_.reset(loader->load(&file));
     if (!root_) {
-      *error = layoutFile + ": " + loader.errorString().toStdString();
+      *error = layoutFile + ": " + loader->errorString().toStdString();
       return nullptr;
     }
+    StyleTabBars(*root_);
     panel = find();
   }
   if (panel == nullptr) {

@@ -26,7 +26,9 @@ std::string QtPlatform::UserDocumentsDir() {
   return dir.toStdString();
 }
 
-std::vector<SerialPortInfo> QtPlatform::ListSerialPorts() {
+namespace {
+
+std::vector<SerialPortInfo> SystemSerialPorts() {
   std::vector<SerialPortInfo> ports;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
     SerialPortInfo port;
@@ -42,6 +44,17 @@ std::vector<SerialPortInfo> QtPlatform::ListSerialPorts() {
     ports.push_back(std::move(port));
   }
   return ports;
+}
+
+}  // namespace
+
+std::vector<SerialPortInfo> QtPlatform::ListSerialPorts() {
+  if (portsAhead_.valid()) return portsAhead_.get();
+  return SystemSerialPorts();
+}
+
+void QtPlatform::ListSerialPortsAhead() {
+  if (!portsAhead_.valid()) portsAhead_ = std::async(std::launch::async, SystemSerialPorts);
 }
 
 }  // namespace torix

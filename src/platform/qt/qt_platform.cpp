@@ -21,9 +21,9 @@ namespace torix {
 QtPlatform::QtPlatform(std::span<const ControlSpec> controls,
                        std::span<const std::string_view> panels)
     : wakeTimer_(std::make_unique<QTimer>()),
-      serial_(std::make_unique<SerialPorts>(activity_)),
-      tcp_(std::make_unique<TcpClients>(activity_)),
-      ui_(std::make_unique<UiModel>(controls, panels, activity_)),
+      serial_(std::make_unique<SerialPorts>()),
+      tcp_(std::make_unique<TcpClients>()),
+      ui_(std::make_unique<UiModel>(controls, panels)),
       graphs_(std::make_unique<GraphBook>()),
       paintPacer_(std::make_unique<PaintPacer>()) {
   clock_.start();
@@ -46,15 +46,12 @@ double QtPlatform::Timer() { return static_cast<double>(clock_.nsecsElapsed()) /
 void QtPlatform::ProcessSystemEvents(double maxBlockSeconds) {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   if (dispatcher == nullptr) return;
-  const uint64_t atEntry = activity_.count;
   // With nothing pending the pass sleeps in the dispatcher until a socket,
   // the serial port or the window has something, or the slice ends: a wait
   // loop that calls this never spins a core, yet wakes the moment data
-  // arrives. Right after a pass that delivered data or ran a callback it does
-  // not sleep: the caller has not yet looked at what arrived (a reply whose
-  // header and payload came together ends the payload wait at once, not
-  // after an idle slice).
-  if (maxBlockSeconds > 0.0 && !lastPassDelivered_) {
+  // arrives. Callers look at what a pass brought before they ask for the
+  // next, so a pass may always sleep when asked to.
+  if (maxBlockSeconds > 0.0) {
     const int ms = std::max(1, static_cast<int>(std::lround(maxBlockSeconds * 1000.0)));
     wakeTimer_->start(ms);
     dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -62,7 +59,6 @@ void QtPlatform::ProcessSystemEvents(double maxBlockSeconds) {
   } else {
     dispatcher->processEvents(QEventLoop::AllEvents);
   }
-  lastPassDelivered_ = activity_.count != atEntry;
 }
 
 void QtPlatform::Delay(double seconds) {

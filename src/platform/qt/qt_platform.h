@@ -4,13 +4,13 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <future>
 #include <memory>
 #include <span>
 #include <string_view>
 
 #include "platform/control_table.h"
 #include "platform/platform.h"
-#include "platform/qt/activity.h"
 
 class QEventLoop;
 class QTimer;
@@ -70,6 +70,10 @@ class QtPlatform : public Platform {
   std::string ComPortDevice(int port) override;
   std::map<int, std::string> ComPortDeviceOverrides() override;
   std::vector<SerialPortInfo> ListSerialPorts() override;
+  // Starts listing the serial ports on another thread; the next
+  // ListSerialPorts takes that list. Listing walks the whole device tree,
+  // which the start-up need not wait for while it builds the window.
+  void ListSerialPortsAhead();
 
   // ---- TCP client
   int ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
@@ -177,9 +181,6 @@ class QtPlatform : public Platform {
 
  private:
   QElapsedTimer clock_;
-  Activity activity_;
-  // The last ProcessSystemEvents delivered something to the program.
-  bool lastPassDelivered_ = false;
   std::unique_ptr<QTimer> wakeTimer_;
   std::unique_ptr<SerialPorts> serial_;
   std::unique_ptr<TcpClients> tcp_;
@@ -196,6 +197,7 @@ class QtPlatform : public Platform {
   unsigned long quits_ = 0;
   std::string programDir_;
   bool waitCursor_ = false;
+  std::future<std::vector<SerialPortInfo>> portsAhead_;
 };
 
 }  // namespace torix

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/platform.h"
-#include "platform/qt/activity.h"
 
 namespace torix {
 namespace {
@@ -48,7 +47,7 @@ int StatusBits(QSerialPort::SerialPortError error) {
 
 }  // namespace
 
-SerialPorts::SerialPorts(Activity& activity) : activity_(activity) {}
+SerialPorts::SerialPorts() = default;
 SerialPorts::~SerialPorts() = default;
 
 std::string SerialPorts::Device(int port) const {
@@ -88,7 +87,6 @@ int SerialPorts::Open(int port, int baud, int /*inQueue*/, int /*outQueue*/) {
   QObject::connect(raw, &QSerialPort::errorOccurred, raw, [this, port](QSerialPort::SerialPortError e) {
     if (auto it = ports_.find(port); it != ports_.end()) it->second.status |= StatusBits(e);
   });
-  QObject::connect(raw, &QSerialPort::readyRead, raw, [this] { activity_.Note(); });
   return 0;
 }
 

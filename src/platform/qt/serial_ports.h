@@ -11,11 +11,9 @@ class QSerialPort;
 
 namespace torix {
 
-struct Activity;
-
 class SerialPorts {
  public:
-  explicit SerialPorts(Activity& activity);
+  SerialPorts();
   ~SerialPorts();
 
   int Open(int port, int baud, int inQueue, int outQueue);
@@ -43,7 +41,6 @@ class SerialPorts {
   // The open port, or nullptr.
   Port* Find(int port);
 
-  Activity& activity_;
   std::map<int, Port> ports_;
   std::map<int, std::string> overrides_;
 };

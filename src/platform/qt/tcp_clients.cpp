@@ -3,8 +3,6 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-#include "platform/qt/activity.h"
-
 namespace torix {
 namespace {
 
@@ -29,7 +27,7 @@ int ConnectErrorCode(QAbstractSocket::SocketError error) {
 
 }  // namespace
 
-TcpClients::TcpClients(Activity& activity) : activity_(activity) {}
+TcpClients::TcpClients() = default;
 
 TcpClients::~TcpClients() {
   // No disconnect events for conversations the program never closed itself.
@@ -43,9 +41,6 @@ std::unique_ptr<QTcpSocket> TcpClients::StartConnect(unsigned port, const std::s
   // write buffer and its notifier (two dispatcher wake-ups per frame).
   socket->connectToHost(QString::fromStdString(address), static_cast<quint16>(port),
                         QIODevice::ReadWrite | QIODevice::Unbuffered);
-  // Its progress counts as news for the waiting pass.
-  QObject::connect(socket.get(), &QAbstractSocket::stateChanged, socket.get(),
-                   [this] { activity_.Note(); });
   return socket;
 }
 
@@ -56,8 +51,6 @@ bool TcpClients::Connecting(const QTcpSocket& socket) {
 
 int TcpClients::FinishConnect(std::unique_ptr<QTcpSocket> socket, unsigned* handle,
                               TcpCallback callback) {
-  // The progress watch of StartConnect has done its work.
-  QObject::disconnect(socket.get(), &QAbstractSocket::stateChanged, nullptr, nullptr);
   if (socket->state() != QAbstractSocket::ConnectedState) {
     const bool timedOut = Connecting(*socket);
     const QAbstractSocket::SocketError error = socket->error();
@@ -75,7 +68,6 @@ int TcpClients::FinishConnect(std::unique_ptr<QTcpSocket> socket, unsigned* hand
   QObject::connect(raw, &QTcpSocket::readyRead, raw, [this, h, raw] {
     auto it = conversations_.find(h);
     if (it == conversations_.end() || !it->second.callback) return;
-    activity_.Note();
     TcpCallback cb = it->second.callback;  // the callback may disconnect this handle
     cb(h, TcpEvent::DataReady);
     // An unbuffered socket learns of the peer's close only when a read finds
@@ -93,7 +85,6 @@ void TcpClients::ReportClosed(unsigned handle) {
   auto it = conversations_.find(handle);
   if (it == conversations_.end() || it->second.closedReported || !it->second.callback) return;
   it->second.closedReported = true;
-  activity_.Note();
   TcpCallback cb = it->second.callback;
   cb(handle, TcpEvent::Disconnect);
 }

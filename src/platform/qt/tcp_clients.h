@@ -14,11 +14,9 @@ class QTcpSocket;
 
 namespace torix {
 
-struct Activity;
-
 class TcpClients {
  public:
-  explicit TcpClients(Activity& activity);
+  TcpClients();
   ~TcpClients();
 
   // A connect in two steps, so the caller can process events in between:
@@ -41,7 +39,6 @@ class TcpClients {
   };
   // The peer closed the conversation: one Disconnect event for the program.
   void ReportClosed(unsigned handle);
-  Activity& activity_;
   std::map<unsigned, Conversation> conversations_;
   std::vector<std::unique_ptr<QTcpSocket>> retired_;
   unsigned nextHandle_ = 1;

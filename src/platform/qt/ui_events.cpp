@@ -48,7 +48,6 @@
 namespace torix {
 
 void UiModel::Call(const Target& target, Event event, int data1, int data2) {
-  activity_.Note();
   const Callback callback = target.callback;  // the callback may replace itself
   callback(CallbackArgs{target.panel, target.control, event, data1, data2});
 }

@@ -9,9 +9,8 @@
 
 namespace torix {
 
-UiModel::UiModel(std::span<const ControlSpec> controls, std::span<const std::string_view> panels,
-                 Activity& activity)
-    : activity_(activity), table_(controls), panelNames_(panels) {
+UiModel::UiModel(std::span<const ControlSpec> controls, std::span<const std::string_view> panels)
+    : table_(controls), panelNames_(panels) {
   // Without a widget application (serial and TCP only) there is no focus.
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     connect(app, &QApplication::focusChanged, this,

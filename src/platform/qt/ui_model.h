@@ -15,7 +15,6 @@
 
 #include "platform/control_table.h"
 #include "platform/platform.h"
-#include "platform/qt/activity.h"
 #include "platform/qt/anchor_layout.h"
 #include "platform/qt/layout_loader.h"
 
@@ -25,8 +24,7 @@ namespace torix {
 
 class UiModel : public QObject {
  public:
-  UiModel(std::span<const ControlSpec> controls, std::span<const std::string_view> panels,
-          Activity& activity);
+  UiModel(std::span<const ControlSpec> controls, std::span<const std::string_view> panels);
   ~UiModel() override;
 
   // ---- loading (layout_loader.cpp)
@@ -104,7 +102,6 @@ class UiModel : public QObject {
   void FocusChanged(QWidget* old, QWidget* now);
   void Call(const Target& target, Event event, int data1 = 0, int data2 = 0);
 
-  Activity& activity_;
   LayoutCache layouts_;
   std::span<const ControlSpec> table_;
   std::span<const std::string_view> panelNames_;
