@@ -66,12 +66,13 @@ TEST_F(QtLinkTest, MeasurementOverTcp) {
   ASSERT_EQ(link_.Request(cmd::kEcho), 1) << session_.statusText;
   EXPECT_EQ(session_.lastHeader.parameter, 1234);
 
-  // The sensor going away is a disconnect event for the link.
+  // The sensor going away is a disconnect event for the link, which forgets
+  // the handle; the platform has ended that conversation itself.
   server_->Stop();
   ASSERT_TRUE(WaitFor([&] { return session_.tcpConnected == 0; }));
   EXPECT_EQ(session_.statusText, kTextServerClosed);
-  EXPECT_EQ(qt_.DisconnectFromTCPServer(handle), 0);
-  EXPECT_LT(qt_.DisconnectFromTCPServer(handle), 0);
+  EXPECT_EQ(session_.tcpHandle, 0u);
+  EXPECT_EQ(qt_.DisconnectFromTCPServer(handle), tcp_error::kNoConnectionEstablished);
 }
 
 // The wait sleeps in the event dispatcher between passes: the reply's bytes

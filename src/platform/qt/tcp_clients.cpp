@@ -87,6 +87,23 @@ void TcpClients::ReportClosed(unsigned handle) {
   it->second.closedReported = true;
   TcpCallback cb = it->second.callback;
   cb(handle, TcpEvent::Disconnect);
+  // The program forgets the handle when told of the close, so it can never
+  // disconnect it: the conversation ends here, or every sensor that drops
+  // the line would leave a socket behind for the rest of the run.
+  it = conversations_.find(handle);
+  if (it != conversations_.end()) Retire(it);
+}
+
+void TcpClients::Retire(std::map<unsigned, Conversation>::iterator it) {
+  std::unique_ptr<QTcpSocket> socket = std::move(it->second.socket);
+  conversations_.erase(it);
+  // Our own close is no event for the program. The socket may be inside one
+  // of its own signals right now, so it is deleted later, at the next
+  // connect or with the platform.
+  socket->disconnect();
+  socket->flush();
+  socket->abort();
+  retired_.push_back(std::move(socket));
 }
 
 int TcpClients::Read(unsigned handle, uint8_t* dest, size_t maxBytes) {
@@ -113,15 +130,7 @@ int TcpClients::Write(unsigned handle, const uint8_t* data, size_t count) {
 int TcpClients::Disconnect(unsigned handle) {
   auto it = conversations_.find(handle);
   if (it == conversations_.end()) return tcp_error::kNoConnectionEstablished;
-  std::unique_ptr<QTcpSocket> socket = std::move(it->second.socket);
-  conversations_.erase(it);
-  // Our own close is no event for the program. The socket may be inside one
-  // of its own signals right now, so it is deleted later, at the next
-  // connect or with the platform.
-  socket->disconnect();
-  socket->flush();
-  socket->abort();
-  retired_.push_back(std::move(socket));
+  Retire(it);
   return 0;
 }
 

@@ -39,6 +39,8 @@ class TcpClients {
   };
   // The peer closed the conversation: one Disconnect event for the program.
   void ReportClosed(unsigned handle);
+  // Ends a conversation; its socket is deleted at the next connect.
+  void Retire(std::map<unsigned, Conversation>::iterator it);
   std::map<unsigned, Conversation> conversations_;
   std::vector<std::unique_ptr<QTcpSocket>> retired_;
   unsigned nextHandle_ = 1;
