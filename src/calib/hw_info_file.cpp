@@ -77,11 +77,13 @@ IniText ComposeHwInfoIni(const std::string& firmwareInfo,
 }
 
 void GenerateHwInfoFile(App& app) {
-  if (app.link.Request(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard) != 1) {
+  // A shorter block would be written to the file with the zeros of the
+  // cleared buffer in place of the sensor's data.
+  if (app.link.Request(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard) != 1 ||
+      app.session.lastHeader.length < kHwInfoBlockBytes) {
     ShowStatus(app, "Transmission error [GENERATE HW-INFO-FILE]!");
     return;
   }
-  // A shorter reply leaves zeros for the rest: the buffer was cleared.
   std::memcpy(app.calib.hwInfoBlock.data(), app.session.Payload(), kHwInfoBlockBytes);
   ShowStatus(app, "Transmission [HW-INFO-FILE] successful!");
 

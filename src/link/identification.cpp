@@ -191,7 +191,11 @@ int32_t ReadFirmwareInfo(App& app) {
 int32_t ReadHardwareInfo(App& app) {
   LinkSession& s = app.session;
   IdentityState& id = app.identity;
-  const bool ok = app.link.Request(cmd::kHardwareInfo) == 1;
+  // A hardware reply too short for the record would fill it up with the
+  // zeros of the cleared buffer: a broken reply, not a sensor of pixel
+  // count 0.
+  const bool ok = app.link.Request(cmd::kHardwareInfo) == 1 &&
+                  !(s.lastHeader.command == cmd::kHardwareInfo && s.lastHeader.length < kHardwareInfoSize);
   if (ok) {
     id.hw = DecodeHardwareInfo(s.Payload());
   } else {

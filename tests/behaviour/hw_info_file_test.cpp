@@ -69,20 +69,28 @@ TEST(HwInfoFileButton, EachFailureIsReported) {
   const struct {
     const char* name;
     bool sensorSilent;
+    size_t shortBlock;  // bytes of a reply in place of the sensor's own; 0: none
     int dialogResult;
     const char* file;  // inside the scratch directory
     const char* status;
     size_t dialogs;
   } cases[] = {
-      {"no reply", true, 2, "HardwareInfoFile.ini", "Transmission error [GENERATE HW-INFO-FILE]!", 0},
-      {"dialog cancelled", false, 0, "", "Transmission [HW-INFO-FILE] successful!", 1},
-      {"folder missing", false, 2, "missing/HardwareInfoFile.ini",
+      {"no reply", true, 0, 2, "HardwareInfoFile.ini", "Transmission error [GENERATE HW-INFO-FILE]!", 0},
+      {"block too short", true, kHwInfoBlockBytes - 1, 2, "HardwareInfoFile.ini",
+       "Transmission error [GENERATE HW-INFO-FILE]!", 0},
+      {"dialog cancelled", false, 0, 0, "", "Transmission [HW-INFO-FILE] successful!", 1},
+      {"folder missing", false, 0, 2, "missing/HardwareInfoFile.ini",
        "Hardware info file could not be written!", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CalibRig rig;
     if (c.sensorSilent) rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply};
+    if (c.shortBlock > 0) {
+      const std::vector<uint8_t> block(c.shortBlock, 0x5A);
+      rig.ReplyLater(1, MakeFrame(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard, block.data(),
+                                  static_cast<uint16_t>(block.size())));
+    }
     rig.ui.QueueFileSelect(c.dialogResult, (rig.dir / c.file).string());
     rig.ui.Click("CBTNGenerateHWInfoFile");
     EXPECT_EQ(rig.Status(), c.status);

@@ -303,6 +303,20 @@ TEST(HardwareInfo, ReplyCodeDecidesWhatIsTaken) {
     EXPECT_EQ(rig.app.session.statusText, "Timeout-RS-232...");
     EXPECT_EQ(rig.app.identity.hw.pixelCount, 256);
   }
+  // A hardware reply too short for the record fails and takes nothing.
+  {
+    LinkRig rig;
+    rig.ui.SetComOpenResult(2, 0);
+    rig.OpenSerial(2);
+    rig.app.identity.hw.pixelCount = 2048;
+    rig.app.identity.hw.sensorTypeCode = 356121;
+    const auto bytes = EncodeHardwareInfo(HardwareInfo{});
+    rig.ReplyLater(2, MakeFrame(cmd::kHardwareInfo, 0, bytes.data(), kHardwareInfoSize - 1));
+    EXPECT_EQ(ReadHardwareInfo(rig.app), 0);
+    EXPECT_EQ(rig.app.session.statusText, "Timeout-RS-232...");
+    EXPECT_EQ(rig.app.identity.hw.pixelCount, 2048);
+    EXPECT_EQ(rig.app.identity.hw.sensorTypeCode, 356121u);
+  }
   // Another code: the record is copied, the display values stay.
   {
     LinkRig rig;
