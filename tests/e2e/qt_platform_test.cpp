@@ -435,9 +435,17 @@ TEST(QtPlatformLoad, LoadsTheProgramLayout) {
   const char* source = std::getenv("TORIX_SOURCE_DIR");
   const std::string layout = std::string(source ? source : ".") + "/ui/TORIX-LineViewV40.uir";
   QtPlatform ui;
+  const QStringList libraryPaths = QCoreApplication::libraryPaths();
   const int main = ui.LoadPanel(0, layout, 1);
   ASSERT_GT(main, 0);
   EXPECT_GT(ui.LoadPanel(main, layout, 2), 0);
+  // Plugins (image formats, styles) are still found after the load.
+  EXPECT_EQ(QCoreApplication::libraryPaths(), libraryPaths);
+  // The tab style is the tab bar's alone: the pages keep the plain style.
+  auto* tabs = qobject_cast<QTabWidget*>(ui.CtrlWidget("TABmain"));
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_TRUE(tabs->styleSheet().isEmpty());
+  EXPECT_FALSE(tabs->tabBar()->styleSheet().isEmpty());
   for (int page = 0; page < 6; ++page) EXPECT_GT(ui.GetPanelHandleFromTabPage("TABmain", page), 0);
   for (int page = 0; page < 2; ++page) EXPECT_GT(ui.GetPanelHandleFromTabPage("TABcalib", page), 0);
   for (const ControlSpec& c : ControlTable()) EXPECT_TRUE(ui.HasCtrl(std::string(c.name))) << c.name;
@@ -452,6 +460,22 @@ TEST(QtPlatformLoad, LoadsTheProgramLayout) {
   EXPECT_EQ(ui.GetCtrlBoundingRect("GRAPHVideo").width, graph.width + 200);
   EXPECT_EQ(ui.GetCtrlBoundingRect("GRAPHVideo").height, graph.height + 100);
   EXPECT_EQ(ui.GetCtrlBoundingRect("statusLine").top, status.top + 100);
+}
+
+// The start-up lists the serial ports while it builds the window: the list
+// taken then is the system's, and later lists are made afresh.
+TEST(QtPlatformPorts, PortsListedAheadAreTheSystemsList) {
+  App();
+  auto devices = [](const std::vector<SerialPortInfo>& ports) {
+    std::vector<std::string> names;
+    for (const SerialPortInfo& p : ports) names.push_back(p.device);
+    return names;
+  };
+  QtPlatform ui;
+  ui.ListSerialPortsAhead();
+  const std::vector<std::string> ahead = devices(ui.ListSerialPorts());
+  EXPECT_EQ(ahead, devices(ui.ListSerialPorts()));
+  EXPECT_EQ(ahead, devices(ui.ListSerialPorts()));
 }
 
 }  // namespace
