@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test twice: a normal build and one with
-# AddressSanitizer + UndefinedBehaviorSanitizer. Then builds the feature code
-# with clang and runs each fuzz target for a short while (FUZZ_SECONDS,
-# default 20), so that a reader that breaks on odd input shows at once.
+# Installs, builds and runs every test three times: a normal build, one with
+# AddressSanitizer + UndefinedBehaviorSanitizer and one built with clang.
+# Then runs each fuzz target for a short while (FUZZ_SECONDS, default 20), so
+# that a reader that breaks on odd input shows at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -19,6 +19,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
+
+# The whole program and its tests with clang as well: what one compiler
+# accepts the other may refuse.
+cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+cmake --build build-clang -j"$jobs"
+ctest --test-dir build-clang --output-on-failure -j"$jobs" --timeout 300
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 JOBS="$jobs" bash scripts/fuzz.sh "$FUZZ_SECONDS"
