@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -17,26 +16,19 @@
 #include "app/program.h"
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
-#include "support/program_dir.h"
+#include "support/program_with_sensor.h"
 #include "support/test_application.h"
 
 namespace torix {
 namespace {
 
-namespace fs = std::filesystem;
-
 using testing::Application;
 
 TEST(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
-  Application();
-  const fs::path dir = testing::MakeProgramDir("torix-monitor");
-  sim::SimServer sensor;
-  ASSERT_TRUE(sensor.Start()) << sensor.Error();
-  testing::StoreTcpConnection(dir, sensor.Port());
-
-  QtPlatform ui;
-  ui.SetProgramDir(dir.string());
-  App app(ui);
+  testing::ProgramWithSensor program("torix-monitor");
+  ASSERT_TRUE(program.started) << program.sensor.Error();
+  QtPlatform& ui = program.ui;
+  App& app = program.app;
   std::string runningText, endText;
   int stateWhileRunning = 99, valueWhileRunning = 0, stateAfter = 99;
   bool runDimmed = false, rollShown = false;
@@ -70,7 +62,6 @@ TEST(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
   EXPECT_TRUE(rollShown);
   EXPECT_EQ(stateAfter, kTransferIdle);
   EXPECT_EQ(endText, "Data-Transfer Stopped!");
-  fs::remove_all(dir);
 }
 
 }  // namespace

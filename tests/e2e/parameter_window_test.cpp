@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -23,13 +22,11 @@
 #include "platform/qt/labeled_slider.h"
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
-#include "support/program_dir.h"
+#include "support/program_with_sensor.h"
 #include "support/test_application.h"
 
 namespace torix {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The graphs shown, in stacking order; deleted ones are hidden for reuse.
 std::vector<QCPGraph*> VisibleGraphs(QCustomPlot* plot) {
@@ -63,20 +60,15 @@ void AnswerYesSoon() {
 }
 
 TEST(ParameterWindow, TeachStoreThresholdAndEvaluationWindowOnTheRealWindow) {
-  Application();
-  const fs::path dir = testing::MakeProgramDir("torix-parameter-window");
-
   sim::SensorConfig config;
   config.ram.videoThdMode = 1;   // AUTO: the store button is there from the start
   config.ram.teachValue = 100;   // far from where the object stands
   config.objectPeriodS = 0.0;    // the object stands still
-  sim::SimServer sensor(config);
-  ASSERT_TRUE(sensor.Start()) << sensor.Error();
-  testing::StoreTcpConnection(dir, sensor.Port());
-
-  QtPlatform ui;
-  ui.SetProgramDir(dir.string());
-  App app(ui);
+  testing::ProgramWithSensor program("torix-parameter-window", config);
+  ASSERT_TRUE(program.started) << program.sensor.Error();
+  QtPlatform& ui = program.ui;
+  App& app = program.app;
+  sim::SimServer& sensor = program.sensor;
   int teachShown = 0, beginShown = 0, previewGraphs = 0, storedGraphs = 0;
   double previewWidth = 0.0, curveWidth = 0.0, drawnAt128 = 0.0;
   std::string storeStatus;
@@ -125,19 +117,14 @@ TEST(ParameterWindow, TeachStoreThresholdAndEvaluationWindowOnTheRealWindow) {
   EXPECT_EQ(app.params.set.videoThdAuto, 55);
   EXPECT_EQ(storedGraphs, 2);
   EXPECT_EQ(drawnAt128, sensorCurve[128]);
-  fs::remove_all(dir);
 }
 
 TEST(ParameterWindow, EepromSendAsksWithTheChangingFieldsOnTheRealWindow) {
-  Application();
-  const fs::path dir = testing::MakeProgramDir("torix-eeprom-window");
-  sim::SimServer sensor;
-  ASSERT_TRUE(sensor.Start()) << sensor.Error();
-  testing::StoreTcpConnection(dir, sensor.Port());
-
-  QtPlatform ui;
-  ui.SetProgramDir(dir.string());
-  App app(ui);
+  testing::ProgramWithSensor program("torix-eeprom-window");
+  ASSERT_TRUE(program.started) << program.sensor.Error();
+  QtPlatform& ui = program.ui;
+  App& app = program.app;
+  sim::SimServer& sensor = program.sensor;
   std::string question, declinedStatus, sentStatus;
   uint16_t beginAfterNo = 0;
   WhenShown(app, [&] {
@@ -164,7 +151,6 @@ TEST(ParameterWindow, EepromSendAsksWithTheChangingFieldsOnTheRealWindow) {
   EXPECT_EQ(beginAfterNo, 1);
   EXPECT_EQ(sentStatus, "Transmission successful - Line Ok!");
   sensor.WithModel([](sim::SensorModel& m) { EXPECT_EQ(m.Config().eeprom.evalBegin, 5); });
-  fs::remove_all(dir);
 }
 
 }  // namespace

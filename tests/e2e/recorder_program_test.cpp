@@ -21,7 +21,7 @@
 #include "app/program.h"
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
-#include "support/program_dir.h"
+#include "support/program_with_sensor.h"
 #include "support/test_application.h"
 
 namespace torix {
@@ -45,15 +45,11 @@ struct Recorded {
 };
 
 TEST(RecorderProgram, TimedAndTriggeredRecordingsOfTenSamples) {
-  Application();
-  const fs::path dir = testing::MakeProgramDir("torix-recorder");
-  sim::SimServer sensor;
-  ASSERT_TRUE(sensor.Start()) << sensor.Error();
-  testing::StoreTcpConnection(dir, sensor.Port());
-
-  QtPlatform ui;
-  ui.SetProgramDir(dir.string());
-  App app(ui);
+  testing::ProgramWithSensor program("torix-recorder");
+  ASSERT_TRUE(program.started) << program.sensor.Error();
+  QtPlatform& ui = program.ui;
+  App& app = program.app;
+  sim::SimServer& sensor = program.sensor;
   Recorded timed, triggered;
   auto record = [&](Recorded& run) {
     const double start = ui.Timer();
@@ -103,7 +99,6 @@ TEST(RecorderProgram, TimedAndTriggeredRecordingsOfTenSamples) {
     EXPECT_TRUE(columns) << triggered.lines[i];
     EXPECT_EQ(time.size(), 8u) << triggered.lines[i];
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace
