@@ -1,0 +1,365 @@
+#include "recording/record_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace torix {
+namespace {
+
+constexpr int32_t kSecondsPerDay = 86400;
+constexpr size_t kHeaderLines = 8;
+// Lines that are not samples are named one by one up to this many.
+constexpr size_t kNamedBadLines = 3;
+constexpr size_t kQuotedChars = 40;
+
+// One line of the text without its line end.
+struct Line {
+  std::string_view text;
+  bool ended = false;  // a line feed followed it
+};
+
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : rest_(text) {}
+  bool Next(Line* line) {
+    if (rest_.empty()) return false;
+    const void* feed = std::memchr(rest_.data(), '\n', rest_.size());
+    const size_t length =
+        feed == nullptr ? rest_.size() : static_cast<size_t>(static_cast<const char*>(feed) - rest_.data());
+    std::string_view text = rest_.substr(0, length);
+    line->ended = feed != nullptr;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    line->text = text;
+    rest_.remove_prefix(feed == nullptr ? length : length + 1);
+    ++number_;
+    return true;
+  }
+  size_t Number() const { return number_; }
+
+ private:
+  std::string_view rest_;
+  size_t number_ = 0;
+};
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The line as the user may read it in a message: printable ASCII only,
+// shortened.
+std::string Quote(std::string_view text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < kQuotedChars; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    out += c == '\t' ? ' ' : (c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+  }
+  if (text.size() > kQuotedChars) out += "...";
+  return out + "\"";
+}
+
+bool ParseDouble(std::string_view text, double* value) {
+  text = TrimBlanks(text);
+  if (text.empty()) return false;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(*value);
+}
+
+// "HH:MM:SS" at the start of `text`, as seconds of the day.
+bool ParseClock(std::string_view text, int32_t* seconds) {
+  if (text.size() < 8 || text[2] != ':' || text[5] != ':') return false;
+  int parts[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const char high = text[static_cast<size_t>(i * 3)];
+    const char low = text[static_cast<size_t>(i * 3 + 1)];
+    if (high < '0' || high > '9' || low < '0' || low > '9') return false;
+    parts[i] = (high - '0') * 10 + (low - '0');
+  }
+  if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return false;
+  *seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
+  return true;
+}
+
+// A whole number 0 .. 65535 followed by a tab.
+bool TakeColumn(std::string_view& text, uint16_t* value) {
+  unsigned parsed = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (result.ec != std::errc() || parsed > 0xFFFF) return false;
+  text.remove_prefix(static_cast<size_t>(result.ptr - text.data()));
+  if (text.empty() || text.front() != '\t') return false;
+  text.remove_prefix(1);
+  *value = static_cast<uint16_t>(parsed);
+  return true;
+}
+
+struct SampleLine {
+  int32_t clock = 0;
+  uint16_t measValue = 0;
+  uint16_t leftEdge = 0;
+  uint16_t rightEdge = 0;
+  uint16_t edges = 0;
+  double mm = 0.0;
+};
+
+// "HH:MM:SS\tvalue\tleft\tright\tedges\tmm" and nothing else.
+bool ParseSampleLine(std::string_view text, SampleLine* s) {
+  if (!ParseClock(text, &s->clock) || text.size() < 9 || text[8] != '\t') return false;
+  text.remove_prefix(9);
+  if (!TakeColumn(text, &s->measValue) || !TakeColumn(text, &s->leftEdge) ||
+      !TakeColumn(text, &s->rightEdge) || !TakeColumn(text, &s->edges)) {
+    return false;
+  }
+  return ParseDouble(text, &s->mm) && s->mm >= 0.0;
+}
+
+struct HeaderLabel {
+  std::string_view label;  // the line starts with it
+  const char* what;        // its value, in a message
+};
+
+// The slope's label holds the micro sign: one byte in the file as written,
+// two where an editor saved it as UTF-8. The rest of every label is exact.
+constexpr HeaderLabel kLabels[kHeaderLines] = {
+    {"DATE:", "date"},
+    {"TIME:", "time"},
+    {"TIME-INCREMENT[s]:", "time increment"},
+    {"NUMBER OF SAMPLES:", "number of samples"},
+    {"SLOPE-VALUE [", "slope"},
+    {"OBJECT-DISTANCE [mm]:", "object distance"},
+    {"FIELD-SIZE [mm]:", "field size"},
+    {"TIME", "column line"},
+};
+constexpr std::string_view kColumns[] = {"TIME", "M-VALUE", "E-LEFT", "E-RIGHT", "EDGES", "M-VAL[mm]"};
+
+bool IsColumnLine(std::string_view text) {
+  size_t column = 0;
+  while (true) {
+    text = TrimBlanks(text);
+    if (text.empty()) return column == std::size(kColumns);
+    const size_t end = text.find_first_of(" \t");
+    const std::string_view word = text.substr(0, end);
+    if (column >= std::size(kColumns) || word != kColumns[column]) return false;
+    ++column;
+    if (end == std::string_view::npos) return column == std::size(kColumns);
+    text.remove_prefix(end);
+  }
+}
+
+// The value after a label's colon.
+std::string_view ValueOf(std::string_view line, std::string_view label) {
+  if (label.back() == '[') {  // the slope: its unit runs to "]:"
+    const size_t close = line.find("]:");
+    return close == std::string_view::npos ? std::string_view() : line.substr(close + 2);
+  }
+  return line.substr(label.size());
+}
+
+bool ReadHeader(LineCursor& cursor, Recording& r) {
+  double* numbers[kHeaderLines] = {nullptr,
+                                   nullptr,
+                                   &r.header.intervalS,
+                                   &r.header.plannedSamples,
+                                   &r.header.slopeUmPerPixel,
+                                   &r.header.objectDistanceMm,
+                                   &r.header.fieldSizeMm,
+                                   nullptr};
+  for (size_t i = 0; i < kHeaderLines; ++i) {
+    Line line;
+    if (!cursor.Next(&line)) {
+      r.problem = i == 0 ? "The file is empty: it holds no recording."
+                         : "The record file ends inside its header (after line " +
+                               std::to_string(i) + " of 8): it holds no samples.";
+      return false;
+    }
+    const HeaderLabel& want = kLabels[i];
+    const bool labelled = i == kHeaderLines - 1 ? IsColumnLine(line.text)
+                                                : StartsWith(line.text, want.label) &&
+                                                      (i != 4 || line.text.find("]:") != std::string_view::npos);
+    if (!labelled) {
+      r.problem = "This is not a record file: line " + std::to_string(i + 1) +
+                  (i == kHeaderLines - 1
+                       ? " should name the columns TIME, M-VALUE, E-LEFT, E-RIGHT, EDGES, M-VAL[mm]"
+                       : " should begin with \"" + std::string(want.label) + "\"") +
+                  ", it reads " + Quote(line.text) + ".";
+      return false;
+    }
+    const std::string_view value = ValueOf(line.text, want.label);
+    if (i == 0) r.header.date = std::string(TrimBlanks(value));
+    if (i == 1) r.header.time = std::string(TrimBlanks(value));
+    if (numbers[i] != nullptr && !ParseDouble(value, numbers[i])) {
+      *numbers[i] = 0.0;
+      r.notes.push_back("Line " + std::to_string(i + 1) + ": the " + want.what + " " +
+                        Quote(TrimBlanks(value)) + " is no number; it is taken as 0.");
+    }
+  }
+  if (r.header.intervalS < 0.0) {
+    r.notes.push_back("Line 3: a negative time increment is taken as 0 (triggered).");
+    r.header.intervalS = 0.0;
+  }
+  return true;
+}
+
+enum class FileRead { Ok, Missing, TooLarge, Unreadable };
+
+// The whole file, sized by what it holds: a recording may be tens of
+// megabytes, so nothing is allocated for a limit it does not reach. Like the
+// program's other readers it never opens a FIFO or a device, where it would
+// block or swamp the window.
+FileRead ReadWholeFile(const std::string& path, std::string* text) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    return (errno == ENOENT || errno == ENOTDIR) ? FileRead::Missing : FileRead::Unreadable;
+  }
+  if (!S_ISREG(info.st_mode)) return FileRead::Missing;
+  if (static_cast<unsigned long long>(info.st_size) > kMaxRecordFileBytes) return FileRead::TooLarge;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return FileRead::Unreadable;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return FileRead::Missing;
+  }
+  // A recording that is still being written may grow while it is read.
+  text->resize(static_cast<size_t>(info.st_size) + 4096);
+  size_t have = 0;
+  FileRead result = FileRead::Ok;
+  while (true) {
+    if (have == text->size()) {
+      if (have > kMaxRecordFileBytes) {
+        result = FileRead::TooLarge;
+        break;
+      }
+      text->resize(have * 2);
+    }
+    const ssize_t n = read(fd, text->data() + have, text->size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) result = FileRead::Unreadable;
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  close(fd);
+  text->resize(result == FileRead::Ok ? have : 0);
+  return result;
+}
+
+void Reserve(RecordSamples& s, size_t count) {
+  s.timeS.reserve(count);
+  s.clockS.reserve(count);
+  s.pixels.reserve(count);
+  s.mm.reserve(count);
+  s.leftEdge.reserve(count);
+  s.rightEdge.reserve(count);
+  s.edges.reserve(count);
+  s.lineNumber.reserve(count);
+}
+
+}  // namespace
+
+std::string FormatClock(int32_t secondOfDay) {
+  const int32_t s = ((secondOfDay % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+  return text;
+}
+
+Recording ParseRecordText(std::string_view text) {
+  Recording r;
+  LineCursor cursor(text);
+  if (!ReadHeader(cursor, r)) return r;
+  r.isRecord = true;
+
+  Reserve(r.samples, static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  // Triggered samples are placed by their time of day, from the start time
+  // in the header (or the first sample, when that is unreadable).
+  int32_t startClock = 0;
+  const bool startKnown = r.header.time.size() == 8 && ParseClock(r.header.time, &startClock);
+  int32_t previousClock = startClock;
+  int64_t days = 0;
+  size_t dataLines = 0;
+  size_t badLines = 0;
+  Line line;
+  SampleLine s;
+  while (cursor.Next(&line)) {
+    if (line.text.empty() && line.ended) continue;  // a blank line carries nothing
+    ++dataLines;
+    if (!line.ended) {
+      // Every line is written with its line end: one without it was being
+      // written when the recording died, and any value in it may be cut.
+      r.lastLineCut = true;
+      ++r.skippedLines;
+      r.notes.push_back("The last line (line " + std::to_string(cursor.Number()) +
+                        ") is cut short and left out: " + Quote(line.text) + ".");
+      break;
+    }
+    if (!ParseSampleLine(line.text, &s)) {
+      ++r.skippedLines;
+      if (badLines < kNamedBadLines) {
+        r.notes.push_back("Line " + std::to_string(cursor.Number()) +
+                          " is not a sample and is left out: " + Quote(line.text) + ".");
+      }
+      ++badLines;
+      continue;
+    }
+    if (!startKnown && r.samples.size() == 0) startClock = previousClock = s.clock;
+    // A recording past midnight goes on counting.
+    if (s.clock < previousClock) ++days;
+    previousClock = s.clock;
+    const double t = r.header.intervalS > 0.0
+                         ? static_cast<double>(dataLines) * r.header.intervalS
+                         : static_cast<double>(days * kSecondsPerDay + s.clock - startClock);
+    RecordSamples& out = r.samples;
+    out.timeS.push_back(t);
+    out.clockS.push_back(s.clock);
+    out.pixels.push_back(s.measValue);
+    out.mm.push_back(s.mm);
+    out.leftEdge.push_back(s.leftEdge);
+    out.rightEdge.push_back(s.rightEdge);
+    out.edges.push_back(s.edges);
+    out.lineNumber.push_back(cursor.Number());
+  }
+  if (badLines > kNamedBadLines) {
+    const size_t more = badLines - kNamedBadLines;
+    r.notes.push_back(more == 1 ? "1 more line is not a sample and is left out."
+                                : std::to_string(more) + " more lines are not samples and are left out.");
+  }
+  return r;
+}
+
+Recording ReadRecordFile(const std::string& path) {
+  std::string text;
+  switch (ReadWholeFile(path, &text)) {
+    case FileRead::Ok:
+      return ParseRecordText(text);
+    case FileRead::Missing: {
+      Recording r;
+      r.problem = "The record file " + path + " is not there (or is no regular file).";
+      return r;
+    }
+    case FileRead::TooLarge: {
+      Recording r;
+      r.problem = "The file " + path + " is larger than any recording (over " +
+                  std::to_string(kMaxRecordFileBytes >> 20) + " MB); it is not read.";
+      return r;
+    }
+    case FileRead::Unreadable:
+      break;
+  }
+  Recording r;
+  r.problem = "The record file " + path + " cannot be read.";
+  return r;
+}
+
+}  // namespace torix
