@@ -16,6 +16,7 @@ int Record(App& app, const CliOptions& o, CliIo& io);
 int HwInfoFile(App& app, const CliOptions& o, CliIo& io);
 int Teach(App& app, const CliOptions& o, CliIo& io);
 int Reset(App& app, const CliOptions& o, CliIo& io);
+int Study(App& app, const CliOptions& o, CliIo& io);
 
 // A failure: the program's message on stderr.
 int Fail(CliIo& io, const std::string& message);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "protocol/commands.h"
+#include "recording/gauge_study.h"
 
 namespace torix::cli {
 namespace {
@@ -17,7 +18,7 @@ struct CommandShape {
 constexpr CommandShape kCommands[] = {
     {"identify", 0, 0}, {"get", 1, 1},     {"send", 2, 2},  {"diff", 2, 2},
     {"measure", 0, 0},  {"video", 0, 0},   {"record", 1, 1}, {"hwinfo", 1, 1},
-    {"teach", 0, 0},    {"reset", 0, 0},
+    {"teach", 0, 0},    {"reset", 0, 0},     {"study", 0, 0},
 };
 
 const CommandShape* FindCommand(const std::string& name) {
@@ -55,6 +56,9 @@ bool ParseTcpTarget(const std::string& text, std::string* host, unsigned* port) 
   return !host->empty();
 }
 
+// Millimetres are written like seconds: a plain decimal number.
+bool ParseMillimetres(const std::string& text, double* value) { return ParseSeconds(text, value); }
+
 bool IsSource(const std::string& word) { return word == "ram" || word == "eeprom"; }
 
 // Checks what only the command knows.
@@ -66,11 +70,16 @@ std::optional<std::string> CheckCommand(const CliOptions& o) {
   if (!o.outputFile.empty() && o.command != "get") return "-o belongs to get";
   if (o.yes && o.command != "send") return "--yes belongs to send";
   if (o.json && o.command != "identify" && o.command != "get" && o.command != "diff" &&
-      o.command != "measure") {
-    return "--json belongs to identify, get, diff and measure";
+      o.command != "measure" && o.command != "study") {
+    return "--json belongs to identify, get, diff, measure and study";
   }
-  const bool counted = o.command == "measure" || o.command == "record";
-  if ((o.count || o.interval) && !counted) return "--count and --interval belong to measure and record";
+  const bool counted = o.command == "measure" || o.command == "record" || o.command == "study";
+  if ((o.count || o.interval) && !counted) {
+    return "--count and --interval belong to measure, record and study";
+  }
+  if ((o.reference || o.tolerance) && o.command != "study") {
+    return "--reference and --tolerance belong to study";
+  }
   if (o.triggered && o.command != "record") return "--triggered belongs to record";
   if (o.count && *o.count < 1) return "--count needs a whole number of at least 1";
   if (o.interval && *o.interval < 0.0) return "--interval needs seconds, 0 or more";
@@ -83,6 +92,13 @@ std::optional<std::string> CheckCommand(const CliOptions& o) {
       return "record: --interval lies between 0.1 and 3600 seconds";
     }
     if (o.count && *o.count > 32000) return "record: at most 32000 samples";
+  }
+  if (o.command == "study") {
+    if (!o.reference || !o.tolerance) return "study: give --reference MM and --tolerance MM";
+    const long count = o.count.value_or(kDefaultStudyCount);
+    if (auto refused = GaugeStudyRefusal(static_cast<size_t>(count), *o.tolerance)) {
+      return "study: " + *refused;
+    }
   }
   return std::nullopt;
 }
@@ -138,6 +154,10 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
       o.interval = seconds;
     } else if (arg == "--triggered") {
       o.triggered = true;
+    } else if (arg == "--reference" || arg == "--tolerance") {
+      double mm = 0.0;
+      if (!value(&v) || !ParseMillimetres(v, &mm)) return arg + " needs millimetres";
+      (arg == "--reference" ? o.reference : o.tolerance) = mm;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return "unknown option '" + arg + "'";
     } else {
@@ -185,8 +205,12 @@ std::string UsageText() {
          "  hwinfo FILE                the hardware info file\n"
          "  teach                      teach the current position as setpoint\n"
          "  reset                      reset the outputs\n"
+         "  study --reference MM --tolerance MM [--count N] [--interval S]\n"
+         "                             type-1 gauge study of the part in front of the sensor:\n"
+         "                             N measurements (50 unless given, at least 25), bias,\n"
+         "                             sigma, Cg and Cgk against 1.33\n"
          "\n"
-         "  --json                     JSON for identify, get, diff and measure\n"
+         "  --json                     JSON for identify, get, diff, measure and study\n"
          "\n"
          "Exit codes: 0 done, 1 link or sensor failure, 2 usage error, 3 diff found\n"
          "differences.\n";

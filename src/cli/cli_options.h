@@ -14,6 +14,7 @@ constexpr int kExitUsage = 2;       // the command line is wrong (usage on stder
 constexpr int kExitDifferent = 3;   // diff found differences
 
 constexpr unsigned kDefaultTcpPort = 5000;
+constexpr long kDefaultStudyCount = 50;  // measurements of a gauge study
 
 struct CliOptions {
   // Connection; neither: the one stored in LineView.ini.
@@ -30,6 +31,8 @@ struct CliOptions {
   std::optional<long> count;           // --count
   std::optional<double> interval;      // --interval, seconds
   bool triggered = false;
+  std::optional<double> reference;     // --reference, mm (study)
+  std::optional<double> tolerance;     // --tolerance, mm (study)
   bool help = false;
 };
 

@@ -38,7 +38,7 @@ constexpr Entry kCommands[] = {
     {"identify", Identify}, {"get", GetParameters}, {"send", SendParameters},
     {"diff", DiffParameters}, {"measure", Measure},  {"video", Video},
     {"record", Record},     {"hwinfo", HwInfoFile}, {"teach", Teach},
-    {"reset", Reset},
+    {"reset", Reset},       {"study", Study},
 };
 
 }  // namespace

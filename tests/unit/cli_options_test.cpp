@@ -46,6 +46,11 @@ TEST(CliOptions, GoodCommandLines) {
   ASSERT_EQ(ParseCommandLine(Words("measure --count 5 --interval 0.5"), &o), std::nullopt);
   EXPECT_EQ(o.count, 5);
   EXPECT_EQ(o.interval, 0.5);
+  ASSERT_EQ(ParseCommandLine(Words("study --reference 76.625 --tolerance 0.5 --json"), &o),
+            std::nullopt);
+  EXPECT_EQ(o.reference, 76.625);
+  EXPECT_EQ(o.tolerance, 0.5);
+  EXPECT_FALSE(o.count);  // the command takes its 50
   // Help needs no command.
   ASSERT_EQ(ParseCommandLine(Words("--help"), &o), std::nullopt);
   EXPECT_TRUE(o.help);
@@ -74,16 +79,22 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithTheReason) {
       {"measure --count five", "--count needs a whole number"},
       {"measure --interval -1", "--interval needs seconds, 0 or more"},
       {"measure --interval nan", "--interval needs seconds"},
-      {"video --json", "--json belongs to identify, get, diff and measure"},
+      {"video --json", "--json belongs to identify, get, diff, measure and study"},
       {"identify -o x", "-o belongs to get"},
       {"get eeprom --yes", "--yes belongs to send"},
-      {"teach --count 3", "--count and --interval belong to measure and record"},
+      {"teach --count 3", "--count and --interval belong to measure, record and study"},
       {"record r.dat", "record: give --count N --interval S, or --triggered"},
       {"record r.dat --count 3", "record: give --count N --interval S, or --triggered"},
       {"record r.dat --triggered --interval 1", "record: --triggered takes no --interval"},
       {"record r.dat --count 3 --interval 0.05", "record: --interval lies between 0.1 and 3600 seconds"},
       {"record r.dat --count 32001 --interval 1", "record: at most 32000 samples"},
       {"measure --triggered", "--triggered belongs to record"},
+      {"study --tolerance 0.1", "study: give --reference MM and --tolerance MM"},
+      {"study --reference 76 --tolerance 0.1 --count 24",
+       "study: a gauge study needs at least 25 measurements, not 24"},
+      {"study --reference 76 --tolerance 0", "study: the tolerance must be above 0 mm"},
+      {"study --reference 7,6 --tolerance 0.1", "--reference needs millimetres"},
+      {"measure --tolerance 0.1", "--reference and --tolerance belong to study"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

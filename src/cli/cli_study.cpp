@@ -1,0 +1,55 @@
+// study: the type-1 gauge study of the part in front of the sensor.
+#include <ostream>
+#include <vector>
+
+#include "app/app.h"
+#include "cli/cli_commands.h"
+#include "monitor/transfer_loop.h"
+#include "recording/gauge_study.h"
+
+namespace torix::cli {
+namespace {
+
+bool Interrupted(App& app) { return app.session.abortRequested == 1; }
+
+// Sleeps on the event source until the deadline; false when Ctrl+C came first.
+bool WaitUntil(App& app, double deadline) {
+  for (double now = app.ui.Timer(); now < deadline; now = app.ui.Timer()) {
+    if (Interrupted(app)) return false;
+    app.ui.ProcessSystemEvents(deadline - now);
+  }
+  return !Interrupted(app);
+}
+
+}  // namespace
+
+int Study(App& app, const CliOptions& o, CliIo& io) {
+  const auto count = static_cast<size_t>(o.count.value_or(kDefaultStudyCount));
+  const double interval = o.interval.value_or(0.0);
+  std::vector<double> values;
+  values.reserve(count);
+  const double start = app.ui.Timer();
+  while (values.size() < count) {
+    if (!WaitUntil(app, start + interval * static_cast<double>(values.size()))) break;
+    if (FetchMeasurementFrame(app) != 1) {
+      if (Interrupted(app)) break;
+      return Fail(io, app.session.statusText);
+    }
+    // Without an edge the sensor reports 0: that is no measurement of the
+    // part, and taking it would wreck the study without saying why.
+    if (app.measurement.edgeCount == 0) {
+      return Fail(io, "study: no edge found at measurement " + std::to_string(values.size() + 1) +
+                          " - is the reference part in the light path?");
+    }
+    values.push_back(app.measurement.measValueUm / 1000.0);
+  }
+  if (values.size() < count) {
+    return Fail(io, "study: interrupted after " + std::to_string(values.size()) + " of " +
+                        std::to_string(count) + " measurements");
+  }
+  const GaugeStudy study = ComputeGaugeStudy(values, *o.reference, *o.tolerance);
+  io.out << (o.json ? FormatGaugeStudyJson(study, values) : FormatGaugeStudyText(study));
+  return kExitOk;
+}
+
+}  // namespace torix::cli
