@@ -42,11 +42,11 @@ HelpPlacement PlaceHelp(App& app, const std::string& callback, const std::string
   return {c.top + 25, c.left + c.width + 5};
 }
 
-void ShowContextHelp(App& app, const CallbackArgs& args) {
-  const std::string callback = app.ui.CtrlCallbackName(args.control);
-  const HelpEntry* entry = FindHelp(callback);
-  if (entry == nullptr) return;
-  const HelpPlacement wanted = PlaceHelp(app, callback, std::string(entry->page), args.control);
+namespace {
+
+void ShowHelpPopup(App& app, const CallbackArgs& args, const std::string& callback,
+                   const std::string& page, std::string_view text) {
+  const HelpPlacement wanted = PlaceHelp(app, callback, page, args.control);
   // The rules put the pop-up beside the control; near the window's or the
   // screen's right or bottom edge that would cut its text off.
   const Rect popup = app.ui.GetPanelRect(app.panels.helpPanel);
@@ -54,7 +54,20 @@ void ShowContextHelp(App& app, const CallbackArgs& args) {
   const HelpPlacement at = KeepInside(wanted, popup.height, popup.width, shown);
   app.ui.SetPanelPos(app.panels.helpPanel, at.top, at.left);
   app.ui.DisplayPanel(app.panels.helpPanel);
-  app.ui.SetCtrlText("helpTextBox", std::string(entry->text));
+  app.ui.SetCtrlText("helpTextBox", std::string(text));
+}
+
+}  // namespace
+
+void ShowContextHelp(App& app, const CallbackArgs& args) {
+  const std::string callback = app.ui.CtrlCallbackName(args.control);
+  const HelpEntry* entry = FindHelp(callback);
+  if (entry == nullptr) return;
+  ShowHelpPopup(app, args, callback, std::string(entry->page), entry->text);
+}
+
+void ShowHelpText(App& app, const CallbackArgs& args, const std::string& page, std::string_view text) {
+  ShowHelpPopup(app, args, std::string(), page, text);
 }
 
 bool ShowHelpOnRightClick(App& app, const CallbackArgs& args) {

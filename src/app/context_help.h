@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "app/help_placement.h"
 #include "platform/platform.h"
@@ -18,6 +19,9 @@ HelpPlacement PlaceHelp(App& app, const std::string& callback, const std::string
 // its help text.
 // Controls without a help text are ignored.
 void ShowContextHelp(App& app, const CallbackArgs& args);
+// A help text the table does not hold, for a control whose callback the
+// program binds itself; placed like the texts of `page`.
+void ShowHelpText(App& app, const CallbackArgs& args, const std::string& page, std::string_view text);
 // Shows the help when the event is a right click; true when it was one.
 bool ShowHelpOnRightClick(App& app, const CallbackArgs& args);
 // Hides the pop-up on a left click, a right click, a loss of focus or a close.

@@ -15,6 +15,7 @@
 #include "link/connection_tab.h"
 #include "link/identification.h"
 #include "link/serial_port_list.h"
+#include "monitor/record_file_box.h"
 #include "monitor/recorder.h"
 #include "monitor/transfer_loop.h"
 #include "monitor/video_graph.h"
@@ -217,6 +218,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
     std::fprintf(stderr, "layout names a callback that does not exist: %s\n", missing.c_str());
     return -1;
   }
+  if (options.openRecording) BindRecordFileBox(app, options.openRecording);
 
   // Shared records start with their defaults in App; the window gets its texts.
   ui.SetPanelTitle(app.panels.mainPanel, kWindowTitle);

@@ -15,6 +15,9 @@ struct StartOptions {
   // Runs after the settings file has been read and before the link is
   // opened; the demo mode points the link at the built-in sensor here.
   std::function<void(App&)> beforeConnect;
+  // Opens a record file in the recording viewer; the recorder page's
+  // record-file box offers it when given.
+  std::function<void(const std::string& path)> openRecording;
 };
 
 // Loads mainPanel and helpPanel from the layout beside the program and

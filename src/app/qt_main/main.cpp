@@ -17,6 +17,7 @@
 #include "app/program.h"
 #include "app/qt_main/demo_sensor.h"
 #include "platform/qt/qt_platform.h"
+#include "viewer/viewer_program.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ void PrintUsage() {
       "                     BTNVideo: the picture then shows the running loop)\n"
       "  --explore GRAPH    before the picture, zoom into GRAPH (GRAPHVideo,\n"
       "                     GRAPHRaw) with the mouse wheel and point at it\n"
+      "  --view FILE        show a record file in the recording viewer, without a\n"
+      "                     sensor (--view FILE --help: its options)\n"
       "Without options the program connects as LineView.ini beside it says.");
 }
 
@@ -54,6 +57,7 @@ void ExploreGraph(QWidget* graph) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (torix::WantsRecordViewer({argv + 1, argv + argc})) return torix::RunRecordViewerProgram(argc, argv);
   bool demo = false;
   std::string screenshot;
   int screenshotTab = -1;
@@ -99,6 +103,17 @@ int main(int argc, char** argv) {
   torix::QtPlatform platform;
   platform.ListSerialPortsAhead();
   torix::App app(platform);
+  // Record files open in the recording viewer beside the window: from the
+  // recorder page, or dropped onto the window.
+  options.openRecording = [&app](const std::string& path) {
+    torix::OpenRecordViewer(QString::fromStdString(path), torix::SettingsFromProgram(app));
+  };
+  options.beforeConnect = [&platform, open = options.openRecording,
+                           connect = options.beforeConnect](torix::App& started) {
+    torix::AcceptRecordDrops(platform.PanelWidget(started.panels.mainPanel),
+                             [open](const QString& path) { open(path.toStdString()); });
+    if (connect) connect(started);
+  };
   std::function<void()> pressButton = [&] {
     // Timers also fire inside the start-up's waits: press once the window is
     // shown (the start-up is through) and the link is free.

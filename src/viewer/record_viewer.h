@@ -1,0 +1,105 @@
+// The recording viewer: a window of its own that shows a whole record file,
+// the values over time with the setpoint and tolerance band, their histogram
+// with a fitted normal curve, the statistics and the gauge study of the
+// whole recording or of the zoomed stretch.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "monitor/running_stats.h"
+#include "recording/range_statistics.h"
+#include "recording/record_reader.h"
+#include "recording/recording_csv.h"
+#include "recording/value_histogram.h"
+
+class QCheckBox;
+class QCustomPlot;
+class QDoubleSpinBox;
+class QLabel;
+class QTimer;
+
+namespace torix {
+
+class PlotExplorer;
+
+// What the viewer starts with; the user changes all of it in the window.
+struct ViewerSettings {
+  bool mm = false;  // the main window's pixel/millimetre switch
+  // The band in pixels, as the sensor's parameters give it; no setpoint: none.
+  std::optional<double> setpointPx;
+  double upperTolerancePx = 0.0;
+  double lowerTolerancePx = 0.0;
+  // The gauge study's part, in millimetres; none until both are given.
+  std::optional<double> referenceMm;
+  std::optional<double> toleranceMm;
+};
+
+class RecordViewer : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit RecordViewer(const ViewerSettings& settings, QWidget* parent = nullptr);
+  ~RecordViewer() override;
+
+  // Reads and shows the file; false when it is no record file (the window
+  // then says why and shows nothing else).
+  bool Open(const QString& path);
+  // Shows this stretch of time, as a zoom with the mouse would.
+  void ZoomTime(double fromS, double toS);
+  // Back to the whole recording, as a left double click does.
+  void ShowWhole();
+  // Writes the plot as shown to pngPath and its data beside it (.csv).
+  bool SavePlot(QCustomPlot* plot, const QString& pngPath);
+
+  // What the window shows (tests).
+  QString StatisticsText() const;
+  QString StudyText() const;
+  QString MessageText() const;
+  QCustomPlot* TimePlot() const { return timePlot_; }
+  QCustomPlot* HistogramPlot() const { return histogramPlot_; }
+  const Recording& Shown() const { return recording_; }
+
+ private:
+  void BuildControls(const ViewerSettings& settings);
+  void ShowHeader(const QString& path);
+  void DrawTimePlot();
+  // Statistics, histogram and study of the samples in the time plot's range.
+  void RefreshRange();
+  void ScheduleRefresh();
+  void SaveUnderPointer();
+  bool Millimetres() const;
+  const std::vector<double>& Values() const;
+  QString Unit() const;
+  std::optional<Band> BandInUnit() const;
+  // The step between two neighbouring values (a pixel, or its millimetres).
+  double Quantum() const;
+
+  Recording recording_;
+  QString path_;
+  QLabel* info_ = nullptr;
+  QLabel* message_ = nullptr;
+  QCheckBox* mmSwitch_ = nullptr;
+  QCustomPlot* timePlot_ = nullptr;
+  QCustomPlot* histogramPlot_ = nullptr;
+  QLabel* statistics_ = nullptr;
+  QLabel* study_ = nullptr;
+  QDoubleSpinBox* setpoint_ = nullptr;
+  QDoubleSpinBox* upper_ = nullptr;
+  QDoubleSpinBox* lower_ = nullptr;
+  QDoubleSpinBox* reference_ = nullptr;
+  QDoubleSpinBox* tolerance_ = nullptr;
+  QTimer* refreshTimer_ = nullptr;
+  PlotExplorer* timeExplorer_ = nullptr;
+  PlotExplorer* histogramExplorer_ = nullptr;
+  QString lastSaveDir_;
+  // What the statistics line, the histogram and a saved table describe.
+  SampleRange range_;
+  Histogram histogram_;
+  RunningStats histogramStats_;
+  // The value axis that shows every value and the band.
+  std::pair<double, double> fullValues_{0.0, 1.0};
+};
+
+}  // namespace torix

@@ -1,0 +1,191 @@
+#include "viewer/viewer_program.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/app.h"
+#include "monitor/measurement_evaluation.h"
+
+namespace torix {
+namespace {
+
+bool ParseNumber(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(*value);
+}
+
+// Local files among the dropped things.
+QStringList DroppedFiles(const QMimeData* mime) {
+  QStringList files;
+  if (mime == nullptr || !mime->hasUrls()) return files;
+  for (const QUrl& url : mime->urls()) {
+    if (url.isLocalFile()) files << url.toLocalFile();
+  }
+  return files;
+}
+
+// Watches every widget of one window: a drop lands on whatever lies under
+// the pointer, and the window's edit fields would take a file's name as text.
+class RecordDropFilter : public QObject {
+ public:
+  RecordDropFilter(QWidget* window, std::function<void(const QString&)> open)
+      : QObject(window), window_(window), open_(std::move(open)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || !window_ || widget->window() != window_) return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QStringList files = DroppedFiles(drop->mimeData());
+    if (files.isEmpty()) return false;
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) {
+      // Opened once the drop has ended: the source waits for its answer.
+      QTimer::singleShot(0, this, [open = open_, files] {
+        for (const QString& file : files) open(file);
+      });
+    }
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  std::function<void(const QString&)> open_;
+};
+
+}  // namespace
+
+bool WantsRecordViewer(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--view") return true;
+  }
+  return false;
+}
+
+std::optional<std::string> ParseViewerOptions(const std::vector<std::string>& args,
+                                              ViewerOptions* options) {
+  ViewerOptions o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto text = [&](std::string* out) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+      *out = args[++i];
+      return true;
+    };
+    auto number = [&](double* out) {
+      std::string v;
+      return text(&v) && ParseNumber(v, out);
+    };
+    double value = 0.0;
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--view") {
+      if (!text(&o.file)) return "--view needs a FILE";
+    } else if (arg == "--screenshot") {
+      if (!text(&o.screenshot)) return "--screenshot needs a FILE";
+    } else if (arg == "--mm") {
+      o.settings.mm = true;
+    } else if (arg == "--setpoint" || arg == "--upper" || arg == "--lower") {
+      if (!number(&value) || value < 0.0) return arg + " needs pixels, 0 or more";
+      if (arg == "--setpoint") o.settings.setpointPx = value;
+      if (arg == "--upper") o.settings.upperTolerancePx = value;
+      if (arg == "--lower") o.settings.lowerTolerancePx = value;
+    } else if (arg == "--reference" || arg == "--tolerance") {
+      if (!number(&value) || value <= 0.0) return arg + " needs millimetres above 0";
+      (arg == "--reference" ? o.settings.referenceMm : o.settings.toleranceMm) = value;
+    } else if (arg == "--zoom") {
+      std::string v;
+      const size_t colon = text(&v) ? v.find(':') : std::string::npos;
+      double from = 0.0;
+      double to = 0.0;
+      if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), &from) ||
+          !ParseNumber(v.substr(colon + 1), &to) || !(to > from)) {
+        return "--zoom needs FROM:TO in seconds, FROM below TO";
+      }
+      o.zoom = std::make_pair(from, to);
+    } else {
+      return "unknown option '" + arg + "'";
+    }
+  }
+  if (!o.help && o.file.empty()) return "--view needs a FILE";
+  *options = o;
+  return std::nullopt;
+}
+
+std::string ViewerUsageText() {
+  return "usage: TORIX-LineView --view FILE [OPTIONS]\n"
+         "  shows a record file: values over time, histogram, statistics, gauge study\n"
+         "  --mm                  values in millimetres (pixels unless given)\n"
+         "  --setpoint PX --upper PX --lower PX\n"
+         "                        the tolerance band: setpoint and tolerances in pixels\n"
+         "  --reference MM --tolerance MM\n"
+         "                        the gauge study's reference part and its tolerance\n"
+         "  --zoom FROM:TO        show only these seconds of the recording\n"
+         "  --screenshot PNG      save a picture of the window, then end\n";
+}
+
+int RunRecordViewerProgram(int argc, char** argv) {
+  ViewerOptions options;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto wrong = ParseViewerOptions(args, &options)) {
+    std::fprintf(stderr, "TORIX-LineView: %s\n\n%s", wrong->c_str(), ViewerUsageText().c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(ViewerUsageText().c_str(), stdout);
+    return 0;
+  }
+  QApplication application(argc, argv);
+  RecordViewer* viewer = OpenRecordViewer(QString::fromStdString(options.file), options.settings);
+  if (options.zoom) viewer->ZoomTime(options.zoom->first, options.zoom->second);
+  if (!options.screenshot.empty()) {
+    QTimer::singleShot(300, viewer, [viewer, &options] {
+      const bool saved = viewer->grab().save(QString::fromStdString(options.screenshot), "PNG");
+      if (!saved) std::fprintf(stderr, "TORIX-LineView: cannot write %s\n", options.screenshot.c_str());
+      QApplication::exit(saved ? 0 : 1);
+    });
+  }
+  return QApplication::exec();
+}
+
+ViewerSettings SettingsFromProgram(const App& app) {
+  const ParameterSet& set = app.params.set;
+  ViewerSettings s;
+  s.mm = app.params.mmMode == 1;
+  s.setpointPx = set.teachValue;
+  const TolerancePair tolerances = TolerancesFor(set, app.measurement.toleranceWindow);
+  s.upperTolerancePx = tolerances.up;
+  s.lowerTolerancePx = tolerances.lo;
+  return s;
+}
+
+RecordViewer* OpenRecordViewer(const QString& path, const ViewerSettings& settings) {
+  auto* viewer = new RecordViewer(settings);
+  viewer->Open(path);
+  viewer->show();
+  viewer->raise();
+  viewer->activateWindow();
+  return viewer;
+}
+
+void AcceptRecordDrops(QWidget* window, std::function<void(const QString& path)> open) {
+  window->setAcceptDrops(true);
+  qApp->installEventFilter(new RecordDropFilter(window, std::move(open)));
+}
+
+}  // namespace torix
