@@ -308,6 +308,8 @@ void RecordViewer::DrawTimePlot() {
   histogramPlot_->xAxis->setLabel(QStringLiteral("Measurement-Value [%1]").arg(Unit()));
   const QCPRange full = Padded(low, high);
   fullValues_ = {full.lower, full.upper};
+  // A new unit or band: the value axis shows all of it again.
+  timePlot_->yAxis->setRange(full);
   timePlot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -395,7 +397,7 @@ void RecordViewer::RefreshRange() {
 
 QString RecordViewer::StatisticsText() const { return statistics_->text(); }
 QString RecordViewer::StudyText() const { return study_->text(); }
-QString RecordViewer::MessageText() const { return message_->isVisible() ? message_->text() : QString(); }
+QString RecordViewer::MessageText() const { return message_->isHidden() ? QString() : message_->text(); }
 
 bool RecordViewer::SavePlot(QCustomPlot* plot, const QString& pngPath) {
   if (refreshTimer_->isActive()) RefreshRange();  // the table matches the picture
