@@ -79,6 +79,35 @@ bool ParseDouble(std::string_view text, double* value) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(*value);
 }
 
+// The millimetre column as the recorder writes it ("%f": digits, a point,
+// six digits) without the general parser, which costs most of the reading
+// time of a large file. Digits and point only; the value is the whole
+// digit string divided by its power of ten, one rounding like strtod's.
+// Anything else goes to the general parser.
+bool ParseMillimetres(std::string_view text, double* value) {
+  constexpr size_t kMaxDigits = 15;  // exact in a double
+  uint64_t digits = 0;
+  size_t count = 0;
+  size_t decimals = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9' && count < kMaxDigits) {
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      ++count;
+      decimals += point ? 1 : 0;
+    } else {
+      return ParseDouble(text, value);
+    }
+  }
+  if (count == 0) return false;
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  *value = static_cast<double>(digits) / kPowers[decimals];
+  return true;
+}
+
 // "HH:MM:SS" at the start of `text`, as seconds of the day.
 bool ParseClock(std::string_view text, int32_t* seconds) {
   if (text.size() < 8 || text[2] != ':' || text[5] != ':') return false;
@@ -123,7 +152,7 @@ bool ParseSampleLine(std::string_view text, SampleLine* s) {
       !TakeColumn(text, &s->rightEdge) || !TakeColumn(text, &s->edges)) {
     return false;
   }
-  return ParseDouble(text, &s->mm) && s->mm >= 0.0;
+  return ParseMillimetres(text, &s->mm) && s->mm >= 0.0;
 }
 
 struct HeaderLabel {

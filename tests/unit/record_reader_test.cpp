@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -65,6 +67,22 @@ TEST(RecordReader, ReadsWhatTheRecorderWrites) {
   // Timed samples come one interval apart, the first one interval after the
   // start: finer than the whole seconds of their time column.
   EXPECT_EQ(s.timeS, (std::vector<double>{0.5, 1.0, 1.5}));
+}
+
+TEST(RecordReader, MillimetresReadBackExactlyAsWritten) {
+  // The whole 32-bit range of micrometres, as the recorder formats them.
+  std::string text = FormatRecordHeader(Header(1.0));
+  std::vector<uint32_t> um;
+  for (uint64_t v = 0; v <= 0xFFFFFFFFu; v = v * 3 + 7) um.push_back(static_cast<uint32_t>(v));
+  um.push_back(0xFFFFFFFFu);
+  for (const uint32_t v : um) text += Line(12, 0, 1, 613, v);
+  const Recording r = ParseRecordText(text);
+  ASSERT_EQ(r.samples.size(), um.size());
+  for (size_t i = 0; i < um.size(); ++i) {
+    char written[32];
+    std::snprintf(written, sizeof written, "%f", static_cast<double>(um[i]) / 1000.0);
+    EXPECT_EQ(r.samples.mm[i], std::strtod(written, nullptr)) << written;
+  }
 }
 
 TEST(RecordReader, TriggeredSamplesGoByTheirTimeOfDayPastMidnight) {
