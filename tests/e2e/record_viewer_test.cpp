@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QMimeData>
 #include <QUrl>
 #include <cstdlib>
@@ -16,7 +18,12 @@
 
 #include <qcustomplot.h>
 
+#include "app/app.h"
+#include "app/program.h"
 #include "monitor/record_file.h"
+#include "monitor/record_file_box.h"
+#include "platform/qt/qt_platform.h"
+#include "support/program_dir.h"
 #include "support/test_application.h"
 #include "viewer/plot_explorer.h"
 #include "viewer/record_viewer.h"
@@ -164,6 +171,36 @@ TEST_F(RecordViewerTest, RecordFilesDroppedOntoAWindowOpen) {
   QApplication::processEvents();
   EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/a.dat")});
   EXPECT_EQ(field->text(), "");
+}
+
+TEST_F(RecordViewerTest, TheRecordFileBoxOpensItsFileOnARightDoubleClick) {
+  const fs::path programDir = testing::MakeProgramDir("torix-viewer-box");
+  QtPlatform ui;
+  ui.SetProgramDir(programDir.string());
+  App app{ui};
+  ASSERT_TRUE(LoadWindowPanels(app));
+  std::vector<std::string> opened;
+  BindRecordFileBox(app, [&](const std::string& path) { opened.push_back(path); });
+  ui.SetCtrlText(kRecordFileBox, "/data/RECORD.DAT");
+  ui.DisplayPanel(app.panels.mainPanel);
+  ui.SetActiveTabPage(kMainTab, kTabRecorder);
+  QApplication::processEvents();
+  auto* box = qobject_cast<QPlainTextEdit*>(ui.CtrlWidget(kRecordFileBox));
+  ASSERT_NE(box, nullptr);
+  // What a right double click sends: press, release, double click, release.
+  QWidget* target = box->viewport();
+  const QPointF at(5, 5);
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::RightButton;
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::RightButton, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  }
+  EXPECT_EQ(opened, std::vector<std::string>{"/data/RECORD.DAT"});
+  EXPECT_FALSE(ui.IsPanelVisible(app.panels.helpPanel));
+  ui.DiscardPanel(app.panels.helpPanel);
+  ui.DiscardPanel(app.panels.mainPanel);
+  fs::remove_all(programDir);
 }
 
 TEST_F(RecordViewerTest, TheProgramPicturesARecordingOffscreen) {
