@@ -18,6 +18,8 @@ namespace {
 constexpr std::string_view kHeaderTag = "[HEADER]";
 constexpr std::string_view kLookupTag = "[LOOKUP]";
 constexpr size_t kHeaderWords = 15;  // the header word and seven label/value pairs
+constexpr uint16_t kLookupWordsSmall = 1024;
+constexpr uint16_t kLookupWordsLarge = 2048;
 
 std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> words;
@@ -65,7 +67,6 @@ void ReadLookupSection(const std::vector<std::string_view>& words, uint16_t xfSi
                        CalibFileContent* content) {
   content->lookupTable.fill(0);
   content->lookupWords = 0;
-  if (xfSize != 1024 && xfSize != 2048) return;
   if (words.size() != kHeaderWords + 1 + xfSize || words[kHeaderWords] != kLookupTag) return;
   for (size_t i = 0; i < xfSize; ++i) {
     const auto value = ToU16(words[kHeaderWords + 1 + i]);
@@ -118,6 +119,9 @@ bool ParseCalibFile(std::string_view text, const CalibrationRecord& previous,
   const auto distanceMm = ToDouble(words[12]);
   const auto fieldMm = ToDouble(words[14]);
   if (!serial || !xfSize || !slope || !distanceMm || !fieldMm) return false;
+  // The sensor keeps its table in four or eight XFLASH pages; any other size
+  // would go into its header and name a table it cannot have.
+  if (*xfSize != kLookupWordsSmall && *xfSize != kLookupWordsLarge) return false;
   // The file gives whole millimetres: the fraction is dropped before scaling.
   const auto umSlope = ToU32Field(*slope * kSlopeScale);
   const auto distanceUm = ToU32Field(std::trunc(*distanceMm) * 1000.0);

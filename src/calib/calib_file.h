@@ -35,8 +35,9 @@ struct CalibFileContent {
 
 // Reads the header over `previous` (reserved words and, when its key matches
 // nothing, the objective code are kept) and the lookup section. False when
-// the first word is no header or a header value is missing or does not
-// convert: a record must never take a made-up value.
+// the first word is no header, a header value is missing or does not
+// convert, or the lookup size is neither 1024 nor 2048: a record must never
+// take a made-up value.
 bool ParseCalibFile(std::string_view text, const CalibrationRecord& previous,
                     CalibFileContent* content);
 

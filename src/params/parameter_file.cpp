@@ -1,5 +1,7 @@
 #include "params/parameter_file.h"
 
+#include "platform/file_access.h"
+
 namespace torix {
 namespace {
 
@@ -98,9 +100,12 @@ int32_t WriteParaFile(const ParameterSet& set, const std::string& path) {
   return Ini_WriteToFile(ini, path) >= 0 ? 1 : -1;
 }
 
-int32_t ReadParaFile(ParameterSet& set, const std::string& path) {
+int32_t ParseParaFile(std::string_view text, ParameterSet& set) {
+  // No editor writes a NUL byte; a file holding one is damaged (a crash can
+  // leave zero-filled blocks), and the byte would end a value early.
+  if (text.find('\0') != std::string_view::npos) return -1;
   IniText ini;
-  if (Ini_ReadFromFile(ini, path) < 0) return -1;
+  Ini_ParseText(ini, text);
   // A file without a single parameter in it (another kind of file, another
   // text encoding, an empty one) is no parameter file: loading it must not
   // look like success.
@@ -108,6 +113,12 @@ int32_t ReadParaFile(ParameterSet& set, const std::string& path) {
   if (GetParaIni(ini, read) == 0) return -1;
   set = read;
   return 1;
+}
+
+int32_t ReadParaFile(ParameterSet& set, const std::string& path) {
+  std::string text;
+  if (ReadSmallFile(path, &text) != FileRead::Ok) return -1;
+  return ParseParaFile(text, set);
 }
 
 }  // namespace torix

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ini_file.h"
@@ -37,8 +38,10 @@ std::vector<ParaChange> DiffParaSets(const ParameterSet& from, const ParameterSe
 
 // 1 written; -1 the file could not be written (any previous file stays).
 int32_t WriteParaFile(const ParameterSet& set, const std::string& path);
-// 1 read; -1 the file could not be read, is larger than any parameter file
-// or holds no parameter at all: the set is then unchanged.
+// 1 read; -1 the file could not be read, is larger than any parameter file,
+// holds a NUL byte or no parameter at all: the set is then unchanged.
 int32_t ReadParaFile(ParameterSet& set, const std::string& path);
+// The same over the file's text.
+int32_t ParseParaFile(std::string_view text, ParameterSet& set);
 
 }  // namespace torix

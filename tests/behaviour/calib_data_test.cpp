@@ -86,6 +86,8 @@ TEST(CalibData, LoadShowsTheFileAndAFailedLoadKeepsTheRecord) {
       {"header value missing",
        [&] { rig.ChooseFile(rig.WriteFile("short.dat", "[HEADER]\nHW-TYPE:\tCAM_512_CL\n")); }},
       {"file gone", [&] { rig.ui.QueueFileSelect(1, (rig.dir / "gone.dat").string()); }},
+      {"lookup size the sensor has no pages for",
+       [&] { rig.ChooseFile(rig.WriteFile("odd.dat", HeaderText(777))); }},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.name);

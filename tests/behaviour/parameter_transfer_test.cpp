@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include "params/parameter_file.h"
 #include "protocol/commands.h"
@@ -230,17 +232,21 @@ TEST(ParameterTransfer, GetFromFile) {
     const char* name;
     int dialogResult;
     const char* file;
-    const char* content;  // nullptr: no such file
+    std::optional<std::string> content;  // none: no such file
     const char* status;
     uint16_t power;  // in the set afterwards
   } const cases[] = {
-      {"cancelled", 0, "", nullptr, "Parameter not read from file!", 1000},
+      {"cancelled", 0, "", std::nullopt, "Parameter not read from file!", 1000},
       {"read and repaired", 1, "para.ini", "[PARA]\nPower = 1200\nLED-Source = 1\n",
        "Parameter read from file!", 1000},
       {"read", 1, "para.ini", "[PARA]\nPower = 300\nLED-Source = 1\n", "Parameter read from file!",
        300},
-      {"unreadable", 1, "missing.ini", nullptr, "Parameter not read from file!", 1000},
+      {"unreadable", 1, "missing.ini", std::nullopt, "Parameter not read from file!", 1000},
       {"no parameter in it", 1, "notes.ini", "just some text\n", "Parameter not read from file!",
+       1000},
+      // The byte would otherwise end the value early: 3 of a damaged 300 sent on.
+      {"a NUL byte in a value", 1, "damaged.ini",
+       std::string("[PARA]\nPower = 3\0" "00\nLED-Source = 1\n", 35), "Parameter not read from file!",
        1000},
   };
   for (const Case& c : cases) {
@@ -249,7 +255,7 @@ TEST(ParameterTransfer, GetFromFile) {
     rig.SetRadio("RBTFile", 1);
     rig.ui.SetCtrlInt("SLIDEpower", 700);  // an edit not sent
     const std::string path = *c.file ? rig.File(c.file) : "";
-    if (c.content) std::ofstream(path) << c.content;
+    if (c.content) std::ofstream(path, std::ios::binary) << *c.content;
     rig.ui.QueueFileSelect(c.dialogResult, path);
 
     rig.ui.Click("BTNGet");

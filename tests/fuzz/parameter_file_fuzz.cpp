@@ -13,8 +13,17 @@
 using namespace torix;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // A damaged file (a NUL byte in it) is refused whole and changes nothing.
+  if (text.find('\0') != std::string_view::npos) {
+    ParameterSet untouched;
+    if (ParseParaFile(text, untouched) != -1 ||
+        EncodeParameterSet(untouched) != EncodeParameterSet(ParameterSet{})) {
+      std::abort();
+    }
+  }
   IniText ini;
-  Ini_ParseText(ini, std::string_view(reinterpret_cast<const char*>(data), size));
+  Ini_ParseText(ini, text);
   ParameterSet set;
   GetParaIni(ini, set);
 

@@ -102,6 +102,10 @@ TEST(CalibFile, HeaderValueThatDoesNotConvertFailsTheLoad) {
       {"serial not a number", Header("[HEADER]", "CAM_512_CL", "ZOR_14_16", "12a")},
       {"serial beyond 16 bits", Header("[HEADER]", "CAM_512_CL", "ZOR_14_16", "65536")},
       {"negative lookup size", Header("[HEADER]", "CAM_512_CL", "ZOR_14_16", "1", "-1024")},
+      {"lookup size neither 1024 nor 2048",
+       Header("[HEADER]", "CAM_512_CL", "ZOR_14_16", "1", "777")},
+      {"lookup size 512, with its 512 words",
+       Header("[HEADER]", "CAM_512_CL", "ZOR_14_16", "1", "512") + Lookup(512)},
       {"slope not a number", Header("[HEADER]", "CAM_512_CL", "ZOR_14_16", "1", "1024", "x")},
       {"negative slope", Header("[HEADER]", "CAM_512_CL", "ZOR_14_16", "1", "1024", "-125")},
       {"slope too big for 32 bits",
@@ -134,7 +138,6 @@ TEST(CalibFile, LookupSectionFillsTheTableOnlyWhenComplete) {
       {"one word too many", "1024", Lookup(1025), 0},
       {"value beyond 16 bits", "1024", Lookup(1024, "65536"), 0},
       {"value not a number", "1024", Lookup(1024, "0x10"), 0},
-      {"size neither 1024 nor 2048", "512", Lookup(512), 0},
       {"section without its tag", "1024", Lookup(1024).substr(9), 0},
   };
   for (const auto& c : cases) {

@@ -154,6 +154,31 @@ TEST_F(ParameterFile, FileWithoutASingleParameterIsRefused) {
   }
 }
 
+// No text editor writes a NUL byte: a file holding one is damaged (a crash
+// leaves zero-filled blocks behind), and none of its values can be trusted.
+TEST_F(ParameterFile, NulByteRefusesTheWholeFile) {
+  const std::string good = "[PARA]\nPower = 300\nAverage = 4\n";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"inside a value", "[PARA]\nPower = 3" + std::string(1, '\0') + "00\nAverage = 4\n"},
+      {"after a value", "[PARA]\nPower = 300" + std::string(1, '\0') + "\nAverage = 4\n"},
+      {"zero-filled end", good + std::string(512, '\0')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParameterSet set;
+    set.power = 321;
+    const auto before = EncodeParameterSet(set);
+    EXPECT_EQ(ReadParaFile(set, WriteText(c.text)), -1);
+    EXPECT_EQ(EncodeParameterSet(set), before);
+  }
+  ParameterSet set;
+  ASSERT_EQ(ReadParaFile(set, WriteText(good)), 1);
+  EXPECT_EQ(set.power, 300);
+}
+
 TEST_F(ParameterFile, UnwritableFileFails) {
   ParameterSet set;
   EXPECT_EQ(WriteParaFile(set, PathOf("no-such-dir/para.ini")), -1);
