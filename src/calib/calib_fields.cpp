@@ -1,7 +1,10 @@
 #include "calib/calib_fields.h"
 
+#include <string>
+
 #include "app/app.h"
 #include "params/fixed_point.h"
+#include "params/unlisted_values.h"
 
 namespace torix {
 namespace {
@@ -19,8 +22,14 @@ constexpr const char* kFieldSize = "calibFieldSize";
 void ShowCalibRecordFields(App& app, const CalibrationRecord& r, double slopeShown) {
   Platform& ui = app.ui;
   ui.SetCtrlInt(kSerialNo, r.serialNo);
-  ui.SetCtrlInt(kHwType, static_cast<int>(r.hwType));
-  ui.SetCtrlInt(kObjective, static_cast<int>(r.objectiveCode));
+  // A code the drop-down has no item for is shown as it is, so the next
+  // header write gives it back rather than the item shown before.
+  const auto showCode = [&](const char* list, uint32_t code) {
+    ShowListValue(ui, app.calib.unlisted, list, static_cast<int>(code), ExtraItemPlace::Last,
+                  std::to_string(code));
+  };
+  showCode(kHwType, r.hwType);
+  showCode(kObjective, r.objectiveCode);
   ui.SetCtrlInt(kLookupSize, r.xfSize);
   ui.SetCtrlDouble(kSlope, slopeShown);
   ui.SetCtrlDouble(kObjectDistance, r.objectDistanceUm / 1000.0);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calib/calibration_record.h"
+#include "params/unlisted_values.h"
 
 namespace torix {
 
@@ -27,6 +28,9 @@ struct CalibState {
   std::string calibFilePath;
   int32_t calibFileLoaded = 0;  // 1 after a successful load
   bool serviceMode = false;     // the XFLASH controls are shown
+  // Extra items of the hardware-type and objective drop-downs for codes a
+  // sensor holds that they have no item for.
+  UnlistedValues unlisted;
 
   // Filled from the sensor for the hardware info file only.
   std::array<uint8_t, kHwInfoBlockBytes> hwInfoBlock{};

@@ -7,6 +7,7 @@
 #include "params/control_limits.h"
 #include "params/para_gui.h"
 #include "params/parameter_controls.h"
+#include "params/unlisted_values.h"
 
 namespace torix {
 namespace {
@@ -68,6 +69,7 @@ int CC_SLIDEVideoThreshold(App& app, const CallbackArgs& args) {
       if (Shown(app, kThresholdMode) == kModeAuto) StopTransfer(app.transfer);
       break;
     case Event::Commit:
+      NarrowSliderToItsRange(app.ui, app.params.unlisted, kThresholdSlider);
       PreviewThreshold(app);
       break;
     default:
@@ -85,10 +87,10 @@ int CC_DROPvthdmode(App& app, const CallbackArgs& args) {
   app.ui.SetCtrlAttr("CBTNSaveThreshold", Attr::Dimmed, mode == kModeFixed ? 1 : 0);
   if (mode == kModeFixed) {
     FillThresholdLevel(p.fixedThdLine, app.identity.videoFullScale, p.set.videoThdFix);
-    app.ui.SetCtrlInt(kThresholdSlider, p.set.videoThdFix);
+    ShowThresholdOnSlider(app, p.set.videoThdFix);
     PlotVideo(app, p.videoSamples, p.fixedThdLine, axis);
   } else if (mode == kModeAuto) {
-    app.ui.SetCtrlInt(kThresholdSlider, p.set.videoThdAuto);
+    ShowThresholdOnSlider(app, p.set.videoThdAuto);
     const bool raw = Shown(app, "TOGGButtonRaw") != 0;
     PlotVideo(app, p.videoSamples, raw ? p.scaledThdCurve : p.autoThdCurve, axis);
   }

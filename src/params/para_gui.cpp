@@ -10,6 +10,7 @@
 #include "params/control_couplings.h"
 #include "params/fixed_point.h"
 #include "params/parameter_repair.h"
+#include "params/unlisted_values.h"
 #include "platform/control_table.h"
 
 namespace torix {
@@ -67,33 +68,9 @@ constexpr IntControl kIntControls[] = {
 };
 
 // A drop-down shows every value the repair lets through, also one its
-// layout has no item for: as an extra item labelled with the number, placed
-// after the nearest lower value, so the next Send returns the value
-// unchanged. The extra item of the previous set goes first.
+// layout has no item for, so the next Send returns the value unchanged.
 void ShowListValue(App& app, const char* list, int value) {
-  Platform& ui = app.ui;
-  auto& extras = app.params.unlistedItems;
-  if (auto it = extras.find(list); it != extras.end()) {
-    const int index = ui.GetIndexFromValue(list, it->second);
-    // A refill may have replaced it by a real item of that value: keep that.
-    if (index >= 0 && ui.GetListItemLabel(list, index) == std::to_string(it->second)) {
-      ui.DeleteListItem(list, index, 1);
-    }
-    extras.erase(it);
-  }
-  if (ui.GetIndexFromValue(list, value) < 0) {
-    int at = 0;
-    for (int lower = value - 1; lower >= 0; --lower) {
-      const int index = ui.GetIndexFromValue(list, lower);
-      if (index >= 0) {
-        at = index + 1;
-        break;
-      }
-    }
-    ui.InsertListItem(list, at, std::to_string(value), value);
-    extras[list] = value;
-  }
-  ui.SetCtrlInt(list, value);
+  ShowListValue(app.ui, app.params.unlisted, list, value);
 }
 
 bool IsDropDown(const char* control) {
@@ -140,12 +117,12 @@ void ShowVideoThreshold(App& app) {
   ParameterState& p = app.params;
   const AxisTable& axis = CurrentAxis(p, app.identity);
   if (p.set.videoThdMode == 0) {
-    app.ui.SetCtrlInt(kThresholdSlider, p.set.videoThdFix);
+    ShowThresholdOnSlider(app, p.set.videoThdFix);
     SetDimmed(app.ui, "CBTNSaveThreshold", true);
     RefreshFixedThdLine(app);
     PlotVideo(app, p.videoSamples, p.fixedThdLine, axis);
   } else {
-    app.ui.SetCtrlInt(kThresholdSlider, p.set.videoThdAuto);
+    ShowThresholdOnSlider(app, p.set.videoThdAuto);
     SetDimmed(app.ui, "CBTNSaveThreshold", false);
     PlotVideo(app, p.videoSamples, p.autoThdCurve, axis);
   }
@@ -217,6 +194,10 @@ void ShowPositionBar(App& app) {
 }
 
 }  // namespace
+
+void ShowThresholdOnSlider(App& app, uint16_t percent) {
+  ShowSliderValue(app.ui, app.params.unlisted, kThresholdSlider, percent);
+}
 
 void RefillPowerModeList(Platform& ui, bool withDynPower) {
   ui.ClearListItems(kPowerModeList);
@@ -327,7 +308,7 @@ void ParaToGui(App& app) {
     }
   }
   ui.SetCtrlDouble(kExposureSlider, s.exposureTime / 1000.0);
-  ui.SetCtrlInt(kThresholdSlider, s.videoThdFix);
+  ShowThresholdOnSlider(app, s.videoThdFix);
   for (const char* c : {"NUMslope", "newSlopeIndicator"})
     ui.SetCtrlDouble(c, s.umSlope / kSlopeScale);
   ShowEvalModeText(app);

@@ -31,6 +31,10 @@ void RefreshDisplayUnit(App& app);
 // tolerances of `upper` and `lower` pixels.
 void ShowToleranceMillimetres(App& app, uint16_t upper, uint16_t lower);
 
+// A threshold percentage on the video-threshold slider. A value above the
+// slider's own range (a sensor may hold up to 950) widens it while shown.
+void ShowThresholdOnSlider(App& app, uint16_t percent);
+
 // Power-mode items: "STATIC" (0), "DYN POWER" (1) when the light source has
 // dynamic power control, "DYN EXPOSE" (2).
 void RefillPowerModeList(Platform& ui, bool withDynPower);

@@ -4,13 +4,13 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "link/hardware_info.h"
 #include "params/parameter_set.h"
 #include "params/parameter_transfer.h"
+#include "params/unlisted_values.h"
 
 namespace torix {
 
@@ -24,9 +24,9 @@ struct ParameterState {
   ParameterSet set;
   int32_t paraTarget = kTargetRam;
   std::string paraFilePath;  // parameter file chosen last (Send and Get share it)
-  // Drop-down -> the value of the extra item it shows for a value its
-  // layout has no item for.
-  std::map<std::string, int> unlistedItems;
+  // Extra drop-down items and widened sliders for values the layout has no
+  // place for.
+  UnlistedValues unlisted;
 
   // Millimetre scale: mm = umSlope * pixels / 16384000.
   double mmPerPixel = 2048000.0 / kSlopeToMm;

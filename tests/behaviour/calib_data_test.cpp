@@ -279,6 +279,53 @@ TEST(CalibData, LookupWriteNeedsACompleteTableFromAFile) {
   }
 }
 
+// Codes a sensor holds that the drop-downs have no item for are shown as
+// extra items: the description names no wrong objective, and a header write
+// gives the sensor back its own codes unless the user picks another item.
+TEST(CalibData, UnlistedCodesShowAsTheyAreAndGoBackUnchanged) {
+  sim::SensorConfig config;
+  config.calibration.hwType = 12345;
+  config.calibration.objectiveCode = 571999;
+  CalibRig rig(config);
+  rig.ToggleServiceMode();
+  const int hwItems = rig.ui.GetNumListItems("calibHwType");
+  const int objectiveItems = rig.ui.GetNumListItems("calibObjective");
+  ASSERT_TRUE(rig.ui.Click("ReadXFLASH"));
+  EXPECT_EQ(rig.ui.GetCtrlInt("calibHwType"), 12345);
+  EXPECT_EQ(rig.ui.GetCtrlText("calibHwType"), "12345");
+  EXPECT_EQ(rig.ui.GetCtrlInt("calibObjective"), 571999);
+  EXPECT_EQ(rig.ui.GetCtrlText("calibObjective"), "571999");
+  EXPECT_EQ(rig.ui.GetNumListItems("calibHwType"), hwItems + 1);
+  rig.ui.Fire("calibObjective", Event::Commit);
+  EXPECT_EQ(rig.ui.GetTextBoxLine("hwDescriptionText", 3), " objective-type:   UNKNOWN");
+
+  const auto writeHeader = [&rig] {
+    rig.SetRadio("RBTHeader", 1);
+    rig.SetRadio("RBTLookup", 0);
+    EXPECT_TRUE(rig.ui.Click("WriteXFLASH"));
+    return DecodeCalibrationRecord(rig.sensor.XflashPage(1).data());
+  };
+  CalibrationRecord onSensor = writeHeader();
+  EXPECT_EQ(onSensor.hwType, 12345u);
+  EXPECT_EQ(onSensor.objectiveCode, 571999u);
+
+  // Another item chosen goes out; the extra item stays to be chosen again.
+  rig.ui.SetCtrlInt("calibObjective", 571852);
+  rig.ui.Fire("calibObjective", Event::Commit);
+  EXPECT_EQ(rig.ui.GetTextBoxLine("hwDescriptionText", 3), " objective-type:   ZO-R-1.4/16mm");
+  onSensor = writeHeader();
+  EXPECT_EQ(onSensor.objectiveCode, 571852u);
+  EXPECT_EQ(onSensor.hwType, 12345u);
+  EXPECT_EQ(rig.ui.GetNumListItems("calibObjective"), objectiveItems + 1);
+
+  // Listed codes read next take the extra items away.
+  ASSERT_TRUE(rig.ui.Click("ReadXFLASH"));
+  LoadFile(rig, HeaderText(1024));
+  EXPECT_EQ(rig.ui.GetCtrlInt("calibHwType"), 571745);
+  EXPECT_EQ(rig.ui.GetNumListItems("calibHwType"), hwItems);
+  EXPECT_EQ(rig.ui.GetNumListItems("calibObjective"), objectiveItems);
+}
+
 TEST(CalibData, HardwareDropDownsRedescribeFromTheFields) {
   CalibRig rig;
   rig.ToggleServiceMode();

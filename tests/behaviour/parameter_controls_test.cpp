@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "params/para_gui.h"
 #include "tests/behaviour/controls_rig.h"
 
 namespace torix {
@@ -286,6 +289,49 @@ TEST(ParameterControls, ThresholdModeSwitchesSliderStoreButtonAndDrawnThreshold)
   EXPECT_TRUE(rig.Dimmed("CBTNSaveThreshold"));
   EXPECT_EQ(p.fixedThdLine[0], 1024 * 30 / 100);
   EXPECT_EQ(rig.VideoPlots().at(1).y[0], 307);
+}
+
+// The slider's own range is the one to drag in; a larger threshold a sensor
+// holds widens it only while that value is shown, so it goes back unchanged.
+TEST(ParameterControls, ThresholdSliderWidensOnlyForALargerValueShown) {
+  ControlsRig rig;
+  ParameterState& p = rig.app.params;
+  const auto range = [&rig] {
+    return std::pair<int, int>(static_cast<int>(rig.ui.GetCtrlAttr("SLIDEVideoThreshold", Attr::MinValue)),
+                               static_cast<int>(rig.ui.GetCtrlAttr("SLIDEVideoThreshold", Attr::MaxValue)));
+  };
+  EXPECT_EQ(range(), std::pair(10, 95));
+
+  p.set.videoThdFix = 200;
+  p.set.videoThdAuto = 70;
+  ParaToGui(rig.app);
+  EXPECT_EQ(rig.Shown("SLIDEVideoThreshold"), 200);
+  EXPECT_EQ(range(), std::pair(10, 200));
+  ParaFromGui(rig.app);
+  EXPECT_EQ(p.set.videoThdFix, 200);
+
+  rig.Enter("DROPvthdmode", 1, Event::Commit);
+  EXPECT_EQ(rig.Shown("SLIDEVideoThreshold"), 70);
+  EXPECT_EQ(range(), std::pair(10, 95));
+  rig.Enter("DROPvthdmode", 0, Event::Commit);
+  EXPECT_EQ(rig.Shown("SLIDEVideoThreshold"), 200);
+  EXPECT_EQ(range(), std::pair(10, 200));
+
+  // Dragged down into its own range, the slider takes that range back; a
+  // drag that stays above keeps the wider one.
+  rig.Enter("SLIDEVideoThreshold", 150, Event::Commit);
+  EXPECT_EQ(range(), std::pair(10, 200));
+  rig.Enter("SLIDEVideoThreshold", 60, Event::Commit);
+  EXPECT_EQ(range(), std::pair(10, 95));
+  EXPECT_EQ(rig.Shown("SLIDEVideoThreshold"), 60);
+
+  p.set.videoThdFix = 950;
+  ParaToGui(rig.app);
+  EXPECT_EQ(range(), std::pair(10, 950));
+  p.set.videoThdFix = 95;
+  ParaToGui(rig.app);
+  EXPECT_EQ(range(), std::pair(10, 95));
+  EXPECT_EQ(rig.Shown("SLIDEVideoThreshold"), 95);
 }
 
 // ------------------------------------------------------------ TabTrigger, TabRecorder

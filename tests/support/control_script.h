@@ -38,6 +38,7 @@ inline const std::vector<ControlStep>& ControlScript() {
         {"NUMrs232comport", Read::Number, 1},
         {"SLIDEIntegrationTime", Read::Number, 0.1},
         {"SLIDEVideoThreshold", Read::Minimum, 10},
+        {"SLIDEVideoThreshold", Read::Maximum, 95},
         {"DROPaverage", Read::Number, 1},
         {"DROPaverage", Read::Items, 9},
         {"STRINGipAddress", Read::Text, 0, ""}}},
