@@ -1,5 +1,7 @@
 // torix-sim: the simulated sensor as a program, for end-to-end tests, the
 // demo and manual trials with the real program.
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -18,6 +20,14 @@ int main(int argc, char** argv) {
   if (line.help) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
+  }
+
+  // Every connection is served until the descriptors run out: take all the
+  // system allows this process, not the shell's default share.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
   }
 
   // Blocked before the server thread starts, so only sigwait below sees them.

@@ -8,12 +8,14 @@
 
 namespace torix::sim {
 
-void ByteSink::Append(const std::vector<uint8_t>& bytes, int baudRate, double nowS) {
+bool ByteSink::Append(const std::vector<uint8_t>& bytes, int baudRate, double nowS) {
   // An idle wire banks no time: the first new byte starts now.
   if (pending_.empty()) wireFreeAt_ = std::max(wireFreeAt_, nowS);
   const double byteTime = 10.0 / baudRate;
   for (uint8_t b : bytes) pending_.push_back({b, byteTime});
+  if (pending_.size() <= kMaxPending) return true;
   while (pending_.size() > kMaxPending) pending_.pop_front();
+  return false;
 }
 
 double ByteSink::LastByteTime() const {

@@ -13,10 +13,12 @@ namespace torix::sim {
 class ByteSink {
  public:
   // Bytes queued beyond this are dropped oldest first: a pseudo-terminal
-  // nobody reads must not grow without end.
+  // nobody reads must not grow without end. A TCP client whose queue
+  // overflows is dropped instead (see the result of Append).
   static constexpr size_t kMaxPending = 64 * 1024;
 
-  void Append(const std::vector<uint8_t>& bytes, int baudRate, double nowS);
+  // False when the queue overflowed and its oldest bytes were dropped.
+  bool Append(const std::vector<uint8_t>& bytes, int baudRate, double nowS);
   // Writes what is due at nowS to fd (non-blocking). False when the
   // descriptor failed for good (peer gone).
   bool Flush(int fd, bool pace, double nowS, bool isSocket);

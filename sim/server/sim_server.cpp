@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -30,8 +31,17 @@ namespace {
 
 // Longest poll sleep.
 constexpr double kMaxPollS = 0.2;
-// TCP clients served at once; more wait in the listen queue until one leaves.
-constexpr size_t kMaxClients = 64;
+// Request bytes taken from one TCP client per pass, one request header's
+// worth: a client that floods the sensor with requests gets its turn like
+// every other client, and the others' replies never wait behind a whole
+// buffer of its requests.
+constexpr size_t kReadPerPass = 8;
+// The system's send buffer of each TCP connection; the largest reply is
+// 4 kB, and a client reads each before it asks again.
+constexpr size_t kClientSendBuffer = 32 * 1024;
+// Out of descriptors: new connections wait in the listen queue this long
+// before the next try, instead of waking the loop again at once.
+constexpr double kAcceptRetryS = 0.1;
 // The pseudo-terminal is the model's link 0; TCP clients count up from 1.
 constexpr int kPtyLink = 0;
 
@@ -63,6 +73,7 @@ struct SimServer::Impl {
   std::atomic<bool> running{false};
 
   int listenFd = -1;
+  double acceptPausedUntil = 0.0;  // out of descriptors until then
   std::vector<Client> clients;
   int nextLink = kPtyLink + 1;
   int wakeRead = -1;
@@ -164,13 +175,25 @@ struct SimServer::Impl {
   }
 
   // Takes every waiting connection: each client is served on its own, so a
-  // stalled or noisy one never holds up the others.
-  void Accept() {
-    while (clients.size() < kMaxClients) {
+  // stalled or noisy one never holds up the others. Only the descriptor
+  // limit bounds how many are served at once.
+  void Accept(double now) {
+    for (;;) {
       const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd < 0) return;
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          if (acceptPausedUntil <= now) Verbose(SystemError("accept (connections wait)"));
+          acceptPausedUntil = now + kAcceptRetryS;
+        }
+        return;
+      }
       const int yes = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+      // The system's buffer is part of the client's output queue: kept
+      // small, a client that stops reading is found out after a few
+      // hundred replies instead of megabytes of them.
+      const int sendBuffer = static_cast<int>(kClientSendBuffer);
+      setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
       Client client;
       client.fd = fd;
       client.link = nextLink++;
@@ -181,9 +204,9 @@ struct SimServer::Impl {
 
   // Reads what fd offers towards the model's receiver of `link`. False when
   // the peer is gone, or a fault asked to drop the connection.
-  bool ReadInto(int fd, int link, WireInput& in, double now) {
+  bool ReadInto(int fd, int link, WireInput& in, double now, size_t limit) {
     uint8_t buffer[4096];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    const ssize_t n = read(fd, buffer, std::min(limit, sizeof buffer));
     if (n == 0) return link == kPtyLink;
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == EIO;
     if (options.pace) {
@@ -222,7 +245,8 @@ struct SimServer::Impl {
   }
 
   // The rate before the take: a baud-change reply still leaves at the old rate.
-  void CollectOutputOf(int link, ByteSink* out, double now) {
+  // False when the replies overflowed the queue of `out`.
+  bool CollectOutputOf(int link, ByteSink* out, double now) {
     std::vector<uint8_t> bytes;
     int baud = 0;
     double due = now;
@@ -234,12 +258,16 @@ struct SimServer::Impl {
       due = std::min(now, model.NextOutputTime());
       bytes = model.TakeOutputOf(link, now);
     }
-    if (!bytes.empty() && out != nullptr) out->Append(bytes, baud, due);
+    return bytes.empty() || out == nullptr || out->Append(bytes, baud, due);
   }
 
   void CollectOutput(double now) {
+    // A client that asks and never reads fills its queue; it goes, rather
+    // than the server holding its replies without end.
     for (Client& client : clients) {
-      if (client.fd >= 0) CollectOutputOf(client.link, &client.out, now);
+      if (client.fd >= 0 && !CollectOutputOf(client.link, &client.out, now)) {
+        DropClient(client, "output queue full");
+      }
     }
     // With no pseudo-terminal open, what was meant for it is dropped.
     CollectOutputOf(kPtyLink, pty.MasterFd() >= 0 ? &ptyOut : nullptr, now);
@@ -248,6 +276,7 @@ struct SimServer::Impl {
   // When the loop must look again even if no descriptor wakes it.
   double NextWake(double now) const {
     double next = now + kMaxPollS;
+    if (acceptPausedUntil > now) next = std::min(next, acceptPausedUntil);
     {
       std::lock_guard lock(modelMutex);
       next = std::min(next, model.NextOutputTime());
@@ -268,12 +297,12 @@ struct SimServer::Impl {
     while (!stopping) {
       std::vector<pollfd> fds;
       fds.push_back({wakeRead, POLLIN, 0});
-      // At the limit new connections wait in the listen queue.
-      fds.push_back({clients.size() < kMaxClients ? listenFd : -1, POLLIN, 0});
+      // Out of descriptors, new connections wait in the listen queue.
+      fds.push_back({acceptPausedUntil <= Now() ? listenFd : -1, POLLIN, 0});
       const size_t clientSlot = fds.size();
       for (const Client& client : clients) {
         const bool waitWrite = !client.out.Empty() && !options.pace;
-        fds.push_back({client.fd, static_cast<short>(POLLIN | (waitWrite ? POLLOUT : 0)), 0});
+        fds.push_back({client.fd, static_cast<short>(POLLIN | POLLRDHUP | (waitWrite ? POLLOUT : 0)), 0});
       }
       const size_t ptySlot = fds.size();
       if (pty.MasterFd() >= 0) {
@@ -298,12 +327,18 @@ struct SimServer::Impl {
       const size_t polled = ptySlot - clientSlot;
       for (size_t i = 0; i < polled; ++i) {
         Client& client = clients[i];
-        if (fds[clientSlot + i].revents & (POLLIN | POLLHUP | POLLERR)) {
-          if (!ReadInto(client.fd, client.link, client.in, now)) DropClient(client, "peer closed");
+        const short revents = fds[clientSlot + i].revents;
+        if (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) {
+          // A client that has hung up asks nothing more: what it left is
+          // taken at once, so closed connections never pile up unread.
+          const bool hungUp = (revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+          if (!ReadInto(client.fd, client.link, client.in, now, hungUp ? SIZE_MAX : kReadPerPass)) {
+            DropClient(client, "peer closed");
+          }
         }
       }
       if (ptySlot < fds.size() && (fds[ptySlot].revents & POLLIN)) {
-        ReadInto(pty.MasterFd(), kPtyLink, ptyIn, now);
+        ReadInto(pty.MasterFd(), kPtyLink, ptyIn, now, SIZE_MAX);
       }
       if (options.pace) {
         for (Client& client : clients) {
@@ -322,7 +357,7 @@ struct SimServer::Impl {
       }
       if (pty.MasterFd() >= 0) ptyOut.Flush(pty.MasterFd(), options.pace, now, false);
       RemoveClosedClients();
-      if (fds[1].revents & POLLIN) Accept();
+      if (fds[1].revents & POLLIN) Accept(now);
     }
   }
 };

@@ -242,6 +242,30 @@ TEST_F(QtPlatformTest, RepeatedValuesStillShowWhatWasSetLast) {
   EXPECT_DOUBLE_EQ(ui_.GetCtrlDouble("NUMsample"), 7.25);
 }
 
+// A verdict display changes colour again and again while a loop runs. The
+// style caches a spin box's pixmaps under its palette's key, so the box
+// itself must keep one palette: each new one would leave more pixmaps in
+// the cache for the rest of the run.
+TEST_F(QtPlatformTest, ColouringASpinBoxAgainAndAgainKeepsItsPalette) {
+  QWidget* spin = ui_.CtrlWidget("NUMsample");
+  ASSERT_NE(spin, nullptr);
+  spin->grab();
+  const qint64 key = spin->palette().cacheKey();
+  uint32_t colour = 0;
+  for (int i = 0; i < 50; ++i) {
+    colour = i % 2 ? 0x00FF00 : 0xFF0000;
+    ui_.SetCtrlAttr("NUMsample", Attr::TextBgColor, colour);
+    ui_.SetCtrlAttr("NUMsample", Attr::TextColor, colour ^ 0xFFFFFF);
+    spin->grab();
+  }
+  EXPECT_EQ(spin->palette().cacheKey(), key);
+  EXPECT_EQ(ui_.GetCtrlAttr("NUMsample", Attr::TextBgColor), colour);
+  EXPECT_EQ(ui_.GetCtrlAttr("NUMsample", Attr::TextColor), colour ^ 0xFFFFFF);
+  // And the colour is what the user sees, beside the number.
+  const QImage shown = spin->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2).rgb() & 0xFFFFFFu, colour);
+}
+
 TEST_F(QtPlatformTest, DropDownItemsCarryValues) {
   ui_.ClearListItems("DROPmode");
   ui_.InsertListItem("DROPmode", -1, "slow", 10);

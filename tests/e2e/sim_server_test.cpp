@@ -6,12 +6,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -228,6 +230,100 @@ TEST(SimServer, StalledClientHoldsUpNobodyAndRecoversAfterAPause) {
   EXPECT_TRUE(ExchangeOn(stalled, kEchoRequest));
   close(stalled);
   close(other);
+}
+
+// However many clients only connect and sit there, the next one is served.
+TEST(SimServer, IdleConnectionsLockOutNobody) {
+  SimServer server({}, Quiet());
+  ASSERT_TRUE(server.Start()) << server.Error();
+  std::vector<int> idle;
+  for (int i = 0; i < 100; ++i) {
+    idle.push_back(ConnectTcp(server.Port()));
+    ASSERT_GE(idle.back(), 0) << "connection " << i;
+  }
+  const int fd = ConnectTcp(server.Port());
+  ASSERT_GE(fd, 0);
+  const auto reply = ExchangeOn(fd, MakeFrame(0x08, 0));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->payload.size(), 40u);
+  close(fd);
+  for (int other : idle) close(other);
+}
+
+// True once a send shows the server has closed the connection.
+bool SendUntilDropped(int fd, const std::vector<uint8_t>& request, std::atomic<bool>& stop) {
+  while (!stop) {
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, 50) < 0) return false;
+    if (p.revents & (POLLERR | POLLHUP)) return true;
+    if (!(p.revents & POLLOUT)) continue;
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+        errno != EAGAIN && errno != EWOULDBLOCK) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A client that asks for video profiles and never reads them: its replies
+// pile up until its queue is full and it is dropped, while a client that
+// reads its replies is answered all along.
+TEST(SimServer, DropsAClientThatNeverReadsAndKeepsServingTheOthers) {
+  SimServer server({}, Quiet());
+  ASSERT_TRUE(server.Start()) << server.Error();
+  const int greedy = ConnectTcp(server.Port());
+  const int good = ConnectTcp(server.Port());
+  ASSERT_GE(greedy, 0);
+  ASSERT_GE(good, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<bool> dropped{false};
+  std::thread flood([&] { dropped = SendUntilDropped(greedy, MakeFrame(0x09, 0), stop); });
+  int answered = 0, asked = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((!dropped || asked < 50) && std::chrono::steady_clock::now() < deadline) {
+    ++asked;
+    const auto reply = ExchangeOn(good, MakeFrame(0x08, 0));
+    if (reply && reply->payload.size() == 40u) ++answered;
+  }
+  stop = true;
+  flood.join();
+  EXPECT_TRUE(dropped) << "the greedy client is still connected";
+  EXPECT_EQ(answered, asked);
+  close(greedy);
+  close(good);
+}
+
+// Out of descriptors, waiting connections stay in the listen queue; once
+// clients leave, the server accepts again.
+TEST(SimServer, AcceptsAgainAfterRunningOutOfDescriptors) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  SimServer server({}, Quiet());
+  ASSERT_TRUE(server.Start()) << server.Error();
+  // Room for a few dozen descriptors more than are open now; client and
+  // server ends of each connection share it, as both live in this process.
+  const int probe = dup(0);
+  ASSERT_GE(probe, 0);
+  close(probe);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(probe) + 40;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::vector<int> crowd;
+  for (int i = 0; i < 30; ++i) {
+    const int fd = ConnectTcp(server.Port());
+    if (fd >= 0) crowd.push_back(fd);
+  }
+  // Client and server ends share the room: the last connections cannot all
+  // have been accepted.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int fd : crowd) close(fd);
+  const int fd = ConnectTcp(server.Port());
+  const auto reply = fd >= 0 ? ExchangeOn(fd, kEchoRequest) : std::nullopt;
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_FALSE(crowd.empty());
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(reply);
+  close(fd);
 }
 
 // Switched to triggered output, the sensor sends a 0x12 frame at each

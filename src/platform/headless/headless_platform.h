@@ -226,6 +226,10 @@ class HeadlessPlatform : public Platform {
   // nullptr for a handle never handed out.
   const headless::TcpConversation* Tcp(unsigned handle) const;
   std::vector<unsigned> OpenTcpHandles() const;
+  // Forgets the bytes every port and conversation has written so far, and
+  // the conversations that are over (Tcp() knows them no more): what the
+  // tests read would otherwise grow with every exchange of a long run.
+  void ForgetTransportHistory();
 
   // ---- window: user actions ------------------------------------------------
   // Delivers an event to the control's callback as the window would: not to

@@ -1,6 +1,7 @@
 // Serial ports and TCP conversations of the headless platform, wired to
 // in-process simulated sensors.
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
@@ -346,6 +347,21 @@ std::vector<unsigned> HeadlessPlatform::OpenTcpHandles() const {
     if (c.open) handles.push_back(h);
   }
   return handles;
+}
+
+void HeadlessPlatform::ForgetTransportHistory() {
+  // Swapped out, not cleared: a cleared vector keeps its capacity, and each
+  // conversation of a long run would keep its peak.
+  auto forget = [](auto& written, auto& writes) {
+    std::remove_reference_t<decltype(written)>().swap(written);
+    std::remove_reference_t<decltype(writes)>().swap(writes);
+  };
+  for (auto& [port, state] : serial_) forget(state.written, state.writes);
+  std::erase_if(conversations_, [](const auto& entry) {
+    const TcpConversation& c = entry.second;
+    return !c.open && !c.dataReadyPending && !c.disconnectPending;
+  });
+  for (auto& [handle, conversation] : conversations_) forget(conversation.written, conversation.writes);
 }
 
 }  // namespace torix

@@ -10,6 +10,7 @@
 //   QTabWidget       current page index            -
 //   QLabel, QLineEdit, QPlainTextEdit: the text, read as a number for int/double
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -212,24 +213,40 @@ bool HasOwnColor(const QWidget* w, std::span<const QPalette::ColorRole> roles, c
   return true;
 }
 
-void SetTextColor(QWidget* w, const QColor& c) {
+// Where a control's text and background colours go. A spin box shows them
+// through its edit field: the style draws a spin box from pixmaps it caches
+// under the palette's key, and every new palette on the box itself would
+// leave another set of them in the cache for as long as the loops colour a
+// verdict display (the cache grows by megabytes an hour). The field draws
+// its colours directly, and the box keeps its one palette.
+QWidget* ColourCarrier(QWidget* w) {
+  if (qobject_cast<QAbstractSpinBox*>(w) == nullptr) return w;
+  auto* field = w->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+  return field != nullptr ? field : w;
+}
+const QWidget* ColourCarrier(const QWidget* w) { return ColourCarrier(const_cast<QWidget*>(w)); }
+
+void SetTextColor(QWidget* control, const QColor& c) {
   static constexpr QPalette::ColorRole kRoles[] = {QPalette::WindowText, QPalette::Text,
                                                   QPalette::ButtonText};
+  QWidget* w = ColourCarrier(control);
   if (HasOwnColor(w, kRoles, c)) return;
   QPalette p = w->palette();
   for (auto role : kRoles) p.setColor(role, c);
   w->setPalette(p);
 }
 
-void SetTextBgColor(QWidget* w, const QColor& c) {
+void SetTextBgColor(QWidget* control, const QColor& c) {
   static constexpr QPalette::ColorRole kRoles[] = {QPalette::Window, QPalette::Base,
                                                   QPalette::Button};
-  const bool label = qobject_cast<QLabel*>(w) != nullptr;
-  if (HasOwnColor(w, kRoles, c) && (!label || w->autoFillBackground())) return;
+  QWidget* w = ColourCarrier(control);
+  // Labels and a spin box's field paint no background of their own.
+  const bool fill = qobject_cast<QLabel*>(w) != nullptr || w != control;
+  if (HasOwnColor(w, kRoles, c) && (!fill || w->autoFillBackground())) return;
   QPalette p = w->palette();
   for (auto role : kRoles) p.setColor(role, c);
   w->setPalette(p);
-  if (label) w->setAutoFillBackground(true);
+  if (fill) w->setAutoFillBackground(true);
 }
 
 // Decorations and boxes: a style-sheet background, bound to this widget
@@ -360,9 +377,13 @@ double QtPlatform::GetCtrlAttr(const std::string& control, Attr attr) {
     // The control's own state, whatever its panel shows.
     case Attr::Dimmed: return w->isEnabledTo(w->parentWidget()) ? 0 : 1;
     case Attr::Visible: return w->isHidden() ? 0 : 1;
-    case Attr::TextColor: return RgbValue(w->palette().color(w->foregroundRole()));
+    case Attr::TextColor: {
+      const QWidget* carrier = ColourCarrier(w);
+      return RgbValue(carrier->palette().color(carrier->foregroundRole()));
+    }
     case Attr::TextBgColor:
-      return RgbValue(w->palette().color(qobject_cast<const QLabel*>(w) ? QPalette::Window : QPalette::Base));
+      return RgbValue(ColourCarrier(w)->palette().color(qobject_cast<const QLabel*>(w) ? QPalette::Window
+                                                                                       : QPalette::Base));
     case Attr::FrameColor: return RgbValue(FrameColor(w));
     case Attr::Precision: return spin ? spin->decimals() : slider ? slider->decimals() : 0;
     case Attr::MinValue: return spin ? spin->minimum() : slider ? slider->minimum() : 0;
