@@ -39,6 +39,7 @@ void PrintUsage() {
       "                     below 0 out, which steps the roll graph's time base)\n"
       "  --wait S           with --press: let the loop run S seconds before the\n"
       "                     picture (default 1.5)\n"
+      "  --right-click CTRL before the picture, right-click control CTRL (its help)\n"
       "  --save-graph FILE  with --explore: then move the pointer off the graph and\n"
       "                     save it as Ctrl+S does (FILE and its .csv beside it)\n"
       "  --view FILE        show a record file in the recording viewer, without a\n"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   int wheelNotches = 2;
   int loopWaitMs = 1500;
   std::string saveGraph;
+  std::string rightClick;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--demo") == 0) {
       demo = true;
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
       explore = argv[++i];
     } else if (std::strcmp(argv[i], "--wheel") == 0 && i + 1 < argc) {
       wheelNotches = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--right-click") == 0 && i + 1 < argc) {
+      rightClick = argv[++i];
     } else if (std::strcmp(argv[i], "--save-graph") == 0 && i + 1 < argc) {
       saveGraph = argv[++i];
     } else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
@@ -168,6 +172,15 @@ int main(int argc, char** argv) {
       if (!platform.Graphs().Save(graph, QString::fromStdString(saveGraph))) {
         std::fprintf(stderr, "TORIX-LineView: cannot save the graph as %s\n", saveGraph.c_str());
       }
+    }
+    if (QWidget* control = platform.CtrlWidget(rightClick); control != nullptr) {
+      const QPointF at(control->width() / 2.0, control->height() / 2.0);
+      QMouseEvent down(QEvent::MouseButtonPress, at, control->mapToGlobal(at), Qt::RightButton,
+                       Qt::RightButton, Qt::NoModifier);
+      QMouseEvent up(QEvent::MouseButtonRelease, at, control->mapToGlobal(at), Qt::RightButton,
+                     Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(control, &down);
+      QApplication::sendEvent(control, &up);
     }
     platform.ProcessSystemEvents(0.2);
     const bool saved = platform.PanelWidget(app.panels.mainPanel)

@@ -72,9 +72,10 @@ void FitAxisTitles(QCustomPlot* plot, GraphBook::FittedTitles& fitted) {
                                          plot->xAxis->label()};
   if (fitted.area == area.size() && fitted.titles == titles) return;
   fitted = {area.size(), titles};
-  bool changed = FitAxisTitle(plot->yAxis, area.height(), plot->font());
-  changed |= FitAxisTitle(plot->yAxis2, area.height(), plot->font());
-  changed |= FitAxisTitle(plot->xAxis, area.width(), plot->font());
+  const bool left = FitAxisTitle(plot->yAxis, area.height(), plot->font());
+  const bool right = FitAxisTitle(plot->yAxis2, area.height(), plot->font());
+  const bool bottom = FitAxisTitle(plot->xAxis, area.width(), plot->font());
+  const bool changed = left || right || bottom;
   // The margins were laid out for the old size: lay them out again.
   if (changed) plot->replot(QCustomPlot::rpQueuedReplot);
 }
