@@ -13,7 +13,10 @@
 //
 // Run it from the build tree: the layout file is looked up beside it.
 //
-//   monitor_loop_bench [seconds per phase = 1.5] [rounds = 3]
+//   monitor_loop_bench [seconds per phase = 1.5] [rounds = 3] [roll time base = 0]
+//
+// The roll time base (0 .. 3: one point for 1, 10, 100, 1000 cycles) is the
+// one the measurement loop draws its roll graph on.
 #include <unistd.h>
 
 #include <QApplication>
@@ -30,6 +33,7 @@
 
 #include "app/app.h"
 #include "app/program.h"
+#include "monitor/roll_graph.h"
 #include "monitor/transfer_loop.h"
 #include "params/threshold_curve.h"
 #include "platform/qt/qt_platform.h"
@@ -257,6 +261,7 @@ void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::max(0.2, std::atof(argv[1])) : 1.5;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int rollTimeBase = argc > 3 ? std::atoi(argv[3]) : 0;
   const fs::path dir = fs::temp_directory_path() / ("torix-loop-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string ptyPath = (dir / "sensor-pty").string();
@@ -302,6 +307,7 @@ int main(int argc, char** argv) {
                    app.session.statusText.c_str());
       ++failures;
     } else {
+      torix::SetRollTimeBase(app, rollTimeBase);
       Bench(platform, app, name, seconds, rounds, app.session.transportKind == torix::kRs232);
     }
     torix::Shutdown(app);

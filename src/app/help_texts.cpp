@@ -78,9 +78,11 @@ constexpr HelpEntry kHelp[] = {
     {"CC_NEDITEdgeRight", "mainPanel",
      "E-END:\nSet evaluation end at the sensor\nEvaluation ends with this pixel ..."},
     {"CC_GRAPHRaw", "mainPanel",
-     "ROLL-GRAPH-WINDOW:\nVisualizes the actual meas. value in ´roll-mode´. \n The latest value is rolling from the left (index=100) to the right."},
+     "ROLL-GRAPH-WINDOW:\nVisualizes the actual meas. value in ´roll-mode´. \n The latest value is rolling from the left (index=100) to the right."
+     "\nWheel: zoom; out past the screen: 1 point = 10/100/1000 cycles (min+max). Shift: value axis. Drag: move. Double-click: reset. Ctrl+S: save."},
     {"CC_GRAPHVideo", "mainPanel",
-     "VIDEO-GRAPH-WINDOW:\nVisualizes the actual video signal of the line-sensor.\nThe video signal represents the analog-value over each pixel."},
+     "VIDEO-GRAPH-WINDOW:\nVisualizes the actual video signal of the line-sensor.\nThe video signal represents the analog-value over each pixel."
+     "\nWheel: zoom (Shift: intensity). Drag: move. Double-click: reset. Ctrl+S: save."},
     {"CC_DROPrs232mode", "TabRecorder",
      "RS-232-MODE for meas-data output:\nSTATIC(REC):= recorder activates transfer \nEXT-IN0-L/H:= trigg. transfer with recorder.\nEXT-IN0-L/H(3-BYTE):= triggerd 3-Byte trans.\nCONTINUOUS := automatic 3-Byte transfer."},
     {"CC_NUMsample", "TabRecorder",

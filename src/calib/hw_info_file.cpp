@@ -92,7 +92,12 @@ void GenerateHwInfoFile(App& app) {
   const IniText ini = ComposeHwInfoIni(app.identity.firmwareInfoText, app.calib.hwInfoBlock,
                                        app.params.set, app.calib.record);
   // A file that was not written must not pass for a written one.
-  if (Ini_WriteToFile(ini, path) != kIniOk) ShowStatus(app, "Hardware info file could not be written!");
+  if (Ini_WriteToFile(ini, path) != kIniOk) {
+    ShowStatus(app, "Hardware info file could not be written!");
+    return;
+  }
+  // The user may have changed folder or name in the dialog: say which file it is.
+  ShowStatus(app, "Transmission [HW-INFO-FILE] successful! Written to " + path);
 }
 
 }  // namespace torix

@@ -80,7 +80,7 @@ void RegisterMonitorCallbacks(App& app, CallbackRegistry& registry) {
   registry.Add("CC_BTNStop", [&app](const CallbackArgs& a) { return CC_BTNStop(app, a); });
   registry.Add("CC_BTNVideo", [&app](const CallbackArgs& a) { return CC_BTNVideo(app, a); });
   registry.Add("CC_DECOrunstop", [](const CallbackArgs&) { return 0; });
-  registry.Add("CC_GRAPHRaw", [&app](const CallbackArgs& a) { return HelpOnly(app, a); });
+  registry.Add("CC_GRAPHRaw", [&app](const CallbackArgs& a) { return CC_GRAPHRaw(app, a); });
   registry.Add("CC_TOGGButtonZoom", [&app](const CallbackArgs& a) { return HelpOnly(app, a); });
   RegisterMeasurementDisplayCallbacks(app, registry);
 }

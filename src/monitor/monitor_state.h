@@ -7,20 +7,22 @@
 #include <cstdint>
 #include <vector>
 
-namespace torix {
+#include "monitor/roll_constants.h"
+#include "monitor/roll_time_base.h"
 
-// 100 cycles of 6 values: high limit, low limit, setpoint, value, minimum
-// trace, maximum trace; oldest cycle first.
-inline constexpr size_t kRollTraces = 6;
-inline constexpr size_t kRollCycles = 100;
-inline constexpr size_t kRollHistorySize = kRollTraces * kRollCycles;
-inline constexpr int kRollPointsPerScreen = 101;
+namespace torix {
 
 struct MonitorState {
   int32_t maxMinShown = 0;  // 1 while the analog-output read-outs are shown
+  // 100 cycles, oldest first (see roll_constants.h).
   std::array<double, kRollHistorySize> rollHistory{};
-  // The history as the strip chart takes it, kept so a cycle allocates nothing.
+  // The same cycles on the longer time bases, and the one the user chose
+  // (0: one point a cycle).
+  RollTimeBases rollTimeBases;
+  int rollTimeBase = 0;
+  // The screen as the strip chart takes it, kept so a cycle allocates nothing.
   std::vector<double> rollPlot = std::vector<double>(kRollHistorySize);
+  std::vector<double> rollLongPlot = std::vector<double>(kRollLongScreenValues);
 };
 
 }  // namespace torix

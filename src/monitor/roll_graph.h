@@ -9,6 +9,7 @@
 #include "monitor/measurement_frame.h"
 #include "monitor/monitor_state.h"
 #include "params/parameter_set.h"
+#include "platform/platform.h"
 
 namespace torix {
 
@@ -28,6 +29,7 @@ struct RollScale {
 // the tolerance read-outs in millimetres.
 struct RollCycle {
   std::array<double, kRollTraces> group{};  // high, low, setpoint, value, min trace, max trace
+  std::array<double, kRollTraces> pixels{};  // the group in pixels, whatever the unit
   double axisMin = 0.0;
   double axisMax = 0.0;
   int decimals = 0;
@@ -46,5 +48,14 @@ void PushRollGroup(std::array<double, kRollHistorySize>& history,
 void PrepareRollGraph(App& app);
 // Appends this cycle's group and redraws the whole history.
 void UpdateRollGraph(App& app);
+
+// Shows the roll graph on time base `timeBase` (0 .. kRollLongestTimeBase):
+// one point a cycle, or a point for 10, 100 or 1000 cycles.
+void SetRollTimeBase(App& app, int timeBase);
+
+// The roll graph's own events: its help on a right click; the wheel past the
+// whole screen steps the time base (a result of 1 keeps the chart from
+// zooming itself); a left double click returns to one point a cycle.
+int CC_GRAPHRaw(App& app, const CallbackArgs& args);
 
 }  // namespace torix

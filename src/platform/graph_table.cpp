@@ -1,12 +1,15 @@
 #include "platform/graph_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace torix {
 namespace {
 
 void AppendNumber(std::string& out, double value) {
+  // A point the graph has no value for (a gap in its line) is an empty cell.
+  if (std::isnan(value)) return;
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", value);
   out += text;

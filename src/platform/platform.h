@@ -30,6 +30,10 @@ enum class Event {
   RightDoubleClick,
   TabChanged,        // active page of a tab control changed (data1 = new index)
   PanelResize,
+  // The wheel over a strip chart that shows its whole screen: data1 = +1
+  // out, -1 in. A callback that takes it (a longer or shorter time base)
+  // returns 1, and the chart does not zoom itself.
+  StripZoom,
 };
 
 // What every callback receives. `control` is empty for panel callbacks.

@@ -40,7 +40,8 @@ TEST(HwInfoFileButton, WritesTheSensorsFile) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], std::make_pair(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard));
   EXPECT_EQ(rig.Writes().back().size(), 8u);
-  EXPECT_EQ(rig.Status(), "Transmission [HW-INFO-FILE] successful!");
+  // The status line names the file the dialog chose.
+  EXPECT_EQ(rig.Status(), "Transmission [HW-INFO-FILE] successful! Written to " + path.string());
 
   const FileSelectOptions& dialog = rig.ui.FileSelects().back().options;
   EXPECT_EQ(dialog.title, "Generate Hardware Info File");

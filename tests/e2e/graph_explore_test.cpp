@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QImage>
+#include <QMetaObject>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <qcustomplot.h>
 #include <unistd.h>
@@ -67,10 +72,13 @@ class GraphExploreTest : public ::testing::Test {
     const QRect r = plot_->axisRect()->rect();
     return {r.left() + int(r.width() * xRatio), r.top() + int(r.height() * yRatio)};
   }
-  void Wheel(QPoint at, Qt::KeyboardModifiers modifiers) {
-    QWheelEvent event(at, plot_->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+  void Wheel(QPoint at, Qt::KeyboardModifiers modifiers, int angle = 120) {
+    WheelOn(plot_, at, modifiers, angle);
+  }
+  static void WheelOn(QCustomPlot* plot, QPoint at, Qt::KeyboardModifiers modifiers, int angle) {
+    QWheelEvent event(at, plot->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
                       modifiers, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(plot_, &event);
+    QApplication::sendEvent(plot, &event);
   }
   void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, at, plot_->mapToGlobal(at), button, buttons, Qt::NoModifier);
@@ -139,6 +147,25 @@ TEST_F(GraphExploreTest, ReadOutShowsTheSampleUnderThePointerAndHidesOutside) {
   EXPECT_EQ(ui_.Graphs().ReadoutText(plot_).toStdString(), "");
 }
 
+TEST_F(GraphExploreTest, ReadOutHidesWhenThePointerLeavesAndIsNeverSaved) {
+  const fs::path plain = dir_ / "plain.png";
+  ASSERT_TRUE(ui_.Graphs().Save(plot_, QString::fromStdString(plain.string())));
+
+  Mouse(QEvent::MouseMove, Inside(0.4, 0.4), Qt::NoButton, Qt::NoButton);
+  ASSERT_NE(ui_.Graphs().ReadoutText(plot_), QString());
+  // Saved while the pointer is on the graph: the picture is the graph alone.
+  const fs::path pointed = dir_ / "pointed.png";
+  ASSERT_TRUE(ui_.Graphs().Save(plot_, QString::fromStdString(pointed.string())));
+  EXPECT_EQ(QImage(QString::fromStdString(pointed.string())),
+            QImage(QString::fromStdString(plain.string())));
+  EXPECT_NE(ui_.Graphs().ReadoutText(plot_), QString());  // and the pointer keeps its read-out
+
+  // The pointer leaves the graph: no move event comes on the graph itself.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(plot_, &leave);
+  EXPECT_EQ(ui_.Graphs().ReadoutText(plot_), QString());
+}
+
 TEST_F(GraphExploreTest, SavingWritesAPictureAndTheDataBesideIt) {
   const fs::path png = dir_ / "video.png";
   ASSERT_TRUE(ui_.Graphs().Save(plot_, QString::fromStdString(png.string())));
@@ -164,6 +191,176 @@ TEST_F(GraphExploreTest, CtrlSFindsTheGraphUnderThePointer) {
   // The position bar is no explorable graph.
   QWidget* bar = ui_.CtrlWidget("positionGraph");
   EXPECT_EQ(ui_.Graphs().PlotAt(bar->mapToGlobal(bar->rect().center())), nullptr);
+}
+
+// Ctrl+S with the pointer on the graph: the dialog opens in the documents
+// folder, or in the home folder where there is none (not in the program's
+// working folder), and the status line then names both files.
+TEST_F(GraphExploreTest, CtrlSOpensInTheDocumentsFolderAndNamesTheSavedFiles) {
+  const QByteArray home = qgetenv("HOME");
+  const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+  const fs::path fakeHome = dir_ / "home";
+  fs::create_directories(fakeHome);
+  qputenv("HOME", QByteArray::fromStdString(fakeHome.string()));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((fakeHome / ".config").string()));
+  auto* shortcut = ui_.PanelWidget(panel_)->findChild<QShortcut*>(QStringLiteral("torixSaveGraph"));
+  ASSERT_NE(shortcut, nullptr);
+  QCursor::setPos(plot_->mapToGlobal(Inside()));
+  ASSERT_EQ(ui_.Graphs().PlotAt(QCursor::pos()), plot_);
+
+  // Answers the dialog: notes its folder, then saves `name` or cancels.
+  QString opened;
+  auto answer = [&](const QString& name) {
+    QTimer::singleShot(0, [&opened, name] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      opened = dialog->directory().absolutePath();
+      if (name.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      dialog->selectFile(name);
+      static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it, QDialog offers it
+    });
+  };
+
+  answer(QString());
+  QMetaObject::invokeMethod(shortcut, "activated");
+  EXPECT_EQ(opened.toStdString(), fakeHome.string());  // no documents folder yet
+
+  fs::create_directories(fakeHome / "Documents");
+  const fs::path saved = fakeHome / "Documents" / "profile.png";
+  answer(QString::fromStdString(saved.string()));
+  ui_.SetCtrlText("statusLine", "");
+  QMetaObject::invokeMethod(shortcut, "activated");
+  qputenv("HOME", home);
+  if (config.isNull()) {
+    qunsetenv("XDG_CONFIG_HOME");
+  } else {
+    qputenv("XDG_CONFIG_HOME", config);
+  }
+  EXPECT_EQ(opened.toStdString(), (fakeHome / "Documents").string());
+  EXPECT_TRUE(fs::is_regular_file(saved));
+  EXPECT_TRUE(fs::is_regular_file(fakeHome / "Documents" / "profile.csv"));
+  EXPECT_EQ(ui_.GetCtrlText("statusLine"),
+            "Graph saved: " + saved.string() + ", " + (fakeHome / "Documents" / "profile.csv").string());
+}
+
+// The roll graph as the measurement loop draws it: each cycle hands over the
+// whole history of 100 points.
+class StripExploreTest : public GraphExploreTest {
+ protected:
+  void SetUp() override {
+    GraphExploreTest::SetUp();
+    chart_ = qobject_cast<QCustomPlot*>(ui_.CtrlWidget("GRAPHRaw"));
+    ASSERT_NE(chart_, nullptr);
+    ui_.SetCtrlAttr("GRAPHVideo", Attr::Visible, 0);
+    ui_.SetCtrlAttr("GRAPHRaw", Attr::Visible, 1);
+    ui_.SetGraphDescription("GRAPHRaw", {"cycle", {"high", "low", "setpoint", "value", "min", "max"}, false});
+    ui_.SetStripTraces("GRAPHRaw", 6);
+    ui_.SetAxisRange("GRAPHRaw", Axis::YLeft, 0.0, 1024.0);
+    for (int i = 0; i < 3; ++i) Cycle();
+    chart_->replot();
+  }
+  void Cycle() {
+    ui_.SetStripPointsPerScreen("GRAPHRaw", 101);
+    std::vector<double> history;
+    for (int point = 0; point < 100; ++point) {
+      for (double v : {540.0, 460.0, 500.0, 500.0 + point % 7, 490.0, 510.0}) history.push_back(v);
+    }
+    ui_.PlotStripChart("GRAPHRaw", history, 100);
+  }
+  // Points of each trace inside the time axis's view.
+  std::vector<int> PointsInView() const {
+    std::vector<int> counts;
+    const QCPRange view = chart_->xAxis->range();
+    for (int g = 0; g < chart_->graphCount(); ++g) {
+      int n = 0;
+      for (auto it = chart_->graph(g)->data()->constBegin(); it != chart_->graph(g)->data()->constEnd(); ++it) {
+        n += view.contains(it->key) ? 1 : 0;
+      }
+      counts.push_back(n);
+    }
+    return counts;
+  }
+  QPoint InChart(double xRatio) const {
+    const QRect r = chart_->axisRect()->rect();
+    return {r.left() + int(r.width() * xRatio), r.center().y()};
+  }
+  QCustomPlot* chart_ = nullptr;
+};
+
+TEST_F(StripExploreTest, AZoomWhileTheLoopRunsKeepsTheTracesAndNewestEntersLeft) {
+  // The newest point (the highest key) is at the left edge, rolling right.
+  EXPECT_TRUE(chart_->xAxis->rangeReversed());
+  EXPECT_EQ(PointsInView(), std::vector<int>(6, 101));
+
+  WheelOn(chart_, InChart(0.25), Qt::NoModifier, 120);  // in on the newer half
+  const double zoomedSize = chart_->xAxis->range().size();
+  ASSERT_LT(zoomedSize, 100.0);
+  const std::vector<int> zoomed = PointsInView();
+  ASSERT_GT(zoomed.front(), 0);
+  for (int cycle = 0; cycle < 5; ++cycle) Cycle();  // the loop goes on drawing
+  EXPECT_EQ(PointsInView(), zoomed);
+  EXPECT_DOUBLE_EQ(chart_->xAxis->range().size(), zoomedSize);
+
+  // Stop and a new Run (its preparation sets the screen again): still there.
+  ui_.SetStripPointsPerScreen("GRAPHRaw", 101);
+  Cycle();
+  EXPECT_EQ(PointsInView(), zoomed);
+
+  QTest::mouseDClick(chart_, Qt::LeftButton, Qt::NoModifier, InChart(0.5));
+  EXPECT_EQ(PointsInView(), std::vector<int>(6, 101));
+}
+
+TEST_F(StripExploreTest, TheWheelPastTheWholeScreenAsksTheProgramForATimeBase) {
+  std::vector<int> steps;
+  int answer = 1;
+  ui_.SetCtrlCallback("GRAPHRaw", [&](const CallbackArgs& args) {
+    if (args.event != Event::StripZoom) return 0;
+    steps.push_back(args.data1);
+    return answer;
+  });
+  const QCPRange screen = chart_->xAxis->range();
+
+  WheelOn(chart_, InChart(0.5), Qt::NoModifier, -120);  // out: taken, no zoom
+  EXPECT_EQ(steps, std::vector<int>{+1});
+  EXPECT_EQ(chart_->xAxis->range(), screen);
+  EXPECT_FALSE(ui_.Graphs().Explored(chart_));
+
+  // A touchpad's small turns make one step per whole notch.
+  WheelOn(chart_, InChart(0.5), Qt::NoModifier, 60);
+  EXPECT_EQ(steps.size(), 1u);
+  WheelOn(chart_, InChart(0.5), Qt::NoModifier, 60);
+  EXPECT_EQ(steps, (std::vector<int>{+1, -1}));
+  EXPECT_EQ(chart_->xAxis->range(), screen);
+
+  // In at one point a cycle the program declines: the chart zooms itself.
+  answer = 0;
+  WheelOn(chart_, InChart(0.5), Qt::NoModifier, 120);
+  EXPECT_EQ(steps.back(), -1);
+  EXPECT_LT(chart_->xAxis->range().size(), screen.size());
+  // Zoomed in, the wheel zooms back out before it asks again.
+  const size_t asked = steps.size();
+  WheelOn(chart_, InChart(0.5), Qt::NoModifier, -60);
+  EXPECT_EQ(steps.size(), asked);
+  // The value axis zooms as ever, whatever the time base.
+  WheelOn(chart_, InChart(0.5), Qt::ShiftModifier, 120);
+  EXPECT_EQ(steps.size(), asked);
+  EXPECT_LT(chart_->yAxis->range().size(), 1024.0);
+}
+
+TEST_F(StripExploreTest, ALongAxisTitleShrinksUntilItFits) {
+  ui_.SetAxisName("GRAPHRaw", Axis::YLeft, "Measurement-Value [pixel]");
+  chart_->replot();
+  chart_->replot();  // the margins follow the fitted title
+  const QFontMetricsF metrics(chart_->yAxis->labelFont());
+  EXPECT_LE(metrics.horizontalAdvance(chart_->yAxis->label()), chart_->axisRect()->height());
+  EXPECT_LT(chart_->yAxis->labelFont().pointSizeF(), chart_->font().pointSizeF());
+  // A taller graph gives the title its full size back.
+  chart_->resize(chart_->width(), 600);
+  chart_->replot();
+  EXPECT_EQ(chart_->yAxis->labelFont().pointSizeF(), chart_->font().pointSizeF());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace torix {
 namespace {
 
@@ -26,6 +28,8 @@ TEST(GraphTable, EdgeCases) {
   EXPECT_EQ(FormatGraphCsv("x", {{"a,\"b\"", {1, 2, 3}, {7, 8}}}), "x,\"a,\"\"b\"\"\"\n1,7\n2,8\n");
   // Full precision, no locale: a millimetre value keeps its digits.
   EXPECT_EQ(FormatGraphCsv("mm", {{"v", {0.1234567891}, {-1e-7}}}), "mm,v\n0.1234567891,-1e-07\n");
+  // A gap in a line (no value yet) is an empty cell, not "nan".
+  EXPECT_EQ(FormatGraphCsv("x", {{"v", {1, 2}, {std::nan(""), 5}}}), "x,v\n1,\n2,5\n");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <qcustomplot.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "app/app.h"
 #include "app/program.h"
 #include "app/qt_main/demo_sensor.h"
+#include "platform/qt/graph_book.h"
 #include "platform/qt/qt_platform.h"
 #include "viewer/viewer_program.h"
 
@@ -32,22 +35,32 @@ void PrintUsage() {
       "                     BTNVideo: the picture then shows the running loop)\n"
       "  --explore GRAPH    before the picture, zoom into GRAPH (GRAPHVideo,\n"
       "                     GRAPHRaw) with the mouse wheel and point at it\n"
+      "  --wheel N          with --explore: turn the wheel N notches (default 2;\n"
+      "                     below 0 out, which steps the roll graph's time base)\n"
+      "  --wait S           with --press: let the loop run S seconds before the\n"
+      "                     picture (default 1.5)\n"
+      "  --right-click CTRL before the picture, right-click control CTRL (its help)\n"
+      "  --save-graph FILE  with --explore: then move the pointer off the graph and\n"
+      "                     save it as Ctrl+S does (FILE and its .csv beside it)\n"
       "  --view FILE        show a record file in the recording viewer, without a\n"
       "                     sensor (--view FILE --help: its options)\n"
       "Without options the program connects as LineView.ini beside it says.");
 }
 
-// Two wheel steps in at the middle of the graph, then the pointer to the
-// right of it: the picture shows a zoomed graph with its read-out.
-void ExploreGraph(QWidget* graph) {
+// `notches` wheel steps (in above 0, out below) at the middle of the graph,
+// then the pointer to the right of it: the picture shows a zoomed graph with
+// its read-out.
+void ExploreGraph(QWidget* graph, int notches) {
   if (graph == nullptr) {
     std::fprintf(stderr, "TORIX-LineView: no graph to explore\n");
     return;
   }
   const QPointF middle(graph->width() / 2.0, graph->height() / 2.0);
-  QWheelEvent wheel(middle, graph->mapToGlobal(middle), QPoint(), QPoint(0, 240), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(graph, &wheel);
+  for (int i = 0; i < std::abs(notches); ++i) {
+    QWheelEvent wheel(middle, graph->mapToGlobal(middle), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(graph, &wheel);
+  }
   const QPointF pointer(graph->width() * 0.6, graph->height() * 0.4);
   QMouseEvent move(QEvent::MouseMove, pointer, graph->mapToGlobal(pointer), Qt::NoButton,
                    Qt::NoButton, Qt::NoModifier);
@@ -63,6 +76,10 @@ int main(int argc, char** argv) {
   int screenshotTab = -1;
   std::string press;
   std::string explore;
+  int wheelNotches = 2;
+  int loopWaitMs = 1500;
+  std::string saveGraph;
+  std::string rightClick;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--demo") == 0) {
       demo = true;
@@ -72,6 +89,14 @@ int main(int argc, char** argv) {
       press = argv[++i];
     } else if (std::strcmp(argv[i], "--explore") == 0 && i + 1 < argc) {
       explore = argv[++i];
+    } else if (std::strcmp(argv[i], "--wheel") == 0 && i + 1 < argc) {
+      wheelNotches = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--right-click") == 0 && i + 1 < argc) {
+      rightClick = argv[++i];
+    } else if (std::strcmp(argv[i], "--save-graph") == 0 && i + 1 < argc) {
+      saveGraph = argv[++i];
+    } else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
+      loopWaitMs = static_cast<int>(std::atof(argv[++i]) * 1000.0);
     } else if (std::strcmp(argv[i], "--tab") == 0 && i + 1 < argc) {
       screenshotTab = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -140,7 +165,23 @@ int main(int argc, char** argv) {
   if (!press.empty()) QTimer::singleShot(1000, pressButton);
   std::function<void()> takePicture = [&] {
     if (screenshotTab >= 0) platform.SetActiveTabPage("TABmain", screenshotTab);
-    if (!explore.empty()) ExploreGraph(platform.CtrlWidget(explore));
+    if (!explore.empty()) ExploreGraph(platform.CtrlWidget(explore), wheelNotches);
+    if (auto* graph = qobject_cast<QCustomPlot*>(platform.CtrlWidget(explore)); graph && !saveGraph.empty()) {
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(graph, &leave);
+      if (!platform.Graphs().Save(graph, QString::fromStdString(saveGraph))) {
+        std::fprintf(stderr, "TORIX-LineView: cannot save the graph as %s\n", saveGraph.c_str());
+      }
+    }
+    if (QWidget* control = platform.CtrlWidget(rightClick); control != nullptr) {
+      const QPointF at(control->width() / 2.0, control->height() / 2.0);
+      QMouseEvent down(QEvent::MouseButtonPress, at, control->mapToGlobal(at), Qt::RightButton,
+                       Qt::RightButton, Qt::NoModifier);
+      QMouseEvent up(QEvent::MouseButtonRelease, at, control->mapToGlobal(at), Qt::RightButton,
+                     Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(control, &down);
+      QApplication::sendEvent(control, &up);
+    }
     platform.ProcessSystemEvents(0.2);
     const bool saved = platform.PanelWidget(app.panels.mainPanel)
                            ->grab()
@@ -165,7 +206,7 @@ int main(int argc, char** argv) {
       QTimer::singleShot(100, whenReady);
       return;
     }
-    QTimer::singleShot(press.empty() || !settled ? 0 : 1500, takePicture);
+    QTimer::singleShot(press.empty() || !settled ? 0 : std::max(0, loopWaitMs), takePicture);
   };
   // Once the event loop runs: let the demo sensor deliver, then picture the window.
   if (!screenshot.empty()) QTimer::singleShot(1500, whenReady);

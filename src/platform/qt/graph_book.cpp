@@ -47,6 +47,39 @@ T* TakeSpare(std::vector<QPointer<T>>& spares) {
   return nullptr;
 }
 
+// An axis title longer than its axis would be cut off at both ends (the roll
+// graph's value axis is short): its font shrinks until the title fits, and
+// grows back to the graph's own font when the graph grows.
+bool FitAxisTitle(QCPAxis* axis, double length, const QFont& base) {
+  constexpr double kSmallestPoints = 6.0;
+  constexpr double kEnds = 4.0;  // a little air at either end
+  if (axis->label().isEmpty() || base.pointSizeF() <= 0.0) return false;
+  QFont font = base;
+  for (double points = base.pointSizeF(); points >= kSmallestPoints; points -= 0.5) {
+    font.setPointSizeF(points);
+    if (QFontMetricsF(font).horizontalAdvance(axis->label()) <= length - kEnds) break;
+  }
+  if (axis->labelFont() == font) return false;
+  axis->setLabelFont(font);
+  return true;
+}
+
+// `fitted` remembers what was fitted last: measuring text costs, so only a
+// changed title or a resized graph is measured again.
+void FitAxisTitles(QCustomPlot* plot, GraphBook::FittedTitles& fitted) {
+  const QRect area = plot->axisRect()->rect();
+  const std::array<QString, 3> titles = {plot->yAxis->label(), plot->yAxis2->label(),
+                                         plot->xAxis->label()};
+  if (fitted.area == area.size() && fitted.titles == titles) return;
+  fitted = {area.size(), titles};
+  const bool left = FitAxisTitle(plot->yAxis, area.height(), plot->font());
+  const bool right = FitAxisTitle(plot->yAxis2, area.height(), plot->font());
+  const bool bottom = FitAxisTitle(plot->xAxis, area.width(), plot->font());
+  const bool changed = left || right || bottom;
+  // The margins were laid out for the old size: lay them out again.
+  if (changed) plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
 // Sets the pen only when it changes: building a pen allocates.
 template <typename Drawing>
 void SetPen(Drawing* drawing, const QColor& color, double width, Qt::PenStyle style) {
@@ -65,6 +98,8 @@ GraphBook::State& GraphBook::Of(QCustomPlot* plot) {
   if (it != states_.end()) return it->second;
   // The widget may go with its panel; its record goes with it.
   QObject::connect(plot, &QObject::destroyed, &lifetime_, [this, plot] { states_.erase(plot); });
+  QObject::connect(plot, &QCustomPlot::afterLayout, &lifetime_,
+                   [this, plot] { FitAxisTitles(plot, Of(plot).fittedTitles); });
   return states_[plot];
 }
 
@@ -79,7 +114,8 @@ QCPAxis* GraphBook::AxisOf(QCustomPlot* plot, Axis axis) {
 
 void GraphBook::Replot(QCustomPlot* plot, State& state) {
   for (Axis axis : {Axis::X, Axis::YLeft, Axis::YRight}) {
-    if (state.autoScale[static_cast<size_t>(axis)] && !state.explored) {
+    const auto i = static_cast<size_t>(axis);
+    if (state.autoScale[i] && !state.explored[i]) {
       AxisOf(plot, axis)->rescale(true);
     }
   }
@@ -233,8 +269,23 @@ void GraphBook::SetCursor(QCustomPlot* plot, int cursor, double x, double y) {
 }
 
 void GraphBook::ApplyRange(QCustomPlot* plot, State& state, Axis axis, double min, double max) {
-  state.systemRange[static_cast<size_t>(axis)] = std::make_pair(min, max);
-  if (!state.explored) AxisOf(plot, axis)->setRange(min, max);
+  const auto i = static_cast<size_t>(axis);
+  auto& screen = state.systemRange[i];
+  if (state.explored[i] && axis == Axis::X && !state.traces.empty() && screen) {
+    // A strip chart's points move along its time axis with every drawing: a
+    // zoomed view moves with its screen, so it keeps showing the same part
+    // of it (the newest tenth, say) instead of points that have rolled away.
+    const double oldSize = screen->second - screen->first;
+    const double newSize = max - min;
+    if (oldSize > 0.0 && newSize > 0.0) {
+      const QCPRange view = plot->xAxis->range();
+      const double scale = newSize / oldSize;
+      plot->xAxis->setRange(min + (view.lower - screen->first) * scale,
+                            min + (view.upper - screen->first) * scale);
+    }
+  }
+  screen = std::make_pair(min, max);
+  if (!state.explored[i]) AxisOf(plot, axis)->setRange(min, max);
 }
 
 int GraphBook::PlotCount(QCustomPlot* plot) {
@@ -265,6 +316,9 @@ void GraphBook::SetTraces(QCustomPlot* plot, int traces) {
     state.traces.emplace_back(graph);
   }
   plot->xAxis->setTickLabels(false);  // point numbers mean nothing to the user
+  // New points enter at the left edge and roll to the right, as the roll
+  // graph's help describes it.
+  plot->xAxis->setRangeReversed(true);
   ScrollStrip(plot, state);
 }
 
@@ -316,7 +370,7 @@ void GraphBook::ClearStrip(QCustomPlot* plot) {
   ScrollStrip(plot, state);
 }
 
-// Keeps one screen of points and shows it, newest at the right edge.
+// Keeps one screen of points and shows it, newest at the left edge.
 void GraphBook::ScrollStrip(QCustomPlot* plot, State& state) {
   const double first = state.nextKey - state.pointsPerScreen;
   for (auto& graph : state.traces) {

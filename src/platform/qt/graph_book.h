@@ -6,9 +6,12 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <array>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +37,12 @@ namespace torix {
 
 class GraphBook {
  public:
+  // The axis titles as last fitted to their axes, and the plot area then.
+  struct FittedTitles {
+    QSize area;
+    std::array<QString, 3> titles;
+  };
+
   GraphBook();
   ~GraphBook();
 
@@ -62,14 +71,26 @@ class GraphBook {
   int PlotCount(QCustomPlot* plot);
 
   // ---- exploring: described graphs zoom and move under the mouse; the
-  // program's own scaling waits until a double click restores it.
+  // program's own scaling of the axis the user moved waits until a double
+  // click restores it. A strip chart's time axis keeps rolling under a zoom.
   bool Explored(QCustomPlot* plot);
+  // Asked when the wheel turns a notch over a strip chart that shows its
+  // whole screen: step +1 out, -1 in. A result of 1 means the program took
+  // it (another time base) and the chart does not zoom.
+  void SetStripZoomHandler(std::function<int(QCustomPlot*, int step)> handler);
+  // Where the program's messages go: a saved graph names its files there.
+  void SetReporter(std::function<void(const QString&)> reporter);
   void Restore(QCustomPlot* plot);
   // The read-out's text now, "" when hidden (tests).
   QString ReadoutText(QCustomPlot* plot);
   // Writes the graph as it is shown to pngPath and its data beside it
-  // (same name, .csv). False when either file cannot be written.
+  // (same name, .csv), without the pointer's read-out. False when either
+  // file cannot be written.
   bool Save(QCustomPlot* plot, const QString& pngPath);
+  static QString CsvPathBeside(const QString& pngPath);
+  // Where the save dialog opens first: the documents folder, or the home
+  // folder where there is none.
+  static QString FirstSaveDir();
   // The described graph under a screen position, nullptr when none.
   QCustomPlot* PlotAt(const QPoint& global);
 
@@ -94,10 +115,13 @@ class GraphBook {
     double nextKey = 0.0;
     GraphDescription description;
     bool described = false;
-    bool explored = false;
+    std::array<bool, 3> explored{};  // by Axis: the user zoomed or moved it
+    Axis dragAxis = Axis::X;
+    int wheelAngle = 0;  // a strip chart's wheel turn toward a whole notch
     // The program's last scaling of each axis, applied again on restore.
     std::array<std::optional<std::pair<double, double>>, 3> systemRange;
     QPointer<QCPItemText> readout;
+    FittedTitles fittedTitles;
   };
   State& Of(QCustomPlot* plot);
   static QCPAxis* AxisOf(QCustomPlot* plot, Axis axis);
@@ -112,12 +136,19 @@ class GraphBook {
   void ApplyRange(QCustomPlot* plot, State& state, Axis axis, double min, double max);
   void WireExploring(QCustomPlot* plot);
   void Wheel(QCustomPlot* plot, QWheelEvent* event);
+  // True when the wheel notch went to the program's time base instead.
+  bool StepTimeBase(QCustomPlot* plot, State& state, QWheelEvent* event);
   void Press(QCustomPlot* plot, QMouseEvent* event);
   void Move(QCustomPlot* plot, QMouseEvent* event);
   void UpdateReadout(QCustomPlot* plot, State& state, const QPointF& at);
   void SaveUnderPointer(QWidget* window);
+  void Report(const QString& text);
 
   QString lastSaveDir_;
+  std::function<int(QCustomPlot*, int)> stripZoom_;
+  std::function<void(const QString&)> reporter_;
+  // Hides the read-out when the pointer leaves its graph.
+  std::unique_ptr<QObject> leaveWatcher_;
 
   std::map<const QCustomPlot*, State> states_;
   QObject lifetime_;  // ends the widgets' destroyed connections with this book

@@ -1,7 +1,9 @@
 // Exploring and saving the described graphs: wheel zoom and drag along x
 // (along the value axis with Shift held), a left double click back to the
 // program's scaling, a read-out under the pointer, Ctrl+S to PNG and CSV.
-// The right button is left alone: it is the graphs' context help.
+// Over a strip chart that shows its whole screen the wheel steps the
+// program's time base instead. The right button is left alone: it is the
+// graphs' context help.
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +15,11 @@
 #include <QStandardPaths>
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <utility>
+
 #include "platform/graph_table.h"
 #include "platform/qt/graph_book.h"
 
@@ -20,9 +27,30 @@ namespace torix {
 namespace {
 
 constexpr const char* kSaveShortcutName = "torixSaveGraph";
+constexpr int kWheelNotch = 120;  // angle of one wheel notch, in eighths of a degree
+
+// Tells the book when the pointer leaves one of its graphs: the read-out
+// would otherwise keep its last text where the pointer no longer is.
+class LeaveWatcher : public QObject {
+ public:
+  explicit LeaveWatcher(std::function<void(QCustomPlot*)> left) : left_(std::move(left)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Leave) {
+      if (auto* plot = qobject_cast<QCustomPlot*>(watched)) left_(plot);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(QCustomPlot*)> left_;
+};
 
 Qt::Orientation OrientationFor(Qt::KeyboardModifiers modifiers) {
   return (modifiers & Qt::ShiftModifier) ? Qt::Vertical : Qt::Horizontal;
+}
+
+Axis AxisFor(Qt::Orientation orientation) {
+  return orientation == Qt::Vertical ? Axis::YLeft : Axis::X;
 }
 
 // The data point of `graph` nearest to `key`; false when it has none.
@@ -82,6 +110,15 @@ void GraphBook::WireExploring(QCustomPlot* plot) {
   plot->axisRect()->setRangeDrag(Qt::Horizontal);
   plot->axisRect()->setRangeZoom(Qt::Horizontal);
   plot->setMouseTracking(true);  // the read-out follows the pointer without a button
+  if (!leaveWatcher_) {
+    leaveWatcher_ = std::make_unique<LeaveWatcher>([this](QCustomPlot* left) {
+      State& state = Of(left);
+      if (!state.readout || !state.readout->visible()) return;
+      state.readout->setVisible(false);
+      left->replot(QCustomPlot::rpQueuedReplot);
+    });
+  }
+  plot->installEventFilter(leaveWatcher_.get());
   QObject::connect(plot, &QCustomPlot::mouseWheel, &lifetime_,
                    [this, plot](QWheelEvent* e) { Wheel(plot, e); });
   QObject::connect(plot, &QCustomPlot::mousePress, &lifetime_,
@@ -102,22 +139,67 @@ void GraphBook::WireExploring(QCustomPlot* plot) {
   }
 }
 
+void GraphBook::SetStripZoomHandler(std::function<int(QCustomPlot*, int)> handler) {
+  stripZoom_ = std::move(handler);
+}
+
+void GraphBook::SetReporter(std::function<void(const QString&)> reporter) {
+  reporter_ = std::move(reporter);
+}
+
+void GraphBook::Report(const QString& text) {
+  if (reporter_) reporter_(text);
+}
+
 void GraphBook::Wheel(QCustomPlot* plot, QWheelEvent* event) {
   // Runs before the plot zooms: the modifier picks the axis.
   if (!plot->axisRect()->rect().contains(event->position().toPoint())) return;
-  plot->axisRect()->setRangeZoom(OrientationFor(event->modifiers()));
-  Of(plot).explored = true;
+  const Qt::Orientation orientation = OrientationFor(event->modifiers());
+  State& state = Of(plot);
+  plot->axisRect()->setRangeZoom(orientation);
+  if (orientation == Qt::Horizontal && StepTimeBase(plot, state, event)) {
+    plot->axisRect()->setRangeZoom(Qt::Orientations());  // this turn is taken
+    return;
+  }
+  state.explored[static_cast<size_t>(AxisFor(orientation))] = true;
+}
+
+bool GraphBook::StepTimeBase(QCustomPlot* plot, State& state, QWheelEvent* event) {
+  const auto& screen = state.systemRange[static_cast<size_t>(Axis::X)];
+  if (state.traces.empty() || !stripZoom_ || !screen) return false;
+  // Zoomed in on some of the points, the wheel zooms; the time base changes
+  // only where the whole screen (or more) is in view.
+  if (plot->xAxis->range().size() < (screen->second - screen->first) * 0.999) {
+    state.wheelAngle = 0;
+    return false;
+  }
+  const int angle = event->angleDelta().y();
+  if (angle == 0) return false;
+  // A touchpad turns the wheel in small parts: a time base is a whole notch.
+  if ((angle > 0) != (state.wheelAngle > 0)) state.wheelAngle = 0;
+  state.wheelAngle += angle;
+  if (std::abs(state.wheelAngle) < kWheelNotch) return true;
+  const int step = state.wheelAngle > 0 ? -1 : 1;  // away from the user zooms in
+  state.wheelAngle = 0;
+  if (stripZoom_(plot, step) != 1) return false;
+  // The new time base shows its whole screen.
+  state.explored[static_cast<size_t>(Axis::X)] = false;
+  plot->xAxis->setRange(screen->first, screen->second);
+  Replot(plot, state);
+  return true;
 }
 
 void GraphBook::Press(QCustomPlot* plot, QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  plot->axisRect()->setRangeDrag(OrientationFor(event->modifiers()));
+  const Qt::Orientation orientation = OrientationFor(event->modifiers());
+  plot->axisRect()->setRangeDrag(orientation);
+  Of(plot).dragAxis = AxisFor(orientation);
 }
 
 void GraphBook::Move(QCustomPlot* plot, QMouseEvent* event) {
   State& state = Of(plot);
   if ((event->buttons() & Qt::LeftButton) && plot->axisRect()->rect().contains(event->pos())) {
-    state.explored = true;  // a drag: the plot moves the range after this
+    state.explored[static_cast<size_t>(state.dragAxis)] = true;  // the plot moves it after this
   }
   UpdateReadout(plot, state, event->position());
 }
@@ -155,11 +237,15 @@ void GraphBook::UpdateReadout(QCustomPlot* plot, State& state, const QPointF& at
   plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
-bool GraphBook::Explored(QCustomPlot* plot) { return Of(plot).explored; }
+bool GraphBook::Explored(QCustomPlot* plot) {
+  const auto& explored = Of(plot).explored;
+  return std::find(explored.begin(), explored.end(), true) != explored.end();
+}
 
 void GraphBook::Restore(QCustomPlot* plot) {
   State& state = Of(plot);
-  state.explored = false;
+  state.explored = {};
+  state.wheelAngle = 0;
   for (Axis axis : {Axis::X, Axis::YLeft, Axis::YRight}) {
     const auto i = static_cast<size_t>(axis);
     if (state.autoScale[i]) continue;  // Replot rescales these
@@ -201,13 +287,29 @@ bool GraphBook::Save(QCustomPlot* plot, const QString& pngPath) {
   const std::string xName = state.description.xName.empty() ? "x" : state.description.xName;
   const std::string table = FormatGraphCsv(xName, curves);
 
-  const QFileInfo png(pngPath);
-  QFile csv(png.dir().filePath(png.completeBaseName() + QStringLiteral(".csv")));
-  if (!plot->savePng(pngPath)) return false;
+  QFile csv(CsvPathBeside(pngPath));
+  // The read-out belongs to the pointer, not to the graph.
+  const bool readoutShown = state.readout && state.readout->visible();
+  if (readoutShown) state.readout->setVisible(false);
+  const bool pictured = plot->savePng(pngPath);
+  if (readoutShown) state.readout->setVisible(true);
+  if (!pictured) return false;
   if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   return csv.write(table.data(), static_cast<qint64>(table.size())) ==
              static_cast<qint64>(table.size()) &&
          csv.flush();
+}
+
+QString GraphBook::CsvPathBeside(const QString& pngPath) {
+  const QFileInfo png(pngPath);
+  return png.dir().filePath(png.completeBaseName() + QStringLiteral(".csv"));
+}
+
+QString GraphBook::FirstSaveDir() {
+  // A missing folder would leave the dialog in the program's working folder.
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
 }
 
 QCustomPlot* GraphBook::PlotAt(const QPoint& global) {
@@ -222,14 +324,12 @@ QCustomPlot* GraphBook::PlotAt(const QPoint& global) {
 void GraphBook::SaveUnderPointer(QWidget* window) {
   QCustomPlot* plot = PlotAt(QCursor::pos());
   if (plot == nullptr || plot->window() != window) return;
-  if (lastSaveDir_.isEmpty()) {
-    lastSaveDir_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (lastSaveDir_.isEmpty()) lastSaveDir_ = QDir::homePath();
-  }
+  // The folder of the last save this run; until then the user's own.
+  const QString startDir = lastSaveDir_.isEmpty() ? FirstSaveDir() : lastSaveDir_;
   const QString name = plot->objectName() + QLatin1Char('_') +
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                        QStringLiteral(".png");
-  QFileDialog dialog(window, QStringLiteral("Save graph"), QDir(lastSaveDir_).filePath(name),
+  QFileDialog dialog(window, QStringLiteral("Save graph"), QDir(startDir).filePath(name),
                      QStringLiteral("PNG picture, data beside it as CSV (*.png)"));
   // Qt's own dialog: the same on every desktop, like the program's other file dialogs.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -241,7 +341,10 @@ void GraphBook::SaveUnderPointer(QWidget* window) {
   if (!Save(plot, path)) {
     QMessageBox::warning(window, QStringLiteral("Save graph"),
                          QStringLiteral("The graph could not be saved as %1.").arg(path));
+    return;
   }
+  Report(QStringLiteral("Graph saved: %1, %2")
+             .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(CsvPathBeside(path))));
 }
 
 }  // namespace torix

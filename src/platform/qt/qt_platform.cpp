@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <qcustomplot.h>
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +30,12 @@ QtPlatform::QtPlatform(std::span<const ControlSpec> controls,
   clock_.start();
   wakeTimer_->setSingleShot(true);
   wakeTimer_->setTimerType(Qt::PreciseTimer);
+  // The wheel past a strip chart's whole screen goes to the chart's callback.
+  graphs_->SetStripZoomHandler([this](QCustomPlot* plot, int step) {
+    return ui_->RaiseUserEvent(plot->objectName().toStdString(), Event::StripZoom, step);
+  });
+  // A saved graph names its files where the program's messages appear.
+  graphs_->SetReporter([this](const QString& text) { SetCtrlText("statusLine", text.toStdString()); });
 }
 
 QtPlatform::~QtPlatform() {

@@ -20,6 +20,8 @@
 //     edit, editable combo Enter after an edit,
 //     editable combo item chosen               Commit
 //   tab widget page changed by the user        TabChanged      data1 = new page index
+//   wheel over a strip chart showing its whole
+//     screen (see GraphBook)                   StripZoom       data1 = +1 out, -1 in
 //
 //   panel callback: window close request (the close itself is refused; the
 //   program decides) -> Close; window resized -> PanelResize; mouse events on
@@ -47,17 +49,23 @@
 
 namespace torix {
 
-void UiModel::Call(const Target& target, Event event, int data1, int data2) {
+int UiModel::Call(const Target& target, Event event, int data1, int data2) {
   const Callback callback = target.callback;  // the callback may replace itself
-  callback(CallbackArgs{target.panel, target.control, event, data1, data2});
+  return callback(CallbackArgs{target.panel, target.control, event, data1, data2});
 }
 
-void UiModel::CtrlEvent(const std::string& name, Event event, int data1, int data2) {
-  if (quiet_ > 0) return;
+int UiModel::CtrlEvent(const std::string& name, Event event, int data1, int data2) {
+  if (quiet_ > 0) return 0;
   auto it = ctrls_.find(name);
-  if (it == ctrls_.end() || !it->second.callback || !it->second.widget) return;
-  Call(Target{OwnerPanel(it->second.widget->parentWidget()), name, it->second.callback}, event, data1,
-       data2);
+  if (it == ctrls_.end() || !it->second.callback || !it->second.widget) return 0;
+  return Call(Target{OwnerPanel(it->second.widget->parentWidget()), name, it->second.callback},
+              event, data1, data2);
+}
+
+int UiModel::RaiseUserEvent(const std::string& name, Event event, int data1) {
+  QWidget* widget = Ctrl(name);
+  if (widget == nullptr || !widget->isEnabled()) return 0;
+  return CtrlEvent(name, event, data1);
 }
 
 void UiModel::WireCtrl(const std::string& name, QWidget* widget) {

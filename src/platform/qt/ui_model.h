@@ -50,6 +50,10 @@ class UiModel : public QObject {
   bool AddRuntimeCtrl(const std::string& name, QWidget* widget);
   // The program moved or resized `widget`: anchored widgets keep that place.
   void NoteGeometry(QWidget* widget);
+  // An event the user raised on a control outside the input events watched
+  // here (the wheel over a graph): the callback's result, 0 when the control
+  // has none or is dimmed.
+  int RaiseUserEvent(const std::string& name, Event event, int data1 = 0);
 
   // Program-made changes raise no events: setters run inside a QuietScope.
   class QuietScope {
@@ -92,7 +96,8 @@ class UiModel : public QObject {
 
   // ---- events (ui_events.cpp)
   void WireCtrl(const std::string& name, QWidget* widget);
-  void CtrlEvent(const std::string& name, Event event, int data1 = 0, int data2 = 0);
+  // The callback's result; 0 when no callback runs.
+  int CtrlEvent(const std::string& name, Event event, int data1 = 0, int data2 = 0);
   // The control with a callback, or the panel with a callback, that an input
   // event on `widget` belongs to; `blocked` when it hit a dimmed control.
   std::optional<Target> Resolve(QWidget* widget, bool* blocked) const;
@@ -100,7 +105,7 @@ class UiModel : public QObject {
   bool MouseEvent(QWidget* widget, QEvent* event);
   bool KeyEvent(QWidget* widget, QEvent* event);
   void FocusChanged(QWidget* old, QWidget* now);
-  void Call(const Target& target, Event event, int data1 = 0, int data2 = 0);
+  int Call(const Target& target, Event event, int data1 = 0, int data2 = 0);
 
   LayoutCache layouts_;
   std::span<const ControlSpec> table_;
