@@ -2,6 +2,7 @@
 // (along the value axis with Shift held), a left double click back to the
 // program's scaling, a read-out under the pointer, Ctrl+S to PNG and CSV.
 // The right button is left alone: it is the graphs' context help.
+#include <QBuffer>
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <qcustomplot.h>
 
+#include "platform/file_access.h"
 #include "platform/graph_table.h"
 #include "platform/qt/graph_book.h"
 
@@ -202,12 +204,18 @@ bool GraphBook::Save(QCustomPlot* plot, const QString& pngPath) {
   const std::string table = FormatGraphCsv(xName, curves);
 
   const QFileInfo png(pngPath);
-  QFile csv(png.dir().filePath(png.completeBaseName() + QStringLiteral(".csv")));
-  if (!plot->savePng(pngPath)) return false;
-  if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return csv.write(table.data(), static_cast<qint64>(table.size())) ==
-             static_cast<qint64>(table.size()) &&
-         csv.flush();
+  const std::string pngFile = QFile::encodeName(pngPath).toStdString();
+  const std::string csvFile =
+      QFile::encodeName(png.dir().filePath(png.completeBaseName() + QStringLiteral(".csv")))
+          .toStdString();
+  // Both places are looked at first: a name that stands for a folder, FIFO
+  // or device is written into by neither, and no lone picture stays behind.
+  if (CheckWriteTarget(pngFile) != 0 || CheckWriteTarget(csvFile) != 0) return false;
+  QByteArray picture;
+  QBuffer buffer(&picture);
+  if (!buffer.open(QIODevice::WriteOnly) || !plot->toPixmap().save(&buffer, "PNG")) return false;
+  const std::string_view pictureBytes(picture.constData(), static_cast<size_t>(picture.size()));
+  return ReplaceFile(pngFile, pictureBytes) == 0 && ReplaceFile(csvFile, table) == 0;
 }
 
 QCustomPlot* GraphBook::PlotAt(const QPoint& global) {
