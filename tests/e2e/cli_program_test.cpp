@@ -255,7 +255,7 @@ TEST_F(CliProgram, CtrlCEndsMeasureAndKeepsEveryLine) {
 // `| head -2`: the reader takes two lines and goes; the command ends at once,
 // quietly and with success, instead of asking the sensor on and on.
 TEST_F(CliProgram, AReaderThatStopsEndsMeasureAndRecordingToTheOutput) {
-  for (const std::vector<std::string> words :
+  for (const std::vector<std::string>& words :
        {std::vector<std::string>{"measure", "--interval", "0.05"},
         std::vector<std::string>{"record", "-", "--count", "1000", "--interval", "0.1"}}) {
     int pipeFds[2];
