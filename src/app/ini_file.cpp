@@ -200,7 +200,7 @@ void JoinPieces(IniSection& section) {
       continue;
     }
     IniItem whole{std::string(Trim(std::string_view(items[i].tag).substr(0, baseLength))),
-                  std::move(items[i].value), items[i].quoted};
+                  std::move(items[i].value), items[i].quoted, items[i].line};
     size_t ignored = 0;
     for (++i; i < items.size() && PieceKind(items[i].tag, &ignored) == 2; ++i) {
       whole.value += items[i].value;
@@ -211,7 +211,7 @@ void JoinPieces(IniSection& section) {
 }
 
 // One line of the file (without its end); sections and items go into *read.
-void ParseLine(std::string_view line, std::vector<IniSection>* read) {
+void ParseLine(std::string_view line, int number, std::vector<IniSection>* read) {
   size_t start = 0;
   while (start < line.size() && IsBlank(line[start])) ++start;
   line.remove_prefix(start);
@@ -236,7 +236,7 @@ void ParseLine(std::string_view line, std::vector<IniSection>* read) {
     value = value.substr(1, value.size() - 2);
     quoted = true;
   }
-  read->back().items.push_back({std::string(tag), std::string(value), quoted});
+  read->back().items.push_back({std::string(tag), std::string(value), quoted, number});
 }
 
 }  // namespace
@@ -291,12 +291,14 @@ void Ini_ParseText(IniText& ini, std::string_view text) {
   if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
   std::vector<IniSection> read;
   size_t pos = 0;
+  int number = 0;
   while (pos < text.size()) {
+    ++number;
     size_t end = pos;
     while (end < text.size() && text[end] != '\n' && text[end] != '\r' && text[end] != '\0') ++end;
     std::string_view line = text.substr(pos, end - pos);
     if (line.size() > kIniMaxLineLength) line = line.substr(0, kIniMaxLineLength);
-    ParseLine(line, &read);
+    ParseLine(line, number, &read);
     pos = end;
     if (pos < text.size()) {
       const char first = text[pos++];

@@ -16,6 +16,7 @@ struct IniItem {
   std::string tag;
   std::string value;  // as stored: strings are kept escaped
   bool quoted = false;
+  int line = 0;  // where a read item stood in its file, from 1; 0 when put
 };
 
 struct IniSection {

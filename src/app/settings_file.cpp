@@ -15,6 +15,7 @@
 #include "app/app.h"
 #include "app/ini_file.h"
 #include "app/window_placement.h"
+#include "platform/file_access.h"
 
 namespace torix {
 namespace {
@@ -185,6 +186,35 @@ void ReadSerialDevices(App& app, const IniText& ini) {
   }
 }
 
+// Why a settings file that is there could not be taken; empty when it is
+// simply missing (a first start) or was read after all.
+std::string UnreadableReason(const std::string& path) {
+  std::string ignored;
+  switch (ReadSmallFile(path, &ignored)) {
+    case FileRead::TooLarge:
+      return "is larger than 1 MB";
+    case FileRead::Unreadable:
+      return "cannot be read";
+    case FileRead::NotRegular:
+      return "is not a regular file";
+    case FileRead::Ok:
+    case FileRead::Missing:
+      break;
+  }
+  return {};
+}
+
+// Said once, at start-up: the stored connection and the serial device table
+// are not in use, and closing the window will not overwrite them.
+void KeepUnreadableFile(App& app, const std::string& path, const std::string& reason) {
+  app.settings.unreadablePath = path;
+  app.ui.MessagePopup("ATTENTION!", "The settings file\n" + path + "\n" + reason +
+                                        ": the stored settings are not used.\n"
+                                        "The file is left as it is; settings saved in this run "
+                                        "go to\n" +
+                                        SettingsAsidePath(path));
+}
+
 void WriteConnectionControls(App& app) {
   const LinkSession& s = app.session;
   app.ui.SetCtrlInt(kComTypeCtrl, s.transportKind);
@@ -200,10 +230,14 @@ std::string SettingsPathFor(const std::string& programDir) {
   return (std::filesystem::path(programDir) / kSettingsFile).string();
 }
 
+std::string SettingsAsidePath(const std::string& path) { return path + ".new"; }
+
 void ReadSettingsFile(App& app, const std::string& path) {
   IniText ini;
   if (Ini_ReadFromFile(ini, path) < 0) {
     ApplyDefaults(app.session);
+    const std::string reason = UnreadableReason(path);
+    if (!reason.empty()) KeepUnreadableFile(app, path, reason);
   } else {
     LinkSession& s = app.session;
     TakeInRange(ini, kCommType, kRs232, kTcp, &s.transportKind);
@@ -258,8 +292,10 @@ int WriteSettingsFile(App& app, const std::string& path) {
     Ini_PutString(ini, kSerialDevices, std::string(kComPrefix) + std::to_string(port), device);
   }
 
-  const int result = Ini_WriteToFile(ini, path);
-  if (result >= 0) MakeHidden(path);
+  const std::string target =
+      path == app.settings.unreadablePath ? SettingsAsidePath(path) : path;
+  const int result = Ini_WriteToFile(ini, target);
+  if (result >= 0) MakeHidden(target);
   return result;
 }
 

@@ -15,14 +15,21 @@ inline constexpr int kMaxIpAddresses = 10;
 // The program directory joined with "LineView.ini".
 std::string SettingsPathFor(const std::string& programDir);
 
+// Where the settings go while the settings file could not be read: beside it,
+// "LineView.ini.new".
+std::string SettingsAsidePath(const std::string& path);
+
 // Start-up: takes what the file holds (defaults when it is missing or
 // unreadable) into LinkSession, the IP-address list, the window placement,
 // the unit switch and the serial device table, then writes the connection
-// values into the controls of TabConnection.
+// values into the controls of TabConnection. A file that is there but cannot
+// be read is reported in a pop-up and kept: later writes go to
+// SettingsAsidePath.
 void ReadSettingsFile(App& app, const std::string& path);
 
 // Takes the connection controls into LinkSession and replaces the file with
-// every value. Returns 0 when the file was written, negative when it was not
+// every value (or writes them beside a file that could not be read at
+// start-up). Returns 0 when the file was written, negative when it was not
 // (the previous file is then left as it was).
 int WriteSettingsFile(App& app, const std::string& path);
 

@@ -20,5 +20,8 @@ int Study(App& app, const CliOptions& o, CliIo& io);
 
 // A failure: the program's message on stderr.
 int Fail(CliIo& io, const std::string& message);
+// The exit code once writing the output failed: success when its reader has
+// gone (the reader chose to stop), otherwise a failure with its reason.
+int OutputEnded(CliIo& io);
 
 }  // namespace torix::cli

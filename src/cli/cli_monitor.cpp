@@ -1,7 +1,9 @@
 // measure, video, record, hwinfo, teach and reset: what the sensor sees and
 // its single commands.
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
+#include <string_view>
 
 #include "app/app.h"
 #include "calib/hw_info_file.h"
@@ -11,6 +13,7 @@
 #include "monitor/transfer_loop.h"
 #include "monitor/video_graph.h"
 #include "params/teach_reset.h"
+#include "platform/file_access.h"
 
 namespace torix::cli {
 namespace {
@@ -29,7 +32,8 @@ bool WaitUntil(App& app, double deadline) {
   return !Interrupted(app);
 }
 
-void PrintMeasurement(App& app, double seconds, bool json, std::ostream& out) {
+// False once the output cannot take more (its reader has gone).
+bool PrintMeasurement(App& app, double seconds, bool json, std::ostream& out) {
   const MeasurementFrame& f = app.measurement;
   const Judgement judged = JudgeMeasurement(f, app.params.set, app.identity.hw.pixelCount);
   char line[256];
@@ -43,16 +47,21 @@ void PrintMeasurement(App& app, double seconds, bool json, std::ostream& out) {
   // line written so far.
   out << line;
   out.flush();
+  return static_cast<bool>(out);
 }
 
+constexpr const char* kStandardOutput = "-";
+
 // The recorder's closing text in the status line tells how it ended.
-int RecordingResult(App& app, CliIo& io) {
+int RecordingResult(App& app, const std::string& file, CliIo& io) {
   const std::string& text = app.session.statusText;
   if (text == "Data-Recorder completed successfully!" || text == "Data-Recorder stopped!") {
     io.err << text << " (" << app.ui.GetCtrlInt("sampleCounter") << " samples)\n";
     return kExitOk;
   }
-  return Fail(io, text);
+  if (app.recorder.fileError == 0) return Fail(io, text);
+  if (file == kStandardOutput) return OutputEnded(io);
+  return Fail(io, text + " (" + file + ": " + WriteErrorText(app.recorder.fileError) + ")");
 }
 
 }  // namespace
@@ -67,7 +76,8 @@ int Measure(App& app, const CliOptions& o, CliIo& io) {
       if (Interrupted(app)) break;
       return Fail(io, app.session.statusText);
     }
-    PrintMeasurement(app, app.ui.Timer() - start, o.json, io.out);
+    // A reader that has gone ends the command at once: no more requests.
+    if (!PrintMeasurement(app, app.ui.Timer() - start, o.json, io.out)) return OutputEnded(io);
   }
   return kExitOk;
 }
@@ -95,19 +105,39 @@ int Record(App& app, const CliOptions& o, CliIo& io) {
                                      : "STATIC(REC): send it a parameter set with RS-232-Mode = 0") +
                         " first");
   }
+  const std::string& file = o.arguments[0];
+  const bool toOutput = file == kStandardOutput;
+  if (!toOutput) {
+    if (const int target = CheckWriteTarget(file); target != 0) {
+      return Fail(io, file + ": " + WriteErrorText(target) +
+                          (target == kNotRegularFile ? "; - records to standard output" : ""));
+    }
+  }
   Platform& ui = app.ui;
   ui.SetCtrlInt("DROPrs232mode", mode);
   ui.SetCtrlInt("NUMsample", static_cast<int>(o.count.value_or(kMaxRecordSamples)));
   if (o.interval) ui.SetCtrlDouble("NUMinctime", *o.interval);
-  app.recorder.recordFilePath = o.arguments[0];
+  app.recorder.recordFilePath = file;
+  if (toOutput) {
+    app.recorder.output = [&io](std::string_view bytes) {
+      io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      io.out.flush();
+      return io.out ? 0 : EIO;  // the true reason is asked for when the recording has ended
+    };
+  }
   // The file named on the command line may be replaced.
   io.answerConfirm(true);
   RunRecording(app);
   io.answerConfirm(false);
-  return RecordingResult(app, io);
+  app.recorder.output = nullptr;
+  return RecordingResult(app, file, io);
 }
 
 int HwInfoFile(App& app, const CliOptions& o, CliIo& io) {
+  // Refused before the sensor is asked, with the reason.
+  if (const int target = CheckWriteTarget(o.arguments[0]); target != 0) {
+    return Fail(io, o.arguments[0] + ": " + WriteErrorText(target));
+  }
   io.answerFileDialog(o.arguments[0]);
   GenerateHwInfoFile(app);
   if (app.session.statusText != "Transmission [HW-INFO-FILE] successful!") {

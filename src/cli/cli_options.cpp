@@ -69,6 +69,7 @@ std::optional<std::string> CheckCommand(const CliOptions& o) {
   }
   if (!o.outputFile.empty() && o.command != "get") return "-o belongs to get";
   if (o.yes && o.command != "send") return "--yes belongs to send";
+  if (o.strict && o.command != "send" && o.command != "diff") return "--strict belongs to send and diff";
   if (o.json && o.command != "identify" && o.command != "get" && o.command != "diff" &&
       o.command != "measure" && o.command != "study") {
     return "--json belongs to identify, get, diff, measure and study";
@@ -142,6 +143,8 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
       if (!value(&o.outputFile) || o.outputFile.empty()) return "-o needs a FILE";
     } else if (arg == "--yes") {
       o.yes = true;
+    } else if (arg == "--strict") {
+      o.strict = true;
     } else if (arg == "--json") {
       o.json = true;
     } else if (arg == "--count") {
@@ -193,15 +196,16 @@ std::string UsageText() {
          "COMMANDS\n"
          "  identify                   firmware, hardware and calibration of the sensor\n"
          "  get ram|eeprom [-o FILE]   the parameter set as a parameter file\n"
-         "  send ram|eeprom FILE [--yes]\n"
+         "  send ram|eeprom FILE [--yes] [--strict]\n"
          "                             write a parameter file; lists the changing fields,\n"
          "                             asks before an EEPROM write unless --yes\n"
-         "  diff A B                   compare two of ram, eeprom or a parameter file\n"
+         "  diff A B [--strict]        compare two of ram, eeprom or a parameter file\n"
          "  measure [--count N] [--interval S]\n"
          "                             measurement values as CSV (until Ctrl+C without --count)\n"
          "  video                      one intensity profile with its threshold as CSV\n"
          "  record FILE --count N --interval S | record FILE --triggered [--count N]\n"
          "                             a record file as the window's recorder writes it\n"
+         "                             (FILE - : to standard output)\n"
          "  hwinfo FILE                the hardware info file\n"
          "  teach                      teach the current position as setpoint\n"
          "  reset                      reset the outputs\n"
@@ -211,9 +215,13 @@ std::string UsageText() {
          "                             sigma, Cg and Cgk against 1.33\n"
          "\n"
          "  --json                     JSON for identify, get, diff, measure and study\n"
+         "  --strict                   a value of a parameter file that send or diff\n"
+         "                             skipped or changed (each one is warned about on\n"
+         "                             stderr) stops the command: exit 2, nothing sent\n"
          "\n"
-         "Exit codes: 0 done, 1 link or sensor failure, 2 usage error, 3 diff found\n"
-         "differences.\n";
+         "Exit codes: 0 done (also when the reader of the output stopped reading),\n"
+         "1 link, sensor or file failure, 2 usage error or --strict warnings, 3 diff\n"
+         "found differences, 4 the EEPROM write was declined (nothing sent).\n";
 }
 
 }  // namespace torix::cli

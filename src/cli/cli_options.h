@@ -9,9 +9,11 @@ namespace torix::cli {
 
 // Exit codes scripts rely on.
 constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;     // the link or the sensor failed (message on stderr)
-constexpr int kExitUsage = 2;       // the command line is wrong (usage on stderr)
+constexpr int kExitFailure = 1;     // the link, the sensor or a file failed (message on stderr)
+constexpr int kExitUsage = 2;       // the command line is wrong (usage on stderr), or
+                                    // --strict and a parameter file had warnings
 constexpr int kExitDifferent = 3;   // diff found differences
+constexpr int kExitDeclined = 4;    // the EEPROM question was answered no: nothing sent
 
 constexpr unsigned kDefaultTcpPort = 5000;
 constexpr long kDefaultStudyCount = 50;  // measurements of a gauge study
@@ -27,6 +29,7 @@ struct CliOptions {
   std::vector<std::string> arguments;  // the command's own words
   std::string outputFile;              // -o
   bool yes = false;                    // --yes: no confirmation question
+  bool strict = false;                 // --strict: a parameter file's warning stops send and diff
   bool json = false;
   std::optional<long> count;           // --count
   std::optional<double> interval;      // --interval, seconds

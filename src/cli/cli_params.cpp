@@ -11,8 +11,10 @@
 #include "cli/cli_json.h"
 #include "params/eeprom_write.h"
 #include "params/parameter_file.h"
+#include "params/parameter_file_check.h"
 #include "params/parameter_repair.h"
 #include "params/parameter_transfer.h"
+#include "platform/file_access.h"
 
 namespace torix::cli {
 namespace {
@@ -27,24 +29,66 @@ std::string Number(double value, int decimals) {
   return text;
 }
 
+// Control characters of a hand-edited file stay visible and leave the
+// terminal alone.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string NoParameterFile(const std::string& path) {
+  return path + ": no parameter file (missing, unreadable or without parameters)";
+}
+
+// Reads a parameter file over *set as the window would, with one warning
+// line on stderr per value skipped or changed; *clean tells whether there
+// was none (with --strict the command stops otherwise). False, with the
+// message, when the file gave no parameters at all.
+bool ReadParaFileWarning(App& app, const std::string& path, ParameterSet* set, bool* clean,
+                         CliIo& io) {
+  std::vector<ParaFileNote> notes;
+  if (ReadParaFileNoted(*set, path, app.identity.hw.pixelCount, &notes) != 1) {
+    Fail(io, NoParameterFile(path));
+    return false;
+  }
+  for (const ParaFileNote& n : notes) {
+    io.err << "torix-cli: warning: " << Printable(path) << ':' << n.line << ": "
+           << Printable(n.key) << " = " << Printable(n.value) << ": " << n.taken << '\n';
+  }
+  *clean = notes.empty();
+  return true;
+}
+
 // The set a source holds, repaired the way the window repairs what it
 // shows: ram or eeprom from the sensor, anything else a parameter file read
-// over the program's start values.
-bool ReadSource(App& app, const std::string& source, ParameterSet* set, CliIo& io) {
+// over the program's start values. *clean: no warnings about it.
+bool ReadSource(App& app, const std::string& source, ParameterSet* set, bool* clean, CliIo& io) {
+  *clean = true;
   if (source == "ram" || source == "eeprom") {
     if (ReadHeldParaSet(app, TargetOf(source), set) != 1) {
       Fail(io, ByTransport(app, kTextGetFailedRs232, kTextGetFailedTcp));
       return false;
     }
-  } else {
-    *set = ParameterSet{};
-    if (ReadParaFile(*set, source) != 1) {
-      Fail(io, source + ": no parameter file (missing, unreadable or without parameters)");
-      return false;
-    }
+    RepairParameterSet(*set, app.identity.hw.pixelCount);
+    return true;
   }
-  RepairParameterSet(*set, app.identity.hw.pixelCount);
-  return true;
+  *set = ParameterSet{};
+  return ReadParaFileWarning(app, source, set, clean, io);
+}
+
+int StrictStop(CliIo& io, const char* what) {
+  io.err << "torix-cli: --strict: the parameter file had warnings; " << what << '\n';
+  return kExitUsage;
 }
 
 std::string ChangesJson(const std::vector<ParaChange>& changes) {
@@ -103,8 +147,12 @@ int Identify(App& app, const CliOptions& o, CliIo& io) {
 
 int GetParameters(App& app, const CliOptions& o, CliIo& io) {
   ParameterSet set;
-  if (!ReadSource(app, o.arguments[0], &set, io)) return kExitFailure;
+  bool clean = true;
+  if (!ReadSource(app, o.arguments[0], &set, &clean, io)) return kExitFailure;
   if (!o.outputFile.empty()) {
+    if (const int target = CheckWriteTarget(o.outputFile); target != 0) {
+      return Fail(io, o.outputFile + ": " + WriteErrorText(target));
+    }
     if (WriteParaFile(set, o.outputFile) != 1) return Fail(io, o.outputFile + ": cannot be written");
     io.err << "Parameter saved to file!\n";
     return kExitOk;
@@ -136,10 +184,9 @@ int SendParameters(App& app, const CliOptions& o, CliIo& io) {
   if (ReadHeldParaSet(app, target, &held) != 1) return Fail(io, "Transmission error [SEND]!");
   // A file that names only some fields changes only those, as in the window.
   ParameterSet toWrite = held;
-  if (ReadParaFile(toWrite, path) != 1) {
-    return Fail(io, path + ": no parameter file (missing, unreadable or without parameters)");
-  }
-  RepairParameterSet(toWrite, app.identity.hw.pixelCount);
+  bool clean = true;
+  if (!ReadParaFileWarning(app, path, &toWrite, &clean, io)) return kExitFailure;
+  if (o.strict && !clean) return StrictStop(io, "nothing sent");
   const std::vector<ParaChange> changes = DiffParaSets(held, toWrite);
   if (changes.empty()) {
     io.out << (target == kTargetEeprom ? kTextEepromUnchanged
@@ -152,7 +199,10 @@ int SendParameters(App& app, const CliOptions& o, CliIo& io) {
   if (target == kTargetEeprom && !o.yes) {
     io.err << "Write them to the EEPROM ? [y/N] ";
     io.err.flush();
-    if (!ReadYes(io.in)) return Fail(io, kTextEepromDeclined);
+    if (!ReadYes(io.in)) {
+      Fail(io, kTextEepromDeclined);
+      return kExitDeclined;
+    }
   }
   app.params.set = toWrite;
   if (SendParaFrame(app, target) != 1) return Fail(io, app.session.statusText);
@@ -163,9 +213,13 @@ int SendParameters(App& app, const CliOptions& o, CliIo& io) {
 int DiffParameters(App& app, const CliOptions& o, CliIo& io) {
   ParameterSet a;
   ParameterSet b;
-  if (!ReadSource(app, o.arguments[0], &a, io) || !ReadSource(app, o.arguments[1], &b, io)) {
+  bool cleanA = true;
+  bool cleanB = true;
+  if (!ReadSource(app, o.arguments[0], &a, &cleanA, io) ||
+      !ReadSource(app, o.arguments[1], &b, &cleanB, io)) {
     return kExitFailure;
   }
+  if (o.strict && !(cleanA && cleanB)) return StrictStop(io, "nothing compared");
   const std::vector<ParaChange> changes = DiffParaSets(a, b);
   if (o.json) {
     io.out << "{\"equal\":" << (changes.empty() ? "true" : "false")

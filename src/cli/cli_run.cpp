@@ -1,5 +1,6 @@
 #include "cli/cli_run.h"
 
+#include <cerrno>
 #include <ostream>
 
 #include "app/app.h"
@@ -8,6 +9,7 @@
 #include "app/storage_places.h"
 #include "cli/cli_commands.h"
 #include "link/connection.h"
+#include "platform/file_access.h"
 
 namespace torix::cli {
 namespace {
@@ -48,6 +50,13 @@ int Fail(CliIo& io, const std::string& message) {
   return kExitFailure;
 }
 
+int OutputEnded(CliIo& io) {
+  const int error = io.outError ? io.outError() : 0;
+  if (error == EPIPE) return kExitOk;
+  return Fail(io, "standard output cannot be written" +
+                      (error != 0 ? ": " + WriteErrorText(error) : std::string()));
+}
+
 void Interrupt(App& app) {
   app.closing = true;  // no identification starts after it
   app.session.abortRequested = 1;
@@ -77,8 +86,11 @@ int RunCommand(App& app, const CliOptions& options, CliIo& io) {
     CloseLinkAtShutdown(app);
     return code;
   }
-  const int code = run(app, options, io);
+  int code = run(app, options, io);
   io.out.flush();
+  // A command that does not watch its output itself still must not pass a
+  // lost result for success.
+  if (!io.out && code == kExitOk) code = OutputEnded(io);
   CloseLinkAtShutdown(app);
   return code;
 }

@@ -22,6 +22,9 @@ struct CliIo {
   // The program asks through pop-ups; the command line answers them ahead.
   std::function<void(const std::string& path)> answerFileDialog;
   std::function<void(bool yes)> answerConfirm;
+  // Why writing `out` failed: EPIPE when its reader has gone (a pipe closed
+  // early, as `| head` does), another errno, or 0 when unknown.
+  std::function<int()> outError = nullptr;
 };
 
 // Loads the window's panels (never shown: the program's read-outs live in

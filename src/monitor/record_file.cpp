@@ -1,7 +1,13 @@
 #include "monitor/record_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+
+#include "platform/file_access.h"
 
 namespace torix {
 namespace {
@@ -84,13 +90,14 @@ size_t FormatRecordLine(const RecordSample& s, char (&out)[kRecordLineCapacity])
   return static_cast<size_t>(at - out);
 }
 
-bool WriteRecordBytes(const std::string& path, const char* data, size_t size, bool create) {
-  std::FILE* file = std::fopen(path.c_str(), create ? "wb" : "ab");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  // A full disk often shows only when the buffer is flushed at closing.
-  const bool closed = std::fclose(file) == 0;
-  return written && closed;
+int CreateRecordFile(const std::string& path, std::string_view header) {
+  if (const int target = CheckWriteTarget(path); target != 0) return target;
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return errno;
+  return ReplaceFile(path, header);
+}
+
+int AppendRecordLine(const std::string& path, std::string_view line) {
+  return AppendWhole(path, line);
 }
 
 }  // namespace torix

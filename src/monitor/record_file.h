@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -48,9 +49,15 @@ inline constexpr size_t kRecordLineCapacity = 96;
 // returns its length.
 size_t FormatRecordLine(const RecordSample& sample, char (&out)[kRecordLineCapacity]);
 
-// Writes `size` bytes to the file, creating it anew (`create`) or appending;
-// the file is closed again before returning. False when the file could not
-// be opened or not every byte reached it.
-bool WriteRecordBytes(const std::string& path, const char* data, size_t size, bool create);
+// Starts the record file with its header. A regular file already there is
+// replaced whole, so a recording that cannot start leaves it as it was (and
+// leaves no empty file behind); a link keeps pointing at it; a folder, FIFO
+// or device is refused. A file the user may not write stays refused too:
+// every data line is appended to it later. 0, or the error
+// (platform/file_access.h).
+int CreateRecordFile(const std::string& path, std::string_view header);
+// Appends one data line, whole or not at all; the file is opened and closed
+// again, so every line written stays whatever ends the program. 0 or the error.
+int AppendRecordLine(const std::string& path, std::string_view line);
 
 }  // namespace torix

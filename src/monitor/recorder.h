@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "app/callback_registry.h"
 #include "platform/platform.h"
@@ -30,6 +31,14 @@ void ShowRecorderDefaults(App& app);
 // calibration record's slope, distance and field size. False when the file
 // cannot be written.
 bool WriteRecordHeader(App& app, uint16_t mode, const Platform::DateTime& start);
+// Writes the header (startFile: a new record file) or a data line where the
+// recording goes; false when it did not get there whole (the reason stays in
+// the recorder's fileError).
+bool PutRecordBytes(App& app, std::string_view bytes, bool startFile);
+// "Record file is a folder, device or pipe - choose another file!": a name
+// the recorder never writes into or replaces.
+inline constexpr const char* kTextRecordFileNotRegular =
+    "Record file is a folder, device or pipe - choose another file!";
 // A duration in whole seconds as days, hours, minutes and seconds.
 void ShowElapsedTime(App& app, int32_t seconds);
 // The file dialog with its overwrite question.

@@ -6,6 +6,7 @@
 #include "app/context_help.h"
 #include "monitor/record_file.h"
 #include "monitor/recorder.h"
+#include "platform/file_access.h"
 
 namespace torix {
 namespace {
@@ -103,9 +104,18 @@ bool WriteRecordHeader(App& app, uint16_t mode, const Platform::DateTime& start)
   values.umSlope = calib.umSlope;
   values.objectDistanceUm = calib.objectDistanceUm;
   values.fieldSizeUm = calib.fieldSizeUm;
-  const std::string header = FormatRecordHeader(values);
-  return WriteRecordBytes(app.recorder.recordFilePath, header.data(), header.size(),
-                          /*create=*/true);
+  return PutRecordBytes(app, FormatRecordHeader(values), /*startFile=*/true);
+}
+
+bool PutRecordBytes(App& app, std::string_view bytes, bool startFile) {
+  RecorderState& r = app.recorder;
+  if (r.output) {
+    r.fileError = r.output(bytes);
+  } else {
+    r.fileError = startFile ? CreateRecordFile(r.recordFilePath, bytes)
+                            : AppendRecordLine(r.recordFilePath, bytes);
+  }
+  return r.fileError == 0;
 }
 
 void ShowElapsedTime(App& app, int32_t seconds) {
@@ -133,12 +143,17 @@ void ChooseRecordFile(App& app) {
   std::string path;
   const int chosen = ui.FileSelectPopup(options, &path);
   if (chosen <= 0) return;
+  // A folder, FIFO or device is neither asked about nor deleted.
+  if (CheckWriteTarget(path) == kNotRegularFile) {
+    ui.MessagePopup("ATTENTION!", kTextRecordFileNotRegular);
+    return;
+  }
   if (chosen == 1 || FileExists(path)) {
     // Declined: the recording keeps going where the path box says, so the
     // box never names a file other than the one that will be written.
     if (!ui.ConfirmPopup("ATTENTION!", "Output-File already exist! - Overwrite ?")) return;
-    std::error_code error;
-    std::filesystem::remove(path, error);
+    // Through a link: the file goes, the link stays for the new one.
+    RemoveRegularFile(path);
   }
   app.recorder.recordFilePath = path;
   ShowPath(app);

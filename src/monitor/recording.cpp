@@ -16,6 +16,7 @@
 #include "monitor/record_file.h"
 #include "monitor/recorder.h"
 #include "monitor/triggered_frames.h"
+#include "platform/file_access.h"
 #include "protocol/commands.h"
 
 namespace torix {
@@ -39,14 +40,20 @@ void DimOtherOwners(Platform& ui, bool dimmed) {
   for (const char* c : {"BTNRun", "BTNVideo", "ButtonTeach", kStartButton}) SetDimmed(ui, c, dimmed);
 }
 
-// False when the user keeps the existing file.
+// False when the recording must not start: the user keeps the existing
+// file, or the name stands for a folder, FIFO or device.
 bool ConfirmOverwrite(App& app) {
+  if (app.recorder.output) return true;
   const std::string& path = app.recorder.recordFilePath;
+  if (CheckWriteTarget(path) == kNotRegularFile) {
+    ShowStatus(app, kTextRecordFileNotRegular);
+    return false;
+  }
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return true;
-  if (!app.ui.ConfirmPopup("ATTENTION !", "File already exist - overwrite ?")) return false;
-  std::filesystem::remove(path, error);
-  return true;
+  // Yes: the header replaces the file whole, so a recording that cannot
+  // start leaves it as it was.
+  return app.ui.ConfirmPopup("ATTENTION !", "File already exist - overwrite ?") != 0;
 }
 
 void ShowStart(App& app, const Platform::DateTime& start) {
@@ -240,7 +247,7 @@ class Recording {
     sample.measValueUm = m.measValueUm;
     char line[kRecordLineCapacity];
     const size_t size = FormatRecordLine(sample, line);
-    if (!WriteRecordBytes(app_.recorder.recordFilePath, line, size, /*create=*/false)) return false;
+    if (!PutRecordBytes(app_, std::string_view(line, size), /*startFile=*/false)) return false;
     ++written_;
     ui_.SetCtrlInt("sampleCounter", written_);
     char text[64];

@@ -1,5 +1,7 @@
 #include "params/parameter_file.h"
 
+#include <cctype>
+
 #include "platform/file_access.h"
 
 namespace torix {
@@ -45,6 +47,16 @@ constexpr ParaKey kKeys[] = {
 };
 constexpr const char* kSlopeKey = "um-Slope";
 
+bool SameKey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A missing, empty or non-integer item leaves the field as it was.
 bool ReadBits(const IniText& ini, const char* key, uint32_t* bits) {
   int32_t value = 0;
@@ -81,6 +93,15 @@ int GetParaIni(const IniText& ini, ParameterSet& set) {
     ++taken;
   }
   return taken;
+}
+
+std::optional<ParaKeyUse> FindParaKey(std::string_view tag) {
+  for (const ParaKey& k : kKeys) {
+    if (SameKey(tag, k.key)) return ParaKeyUse{k.key, k.older && k.olderFirst ? 1 : 0};
+    if (k.older && SameKey(tag, k.older)) return ParaKeyUse{k.key, k.olderFirst ? 0 : 1};
+  }
+  if (SameKey(tag, kSlopeKey)) return ParaKeyUse{kSlopeKey, 0};
+  return std::nullopt;
 }
 
 std::vector<ParaChange> DiffParaSets(const ParameterSet& from, const ParameterSet& to) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,16 @@ void PutParaIni(IniText& ini, const ParameterSet& set);
 // fields also accept an older key; the key read second wins. Returns how
 // many items were taken.
 int GetParaIni(const IniText& ini, ParameterSet& set);
+
+// A key GetParaIni reads: the field it fills, named by the key the file is
+// written with, and its place among the spellings of that field (of two
+// spellings in one file, the one with the higher place wins). Nothing for a
+// key no field has; letter case does not count.
+struct ParaKeyUse {
+  const char* fieldKey;
+  int order;
+};
+std::optional<ParaKeyUse> FindParaKey(std::string_view tag);
 
 // One field that differs between two sets, named by its file key, with the
 // values as the parameter file writes them.

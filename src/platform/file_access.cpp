@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 namespace torix {
 namespace {
@@ -32,16 +33,30 @@ fs::path FinalTarget(const std::string& path) {
   return current;
 }
 
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+// *written counts what reached the file, also when a later write failed.
+int WriteAll(int fd, std::string_view bytes, size_t* written = nullptr) {
+  size_t done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
     }
-    bytes.remove_prefix(static_cast<size_t>(n));
+    done += static_cast<size_t>(n);
   }
-  return 0;
+  if (written != nullptr) *written = done;
+  return error;
+}
+
+// When even this fails, the write's own error is still what the caller hears.
+void CutBack(int fd, off_t length) { [[maybe_unused]] const int cut = ftruncate(fd, length); }
+
+// What stat finds at path, links followed: 0 with *info filled, ENOENT when
+// nothing is there, another errno when the look failed.
+int LookAt(const std::string& path, struct stat* info) {
+  return stat(path.c_str(), info) == 0 ? 0 : errno;
 }
 
 // Creates a file of its own beside the target; -1 with errno set on failure.
@@ -76,7 +91,7 @@ FileRead ReadSmallFile(const std::string& path, std::string* text, size_t maxByt
   if (stat(path.c_str(), &info) != 0) {
     return (errno == ENOENT || errno == ENOTDIR) ? FileRead::Missing : FileRead::Unreadable;
   }
-  if (!S_ISREG(info.st_mode)) return FileRead::Missing;
+  if (!S_ISREG(info.st_mode)) return FileRead::NotRegular;
   if (static_cast<unsigned long long>(info.st_size) > maxBytes) return FileRead::TooLarge;
 
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -84,7 +99,7 @@ FileRead ReadSmallFile(const std::string& path, std::string* text, size_t maxByt
   // Swapped for something else between the look and the open.
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    return FileRead::Missing;
+    return FileRead::NotRegular;
   }
   std::string bytes(maxBytes + 1, '\0');
   size_t have = 0;
@@ -105,14 +120,31 @@ FileRead ReadSmallFile(const std::string& path, std::string* text, size_t maxByt
   return FileRead::Ok;
 }
 
+int CheckWriteTarget(const std::string& path) {
+  struct stat info {};
+  const int look = LookAt(path, &info);
+  if (look == ENOENT) return 0;
+  if (look != 0) return look;
+  return S_ISREG(info.st_mode) ? 0 : kNotRegularFile;
+}
+
+std::string WriteErrorText(int error) {
+  if (error == kNotRegularFile) return "not a regular file (a folder, device or pipe)";
+  return std::generic_category().message(error);
+}
+
 int ReplaceFile(const std::string& path, std::string_view bytes, std::string_view tempPrefix) {
   const fs::path target = FinalTarget(path);
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
 
+  // A loop of links, or a path through something that is no folder, must not
+  // end with the last link replaced by a file.
   struct stat old {};
-  const bool exists = stat(target.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) return EISDIR;
+  const int look = LookAt(target.string(), &old);
+  if (look != 0 && look != ENOENT) return look;
+  const bool exists = look == 0;
+  if (exists && !S_ISREG(old.st_mode)) return kNotRegularFile;
 
   fs::path temp;
   const int fd = CreateTemp(dir, tempPrefix, &temp);
@@ -133,6 +165,33 @@ int ReplaceFile(const std::string& path, std::string_view bytes, std::string_vie
     return error;
   }
   SyncDirectory(dir);
+  return 0;
+}
+
+int AppendWhole(const std::string& path, std::string_view bytes) {
+  // Looked at before opening: opening a FIFO for writing waits for a reader.
+  if (const int target = CheckWriteTarget(path); target != 0) return target;
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                      0666);
+  if (fd < 0) return errno;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return kNotRegularFile;
+  }
+  size_t written = 0;
+  int error = WriteAll(fd, bytes, &written);
+  // Half a line would glue itself to the next one written after space was
+  // made: the file goes back to ending with its last whole line.
+  if (error != 0 && written > 0) CutBack(fd, info.st_size);
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+int RemoveRegularFile(const std::string& path) {
+  if (const int target = CheckWriteTarget(path); target != 0) return target;
+  const fs::path file = FinalTarget(path);
+  if (unlink(file.c_str()) != 0 && errno != ENOENT) return errno;
   return 0;
 }
 

@@ -2,15 +2,20 @@
 // sensor: the stored connection, a refused sensor, and Ctrl+C in the loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "app/app.h"
 #include "cli/cli_run.h"
+#include "monitor/recorder.h"
 #include "platform/headless/headless_platform.h"
 #include "sim/model/sensor_model.h"
+#include "support/odd_targets.h"
 
 namespace torix::cli {
 namespace {
@@ -86,6 +91,115 @@ TEST(CliCommands, CtrlCEndsMeasureAndRecordKeepingEverySample) {
   int lines = 0;
   for (std::string line; std::getline(in, line);) ++lines;
   EXPECT_EQ(lines, 8 + 2);  // the recorder samples at 1 and 2 seconds
+}
+
+// record refuses a name that stands for a folder, FIFO or device, with the
+// reason, and leaves it as it was; "-" records to the output.
+TEST(CliCommands, RecordWritesOnlyIntoARegularFileOrTheOutput) {
+  {
+    CliRig rig;
+    for (const testing::OddTarget& target : testing::MakeOddTargets(rig.dir)) {
+      rig.err.str("");
+      EXPECT_EQ(rig.Run({"record", target.path.string(), "--count", "2", "--interval", "1"}),
+                kExitFailure);
+      EXPECT_TRUE(target.Unchanged()) << target.path;
+      EXPECT_EQ(rig.err.str(), "torix-cli: " + target.path.string() +
+                                   ": not a regular file (a folder, device or pipe); - records to "
+                                   "standard output\n");
+    }
+  }
+  CliRig rig;
+  EXPECT_EQ(rig.Run({"record", "-", "--count", "2", "--interval", "1"}), kExitOk) << rig.err.str();
+  EXPECT_EQ(rig.OutLines(), 8u + 2u);
+  EXPECT_EQ(rig.out.str().rfind("DATE:\t", 0), 0u);
+  EXPECT_EQ(rig.err.str(), "Data-Recorder completed successfully! (2 samples)\n");
+}
+
+// An output that takes `lines` lines and then fails, as a pipe whose reader
+// has gone does.
+class ClosingOutput final : public std::streambuf {
+ public:
+  explicit ClosingOutput(int lines) : lines_(lines) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (lines_ == 0) return traits_type::eof();
+    if (c == '\n') --lines_;
+    return c;
+  }
+
+ private:
+  int lines_;
+};
+
+// A reader that stops (`| head`) ends measure and record-to-output at once,
+// quietly and with success; any other failure of the output is one.
+TEST(CliCommands, AnOutputThatFailsEndsMeasureAndRecordAtOnce) {
+  struct Case {
+    std::vector<std::string> words;
+    int lines;
+    int error;
+    double endsBy;  // virtual seconds
+    int code;
+    std::string err;
+  } const cases[] = {
+      {{"measure", "--interval", "1"}, 2, EPIPE, 2.5, kExitOk, ""},
+      {{"record", "-", "--count", "100", "--interval", "1"}, 8 + 2, EPIPE, 3.5, kExitOk, ""},
+      {{"measure", "--interval", "1"}, 2, ENOSPC, 2.5, kExitFailure,
+       "torix-cli: standard output cannot be written: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    CliRig rig;
+    ClosingOutput output(c.lines);
+    static_cast<std::ostream&>(rig.out).rdbuf(&output);
+    rig.io.outError = [&c] { return c.error; };
+    rig.ui.Post([&] { Interrupt(rig.app); }, 100.0);  // only if the command missed its end
+    EXPECT_EQ(rig.Run(c.words), c.code) << c.words[0];
+    EXPECT_LT(rig.ui.Timer(), c.endsBy) << c.words[0];
+    EXPECT_EQ(rig.err.str(), c.err) << c.words[0];
+  }
+}
+
+// Values of a parameter file that the reading skips or changes are sent (or
+// compared) as the window would take them, each with a warning naming its
+// line; --strict turns any warning into exit 2 with nothing sent.
+TEST(CliCommands, ParameterFileWarningsAndStrict) {
+  const std::string text =
+      "[PARA]\r\nPower = 600\r\nTeach-Value = 70000\r\nAverage = 4x\r\nPowr = 5\r\n";
+  auto warnings = [](const std::string& file, uint16_t average) {
+    const std::string at = "torix-cli: warning: " + file + ":";
+    return at + "3: Teach-Value = 70000: taken as 4464\n" + at + "4: Average = 4x: not a whole number, " +
+           std::to_string(average) + " kept\n" + at + "5: Powr = 5: no such parameter, ignored\n";
+  };
+  for (const char* command : {"send", "diff"}) {
+    CliRig rig;
+    const std::string file = (rig.dir / "odd.ini").string();
+    std::ofstream(file, std::ios::binary) << text;
+    const ParameterSet before = rig.sensor.Config().ram;
+    const std::vector<std::string> words = command == std::string("send")
+                                               ? std::vector<std::string>{"send", "ram", file}
+                                               : std::vector<std::string>{"diff", "ram", file};
+    std::vector<std::string> strict = words;
+    strict.push_back("--strict");
+    EXPECT_EQ(rig.Run(strict), kExitUsage) << command;
+    // A file sent goes over the sensor's set, a file compared over the start values.
+    const uint16_t kept = words[0] == "send" ? before.average : ParameterSet{}.average;
+    EXPECT_EQ(rig.err.str(), warnings(file, kept) +
+                                 "torix-cli: --strict: the parameter file had warnings; " +
+                                 (words[0] == "send" ? "nothing sent" : "nothing compared") + "\n")
+        << command;
+    EXPECT_TRUE(rig.out.str().empty()) << command;
+    EXPECT_EQ(rig.sensor.Config().ram.power, before.power) << command;
+  }
+  CliRig rig;
+  const std::string file = (rig.dir / "odd.ini").string();
+  std::ofstream(file, std::ios::binary) << text;
+  const uint16_t average = rig.sensor.Config().ram.average;
+  EXPECT_EQ(rig.Run({"send", "ram", file}), kExitOk) << rig.err.str();
+  EXPECT_EQ(rig.err.str(), warnings(file, average));
+  EXPECT_EQ(rig.sensor.Config().ram.power, 600);
+  EXPECT_EQ(rig.sensor.Config().ram.teachValue, 4464);
+  EXPECT_EQ(rig.sensor.Config().ram.average, average);
 }
 
 }  // namespace

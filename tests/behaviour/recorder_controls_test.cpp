@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "behaviour/recorder_rig.h"
+#include "support/odd_targets.h"
 
 namespace torix::testing {
 namespace {
@@ -123,6 +124,35 @@ TEST(RecorderControls, FileChoice) {
   rig.ui.Click("CBTNStartRecord");
   EXPECT_EQ(rig.ui.Confirms().size(), 2u);
   EXPECT_EQ(rig.DataLines().size(), 3u);
+}
+
+// The dialog may hand back a folder, a FIFO or a device: each is refused with
+// a message and left alone. A link to a file loses its file and stays a link.
+TEST(RecorderControls, FileChoiceDeletesOnlyARegularFile) {
+  RecorderRig rig;
+  rig.ui.SetDefaultConfirm(1);
+  const std::string before = rig.RecordPath();
+  const std::vector<OddTarget> targets = MakeOddTargets(rig.dir);
+  for (const OddTarget& target : targets) {
+    rig.ui.QueueFileSelect(1, target.path.string());
+    rig.ui.Click("PICBTNrecfile");
+    EXPECT_TRUE(target.Unchanged()) << target.path;
+    EXPECT_EQ(rig.RecordPath(), before) << target.path;
+  }
+  EXPECT_TRUE(rig.ui.Confirms().empty());
+  ASSERT_EQ(rig.ui.Messages().size(), targets.size());
+  EXPECT_EQ(rig.ui.Messages()[0].title, "ATTENTION!");
+  EXPECT_EQ(rig.ui.Messages()[0].text, kTextRecordFileNotRegular);
+
+  const std::filesystem::path real = rig.dir / "real.dat";
+  const std::filesystem::path link = rig.dir / "link.dat";
+  { std::ofstream(real) << "old"; }
+  std::filesystem::create_symlink(real, link);
+  rig.ui.QueueFileSelect(1, link.string());
+  rig.ui.Click("PICBTNrecfile");
+  EXPECT_EQ(rig.RecordPath(), link.string());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_FALSE(std::filesystem::exists(real));
 }
 
 TEST(RecorderControls, StopButtonOutsideARecordingGivesTheButtonsBack) {

@@ -1,5 +1,9 @@
 // Recordings from the Start button to the final texts, on the virtual clock.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +11,7 @@
 
 #include "behaviour/recorder_rig.h"
 #include "protocol/frame.h"
+#include "support/odd_targets.h"
 
 namespace torix::testing {
 namespace {
@@ -250,6 +255,76 @@ TEST(Recorder, UnwritableFileEndsTheRecordingAtTheFirstFailedWrite) {
     rig.app.recorder.recordFilePath = moved;
     EXPECT_EQ(rig.DataLines().size(), 2u);
   }
+}
+
+// A name that stands for a folder, FIFO or device is refused before anything
+// is asked or sent, and stays as it was; a link to a file is followed, and
+// stays a link.
+TEST(Recorder, StartWritesOnlyIntoARegularFile) {
+  {
+    RecorderRig rig;
+    rig.ui.SetDefaultConfirm(1);
+    for (const OddTarget& target : MakeOddTargets(rig.dir)) {
+      rig.app.recorder.recordFilePath = target.path.string();
+      rig.ui.Click("CBTNStartRecord");
+      EXPECT_TRUE(target.Unchanged()) << target.path;
+      EXPECT_EQ(rig.Status(), kTextRecordFileNotRegular) << target.path;
+    }
+    EXPECT_TRUE(rig.ui.Confirms().empty());
+    EXPECT_EQ(rig.Requests(0x08), 0u);
+  }
+  RecorderRig rig;
+  const std::filesystem::path real = rig.dir / "kept" / "real.dat";
+  const std::filesystem::path link = rig.dir / "link.dat";
+  std::filesystem::create_directories(real.parent_path());
+  { std::ofstream(real, std::ios::binary) << "earlier record"; }
+  std::filesystem::create_symlink(real, link);
+  rig.app.recorder.recordFilePath = link.string();
+  rig.ui.QueueConfirm(1);
+  rig.ui.Click("CBTNStartRecord");
+  EXPECT_EQ(rig.ui.Confirms().size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(rig.DataLines().size(), 3u);
+  EXPECT_EQ(rig.Record().rfind("DATE:\t", 0), 0u);
+}
+
+// A disk that fills up in the middle of a data line (the file-size limit of
+// a child process stands in for it): the file keeps only whole lines and the
+// recording ends with the file error.
+TEST(Recorder, FullDiskLeavesOnlyWholeLines) {
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) /
+                                     ("full_disk_" + std::to_string(getpid()) + ".dat");
+  std::filesystem::remove(file);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool ok = false;
+    {
+      RecorderRig rig;
+      rig.app.recorder.recordFilePath = file.string();
+      rig.ui.SetCtrlInt("NUMsample", 10);
+      // After the first line: room for one more and half of the next.
+      rig.ui.Post([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlim_t size = std::filesystem::file_size(file) + 50;
+        const rlimit limit{size, size};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }, 1.5);
+      rig.ui.Click("CBTNStartRecord");
+      ok = rig.RecorderStatus() == "DATA-REC. ERROR - FILE!" &&
+           rig.ui.GetCtrlInt("sampleCounter") == 2;
+    }
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(text.ends_with("\r\n")) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8 + 2) << text;
+  EXPECT_TRUE(text.ends_with(std::string(kStillLine) + "\r\n")) << text;
+  std::filesystem::remove(file);
 }
 
 TEST(Recorder, RefusedWhileATransferLoopRuns) {

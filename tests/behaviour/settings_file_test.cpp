@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <iterator>
 #include <map>
@@ -406,6 +407,52 @@ TEST_F(SettingsFile, SerialDeviceTableIsKeptUnchanged) {
                      "LPT1 = \"/dev/f\"\r\nCOM3 = \"\"\r\n");
   EXPECT_EQ(p->ui.ComPortDeviceOverrides(),
             (std::map<int, std::string>{{2, "/dev/a"}, {256, "/dev/b"}}));
+}
+
+// A settings file that is there but cannot be read still holds what the user
+// stored: it is reported once and never written over; the run's settings go
+// beside it. A first start (no file yet) is nothing to report.
+TEST_F(SettingsFile, UnreadableFileIsReportedOnceAndKept) {
+  const std::string huge =
+      "[CONNECTION]\r\nCOMM TYPE = 1\r\n;" + std::string(kMaxOwnFileBytes, 'x');
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"too large", [&] { WriteText(huge); }, "is larger than 1 MB"},
+      {"a folder", [&] { fs::create_directories(fs::path(path_) / "inner"); }, "is not a regular file"},
+      {"missing", [] {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(path_);
+    fs::remove(SettingsAsidePath(path_));
+    c.make();
+    const fs::file_type before = fs::symlink_status(path_).type();
+    Program p;
+    ReadSettingsFile(p.app, path_);
+    EXPECT_EQ(p.app.session.transportKind, kRs232) << c.name;
+    for (int close = 0; close < 2; ++close) EXPECT_EQ(WriteSettingsFile(p.app, path_), 0) << c.name;
+    if (c.reason == nullptr) {
+      EXPECT_TRUE(p.ui.Messages().empty()) << c.name;
+      EXPECT_TRUE(fs::is_regular_file(path_)) << c.name;
+      EXPECT_FALSE(fs::exists(SettingsAsidePath(path_))) << c.name;
+      continue;
+    }
+    ASSERT_EQ(p.ui.Messages().size(), 1u) << c.name;
+    EXPECT_EQ(p.ui.Messages()[0].title, "ATTENTION!");
+    EXPECT_EQ(p.ui.Messages()[0].text,
+              "The settings file\n" + path_ + "\n" + c.reason +
+                  ": the stored settings are not used.\nThe file is left as it is; settings saved "
+                  "in this run go to\n" + path_ + ".new");
+    EXPECT_EQ(fs::symlink_status(path_).type(), before) << c.name;
+    if (before == fs::file_type::regular) {
+      EXPECT_EQ(ReadText(), huge);
+    }
+    Program next;
+    ReadSettingsFile(next.app, SettingsAsidePath(path_));
+    EXPECT_TRUE(next.ui.Messages().empty()) << c.name;
+  }
 }
 
 TEST_F(SettingsFile, FailedWriteIsReportedAndKeepsTheOldFile) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,19 @@ TEST_F(StartupTest, ClosingStopsTheLoopWritesSettingsAndEndsWithZero) {
   EXPECT_TRUE(fs::exists(dir / "LineView.ini"));
   Shutdown(app);
   EXPECT_EQ(ui.Serial(1).closes, 1);
+}
+
+// The stored settings are kept from the close of a run that could not read them.
+TEST_F(StartupTest, ClosingKeepsASettingsFileThatCouldNotBeRead) {
+  const std::string huge = "[CONNECTION]\r\nCOMM TYPE = 1\r\n;" + std::string(2 << 20, 'x');
+  WriteSettings(huge);
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+  ui.PostFirePanel(app.panels.mainPanel, Event::Close);
+  ui.RunUserInterface();
+  std::ifstream in(dir / "LineView.ini", std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == huge);
+  EXPECT_TRUE(fs::is_regular_file(dir / "LineView.ini.new"));
+  Shutdown(app);
 }
 
 TEST_F(StartupTest, RightDoubleClickRestoresTheDefaultSizeCentred) {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -66,7 +68,10 @@ class CliProgram : public ::testing::Test {
   }
 
   // Starts torix-cli with these words, stdin from `input`; the caller waits.
-  pid_t Start(const std::vector<std::string>& words, const std::string& input) {
+  // With stdoutPipe, stdout is the write end of that pipe; beforeExec runs in
+  // the child just before the program starts.
+  pid_t Start(const std::vector<std::string>& words, const std::string& input,
+              const int* stdoutPipe = nullptr, const std::function<void()>& beforeExec = {}) {
     std::ofstream(dir_ / "stdin", std::ios::binary) << input;
     const std::string program = std::string(std::getenv("TORIX_BIN_DIR")) + "/torix-cli";
     const pid_t pid = fork();
@@ -77,8 +82,15 @@ class CliProgram : public ::testing::Test {
         close(file);
       };
       redirect("stdin", 0, O_RDONLY);
-      redirect("stdout", 1, O_WRONLY | O_CREAT | O_TRUNC);
+      if (stdoutPipe != nullptr) {
+        dup2(stdoutPipe[1], 1);
+        close(stdoutPipe[0]);
+        close(stdoutPipe[1]);
+      } else {
+        redirect("stdout", 1, O_WRONLY | O_CREAT | O_TRUNC);
+      }
       redirect("stderr", 2, O_WRONLY | O_CREAT | O_TRUNC);
+      if (beforeExec) beforeExec();
       std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
       argv.push_back(nullptr);
@@ -128,7 +140,7 @@ TEST_F(CliProgram, BackUpAndRestoreTheEepromWithTheQuestion) {
   std::ofstream(File("changed.ini"), std::ios::binary) << "[PARA]\r\nPower = 600\r\n";
   for (const char* answer : {"n\n", ""}) {  // a no, and no answer at all
     run = Tcp({"send", "eeprom", File("changed.ini")}, answer);
-    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.code, 4);  // declined: not a failure of the link or the sensor
     EXPECT_EQ(run.out, "parameter: in the sensor -> to be written\nPower: 1000 -> 600\n");
     EXPECT_NE(run.err.find("torix-cli: Parameter not sent to EEPROM!"), std::string::npos) << run.err;
     EXPECT_EQ(Eeprom().power, 1000);
@@ -238,6 +250,60 @@ TEST_F(CliProgram, CtrlCEndsMeasureAndKeepsEveryLine) {
   EXPECT_GE(lines.size(), 3u);
   EXPECT_TRUE(run.out.ends_with("\n"));
   for (const std::string& line : lines) EXPECT_EQ(std::count(line.begin(), line.end(), ','), 7);
+}
+
+// `| head -2`: the reader takes two lines and goes; the command ends at once,
+// quietly and with success, instead of asking the sensor on and on.
+TEST_F(CliProgram, AReaderThatStopsEndsMeasureAndRecordingToTheOutput) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"measure", "--interval", "0.05"},
+        std::vector<std::string>{"record", "-", "--count", "1000", "--interval", "0.1"}}) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    std::vector<std::string> all{"--tcp", tcp_};
+    all.insert(all.end(), words.begin(), words.end());
+    const pid_t pid = Start(all, "", pipeFds);
+    close(pipeFds[1]);
+    std::string taken;
+    char c = 0;
+    while (std::count(taken.begin(), taken.end(), '\n') < 2 && read(pipeFds[0], &c, 1) == 1) taken += c;
+    close(pipeFds[0]);
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), '\n'), 2) << words[0];
+    // Watched, so that a tool that never ends fails the test instead of hanging it.
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 200 && ended == 0; ++i) {
+      ended = waitpid(pid, &status, WNOHANG);
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << words[0] << " went on after its reader had gone";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << words[0] << " " << status;
+    EXPECT_EQ(ReadText(dir_ / "stderr"), "") << words[0];
+  }
+}
+
+// The disk fills up in the middle of a data line (the file-size limit stands
+// in for it): the record file keeps only whole lines, and the reason is told.
+TEST_F(CliProgram, AFullDiskEndsARecordingWithWholeLines) {
+  const std::string file = File("rec.dat");
+  const pid_t pid = Start({"--tcp", tcp_, "record", file, "--count", "50", "--interval", "0.1"}, "",
+                          nullptr, [] {
+                            signal(SIGXFSZ, SIG_IGN);
+                            const rlimit limit{300, 300};  // the header and a few lines
+                            setrlimit(RLIMIT_FSIZE, &limit);
+                          });
+  const Outcome run = Finish(pid);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "torix-cli: Data-Recorder error - record file not writable! (" + file +
+                         ": File too large)\n");
+  const std::string text = ReadText(file);
+  EXPECT_GT(Lines(text).size(), 8u);
+  EXPECT_TRUE(text.ends_with("\r\n")) << text;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "app/app.h"
 #include "platform/qt/graph_book.h"
 #include "platform/qt/qt_platform.h"
+#include "support/odd_targets.h"
 #include "support/test_application.h"
 
 namespace torix {
@@ -183,6 +184,29 @@ TEST_F(GraphExploreTest, SavingWritesAPictureAndTheDataBesideIt) {
 
   // A folder that does not exist: reported, not pretended.
   EXPECT_FALSE(ui_.Graphs().Save(plot_, QString::fromStdString((dir_ / "no/such.png").string())));
+}
+
+// A folder or a device where the picture or its data would go is left alone
+// and nothing is written beside it; a link is followed and stays a link.
+// (FIFOs: the writers' own tests show they are never opened.)
+TEST_F(GraphExploreTest, SavingWritesOnlyIntoRegularFiles) {
+  for (const std::string odd : {".png", ".csv"}) {
+    const std::string other = odd == ".png" ? ".csv" : ".png";
+    for (const testing::OddTarget& target : testing::MakeOddTargets(dir_ / odd, odd)) {
+      if (target.type == fs::file_type::fifo) continue;
+      const fs::path png = fs::path(target.path).replace_extension(".png");
+      EXPECT_FALSE(ui_.Graphs().Save(plot_, QString::fromStdString(png.string()))) << target.path;
+      EXPECT_TRUE(target.Unchanged()) << target.path;
+      EXPECT_FALSE(fs::exists(fs::path(target.path).replace_extension(other))) << target.path;
+    }
+  }
+  const fs::path real = dir_ / "real.png";
+  { std::ofstream(real) << "old"; }
+  fs::create_symlink(real, dir_ / "link.png");
+  ASSERT_TRUE(ui_.Graphs().Save(plot_, QString::fromStdString((dir_ / "link.png").string())));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.png"));
+  EXPECT_FALSE(QImage(QString::fromStdString(real.string())).isNull());
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "link.csv"));
 }
 
 TEST_F(GraphExploreTest, CtrlSFindsTheGraphUnderThePointer) {

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -99,6 +100,40 @@ TEST(RecorderProgram, TimedAndTriggeredRecordingsOfTenSamples) {
     EXPECT_TRUE(columns) << triggered.lines[i];
     EXPECT_EQ(time.size(), 8u) << triggered.lines[i];
   }
+}
+
+// A record file name that stands for a FIFO: Start is refused with the reason
+// and the FIFO stays; nothing blocks on it and nothing is asked.
+TEST(RecorderProgram, StartRefusesAFifoAndLeavesIt) {
+  testing::ProgramWithSensor program("torix-recorder-fifo");
+  ASSERT_TRUE(program.started) << program.sensor.Error();
+  QtPlatform& ui = program.ui;
+  App& app = program.app;
+  const fs::path fifo = program.dir / "RECORD.DAT";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string status;
+  // A question the program should not ask is answered no, so it cannot hang the test.
+  QTimer refuse;
+  QObject::connect(&refuse, &QTimer::timeout, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  refuse.start(50);
+  auto* timer = new QTimer(&Application());
+  QObject::connect(timer, &QTimer::timeout, [&] {
+    if (!app.startUpDone) return;
+    timer->stop();
+    timer->deleteLater();
+    ui.SetActiveTabPage("TABmain", kTabRecorder);
+    app.recorder.recordFilePath = fifo.string();
+    QTest::mouseClick(ui.CtrlWidget("CBTNStartRecord"), Qt::LeftButton);
+    status = ui.GetCtrlText("statusLine");
+    ui.PanelWidget(app.panels.mainPanel)->close();
+  });
+  timer->start(20);
+  EXPECT_EQ(RunProgram(app, {}), 0);
+  program.sensor.Stop();
+  EXPECT_EQ(status, "Record file is a folder, device or pipe - choose another file!");
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ TEST(CliOptions, GoodCommandLines) {
   EXPECT_EQ(o.tcpPort, 5077u);
   EXPECT_EQ(o.arguments, (std::vector<std::string>{"eeprom", "a.ini"}));
   EXPECT_TRUE(o.yes);
+  ASSERT_EQ(ParseCommandLine(Words("diff ram a.ini --strict"), &o), std::nullopt);
+  EXPECT_TRUE(o.strict);
+  ASSERT_EQ(ParseCommandLine(Words("record - --count 3 --interval 1"), &o), std::nullopt);
+  EXPECT_EQ(o.arguments, (std::vector<std::string>{"-"}));
 
   ASSERT_EQ(ParseCommandLine(Words("--serial /dev/ttyUSB0 --baud 38400 get ram -o b.ini"), &o),
             std::nullopt);
@@ -82,6 +86,7 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithTheReason) {
       {"video --json", "--json belongs to identify, get, diff, measure and study"},
       {"identify -o x", "-o belongs to get"},
       {"get eeprom --yes", "--yes belongs to send"},
+      {"get eeprom --strict", "--strict belongs to send and diff"},
       {"teach --count 3", "--count and --interval belong to measure, record and study"},
       {"record r.dat", "record: give --count N --interval S, or --triggered"},
       {"record r.dat --count 3", "record: give --count N --interval S, or --triggered"},

@@ -18,6 +18,7 @@
 
 #include "monitor/record_file.h"
 #include "params/parameter_file.h"
+#include "support/odd_targets.h"
 
 namespace torix {
 namespace {
@@ -73,9 +74,9 @@ TEST_F(FileAccess, ReadsOnlyRegularFilesUpToTheLimit) {
       {sparse, kMaxOwnFileBytes, FileRead::TooLarge, ""},
       {dir_ / "missing", 3, FileRead::Missing, ""},
       {dir_ / "missing" / "below", 3, FileRead::Missing, ""},
-      {dir_, 3, FileRead::Missing, ""},
-      {fifo, 3, FileRead::Missing, ""},
-      {dir_ / "endless", 3, FileRead::Missing, ""},
+      {dir_, 3, FileRead::NotRegular, ""},
+      {fifo, 3, FileRead::NotRegular, ""},
+      {dir_ / "endless", 3, FileRead::NotRegular, ""},
   };
   for (const Case& c : cases) {
     std::string text = "left over";
@@ -134,6 +135,56 @@ TEST_F(FileAccess, FailedReplaceKeepsTheOldFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(ReadBytes(file), "old");
   EXPECT_EQ(Entries(), 2u);  // file and folder, no temporary file
+}
+
+// Every writer leaves a folder, a FIFO, a device and a loop of links as they
+// are (replacing the last link of a loop would break it), and leaves no
+// temporary file beside them.
+TEST_F(FileAccess, WritersLeaveAnythingButARegularFileAlone) {
+  std::vector<testing::OddTarget> targets = testing::MakeOddTargets(dir_);
+  fs::create_symlink("loop-b", dir_ / "loop-a");
+  fs::create_symlink("loop-a", dir_ / "loop-b");
+  targets.push_back({dir_ / "loop-a", fs::file_type::symlink});
+  const std::pair<const char*, std::function<int(const std::string&)>> writers[] = {
+      {"replace", [](const std::string& p) { return ReplaceFile(p, "new\n"); }},
+      {"append", [](const std::string& p) { return AppendWhole(p, "new\n"); }},
+      {"record", [](const std::string& p) { return CreateRecordFile(p, "new\r\n"); }},
+      {"remove", [](const std::string& p) { return RemoveRegularFile(p); }},
+  };
+  for (const testing::OddTarget& target : targets) {
+    const bool loop = target.type == fs::file_type::symlink;
+    for (const auto& [name, write] : writers) {
+      EXPECT_EQ(write(target.path.string()), loop ? ELOOP : kNotRegularFile)
+          << name << " " << target.path;
+      EXPECT_TRUE(target.Unchanged()) << name << " " << target.path;
+    }
+  }
+  EXPECT_EQ(Entries(), targets.size() + 1);  // and loop-b
+}
+
+// A full disk, as the process's file-size limit makes it, in the middle of a
+// line: the file goes back to its last whole line; and a record file that
+// cannot take its header is not made at all.
+TEST_F(FileAccess, FullDiskLeavesOnlyWholeLines) {
+  const fs::path record = Make("record", "header\r\n");
+  const fs::path fresh = dir_ / "fresh";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20, 20};  // the header, one line of 8 bytes and half the next
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool ok = AppendWhole(record.string(), "line 1\r\n") == 0 &&
+                    AppendWhole(record.string(), "line 2\r\n") == EFBIG &&
+                    CreateRecordFile(fresh.string(), std::string(30, 'h')) == EFBIG;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadBytes(record), "header\r\nline 1\r\n");
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(Entries(), 1u);
 }
 
 // Forks a child that runs `loop` until it is killed, and returns once the
@@ -215,11 +266,11 @@ TEST_F(FileAccess, KilledRecorderLeavesOnlyWholeLines) {
   std::mt19937 random(5);
   int lines = 0;
   for (int round = 0; round < 300; ++round) {
-    ASSERT_TRUE(WriteRecordBytes(path, header.data(), header.size(), /*create=*/true));
+    ASSERT_EQ(CreateRecordFile(path, header), 0);
     int n = 0;
     const pid_t child = StartWriter([&] {
       const std::string line = RecordLine(n++);
-      WriteRecordBytes(path, line.data(), line.size(), /*create=*/false);
+      AppendRecordLine(path, line);
     });
     ASSERT_GE(child, 0);
     usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));

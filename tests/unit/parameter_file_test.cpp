@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "params/parameter_file_check.h"
+#include "params/parameter_repair.h"
 #include "platform/file_access.h"
 
 namespace torix {
@@ -108,6 +110,52 @@ TEST_F(ParameterFile, ReadsForgivinglyWithAlternativeKeysAndLow16Bits) {
     expected.*c.field = c.expected;
     ASSERT_EQ(ReadParaFile(set, path), 1) << c.name;
     EXPECT_EQ(EncodeParameterSet(set), EncodeParameterSet(expected)) << c.name;
+  }
+}
+
+// Every value the forgiving reading does not take as it stands, with its
+// line; what it takes as it stands goes unmentioned.
+TEST_F(ParameterFile, NotesEveryValueSkippedOrChanged) {
+  IniText ini;
+  Ini_ParseText(ini,
+                "; a hand-edited file\r\n"
+                "[para]\r\n"
+                "Power = 1200\r\n"                  // repaired
+                "Teach-Value = 70000\r\n"           // cut to 16 bits
+                "Average = 4x\r\n"                  // no number
+                "Powr = 5\r\n"                      // no such key
+                "power = 7\r\n"                     // repeated
+                "Ext.Trigger-Mode = 3\r\n"          // the other spelling is read later
+                "Ext-Trigger-Mode = 2\r\n"
+                "CCD-OP-Mode = 1\r\n"               // the other spelling is read later
+                "CCD-Operation-Mode = 2\r\n"
+                "um-Slope = -5\r\n"                 // the 32 bits as written
+                "Polarity = \"1\"\r\n"              // a quoted number is a number
+                "[OTHER]\r\nPower = 3\r\n");        // not the parameters
+  ParameterSet set;
+  ASSERT_GT(GetParaIni(ini, set), 0);
+  RepairParameterSet(set, 1024);
+  const struct {
+    int line;
+    const char* key;
+    const char* value;
+    std::string taken;
+  } expected[] = {
+      {3, "Power", "1200", "taken as 1000"},
+      {4, "Teach-Value", "70000", "taken as 4464"},
+      {5, "Average", "4x", "not a whole number, " + std::to_string(ParameterSet{}.average) + " kept"},
+      {6, "Powr", "5", "no such parameter, ignored"},
+      {7, "power", "7", "repeated, the one on line 3 counts"},
+      {8, "Ext.Trigger-Mode", "3", "overridden by Ext-Trigger-Mode on line 9"},
+      {10, "CCD-OP-Mode", "1", "overridden by CCD-Operation-Mode on line 11"},
+  };
+  const std::vector<ParaFileNote> notes = NoteParaItems(ini, set);
+  ASSERT_EQ(notes.size(), std::size(expected));
+  for (size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ(notes[i].line, expected[i].line) << i;
+    EXPECT_EQ(notes[i].key, expected[i].key) << i;
+    EXPECT_EQ(notes[i].value, expected[i].value) << i;
+    EXPECT_EQ(notes[i].taken, expected[i].taken) << i;
   }
 }
 

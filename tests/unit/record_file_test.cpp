@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "platform/file_access.h"
 
 namespace torix {
 namespace {
@@ -87,16 +90,13 @@ TEST(RecordFile, CreateReplacesAppendAddsAndFailuresAreReported) {
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "RECORD.DAT").string();
 
-  ASSERT_TRUE(WriteRecordBytes(path, "old contents", 12, true));
-  ASSERT_TRUE(WriteRecordBytes(path, "head\r\n", 6, true));
-  ASSERT_TRUE(WriteRecordBytes(path, "line\r\n", 6, false));
+  ASSERT_EQ(CreateRecordFile(path, "old contents"), 0);
+  ASSERT_EQ(CreateRecordFile(path, "head\r\n"), 0);
+  ASSERT_EQ(AppendRecordLine(path, "line\r\n"), 0);
   EXPECT_EQ(ReadAll(path), "head\r\nline\r\n");
 
-  EXPECT_FALSE(WriteRecordBytes((dir / "missing" / "RECORD.DAT").string(), "x", 1, true));
-  EXPECT_FALSE(WriteRecordBytes(dir.string(), "x", 1, false));  // a directory
-  if (std::filesystem::exists("/dev/full")) {
-    EXPECT_FALSE(WriteRecordBytes("/dev/full", "line\r\n", 6, false));  // disk full
-  }
+  EXPECT_EQ(CreateRecordFile((dir / "missing" / "RECORD.DAT").string(), "x"), ENOENT);
+  EXPECT_EQ(AppendRecordLine(dir.string(), "x"), kNotRegularFile);  // a directory
   std::filesystem::remove_all(dir);
 }
 

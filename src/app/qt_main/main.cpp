@@ -1,6 +1,7 @@
 // TORIX-LineView: set up and watch a TORIX-CAM line-camera sensor.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "app/program.h"
 #include "app/qt_main/demo_sensor.h"
 #include "platform/qt/graph_book.h"
+#include "platform/file_access.h"
 #include "platform/qt/qt_platform.h"
 #include "viewer/viewer_program.h"
 
@@ -183,10 +186,21 @@ int main(int argc, char** argv) {
       QApplication::sendEvent(control, &up);
     }
     platform.ProcessSystemEvents(0.2);
-    const bool saved = platform.PanelWidget(app.panels.mainPanel)
-                           ->grab()
-                           .save(QString::fromStdString(screenshot), "PNG");
-    if (!saved) std::fprintf(stderr, "TORIX-LineView: cannot write %s\n", screenshot.c_str());
+    // Written like every other file of the program: whole, and never into a
+    // folder, FIFO or device of that name.
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    int error = EIO;
+    if (buffer.open(QIODevice::WriteOnly) &&
+        platform.PanelWidget(app.panels.mainPanel)->grab().save(&buffer, "PNG")) {
+      error = torix::ReplaceFile(
+          screenshot, std::string_view(picture.constData(), static_cast<size_t>(picture.size())));
+    }
+    const bool saved = error == 0;
+    if (!saved) {
+      std::fprintf(stderr, "TORIX-LineView: cannot write %s: %s\n", screenshot.c_str(),
+                   torix::WriteErrorText(error).c_str());
+    }
     torix::StopTransfer(app.transfer);  // a pressed loop ends, then the window
     // Whatever the link is doing, every wait ends now: the picture is taken.
     app.session.abortRequested = 1;

@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "cli/cli_run.h"
+#include "cli/fd_output.h"
 #include "cli/qt_main/cli_platform.h"
 
 namespace {
@@ -49,8 +52,14 @@ int main(int argc, char** argv) {
               << " is missing beside the program\n";
     return kExitFailure;
   }
-  CliIo io{std::cout, std::cerr, std::cin,
+  // A reader that stops reading shows as a failed write, which the commands
+  // notice and end on, instead of a signal that kills the tool mid-line.
+  std::signal(SIGPIPE, SIG_IGN);
+  FdOutput standardOutput(1);
+  std::ostream out(&standardOutput);
+  CliIo io{out, std::cerr, std::cin,
            [&platform](const std::string& path) { platform.SetFileAnswer(path); },
-           [&platform](bool yes) { platform.SetConfirmAnswer(yes); }};
+           [&platform](bool yes) { platform.SetConfirmAnswer(yes); },
+           [&standardOutput] { return standardOutput.Error(); }};
   return RunCommand(app, options, io);
 }

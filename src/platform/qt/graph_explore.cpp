@@ -4,6 +4,7 @@
 // Over a strip chart that shows its whole screen the wheel steps the
 // program's time base instead. The right button is left alone: it is the
 // graphs' context help.
+#include <QBuffer>
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/file_access.h"
 #include "platform/graph_table.h"
 #include "platform/qt/graph_book.h"
 
@@ -287,17 +289,23 @@ bool GraphBook::Save(QCustomPlot* plot, const QString& pngPath) {
   const std::string xName = state.description.xName.empty() ? "x" : state.description.xName;
   const std::string table = FormatGraphCsv(xName, curves);
 
-  QFile csv(CsvPathBeside(pngPath));
+  const QString csvPath = CsvPathBeside(pngPath);
+  const std::string pngFile = QFile::encodeName(pngPath).toStdString();
+  const std::string csvFile = QFile::encodeName(csvPath).toStdString();
+  // Both places are looked at first: a name that stands for a folder, FIFO
+  // or device is written into by neither, and no lone picture stays behind.
+  if (CheckWriteTarget(pngFile) != 0 || CheckWriteTarget(csvFile) != 0) return false;
+  QByteArray picture;
+  QBuffer buffer(&picture);
+  if (!buffer.open(QIODevice::WriteOnly)) return false;
   // The read-out belongs to the pointer, not to the graph.
   const bool readoutShown = state.readout && state.readout->visible();
   if (readoutShown) state.readout->setVisible(false);
-  const bool pictured = plot->savePng(pngPath);
+  const bool pictured = plot->toPixmap().save(&buffer, "PNG");
   if (readoutShown) state.readout->setVisible(true);
   if (!pictured) return false;
-  if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return csv.write(table.data(), static_cast<qint64>(table.size())) ==
-             static_cast<qint64>(table.size()) &&
-         csv.flush();
+  const std::string_view pictureBytes(picture.constData(), static_cast<size_t>(picture.size()));
+  return ReplaceFile(pngFile, pictureBytes) == 0 && ReplaceFile(csvFile, table) == 0;
 }
 
 QString GraphBook::CsvPathBeside(const QString& pngPath) {
