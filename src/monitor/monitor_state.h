@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace torix {
@@ -18,6 +19,10 @@ inline constexpr int kRollPointsPerScreen = 101;
 
 struct MonitorState {
   int32_t maxMinShown = 0;  // 1 while the analog-output read-outs are shown
+  // The read-outs still show the frame before the sensor was lost.
+  bool readoutsStale = false;
+  // What the video loop's failed measurement exchange said about the sensor.
+  std::string linkLossText;
   std::array<double, kRollHistorySize> rollHistory{};
   // The history as the strip chart takes it, kept so a cycle allocates nothing.
   std::vector<double> rollPlot = std::vector<double>(kRollHistorySize);
