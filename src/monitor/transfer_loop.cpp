@@ -4,8 +4,8 @@
 
 #include "app/app.h"
 #include "calib/calib_command.h"
-#include "monitor/measurement_evaluation.h"
 #include "monitor/link_loss.h"
+#include "monitor/measurement_evaluation.h"
 #include "monitor/measurement_statistics.h"
 #include "monitor/roll_graph.h"
 #include "monitor/video_graph.h"
