@@ -13,6 +13,11 @@ constexpr const char* kReadouts[] = {
     "scanRateDisplay",       "darkPixelDisplay",   "analogValueDisplay", "maxDisplay",
     "minDisplay",            "in0Lamp",            "in1Lamp",            "triggerLamp"};
 
+// The verdict colours say "in" or "out of tolerance"; for a value that may
+// be old neither is true.
+constexpr const char* kVerdictReadouts[] = {"measValuePixelDisplay", "measValueMmDisplay"};
+constexpr uint32_t kStaleGrey = 0xA0A0A0;
+
 }  // namespace
 
 std::string DescribeLinkLoss(uint16_t transportKind, int32_t tcpConnected,
@@ -46,6 +51,10 @@ void MarkReadoutsStale(App& app, bool stale) {
   if (app.monitor.readoutsStale == stale) return;
   app.monitor.readoutsStale = stale;
   for (const char* c : kReadouts) app.ui.SetCtrlAttr(c, Attr::Dimmed, stale ? 1 : 0);
+  // The next good frame's evaluation gives the verdict its colour again.
+  if (stale) {
+    for (const char* c : kVerdictReadouts) app.ui.SetCtrlAttr(c, Attr::TextBgColor, kStaleGrey);
+  }
 }
 
 }  // namespace torix

@@ -34,7 +34,7 @@ int32_t ReconnectLostSensor(App& app) {
   Link::ConnectingScope connecting(app.link);
   StopTransfer(app.transfer);
   ui.AppendTextBox("connectionLog", FormatRecordTime(ui.Now()) +
-                                        " Sensor lost - connecting again with the stored settings ...\n");
+                                        " Connecting again with the stored settings ...\n");
   ReleaseLink(app);
   int32_t opened;
   if (s.transportKind == kRs232) {

@@ -110,6 +110,8 @@ TEST(LostSensor, TheLogSaysWhatHappenedAndTheReadoutsTurnGrey) {
     EXPECT_EQ(rig.Colour("statusLine"), kRed);
     EXPECT_EQ(rig.Colour("connectionLog"), kRed);
     EXPECT_TRUE(rig.ReadoutsGreyed());
+    // No verdict colour for a value that may be old.
+    EXPECT_EQ(rig.ui.GetCtrlAttr("measValuePixelDisplay", Attr::TextBgColor), 0xA0A0A0);
     EXPECT_TRUE(rig.app.transfer.linkLost);
   }
 }
@@ -137,7 +139,7 @@ TEST(LostSensor, OnePressOnRunFindsTheSensorAgainAndRuns) {
     const std::vector<std::string> log = rig.Log();
     const std::vector<std::string> added(log.begin() + static_cast<long>(logBefore), log.end());
     ASSERT_GE(added.size(), 3u);
-    EXPECT_TRUE(IsTimedLine(added[0], "Sensor lost - connecting again with the stored settings ..."))
+    EXPECT_TRUE(IsTimedLine(added[0], "Connecting again with the stored settings ..."))
         << added[0];
     EXPECT_EQ(added[1], tcp ? "TCP-server-connect successful!" : "RS232 open-com-port: successful!");
     EXPECT_NE(std::find(added.begin(), added.end(), "Echo Check - Line Ok!"), added.end());
@@ -153,6 +155,8 @@ TEST(LostSensor, OnePressOnRunFindsTheSensorAgainAndRuns) {
     EXPECT_EQ(rig.Status(), "Data-Transfer Stopped!");
     EXPECT_EQ(rig.Colour("statusLine"), 0x000000u);
     EXPECT_TRUE(rig.ReadoutsShown());
+    const auto verdict = static_cast<uint32_t>(rig.ui.GetCtrlAttr("measValuePixelDisplay", Attr::TextBgColor));
+    EXPECT_TRUE(verdict == 0xFF0000u || verdict == 0x008000u) << verdict;
     EXPECT_FALSE(rig.app.transfer.linkLost);
     EXPECT_GT(rig.ui.GetCtrlInt("measValuePixelDisplay"), 0);
   }
