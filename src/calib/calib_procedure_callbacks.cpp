@@ -23,7 +23,6 @@ constexpr const char* kNewSlopeIndicator = "newSlopeIndicator";
 constexpr const char* kSlopeInUse = "NUMslope";
 constexpr double kStartPauseS = 0.1;
 
-bool LinkIdle(const App& app) { return app.transfer.transferState == kTransferIdle; }
 
 void SetDimmed(App& app, const char* control, bool dimmed) {
   app.ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
@@ -47,11 +46,7 @@ void ShowNewSlope(App& app, double slope) {
 bool HaveNewSlope(const App& app) { return app.calib.newSlope > 0.0; }
 
 void SendStop(App& app) {
-  if (LinkIdle(app)) {
-    SendCalibCommand(app, kCalibStop);
-  } else {
-    app.transfer.calibStopRequest = 1;
-  }
+  if (!QueuedForRunningLoop(app, app.transfer.calibStopRequest)) SendCalibCommand(app, kCalibStop);
 }
 
 // The measurement display follows the slope just taken over.
@@ -73,10 +68,7 @@ int CC_CheckActivateCalib(App& app, const CallbackArgs& args) {
     return 0;
   }
   for (const char* b : {kAcceptButton, kRefreshButton, kDiscardButton}) SetDimmed(app, b, false);
-  if (!LinkIdle(app)) {
-    app.transfer.calibStartRequest = 1;
-    return 0;
-  }
+  if (QueuedForRunningLoop(app, app.transfer.calibStartRequest)) return 0;
   SendCalibCommand(app, kCalibStart);
   app.ui.Delay(kStartPauseS);
   RunMeasurementTransfer(app);  // returns once the loop has ended
@@ -108,10 +100,8 @@ int CC_ButtonRefreshCalib(App& app, const CallbackArgs& args) {
   }
   if (args.event == Event::Commit && HaveNewSlope(app)) {
     RefreshUnitsForNewSlope(app);
-    if (LinkIdle(app)) {
+    if (!QueuedForRunningLoop(app, app.transfer.calibSaveRequest)) {
       SendCalibCommand(app, kCalibSave);
-    } else {
-      app.transfer.calibSaveRequest = 1;
     }
     EndCalibrationMode(app);
   }

@@ -126,6 +126,7 @@ void Connect(App& app) {
   SetSensorButtonsDimmed(app.ui, false);
   RefreshDependentControls(app);
   app.identity.sensorUnusable = 0;
+  app.transfer.linkLost = false;  // found again: Run need not reconnect
 }
 
 void Disconnect(App& app) {

@@ -3,6 +3,7 @@
 #include "app/callback_registry.h"
 #include "app/context_help.h"
 #include "monitor/measurement_evaluation.h"
+#include "monitor/reconnect.h"
 #include "monitor/roll_graph.h"
 #include "monitor/transfer_loop.h"
 #include "monitor/video_graph.h"
@@ -24,13 +25,21 @@ bool LoopRunning(const App& app) { return app.transfer.transferState == kTransfe
 // sensor.
 constexpr const char* kTextLoopBusy = "Link busy - data transfer not started!";
 
+// A loop may start: none runs, no exchange waits, and a sensor that was
+// lost has been found again. Pressing Run or Video is the user's wish to
+// watch the sensor, so finding it again with the stored settings is what
+// the press asks for; nothing reconnects without it.
+bool ReadyToStartLoop(App& app) {
+  if (LoopRunning(app) || RefusedWhileLinkBusy(app, kTextLoopBusy)) return false;
+  return !NeedsReconnect(app) || ReconnectLostSensor(app) == 1;
+}
+
 int CC_BTNRun(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::LeftButtonDown) {
     PrepareRollGraph(app);
     BlackMessages(app.ui);
-  } else if (args.event == Event::Commit && !LoopRunning(app) &&
-             !RefusedWhileLinkBusy(app, kTextLoopBusy)) {
+  } else if (args.event == Event::Commit && ReadyToStartLoop(app)) {
     RunMeasurementTransfer(app);
   }
   return 0;
@@ -60,8 +69,7 @@ int CC_BTNVideo(App& app, const CallbackArgs& args) {
   if (args.event == Event::LeftButtonDown) {
     SetVideoAxes(app);
     BlackMessages(app.ui);
-  } else if (args.event == Event::Commit && !LoopRunning(app) &&
-             !RefusedWhileLinkBusy(app, kTextLoopBusy)) {
+  } else if (args.event == Event::Commit && ReadyToStartLoop(app)) {
     SelectRamTarget(app);
     RunVideoTransfer(app);
   }

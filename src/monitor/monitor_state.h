@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "monitor/roll_constants.h"
@@ -14,6 +15,10 @@ namespace torix {
 
 struct MonitorState {
   int32_t maxMinShown = 0;  // 1 while the analog-output read-outs are shown
+  // The read-outs still show the frame before the sensor was lost.
+  bool readoutsStale = false;
+  // What the video loop's failed measurement exchange said about the sensor.
+  std::string linkLossText;
   // 100 cycles, oldest first (see roll_constants.h).
   std::array<double, kRollHistorySize> rollHistory{};
   // The same cycles on the longer time bases, and the one the user chose

@@ -19,6 +19,7 @@ inline constexpr const char* kTextRecorderStopped = "DATA-RECORDER STOPPED!";
 inline constexpr const char* kTextRecorderTimeout = "DATA-REC. ERROR - TIMEOUT!";
 inline constexpr const char* kTextRecorderFileError = "DATA-REC. ERROR - FILE!";
 inline constexpr const char* kTextStopTransferFirst = "Stop the data transfer before recording!";
+inline constexpr const char* kTextSendModeFirst = "Send the output mode to the sensor before recording!";
 inline constexpr uint32_t kRecorderBlue = 0x0066FF;
 inline constexpr int kMaxRecordSamples = 32000;
 // Interval a service engineer enters to reach the XFLASH write.

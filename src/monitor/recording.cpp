@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/app.h"
+#include "monitor/link_loss.h"
 #include "monitor/measurement_evaluation.h"
 #include "monitor/record_file.h"
 #include "monitor/recorder.h"
@@ -36,8 +37,21 @@ void SetDimmed(Platform& ui, const char* control, bool dimmed) {
   ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
 
+// Send, Get and Reset too: the recorder serves no requests, and an exchange
+// of theirs would take the frames a triggered recording waits for.
 void DimOtherOwners(Platform& ui, bool dimmed) {
-  for (const char* c : {"BTNRun", "BTNVideo", "ButtonTeach", kStartButton}) SetDimmed(ui, c, dimmed);
+  for (const char* c : {"BTNRun", "BTNVideo", "ButtonTeach", kStartButton, "BTNSend", "BTNGet",
+                        "ButtonReset"}) {
+    SetDimmed(ui, c, dimmed);
+  }
+}
+
+// A start that cannot go ahead says why in the recorder's own status field,
+// where the user pressed Start and where no loop writes over it.
+void RefuseStart(App& app, const char* text) {
+  app.ui.SetCtrlText(kStatus, text);
+  app.ui.SetCtrlAttr(kStatus, Attr::TextColor, kRed);
+  ShowStatus(app, text);
 }
 
 // False when the recording must not start: the user keeps the existing
@@ -100,10 +114,10 @@ void ShowEnd(App& app, Outcome outcome) {
 
 class Recording {
  public:
-  Recording(App& app, double intervalS, int sampleCount)
+  Recording(App& app, uint16_t mode, double intervalS, int sampleCount)
       : app_(app),
         ui_(app.ui),
-        mode_(app.params.set.rs232Mode),
+        mode_(mode),
         intervalS_(intervalS),
         limit_(std::min(sampleCount, kMaxRecordSamples)) {}
 
@@ -166,6 +180,7 @@ class Recording {
     const uint16_t length = std::min<uint16_t>(app_.session.lastHeader.length, kMeasurementFrameSize);
     app_.measurement = DecodeMeasurementFrame(app_.session.Payload(), length);
     EvaluateMeasurementFrame(app_);
+    MarkReadoutsStale(app_, false);
     if (!AppendSample()) return Outcome::FileFailed;
     return std::nullopt;
   }
@@ -177,6 +192,7 @@ class Recording {
     while (written_ < limit_ && TakeTriggeredFrame()) {
       lastSample_ = ui_.Timer();
       EvaluateMeasurementFrame(app_);
+      MarkReadoutsStale(app_, false);
       if (!AppendSample()) return Outcome::FileFailed;
       ui_.SetCtrlInt(kLamp, 1);  // flashes for a moment per trigger
       lampOn_ = true;
@@ -193,6 +209,7 @@ class Recording {
   }
 
   Outcome LinkLost() {
+    ReportLinkLoss(app_, DescribeLinkLoss(app_));
     ShowStatus(app_, ByTransport(app_, "Timeout RS232-Line!", "Timeout TCP-Server-error!"));
     app_.transfer.transferState = kTransferLinkFailed;
     return Outcome::LinkFailed;
@@ -275,18 +292,25 @@ void RunRecording(App& app) {
   // Only one owner of the link at a time: a loop's exchange may be waiting
   // for its reply right now.
   if (app.transfer.transferState == kTransferRunning || app.link.Busy()) {
-    ShowStatus(app, kTextStopTransferFirst);
+    RefuseStart(app, kTextStopTransferFirst);
+    return;
+  }
+  // The header must say how the samples were taken, and the sensor takes
+  // them the way its own mode says: a mode chosen but not sent would make
+  // the file lie about its interval.
+  const uint16_t mode = static_cast<uint16_t>(ui.GetCtrlInt("DROPrs232mode"));
+  if (app.params.sensorRs232Mode != mode) {
+    RefuseStart(app, kTextSendModeFirst);
     return;
   }
   if (!ConfirmOverwrite(app)) return;
   const Platform::DateTime start = ui.Now();
   ShowStart(app, start);
-  const uint16_t shownMode = static_cast<uint16_t>(ui.GetCtrlInt("DROPrs232mode"));
   const double interval = ui.GetCtrlDouble("NUMinctime");
   const int samples = ui.GetCtrlInt("NUMsample");
   app.recorder.running = true;
-  const Outcome outcome = WriteRecordHeader(app, shownMode, start)
-                              ? Recording(app, interval, samples).Run()
+  const Outcome outcome = WriteRecordHeader(app, mode, start)
+                              ? Recording(app, mode, interval, samples).Run()
                               : Outcome::FileFailed;
   app.recorder.running = false;
   ShowEnd(app, outcome);

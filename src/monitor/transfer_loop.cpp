@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "calib/calib_command.h"
+#include "monitor/link_loss.h"
 #include "monitor/measurement_evaluation.h"
 #include "monitor/measurement_statistics.h"
 #include "monitor/roll_graph.h"
@@ -21,6 +22,9 @@ constexpr uint32_t kRed = 0xFF0000;
 constexpr const char* kStatusLine = "statusLine";
 constexpr const char* kRs232Timeout = "Timeout RS232-Line!";
 constexpr const char* kTcpTimeout = "Timeout TCP-Server-error!";
+// How long the answer of a served request (a declined EEPROM write, a
+// failed send ...) stays in statusLine before the cycle texts come back.
+constexpr double kServedTextHoldS = 3.0;
 
 // Dimmed while a loop owns the link: they would start a loop or an exchange
 // of their own.
@@ -50,8 +54,10 @@ void SelectRamTarget(App& app) {
 
 namespace {
 
-// A dead link: the connection page to the front, the messages in red.
-void ShowLoopLinkFailure(App& app, const char* text) {
+// A dead link: the connection page to the front with a line on what
+// happened, the messages in red, the read-outs greyed.
+void ShowLoopLinkFailure(App& app, const char* text, const std::string& what) {
+  ReportLinkLoss(app, what);
   app.ui.SetActiveTabPage(kMainTab, kTabConnection);
   app.ui.SetCtrlAttr("connectionLog", Attr::TextColor, kRed);
   app.ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
@@ -59,11 +65,19 @@ void ShowLoopLinkFailure(App& app, const char* text) {
   app.transfer.transferState = kTransferLinkFailed;
 }
 
-// The arrow alternates so a running link is seen to be alive.
-void ShowCycleAlive(App& app, bool& leftArrow) {
+// The arrow alternates so a running link is seen to be alive; while the
+// answer of a served request is on show, the cycles leave it there.
+void ShowCycleAlive(App& app, bool& leftArrow, double holdUntilS) {
+  MarkReadoutsStale(app, false);
+  if (app.ui.Timer() < holdUntilS) return;
   ShowStatus(app, leftArrow ? "Transmission successful <---  Line Ok!"
                             : "Transmission successful  ---> Line Ok!");
   leftArrow = !leftArrow;
+}
+
+// Serves the requests; a served one's answer is held in view for a while.
+void ServeAndHoldAnswer(App& app, double& holdUntilS) {
+  if (ServePendingRequests(app)) holdUntilS = app.ui.Timer() + kServedTextHoldS;
 }
 
 // Only the bytes the reply carried; the rest of the profile is 0.
@@ -104,18 +118,19 @@ void RunMeasurementTransfer(App& app) {
   TransferState& t = app.transfer;
   t.transferState = kTransferRunning;
   bool leftArrow = false;
+  double holdUntilS = 0.0;
   do {
     if (app.link.Request(cmd::kMeasurement) != 1) {
       if (EndedByAbort(app)) break;
-      ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout));
+      ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout), DescribeLinkLoss(app));
       break;
     }
-    ShowCycleAlive(app, leftArrow);
+    ShowCycleAlive(app, leftArrow, holdUntilS);
     TakeMeasurementFrame(app);
     EvaluateMeasurementFrame(app);
     UpdateRollGraph(app);
     AddToStatistics(app);
-    ServePendingRequests(app);
+    ServeAndHoldAnswer(app, holdUntilS);
     if (app.session.abortRequested == 1) {
       t.transferState = kTransferIdle;
       break;
@@ -138,23 +153,25 @@ void RunVideoTransfer(App& app) {
   TransferState& t = app.transfer;
   t.transferState = kTransferRunning;
   bool leftArrow = false;
+  double holdUntilS = 0.0;
   do {
-    // A TCP user is never told of an RS-232 time-out.
+    // A TCP user is never told of an RS-232 time-out. A lost sensor is shown
+    // alike whichever of the two exchanges found it.
     if (FetchMeasurementFrame(app) != 1) {
       if (EndedByAbort(app)) break;
-      ui.SetCtrlText(kStatusLine, ByTransport(app, kRs232Timeout, kTcpTimeout));
-      t.transferState = kTransferLinkFailed;
+      ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout),
+                          app.monitor.linkLossText);
       break;
     }
     if (FetchVideoProfile(app) != 1) {
       if (EndedByAbort(app)) break;
-      ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout));
+      ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout), DescribeLinkLoss(app));
       break;
     }
-    ShowCycleAlive(app, leftArrow);
+    ShowCycleAlive(app, leftArrow, holdUntilS);
     EvaluateMeasurementFrame(app);
     DrawVideoCycle(app);
-    ServePendingRequests(app);
+    ServeAndHoldAnswer(app, holdUntilS);
     ui.ProcessSystemEvents();
   } while (t.transferState == kTransferRunning);
   EndTransfer(app);
@@ -162,6 +179,8 @@ void RunVideoTransfer(App& app) {
 
 int32_t FetchMeasurementFrame(App& app) {
   if (app.link.Request(cmd::kMeasurement) != 1) {
+    // Kept before the text below replaces the exchange's own.
+    app.monitor.linkLossText = DescribeLinkLoss(app);
     app.session.statusText = ByTransport(app, kRs232Timeout, "TCP-Server-error!");
     app.transfer.transferState = kTransferIdle;
     return -1;
@@ -194,8 +213,26 @@ void EndTransfer(App& app) {
   if (t.transferState == kTransferRunning) t.transferState = kTransferIdle;
 }
 
-void ServePendingRequests(App& app) {
+bool QueuedForRunningLoop(App& app, int32_t& flag) {
+  // A recording listens for frames the sensor sends by itself: an exchange
+  // of another feature would take them, and no loop would serve a request.
+  if (app.recorder.running) {
+    ShowStatus(app, "Data-Recorder active - stop the recording first!");
+    return true;
+  }
+  // Only a running loop serves requests: after a loop that lost the link a
+  // raised flag would wait for ever, so the action goes out now and fails
+  // with its own text if the sensor is still gone.
+  if (app.transfer.transferState != kTransferRunning) return false;
+  flag = 1;
+  return true;
+}
+
+bool ServePendingRequests(App& app) {
   TransferState& t = app.transfer;
+  const bool any = t.sendRequest == 1 || t.getRequest == 1 || t.teachRequest == 1 ||
+                   t.resetRequest == 1 || t.calibStartRequest == 1 || t.calibSaveRequest == 1 ||
+                   t.calibStopRequest == 1;
   if (t.sendRequest == 1) {
     SendParaToTarget(app, app.params.paraTarget);
     t.sendRequest = 0;
@@ -225,6 +262,7 @@ void ServePendingRequests(App& app) {
     t.calibStopRequest = 0;
     t.transferState = kTransferIdle;  // calibration over: the loop ends with this cycle
   }
+  return any;
 }
 
 }  // namespace torix

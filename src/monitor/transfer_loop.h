@@ -23,8 +23,14 @@ int32_t FetchMeasurementFrame(App& app);
 int32_t FetchVideoProfile(App& app);
 // The common end of both loops, and what Stop does when no loop runs.
 void EndTransfer(App& app);
-// The pending requests, in their fixed order.
-void ServePendingRequests(App& app);
+// The pending requests, in their fixed order; true when one was served.
+bool ServePendingRequests(App& app);
+// While a transfer loop runs, raises `flag` for it to serve after its next
+// frame and returns true. While the recorder owns the link (it serves no
+// requests) the action is refused with a text and true is returned. False:
+// nothing owns the link, the caller acts at once (and a dead link fails
+// with the action's own text).
+bool QueuedForRunningLoop(App& app, int32_t& flag);
 
 // RAM radio on, the others off: what the loops send and fetch goes to RAM.
 void SelectRamTarget(App& app);

@@ -21,6 +21,9 @@ struct TransferState {
   int32_t calibStartRequest = 0;
   int32_t calibSaveRequest = 0;
   int32_t calibStopRequest = 0;
+  // A loop or the recorder lost the sensor: the next Run or Video opens the
+  // link again with the settings it had and identifies the sensor first.
+  bool linkLost = false;
 };
 
 // A running loop ends at its next check once the state is idle.

@@ -23,6 +23,9 @@ inline constexpr double kSlopeToMm = 16384000.0;
 struct ParameterState {
   ParameterSet set;
   int32_t paraTarget = kTargetRam;
+  // The output mode of the set last sent to or read from the sensor: how it
+  // delivers its values now. -1 while no set has passed the link.
+  int32_t sensorRs232Mode = -1;
   std::string paraFilePath;  // parameter file chosen last (Send and Get share it)
   // Extra drop-down items and widened sliders for values the layout has no
   // place for.

@@ -19,6 +19,7 @@ int32_t SendParaFrame(App& app, int32_t target) {
   const auto bytes = EncodeParameterSet(app.params.set);
   app.link.BuildFrame(command, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
   const bool ok = app.link.ExchangeFrame(kHeaderSize + kParameterSetSize) == 1;
+  if (ok) app.params.sensorRs232Mode = app.params.set.rs232Mode;
   app.session.statusText = ok ? "Transmission successful - Line Ok!" : "Transmission error [SEND]!";
   ShowStatus(app);
   return ok ? 1 : -1;
@@ -38,6 +39,8 @@ void ReceiveParaFrame(App& app, int32_t target) {
       return;
     }
     app.params.set = DecodeParameterSet(app.session.Payload());
+    // As the sensor holds it, before any repair for the controls.
+    app.params.sensorRs232Mode = app.params.set.rs232Mode;
     app.session.statusText = "Parameter-frame received! - Line Ok!";
 
     // The AUTO threshold lives in the sensor; show the curve it stores. Not

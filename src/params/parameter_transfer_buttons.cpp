@@ -2,6 +2,7 @@
 #include "app/app.h"
 #include "app/callback_registry.h"
 #include "app/context_help.h"
+#include "monitor/transfer_loop.h"
 #include "params/eeprom_write.h"
 #include "params/para_gui.h"
 #include "params/parameter_file.h"
@@ -65,10 +66,7 @@ void SendProcedure(App& app) {
     SaveParaFile(app);
     return;
   }
-  if (app.transfer.transferState != kTransferIdle) {
-    app.transfer.sendRequest = 1;
-    return;
-  }
+  if (QueuedForRunningLoop(app, app.transfer.sendRequest)) return;
   if (RefusedWhileLinkBusy(app, "Link busy - parameter-frame not sent!")) return;
   SendParaToTarget(app, target);
   app.transfer.sendRequest = 0;
@@ -77,10 +75,7 @@ void SendProcedure(App& app) {
 void GetProcedure(App& app) {
   const int32_t target = app.params.paraTarget;
   if (target == kTargetFile && !LoadParaFile(app)) return;
-  if (app.transfer.transferState != kTransferIdle) {
-    app.transfer.getRequest = 1;
-    return;
-  }
+  if (QueuedForRunningLoop(app, app.transfer.getRequest)) return;
   // Showing a loaded file needs no exchange.
   if (target != kTargetFile &&
       RefusedWhileLinkBusy(app, "Link busy - parameter-frame not received!")) {

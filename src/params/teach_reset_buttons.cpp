@@ -4,26 +4,26 @@
 #include "app/app.h"
 #include "app/callback_registry.h"
 #include "app/context_help.h"
+#include "monitor/transfer_loop.h"
 #include "params/parameter_controls.h"
 #include "params/teach_reset.h"
 
 namespace torix {
 namespace {
 
-// The press raises the request before the commit arrives, so a loop cycle
-// that falls between press and release already teaches.
+// While a loop runs the press raises the request before the commit
+// arrives, so a loop cycle that falls between press and release already
+// teaches. Without a loop nothing would serve it: a press dragged off the
+// button must not leave a teach behind for the next Run.
 int CC_ButtonTeach(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   TransferState& t = app.transfer;
   switch (args.event) {
     case Event::LeftButtonDown:
-      t.teachRequest = 1;
+      if (t.transferState == kTransferRunning && !app.recorder.running) t.teachRequest = 1;
       break;
     case Event::Commit:
-      if (t.transferState != kTransferIdle) {
-        t.teachRequest = 1;
-        break;
-      }
+      if (QueuedForRunningLoop(app, t.teachRequest)) break;
       if (!RefusedWhileLinkBusy(app, "Link busy - setpoint not taught!")) TeachSetpoint(app);
       t.teachRequest = 0;
       break;
@@ -36,10 +36,7 @@ int CC_ButtonTeach(App& app, const CallbackArgs& args) {
 int CC_ButtonReset(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
   TransferState& t = app.transfer;
-  if (t.transferState != kTransferIdle) {
-    t.resetRequest = 1;
-    return 0;
-  }
+  if (QueuedForRunningLoop(app, t.resetRequest)) return 0;
   if (!RefusedWhileLinkBusy(app, "Link busy - outputs not reset!")) ResetOutputs(app);
   t.resetRequest = 0;
   return 0;

@@ -112,6 +112,7 @@ int32_t RecordTimed(LinkRig& r) {
   std::filesystem::remove(RecordPath());
   r.app.recorder.recordFilePath = RecordPath().string();
   r.ui.SetCtrlInt("DROPrs232mode", 0);
+  r.app.params.sensorRs232Mode = 0;
   r.ui.SetCtrlInt("NUMsample", 3);
   r.ui.SetCtrlDouble("NUMinctime", 0.1);
   RunRecording(r.app);
@@ -152,6 +153,7 @@ void PrepareTriggered(LinkRig& r) {
   r.sensor.Config().triggerPeriodS = 0.1;
   r.sensor.Config().ram.rs232Mode = 1;
   r.app.params.set.rs232Mode = 1;
+  r.app.params.sensorRs232Mode = 1;
   r.ui.SetCtrlInt("DROPrs232mode", 1);
 }
 

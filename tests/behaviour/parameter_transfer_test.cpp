@@ -336,12 +336,13 @@ TEST(ParameterTransfer, EepromSendSendsNothingWhenNothingChangesOrTheReadFails) 
 
 // ---------------------------------------------------------------- while a loop owns the link
 
+// (After a loop that lost the link nothing would serve them: the buttons
+// then act at once, see the lost-sensor tests.)
 TEST(ParameterTransfer, RequestsAreRaisedWhileALoopRunsAndClearedByAnIdlePress) {
-  for (const int32_t loopState : {kTransferRunning, kTransferLinkFailed}) {
-    SCOPED_TRACE(loopState);
+  {
     ParaRig rig;
     rig.SetRadio("RBTEeprom", 1);
-    rig.app.transfer.transferState = loopState;
+    rig.app.transfer.transferState = kTransferRunning;
     rig.ui.SetCtrlInt("SLIDEpower", 600);
     rig.ui.Click("BTNSend");
     rig.ui.Click("BTNGet");

@@ -72,6 +72,8 @@ struct RecorderRig {
     app.session.comPort = 1;
     app.session.serialOpen = OpenSerialLink(app, 1, 4);
     ParaToGui(app);
+    // As after the identification, which reads the sensor's set.
+    app.params.sensorRs232Mode = app.params.set.rs232Mode;
     ShowRecorderDefaults(app);
     ui.SetRunningNow({2016, 3, 17, 12, 0, 0});
     ui.SetCtrlInt("NUMsample", 3);
@@ -96,6 +98,7 @@ struct RecorderRig {
     sensor.Config().triggerPeriodS = periodS;
     sensor.Config().ram.rs232Mode = 1;
     app.params.set.rs232Mode = 1;
+    app.params.sensorRs232Mode = 1;
     ui.SetCtrlInt("DROPrs232mode", 1);
   }
 

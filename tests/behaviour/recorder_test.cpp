@@ -113,6 +113,47 @@ TEST(Recorder, LinkFailureEndsTheRecordingAndKeepsTheLines) {
   EXPECT_EQ(rig.RecorderColour(), kRed);
   EXPECT_EQ(rig.Status(), "Data-Recorder error - rs232 timeout!");
   EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  // The connection log says what happened, and the read-outs are no longer the sensor's.
+  const std::vector<std::string> log = rig.ui.TextBoxLines("connectionLog");
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log.back().ends_with(" No answer from the sensor for 1.5 s")) << log.back();
+  EXPECT_TRUE(rig.Dimmed("measValuePixelDisplay"));
+  EXPECT_TRUE(rig.app.transfer.linkLost);
+}
+
+TEST(Recorder, SendGetAndResetAreDimmedWhileRecording) {
+  RecorderRig rig;
+  const char* buttons[] = {"BTNSend", "BTNGet", "ButtonReset"};
+  std::vector<bool> during;
+  rig.ui.Post([&] {
+    for (const char* b : buttons) during.push_back(rig.Dimmed(b));
+  }, 0.5);
+  rig.ui.Click("CBTNStartRecord");
+  EXPECT_EQ(during, std::vector<bool>(3, true));
+  for (const char* b : buttons) EXPECT_FALSE(rig.Dimmed(b)) << b;
+}
+
+// The header tells how the samples were taken, and the sensor takes them as
+// its own mode says: a mode chosen but not sent is refused.
+TEST(Recorder, StartRefusedUntilTheSensorHasTheModeShown) {
+  RecorderRig rig;
+  rig.sensor.Config().triggerPeriodS = 0.1;
+  rig.ui.SetCtrlInt("DROPrs232mode", 1);
+  rig.ui.Fire("DROPrs232mode", Event::ValueChanged);
+  rig.ui.Click("CBTNStartRecord");
+  EXPECT_EQ(rig.RecorderStatus(), "Send the output mode to the sensor before recording!");
+  EXPECT_EQ(rig.RecorderColour(), kRed);
+  EXPECT_FALSE(std::filesystem::exists(rig.RecordPath()));
+  EXPECT_EQ(rig.Requests(0x08), 0u);
+
+  rig.ui.Click("BTNSend");  // RAM
+  ASSERT_EQ(rig.sensor.Config().ram.rs232Mode, 1);
+  rig.ui.Click("CBTNStartRecord");
+  EXPECT_EQ(rig.RecorderStatus(), kTextRecorderCompleted);
+  EXPECT_NE(rig.Record().find("TIME-INCREMENT[s]:\t0\r\n"), std::string::npos);
+  // Triggered: the sensor sent the samples, nobody asked for them.
+  EXPECT_EQ(rig.Requests(0x08), 0u);
+  EXPECT_EQ(rig.DataLines().size(), 3u);
 }
 
 // Frames of other commands, noise and damaged frames between the sensor's
@@ -325,6 +366,19 @@ TEST(Recorder, FullDiskLeavesOnlyWholeLines) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8 + 2) << text;
   EXPECT_TRUE(text.ends_with(std::string(kStillLine) + "\r\n")) << text;
   std::filesystem::remove(file);
+}
+
+// The loop writes statusLine every cycle; the refusal stays where Start was pressed.
+TEST(Recorder, RefusalDuringRunStaysInView) {
+  RecorderRig rig;
+  std::string shown;
+  rig.ui.Post([&] { rig.ui.Click("CBTNStartRecord"); }, 0.05);
+  rig.ui.Post([&] { shown = rig.RecorderStatus(); }, 0.5);
+  rig.ui.PostFire("BTNStop", Event::LeftButtonDown, 0, 0, 0.6);
+  rig.ui.Click("BTNRun");
+  EXPECT_EQ(shown, "Stop the data transfer before recording!");
+  EXPECT_EQ(rig.RecorderColour(), kRed);
+  EXPECT_FALSE(std::filesystem::exists(rig.RecordPath()));
 }
 
 TEST(Recorder, RefusedWhileATransferLoopRuns) {

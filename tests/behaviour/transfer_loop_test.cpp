@@ -195,6 +195,24 @@ TEST(TransferLoop, SendDuringTheLoopGoesOutNextCycleToTheTargetChosenThen) {
   }
 }
 
+// The answer of a request the loop served stays readable for a while
+// before the cycle texts come back.
+TEST(TransferLoop, TheAnswerOfAServedRequestStaysInView) {
+  LoopRig rig;
+  rig.ui.QueueConfirm(0);  // the EEPROM write is declined
+  rig.ui.Post([&] { rig.SetRadio("RBTEeprom", 1); rig.ui.SetCtrlInt("SLIDEpower", 600); }, 0.01);
+  rig.Press("BTNSend", 0.011);
+  std::string soon, later, after;
+  rig.ui.Post([&] { soon = rig.Status(); }, 0.1);
+  rig.ui.Post([&] { later = rig.Status(); }, 2.5);
+  rig.ui.Post([&] { after = rig.Status(); }, 3.5);
+  rig.Press("BTNStop", 3.6);
+  rig.Run();
+  EXPECT_EQ(soon, "Parameter not sent to EEPROM!");
+  EXPECT_EQ(later, "Parameter not sent to EEPROM!");
+  EXPECT_TRUE(after == kRight || after == kLeft) << after;
+}
+
 TEST(TransferLoop, PendingRequestsAreServedInTheirOrder) {
   LoopRig rig;
   TransferState& t = rig.app.transfer;
@@ -272,7 +290,7 @@ TEST(TransferLoop, VideoDrawsTheProfileAndAShortReplyLeavesZeros) {
   EXPECT_EQ(rig.Status(), kStopped);
 }
 
-TEST(TransferLoop, VideoLoopEndsOnAFailedMeasurementWithoutTheConnectionPage) {
+TEST(TransferLoop, VideoLoopLosingTheSensorOnItsMeasurementShowsTheConnectionPage) {
   for (const bool tcp : {false, true}) {
     SCOPED_TRACE(tcp ? "tcp" : "rs232");
     LoopRig rig;
@@ -287,7 +305,9 @@ TEST(TransferLoop, VideoLoopEndsOnAFailedMeasurementWithoutTheConnectionPage) {
     rig.sensor.Config().scriptedFaults.push_back(sim::Fault::NoReply);
     rig.Video();
     EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
-    EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabLight);
+    EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
+    EXPECT_EQ(rig.TextColour("statusLine"), 0xFF0000u);
+    EXPECT_EQ(rig.TextColour("connectionLog"), 0xFF0000u);
     // The failure names the transport the link really uses.
     EXPECT_EQ(rig.Status(), tcp ? "Timeout TCP-Server-error!" : "Timeout RS232 Line!");
   }

@@ -1,0 +1,28 @@
+// What the program does when a loop or the recorder loses the sensor: one
+// line in the connection log saying what happened and when, and the
+// measurement read-outs greyed until a good frame comes again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace torix {
+
+struct App;
+
+// What the failed exchange tells about the sensor, in the user's words.
+// `exchangeText` is the exchange's own status text ("TIMEOUT!" ...).
+std::string DescribeLinkLoss(uint16_t transportKind, int32_t tcpConnected,
+                             const std::string& exchangeText);
+// The same, for the exchange that just failed.
+std::string DescribeLinkLoss(const App& app);
+
+// Appends "HH:MM:SS <what>" to connectionLog, greys the read-outs and
+// remembers that the next Run or Video has to find the sensor again.
+void ReportLinkLoss(App& app, const std::string& what);
+
+// Greys (or restores) the measurement read-outs; cheap when nothing changes,
+// so a loop may call it every cycle.
+void MarkReadoutsStale(App& app, bool stale);
+
+}  // namespace torix

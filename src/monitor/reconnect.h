@@ -1,0 +1,21 @@
+// Finding a lost sensor again when the user asks for live values: Run or
+// Video opens the link anew with the settings it had, identifies the sensor
+// and only then starts its loop. Nothing reconnects on its own.
+#pragma once
+
+#include <cstdint>
+
+namespace torix {
+
+struct App;
+
+// True when the next loop must open the link first: a loop or the recorder
+// lost the sensor, or the sensor closed the network connection meanwhile.
+bool NeedsReconnect(const App& app);
+
+// Re-opens the link with its stored transport, port, baud rate or address,
+// then identifies the sensor. 1 when the sensor answers and is accepted;
+// otherwise the connection page is in front with the reason, in red.
+int32_t ReconnectLostSensor(App& app);
+
+}  // namespace torix
