@@ -105,7 +105,7 @@ void RunMeasurementTransfer(App& app) {
   t.transferState = kTransferRunning;
   bool leftArrow = false;
   do {
-    if (app.link.Request(cmd::kMeasurement) != 1) {
+    if (app.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize) != 1) {
       if (EndedByAbort(app)) break;
       ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout));
       break;
@@ -161,7 +161,7 @@ void RunVideoTransfer(App& app) {
 }
 
 int32_t FetchMeasurementFrame(App& app) {
-  if (app.link.Request(cmd::kMeasurement) != 1) {
+  if (app.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize) != 1) {
     app.session.statusText = ByTransport(app, kRs232Timeout, "TCP-Server-error!");
     app.transfer.transferState = kTransferIdle;
     return -1;

@@ -65,6 +65,7 @@ void SendProcedure(App& app) {
     SaveParaFile(app);
     return;
   }
+  if (RefusedUntilParaRead(app)) return;
   if (app.transfer.transferState != kTransferIdle) {
     app.transfer.sendRequest = 1;
     return;
