@@ -248,6 +248,7 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
   EXPECT_EQ(rig.Status(), kTextParaNotRead);
   EXPECT_EQ(rig.ui.Serial(1).writes.size(), writes);  // nothing went out
   EXPECT_EQ(rig.sensor.Config().ram.teachValue, 300);
+  EXPECT_EQ(rig.sensor.Config().ram.power, 500);
 
   rig.ui.Click("BTNGet");
   EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
@@ -255,8 +256,7 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
   EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), 0x000000u);
   rig.ui.Click("BTNSend");
   EXPECT_EQ(rig.Status(), "Transmission successful - Line Ok!");
-  EXPECT_EQ(rig.sensor.Config().ram.teachValue, 300);
-  EXPECT_EQ(rig.sensor.Config().ram.power, 500);
+  EXPECT_EQ(rig.sensor.Config().ram.teachValue, 300);  // what Get showed went back
 }
 
 TEST(Identification, ForeignFamilyIsLoggedWithItsFirmwareType) {

@@ -99,7 +99,9 @@ TEST_F(StartupTest, AFailedConnectionIsShownAsAFailure) {
     platform.SetTcpConnectResult("10.0.0.7", 5000, tcp_error::kFailedToConnect);
     ASSERT_EQ(StartUp(program, callbacks, {}), 0);
     const std::string text = platform.GetCtrlText("statusLine");
-    if (!c.text.empty()) EXPECT_EQ(text, c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(text, c.text);
+    }
     EXPECT_EQ(platform.TextBoxLines("connectionLog").back(), text);
     EXPECT_EQ(platform.GetCtrlAttr("statusLine", Attr::TextColor), 0xFF0000);
     EXPECT_EQ(platform.GetCtrlAttr("connectionLog", Attr::TextColor), 0xFF0000);
