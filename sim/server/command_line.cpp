@@ -126,6 +126,14 @@ const std::map<std::string, ValueOption>& ValueOptions() {
       {"--trigger-period", {"seconds 0.001..3600", [](const std::string& v, CommandLine& c) {
          return ToDouble(v, 0.001, 3600.0, c.config.triggerPeriodS);
        }}},
+      {"--rs232-mode", {"an output mode 0..4", [](const std::string& v, CommandLine& c) {
+         long n = 0;
+         if (!ToLong(v, 0, 4, n)) return false;
+         // RAM and EEPROM alike, as after a power-on with this mode stored.
+         c.config.ram.rs232Mode = static_cast<uint16_t>(n);
+         c.config.eeprom.rs232Mode = static_cast<uint16_t>(n);
+         return true;
+       }}},
       {"--object-period", {"seconds 0..3600 (0 = still)", [](const std::string& v, CommandLine& c) {
          return ToDouble(v, 0.0, 3600.0, c.config.objectPeriodS);
        }}},
@@ -203,6 +211,7 @@ std::string UsageText() {
          "  --video-range N       256 or 1024 (default 1024)\n"
          "Scene:\n"
          "  --trigger-period S    IN0 trigger period for triggered frames (default 0.1)\n"
+         "  --rs232-mode N        output mode at power-on (default 0; 1 = a frame per IN0 trigger)\n"
          "  --object-period S     period of the object's swing (default 8; 0 = still)\n"
          "  --amplitude PX        swing of the object in pixels (default 150)\n"
          "  --noise X             noise as a fraction of full scale (default 0.01)\n"

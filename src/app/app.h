@@ -76,4 +76,13 @@ inline bool RefusedWhileLinkBusy(App& app, const char* text) {
   return true;
 }
 
+// A button that needs the sensor, pressed while no link is open, says so at
+// once (in the link's own words) instead of waiting out a time-out on a port
+// that is not there. True when refused.
+inline bool RefusedWithoutLink(App& app) {
+  if (LinkOpen(app.session)) return false;
+  ShowStatus(app, ByTransport(app, "Port is not open", "NoConnectionEstablished"));
+  return true;
+}
+
 }  // namespace torix

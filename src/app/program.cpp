@@ -65,6 +65,9 @@ bool OpenStoredLink(App& app) {
     s.tcpConnected = result;
   }
   bool identified = false;
+  // No link, no sensor: the refresh shows it as the link fault, as after a
+  // failed Connect.
+  if (result != 1) app.identity.sensorUnusable = 1;
   // A window closed while the link opened wants no identification; its
   // abort must stand so that every wait ends at once.
   if (result == 1 && !app.closing) {
@@ -84,9 +87,24 @@ void ShowVideoFullScale(App& app) {
   app.ui.RefreshGraph("GRAPHVideo");
 }
 
+// The buttons that talk to the sensor. While the start-up connects they
+// wait with the connection page in front, where the link's messages appear:
+// nothing may look ready before the sensor is known.
+constexpr const char* kStartUpSensorButtons[] = {"BTNRun",      "BTNVideo",    "BTNSend",
+                                                 "BTNGet",      "ButtonReset", "ButtonTeach",
+                                                 "CBTNStartRecord"};
+
+void ShowConnecting(App& app, bool connecting) {
+  for (const char* button : kStartUpSensorButtons) {
+    app.ui.SetCtrlAttr(button, Attr::Dimmed, connecting ? 1 : 0);
+  }
+  if (connecting) app.ui.SetActiveTabPage(kMainTab, kTabConnection);
+}
+
 // The page, the graphs and the controls as the link and the sensor leave them.
 void ShowStartState(App& app, bool identified) {
   ShowVideoFullScale(app);
+  ShowConnecting(app, false);
   app.ui.SetActiveTabPage(kMainTab, identified ? kTabEvaluation : kTabConnection);
   RefreshDependentControls(app);
 }
@@ -248,6 +266,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   ui.DisplayPanel(app.panels.mainPanel);
   ui.SetActivePanel(app.panels.mainPanel);
   ui.SetActiveCtrl("BTNStop");
+  ShowConnecting(app, true);
 
   const bool identified = OpenStoredLink(app);
   // Closed meanwhile: the run ends without touching the window again.

@@ -77,6 +77,9 @@ IniText ComposeHwInfoIni(const std::string& firmwareInfo,
 }
 
 void GenerateHwInfoFile(App& app) {
+  // The file documents the sensor's parameter set: one never read from it
+  // would be recorded as the sensor's own.
+  if (RefusedUntilParaRead(app)) return;
   // A shorter block would be written to the file with the zeros of the
   // cleared buffer in place of the sensor's data.
   if (app.link.Request(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard) != 1 ||

@@ -12,6 +12,7 @@
 #include "monitor/recorder.h"
 #include "monitor/transfer_loop.h"
 #include "monitor/video_graph.h"
+#include "params/parameter_transfer.h"
 #include "params/teach_reset.h"
 #include "platform/file_access.h"
 
@@ -22,6 +23,15 @@ constexpr uint16_t kTimedOutputMode = 0;      // STATIC(REC)
 constexpr uint16_t kTriggeredOutputMode = 1;  // EXT-IN0-L/H
 
 bool Interrupted(App& app) { return app.session.abortRequested == 1; }
+
+// The verdicts, the threshold in use and the output mode come from the
+// sensor's parameter set; without it they would be the program's start
+// values passed off as the sensor's.
+bool ParaSetMissing(App& app, CliIo& io) {
+  if (app.params.sensorSetRead) return false;
+  Fail(io, kTextParaNotRead);
+  return true;
+}
 
 // Sleeps on the event source until the deadline; false when Ctrl+C came first.
 bool WaitUntil(App& app, double deadline) {
@@ -67,6 +77,7 @@ int RecordingResult(App& app, const std::string& file, CliIo& io) {
 }  // namespace
 
 int Measure(App& app, const CliOptions& o, CliIo& io) {
+  if (ParaSetMissing(app, io)) return kExitFailure;
   const long count = o.count.value_or(0);  // 0: until Ctrl+C
   const double interval = o.interval.value_or(0.0);
   const double start = app.ui.Timer();
@@ -83,6 +94,7 @@ int Measure(App& app, const CliOptions& o, CliIo& io) {
 }
 
 int Video(App& app, const CliOptions&, CliIo& io) {
+  if (ParaSetMissing(app, io)) return kExitFailure;
   if (FetchVideoProfile(app) != 1) return Fail(io, app.session.statusText);
   const VideoTable& samples = app.params.videoSamples;
   const SampleTable& threshold = ThresholdInUse(app);
@@ -96,6 +108,7 @@ int Video(App& app, const CliOptions&, CliIo& io) {
 }
 
 int Record(App& app, const CliOptions& o, CliIo& io) {
+  if (ParaSetMissing(app, io)) return kExitFailure;
   // The sensor sends triggered frames only in its trigger output mode, and
   // answers timed requests only in the static one: the set it holds decides.
   const uint16_t mode = o.triggered ? kTriggeredOutputMode : kTimedOutputMode;

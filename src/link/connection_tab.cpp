@@ -13,6 +13,7 @@
 #include "link/host_address.h"
 #include "link/identification.h"
 #include "link/serial_port_list.h"
+#include "params/parameter_transfer.h"
 
 namespace torix {
 namespace {
@@ -108,6 +109,9 @@ int32_t OpenAndIdentify(App& app) {
     SetDimmed(ui, kConnect, false);
     SetDimmed(ui, kAccept, true);
     app.identity.sensorUnusable = 1;
+    // A link that did not open is a failure like a refused sensor: red,
+    // and the sensor buttons dimmed.
+    ShowLinkFault(app, 1);
     return 0;
   }
   // A refused sensor has been reported and marked by the identification. A
@@ -273,7 +277,7 @@ int CC_CBTNAcceptComSetting(App& app, const CallbackArgs& args) {
 int CC_CBTNGenerateHWInfoFile(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::LeftButtonDown) StopTransfer(app.transfer);
-  if (args.event == Event::Commit &&
+  if (args.event == Event::Commit && !RefusedWithoutLink(app) &&
       !RefusedWhileLinkBusy(app, "Link busy - HW-info-file not read!")) {
     GenerateHwInfoFile(app);
   }

@@ -18,6 +18,13 @@ int32_t Link::Request(uint8_t command, uint16_t parameter, const uint8_t* data, 
   return ExchangeFrame(static_cast<uint16_t>(kHeaderSize + s_.lastHeader.length));
 }
 
+int32_t Link::RequestAtLeast(uint8_t command, uint16_t minLength) {
+  if (Request(command) != 1) return -1;
+  if (s_.lastHeader.length >= minLength) return 1;
+  s_.statusText = kTextBadData;
+  return -1;
+}
+
 int32_t Link::ExchangeFrame(uint16_t count) {
   if (busy_) return -1;
   struct BusyScope {
@@ -25,6 +32,7 @@ int32_t Link::ExchangeFrame(uint16_t count) {
     explicit BusyScope(bool& f) : flag(f) { flag = true; }
     ~BusyScope() { flag = false; }
   } busy(busy_);
+  lastTimedOut_ = false;
   count = static_cast<uint16_t>(std::min<size_t>(count, kFrameBufferSize));
   std::memset(s_.receiveBuffer.data(), 0, s_.receiveBuffer.size());
   if (s_.transportKind == kRs232) {
@@ -78,6 +86,7 @@ int Link::ReadSerial(size_t offset, size_t count) {
 }
 
 int32_t Link::FailWithStatus(bool timedOut, int comStatus) {
+  lastTimedOut_ = timedOut;
   if (timedOut) s_.statusText = kTextTimeout;
   if (comStatus & com_status::kInputLost) s_.statusText += kTextInputLost;
   if (comStatus & com_status::kParity) s_.statusText += kTextParity;
@@ -87,28 +96,72 @@ int32_t Link::FailWithStatus(bool timedOut, int comStatus) {
 
 int32_t Link::ReceiveHeader() {
   const bool serial = s_.transportKind == kRs232;
-  const WaitResult wait = WaitForBytes(kHeaderSize, serial ? kReplyTimeoutS : kTcpWaitS);
-  if (wait == WaitResult::Aborted) return -1;
-  const bool timedOut = wait == WaitResult::TimedOut;
-  const int status = serial ? ReadSerial(0, kHeaderSize) : 0;
-  if (timedOut || status > 0) return FailWithStatus(timedOut, status);
+  const double deadline = platform_.Timer() + (serial ? kReplyTimeoutS : kTcpWaitS);
+  // lastHeader holds the frame sent until a valid reply header replaces it.
+  const bool skipTriggered = s_.lastHeader.command != cmd::kTriggeredMeasurement;
+  for (;;) {
+    const WaitResult wait = WaitForBytes(kHeaderSize, RemainingUntil(deadline));
+    if (wait == WaitResult::Aborted) return -1;
+    const bool timedOut = wait == WaitResult::TimedOut;
+    const int status = serial ? ReadSerial(0, kHeaderSize) : 0;
+    if (timedOut || status > 0) return FailWithStatus(timedOut, status);
 
-  const auto header = CheckHeader(s_.receiveBuffer.data());
-  // A length beyond the receive buffer can never be read safely: refuse the
-  // reply as a broken header instead of waiting for it.
-  if (!header || header->length > kMaxPayload) {
-    s_.statusText = kTextBadHeader;
-    return -1;
+    const auto header = CheckHeader(s_.receiveBuffer.data());
+    // A length beyond the receive buffer can never be read safely: refuse the
+    // reply as a broken header instead of waiting for it.
+    if (!header || header->length > kMaxPayload) {
+      s_.statusText = kTextBadHeader;
+      return -1;
+    }
+    // A sensor in its triggered output mode sends a measurement frame at each
+    // trigger, asked or not; one may come just before the reply. It is nobody's
+    // reply: drop it whole and wait on for the reply within the same time.
+    if (skipTriggered && header->command == cmd::kTriggeredMeasurement) {
+      const int32_t skipped = SkipUnaskedFrame(header->length, deadline);
+      if (skipped != 1) return skipped;
+      continue;
+    }
+    s_.lastHeader.command = header->command;
+    s_.lastHeader.parameter = header->parameter;
+    s_.lastHeader.length = header->length;
+    s_.lastHeader.payloadCrc = header->payloadCrc;
+
+    if (header->command == cmd::kErrorReply) {
+      if (header->parameter == cmd::kErrorInvalidCommand) s_.statusText = kTextInvalidOrder;
+      if (header->parameter == cmd::kErrorCommunication) s_.statusText = kTextReduceBaud;
+      return -1;
+    }
+    return 1;
   }
-  s_.lastHeader.command = header->command;
-  s_.lastHeader.parameter = header->parameter;
-  s_.lastHeader.length = header->length;
-  s_.lastHeader.payloadCrc = header->payloadCrc;
+}
 
-  if (header->command == cmd::kErrorReply) {
-    if (header->parameter == cmd::kErrorInvalidCommand) s_.statusText = kTextInvalidOrder;
-    if (header->parameter == cmd::kErrorCommunication) s_.statusText = kTextReduceBaud;
-    return -1;
+double Link::RemainingUntil(double deadline) {
+  return std::max(0.0, deadline - platform_.Timer());
+}
+
+int32_t Link::SkipUnaskedFrame(uint16_t payloadLength, double deadline) {
+  const bool serial = s_.transportKind == kRs232;
+  const size_t frameSize = kHeaderSize + payloadLength;
+  // On RS-232 the header has left the queue already; on TCP the whole frame
+  // sits at the front of the receive buffer.
+  const uint32_t needed = serial ? payloadLength : static_cast<uint32_t>(frameSize);
+  if (needed > 0) {
+    const WaitResult wait = WaitForBytes(needed, RemainingUntil(deadline));
+    if (wait == WaitResult::Aborted) return -1;
+    const bool timedOut = wait == WaitResult::TimedOut;
+    const int status = serial ? ReadSerial(kHeaderSize, payloadLength) : 0;
+    if (timedOut || status > 0) return FailWithStatus(timedOut, status);
+  }
+  uint8_t* buffer = s_.receiveBuffer.data();
+  if (serial) {
+    std::memset(buffer, 0, frameSize);
+  } else {
+    // What came after the frame moves to the front; the bytes it leaves are
+    // cleared again, so a short reply still reads zeros beyond its end.
+    const size_t held = std::min<size_t>(s_.bytesAvailable, kFrameBufferSize);
+    std::memmove(buffer, buffer + frameSize, held - frameSize);
+    std::memset(buffer + held - frameSize, 0, frameSize);
+    s_.bytesAvailable = static_cast<uint32_t>(held - frameSize);
   }
   return 1;
 }

@@ -41,6 +41,11 @@ class Link {
   // BuildFrame + ExchangeFrame for the common request forms.
   int32_t Request(uint8_t command, uint16_t parameter = 0, const uint8_t* data = nullptr,
                   uint16_t length = 0);
+  // A header-only request whose reply must carry at least `minLength`
+  // payload bytes: a shorter one, however valid its checksum, is a damaged
+  // frame and fails the exchange (the cleared buffer would pass its missing
+  // bytes off as zeros).
+  int32_t RequestAtLeast(uint8_t command, uint16_t minLength);
 
   // True while an exchange waits for its reply, or while a connection is
   // opened and its sensor identified. The waits run callbacks, and none of
@@ -69,6 +74,10 @@ class Link {
     bool outer_;
   };
 
+  // The last exchange failed because fewer bytes than it waited for came in
+  // time (nothing at all, or a part of the frame).
+  bool LastTimedOut() const { return lastTimedOut_; }
+
   LinkSession& Session() { return s_; }
   Platform& Ui() { return platform_; }
 
@@ -79,10 +88,16 @@ class Link {
   // RS-232 after a wait: reads the status word and `count` bytes to `offset`.
   int ReadSerial(size_t offset, size_t count);
   int32_t FailWithStatus(bool timedOut, int comStatus);
+  // Seconds left until `deadline`, never negative.
+  double RemainingUntil(double deadline);
+  // Reads and drops an unasked frame whose valid header is in receiveBuffer:
+  // 1, or -1 when its payload did not come in time or the wait was aborted.
+  int32_t SkipUnaskedFrame(uint16_t payloadLength, double deadline);
 
   Platform& platform_;
   LinkSession& s_;
   bool busy_ = false;
+  bool lastTimedOut_ = false;
   bool connecting_ = false;
 };
 

@@ -18,6 +18,10 @@ namespace {
 constexpr const char* kStatusLine = "statusLine";
 constexpr const char* kConnectionLog = "connectionLog";
 constexpr const char* kPopupTitle = "Attention !!!";
+constexpr uint32_t kRed = 0xFF0000;
+// A sensor that sends nothing back, by transport.
+constexpr const char* kTextTimeoutRs232 = "Timeout RS232-Line!";
+constexpr const char* kTextTimeoutTcp = "Timeout TCP-Server-error!";
 
 constexpr SensorFamily kForeignFamilies[] = {
     {"TORIX-RL", 1,
@@ -163,7 +167,10 @@ int32_t CheckEcho(App& app) {
     s.statusText = "Echo Check - Line Ok!";
     result = 1;
   } else {
-    s.statusText = "read error - not sync byte 0x55!";
+    // Nothing (or too little) in time is a sensor that does not answer;
+    // bytes that make no header are a line that is not in sync.
+    s.statusText = app.link.LastTimedOut() ? ByTransport(app, kTextTimeoutRs232, kTextTimeoutTcp)
+                                           : "read error - not sync byte 0x55!";
     result = 0;
   }
   ReportLinkStatus(app);
@@ -224,9 +231,12 @@ int32_t RunIdentification(App& app, std::string& log) {
   IdentityState& id = app.identity;
   Platform& ui = app.ui;
 
+  // Whatever the controls show came from no sensor on this link yet.
+  app.params.sensorSetRead = false;
   if (CheckEcho(app) != 1) {
     ui.SetActiveTabPage(kMainTab, kTabConnection);
-    log = s.statusText;
+    // The echo step has logged its text already.
+    log.clear();
     ui.SetCtrlAttr("CBTNAcceptComSetting", Attr::Dimmed, 1);
     ShowLinkFault(app, 1);
     id.sensorUnusable = 1;
@@ -292,10 +302,19 @@ int32_t RunIdentification(App& app, std::string& log) {
                     calib.record.fieldSizeUm / 1000.0, calib.record.objectDistanceUm / 1000.0);
 
   ReceiveParaFrame(app, kTargetRam);
+  const std::string readText = s.statusText;
 
   s.statusText = id.firmwareType;
   log = id.firmwareType + "\nSerial-No:" + std::to_string(id.hw.serialNumber) + "\n";
   id.sensorUnusable = 0;
+  if (!app.params.sensorSetRead) {
+    // The sensor is identified, but the controls still hold values that are
+    // not its own: the failed read stays in view, in red, with what to do.
+    log += readText + "\n" + kTextParaNotRead + "\n";
+    s.statusText = kTextParaNotRead;
+    ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
+    ui.SetCtrlAttr(kConnectionLog, Attr::TextColor, kRed);
+  }
   return 1;
 }
 

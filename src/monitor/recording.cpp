@@ -169,7 +169,7 @@ class Recording {
     const double due = NextRequest();
     lastSample_ = now - due < intervalS_ ? due : now;
     ui_.SetCtrlText(kStatus, "DATA-RECORDER: RS-232-BUSY ...");
-    if (app_.link.Request(cmd::kMeasurement) != 1) {
+    if (app_.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize) != 1) {
       // Closing the window or disconnecting ends the wait on purpose.
       if (app_.session.abortRequested == 1) {
         StopTransfer(app_.transfer);

@@ -120,7 +120,7 @@ void RunMeasurementTransfer(App& app) {
   bool leftArrow = false;
   double holdUntilS = 0.0;
   do {
-    if (app.link.Request(cmd::kMeasurement) != 1) {
+    if (app.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize) != 1) {
       if (EndedByAbort(app)) break;
       ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout), DescribeLinkLoss(app));
       break;
@@ -178,7 +178,7 @@ void RunVideoTransfer(App& app) {
 }
 
 int32_t FetchMeasurementFrame(App& app) {
-  if (app.link.Request(cmd::kMeasurement) != 1) {
+  if (app.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize) != 1) {
     // Kept before the text below replaces the exchange's own.
     app.monitor.linkLossText = DescribeLinkLoss(app);
     app.session.statusText = ByTransport(app, kRs232Timeout, "TCP-Server-error!");

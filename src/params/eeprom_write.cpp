@@ -47,6 +47,8 @@ int32_t SendParaToEeprom(App& app) {
 }
 
 int32_t SendParaToTarget(App& app, int32_t target) {
+  // Also guards a send request a loop serves for a sensor connected since.
+  if (RefusedUntilParaRead(app)) return 0;
   return target == kTargetEeprom ? SendParaToEeprom(app) : SendParaFrame(app, target);
 }
 

@@ -22,6 +22,10 @@ inline constexpr double kSlopeToMm = 16384000.0;
 
 struct ParameterState {
   ParameterSet set;
+  // The set of the sensor on the link has been read since it was connected.
+  // Until then the controls hold the program's start values or another
+  // sensor's: sending them would overwrite this sensor's settings unseen.
+  bool sensorSetRead = false;
   int32_t paraTarget = kTargetRam;
   // The output mode of the set last sent to or read from the sensor: how it
   // delivers its values now. -1 while no set has passed the link.

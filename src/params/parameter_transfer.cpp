@@ -11,8 +11,13 @@ namespace {
 constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kBlack = 0x000000;
 
-
 }  // namespace
+
+bool RefusedUntilParaRead(App& app) {
+  if (app.params.sensorSetRead) return false;
+  ShowStatus(app, kTextParaNotRead);
+  return true;
+}
 
 int32_t SendParaFrame(App& app, int32_t target) {
   const uint8_t command = target == kTargetEeprom ? cmd::kWriteEeprom : cmd::kWriteRam;
@@ -42,6 +47,13 @@ void ReceiveParaFrame(App& app, int32_t target) {
     // As the sensor holds it, before any repair for the controls.
     app.params.sensorRs232Mode = app.params.set.rs232Mode;
     app.session.statusText = "Parameter-frame received! - Line Ok!";
+    if (!app.params.sensorSetRead) {
+      // The red of the failed read at connecting has served its purpose.
+      app.params.sensorSetRead = true;
+      for (const char* text : {"statusLine", "connectionLog"}) {
+        app.ui.SetCtrlAttr(text, Attr::TextColor, kBlack);
+      }
+    }
 
     // The AUTO threshold lives in the sensor; show the curve it stores. Not
     // while a loop owns the link or a teach is still to be served.

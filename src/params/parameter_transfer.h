@@ -16,6 +16,13 @@ enum ParaTarget : int32_t { kTargetRam = 1, kTargetEeprom = 2, kTargetFile = 3 }
 inline constexpr const char* kTextGetFailedRs232 = "Timeout-RS-232...";
 inline constexpr const char* kTextGetFailedTcp = "Timeout TCP-Server-error!";
 
+// Sending, or documenting, a set that was never read from the sensor on the
+// link is refused with this text until a Get has succeeded.
+inline constexpr const char* kTextParaNotRead =
+    "Parameter not read from the sensor - press Get first!";
+// True, with kTextParaNotRead in statusLine, while sensorSetRead is false.
+bool RefusedUntilParaRead(App& app);
+
 // Command 3 for EEPROM, otherwise 1; statusLine reports the outcome. 1 sent,
 // -1 failed.
 int32_t SendParaFrame(App& app, int32_t target);

@@ -66,6 +66,7 @@ void SendProcedure(App& app) {
     SaveParaFile(app);
     return;
   }
+  if (RefusedUntilParaRead(app)) return;
   if (QueuedForRunningLoop(app, app.transfer.sendRequest)) return;
   if (RefusedWhileLinkBusy(app, "Link busy - parameter-frame not sent!")) return;
   SendParaToTarget(app, target);

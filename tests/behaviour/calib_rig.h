@@ -31,6 +31,8 @@ struct CalibRig : LinkRig {
       }
     }
     OpenSerial();
+    // As after an identification that read the sensor's set.
+    app.params.sensorSetRead = true;
   }
   ~CalibRig() {
     for (const std::string& name : ui.UnknownControls()) ADD_FAILURE() << "unknown control " << name;

@@ -14,6 +14,8 @@
 #include "cli/cli_run.h"
 #include "monitor/recorder.h"
 #include "platform/headless/headless_platform.h"
+#include "protocol/commands.h"
+#include "protocol/frame.h"
 #include "sim/model/sensor_model.h"
 #include "support/odd_targets.h"
 
@@ -200,6 +202,79 @@ TEST(CliCommands, ParameterFileWarningsAndStrict) {
   EXPECT_EQ(rig.sensor.Config().ram.power, 600);
   EXPECT_EQ(rig.sensor.Config().ram.teachValue, 4464);
   EXPECT_EQ(rig.sensor.Config().ram.average, average);
+}
+
+// A sensor that lost one reply to the parameter read while being identified:
+// the commands that rely on its set refuse; those that read afresh or need
+// no set go on.
+TEST(CliCommands, CommandsRelyingOnTheSetRefuseWhenItWasNotRead) {
+  const std::string refused = "torix-cli: Parameter not read from the sensor - press Get first!\n";
+  struct Case {
+    std::vector<std::string> words;
+    int code;
+  };
+  const Case cases[] = {
+      {{"measure", "--count", "1"}, kExitFailure},
+      {{"video"}, kExitFailure},
+      {{"record", "REC", "--count", "1", "--interval", "1"}, kExitFailure},
+      {{"hwinfo", "HW"}, kExitFailure},
+      {{"identify"}, kExitOk},
+      {{"get", "ram"}, kExitOk},
+      {{"teach"}, kExitOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    sim::SensorConfig config;
+    config.scriptedFaults = {sim::Fault::None, sim::Fault::None, sim::Fault::None,
+                             sim::Fault::None, sim::Fault::NoReply};
+    CliRig rig(config);
+    std::vector<std::string> words = c.words;
+    for (std::string& w : words) {
+      if (w == "REC" || w == "HW") w = (rig.dir / w).string();
+    }
+    EXPECT_EQ(rig.Run(words), c.code) << rig.err.str();
+    if (c.code == kExitFailure) {
+      EXPECT_EQ(rig.err.str(), refused);
+      EXPECT_TRUE(rig.out.str().empty());
+      EXPECT_FALSE(fs::exists(rig.dir / "REC"));
+      EXPECT_FALSE(fs::exists(rig.dir / "HW"));
+    }
+  }
+}
+
+// A measurement reply too short for a measurement frame fails the command
+// instead of printing or recording a value of 0; the lines before it stay.
+TEST(CliCommands, AShortMeasurementReplyFailsMeasureAndRecord) {
+  const std::vector<uint8_t> sample(12, 0);
+  const auto shortReply = MakeFrame(cmd::kMeasurement, 0, sample.data(), 12);
+  struct Case {
+    std::vector<std::string> words;
+    size_t outLines;  // lines printed before the failure
+    size_t fileLines;  // lines in the record file
+  };
+  const Case cases[] = {
+      {{"measure", "--count", "3", "--interval", "1"}, 2, 0},
+      {{"record", "REC", "--count", "3", "--interval", "1"}, 0, 8 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    CliRig rig;
+    std::vector<std::string> words = c.words;
+    for (std::string& w : words) {
+      if (w == "REC") w = (rig.dir / w).string();
+    }
+    // The request at 2 s is swallowed; a short reply comes in its place.
+    rig.ui.Post([&] { rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply}; }, 1.5);
+    rig.ui.Post([&] { rig.ui.FeedTcp(rig.app.session.tcpHandle, shortReply); }, 2.2);
+    EXPECT_EQ(rig.Run(words), kExitFailure) << rig.out.str();
+    EXPECT_EQ(rig.OutLines(), c.outLines);
+    if (c.fileLines > 0) {
+      std::ifstream in(rig.dir / "REC", std::ios::binary);
+      size_t lines = 0;
+      for (std::string line; std::getline(in, line);) ++lines;
+      EXPECT_EQ(lines, c.fileLines);
+    }
+  }
 }
 
 }  // namespace

@@ -363,6 +363,7 @@ TEST(ConnectionTab, AcceptStoresTheSettingsAndShowsTheEvaluationPage) {
 TEST(ConnectionTab, HardwareInfoFileEndsARunningLoopFirst) {
   LinkRig rig;
   rig.OpenSerial();
+  rig.app.params.sensorSetRead = true;  // as after the identification's read
   rig.app.transfer.transferState = kTransferRunning;
   rig.ui.Click("CBTNGenerateHWInfoFile");
   EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);

@@ -166,6 +166,83 @@ const std::string kBadData = "ATTENTION! RECEIVED DATA FRAME IS INCORRECT!";
 const std::string kAllComErrors =
     " COMM ERROR: INPUT LOST! COMM ERROR: PARITY! COMM ERROR: FRAMING!";
 
+// A sensor in its triggered output mode sends a measurement frame at each
+// trigger, asked or not. Such a frame ahead of the reply is dropped whole and
+// the wait goes on within the time it had left.
+TEST(Exchange, UnaskedTriggeredFramesAheadOfTheReplyAreSkipped) {
+  const std::vector<uint8_t> sample(12, 0x21);
+  const auto triggered = MakeFrame(cmd::kTriggeredMeasurement, 0, sample.data(), 12);
+  const auto twoTriggered = [&] {
+    auto bytes = triggered;
+    bytes.insert(bytes.end(), triggered.begin(), triggered.end());
+    return bytes;
+  }();
+  const std::vector<uint8_t> setBytes(kParameterSetSize, 0x44);
+  const auto reply = MakeFrame(cmd::kReadRam, 0, setBytes.data(), kParameterSetSize);
+  const auto together = [&] {
+    auto bytes = twoTriggered;
+    bytes.insert(bytes.end(), reply.begin(), reply.end());
+    return bytes;
+  }();
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> arrive;
+    int32_t result;
+    std::string text;
+    double seconds;  // how long the exchange took
+  };
+  const double serialLimit = 1.5 + 1.5;  // the wait, then the port's own read time-out
+  const Case cases[] = {
+      {"two frames, then the reply, apart",
+       [&](Rig& r) {
+         r.ArriveLater(twoTriggered, 0.1);
+         r.ArriveLater(reply, 0.4);
+       },
+       1, kEarlierText, 0.4},
+      {"two frames and the reply in one piece", [&](Rig& r) { r.ArriveLater(together, 0.1); }, 1,
+       kEarlierText, 0.1},
+      {"a frame, then silence: the time-out counts from the request",
+       [&](Rig& r) { r.ArriveLater(triggered, 1.0); }, -1, kTimeout, 0.0},
+  };
+  for (Transport t : kBoth) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(Name(t)) + ": " + c.name);
+      Rig rig(t);
+      rig.Silence();
+      c.arrive(rig);
+      EXPECT_EQ(rig.Exchange(cmd::kReadRam), c.result);
+      EXPECT_EQ(rig.session.statusText, c.text);
+      const double seconds =
+          c.result == 1 ? c.seconds : (t == Transport::Serial ? serialLimit : 2.0);
+      EXPECT_GE(rig.elapsed, seconds - 1e-9);
+      EXPECT_LT(rig.elapsed, seconds + 0.005);
+      if (c.result != 1) continue;
+      EXPECT_EQ(rig.session.lastHeader.command, cmd::kReadRam);
+      EXPECT_EQ(rig.session.lastHeader.length, kParameterSetSize);
+      EXPECT_TRUE(std::equal(setBytes.begin(), setBytes.end(), rig.session.Payload()));
+      // Nothing of the dropped frames is left behind the reply.
+      EXPECT_EQ(rig.session.Payload()[kParameterSetSize], 0);
+    }
+  }
+}
+
+// A measurement reply too short for the 40-byte frame is a damaged frame,
+// however valid its checksum.
+TEST(Exchange, ShortMeasurementReplyFailsTheExchange) {
+  for (Transport t : kBoth) {
+    for (uint16_t length : {uint16_t{0}, uint16_t{12}, uint16_t{39}, uint16_t{40}}) {
+      SCOPED_TRACE(std::string(Name(t)) + " length " + std::to_string(length));
+      Rig rig(t);
+      rig.Silence();
+      const std::vector<uint8_t> payload(length, 0x07);
+      rig.ArriveLater(MakeFrame(cmd::kMeasurement, 0, payload.data(), length));
+      const bool whole = length >= 40;
+      EXPECT_EQ(rig.link.RequestAtLeast(cmd::kMeasurement, 40), whole ? 1 : -1);
+      EXPECT_EQ(rig.session.statusText, whole ? kEarlierText : kBadData);
+    }
+  }
+}
+
 TEST(Exchange, EveryFailureGivesMinusOneWithItsText) {
   const uint8_t echo = cmd::kEcho;
   const uint8_t readRam = cmd::kReadRam;

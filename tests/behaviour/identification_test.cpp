@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "link_rig.h"
+#include "params/parameter_transfer.h"
 #include "protocol/commands.h"
 
 namespace torix {
@@ -100,7 +101,9 @@ TEST(Identification, EachFailingStepReportsAndMarksTheSensor) {
     const char* popup;  // "" = none
     bool red;
   } cases[] = {
-      {"echo", [](auto& c) { c.scriptedFaults = {Fault::NoReply}; }, 0,
+      {"echo unanswered", [](auto& c) { c.scriptedFaults = {Fault::NoReply}; }, 0,
+       "Timeout RS232-Line!", 1, "", true},
+      {"echo out of sync", [](auto& c) { c.scriptedFaults = {Fault::BadHeaderCrc}; }, 0,
        "read error - not sync byte 0x55!", 1, "", true},
       {"firmware info", [](auto& c) { c.scriptedFaults = {Fault::None, Fault::NoReply}; }, 0,
        "Timeout/Error reading firmware-info!", 1, "", false},
@@ -170,6 +173,90 @@ TEST(Identification, FailedEchoShowsTheConnectionTabAndDimsAccept) {
   EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
   EXPECT_TRUE(rig.Dimmed("CBTNAcceptComSetting"));
   EXPECT_TRUE(rig.Dimmed("BTNRun"));
+}
+
+// Nothing received is a time-out, said in the transport's words, and said
+// once.
+TEST(Identification, UnansweredEchoIsATimeOutLoggedOnce) {
+  for (const bool tcp : {false, true}) {
+    SCOPED_TRACE(tcp ? "TCP" : "RS-232");
+    LinkRig rig;
+    if (tcp) {
+      rig.ConnectTcp();
+    } else {
+      rig.OpenSerial();
+    }
+    rig.ui.SetCtrlText("connectionLog", "");
+    rig.sensor.Config().scriptedFaults = {Fault::NoReply};
+    EXPECT_EQ(IdentifySensor(rig.app), 0);
+    const std::string text = tcp ? "Timeout TCP-Server-error!" : "Timeout RS232-Line!";
+    EXPECT_EQ(rig.Status(), text);
+    EXPECT_EQ(rig.Log(), (std::vector<std::string>{text, ""}));
+  }
+}
+
+// A sensor in its triggered output mode sends a frame at each trigger, in
+// the middle of the identification's exchanges.
+TEST(Identification, SensorSendingTriggeredFramesIsIdentifiedEveryTime) {
+  for (const bool tcp : {false, true}) {
+    SCOPED_TRACE(tcp ? "TCP" : "RS-232");
+    sim::SensorConfig config;
+    config.ram.rs232Mode = 1;
+    config.triggerPeriodS = 0.001;
+    LinkRig rig(config);
+    for (int run = 0; run < 20; ++run) {
+      if (tcp) {
+        rig.ConnectTcp();
+      } else {
+        rig.OpenSerial();
+      }
+      ASSERT_EQ(IdentifySensor(rig.app), 1) << "run " << run << ": " << rig.Status();
+      EXPECT_TRUE(rig.app.params.sensorSetRead);
+      EXPECT_EQ(rig.app.identity.hw.firmwareVersion, 402);
+      ReleaseLink(rig.app);
+    }
+  }
+}
+
+// One lost reply to the parameter read: the sensor is identified, but the
+// controls hold no values of it, and Send would write them over its own.
+TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
+  sim::SensorConfig config;
+  config.ram.teachValue = 300;
+  config.ram.power = 500;
+  // Echo, firmware, hardware and calibration page answer; the set read not.
+  config.scriptedFaults = {Fault::None, Fault::None, Fault::None, Fault::None, Fault::NoReply};
+  IdentifyRig rig(config);
+  RegisterParameterTransferCallbacks(rig.app, rig.registry);
+  for (const char* button : {"BTNSend", "BTNGet"}) {
+    rig.ui.SetCtrlCallback(button, *rig.registry.Find(std::string("CC_") + button));
+  }
+  rig.ui.SetCtrlInt("RBTRam", 1);
+
+  ASSERT_EQ(IdentifySensor(rig.app), 1);
+  EXPECT_FALSE(rig.app.params.sensorSetRead);
+  EXPECT_EQ(rig.Status(), kTextParaNotRead);
+  EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), kRed);
+  EXPECT_EQ(rig.ui.GetCtrlAttr("connectionLog", Attr::TextColor), kRed);
+  EXPECT_EQ(rig.Log(), (std::vector<std::string>{"Echo Check - Line Ok!",
+                                                 "Waiting for firmware info ...",
+                                                 "TORIX-CAM.V4   17.03.2016", "Serial-No:1234",
+                                                 "Timeout-RS-232...", kTextParaNotRead, ""}));
+
+  const size_t writes = rig.ui.Serial(1).writes.size();
+  rig.ui.Click("BTNSend");
+  EXPECT_EQ(rig.Status(), kTextParaNotRead);
+  EXPECT_EQ(rig.ui.Serial(1).writes.size(), writes);  // nothing went out
+  EXPECT_EQ(rig.sensor.Config().ram.teachValue, 300);
+  EXPECT_EQ(rig.sensor.Config().ram.power, 500);
+
+  rig.ui.Click("BTNGet");
+  EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
+  EXPECT_TRUE(rig.app.params.sensorSetRead);
+  EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), 0x000000u);
+  rig.ui.Click("BTNSend");
+  EXPECT_EQ(rig.Status(), "Transmission successful - Line Ok!");
+  EXPECT_EQ(rig.sensor.Config().ram.teachValue, 300);  // what Get showed went back
 }
 
 TEST(Identification, ForeignFamilyIsLoggedWithItsFirmwareType) {

@@ -54,6 +54,8 @@ struct ParaRig {
     app.session.comPort = 1;
     app.session.serialOpen = OpenSerialLink(app, 1, 4);
     ui.SetCtrlInt("RBTRam", 1);
+    // As after an identification that read the sensor's set.
+    app.params.sensorSetRead = true;
     ParaToGui(app);
   }
   ~ParaRig() {

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/program.h"
 #include "platform/headless/headless_platform.h"
+#include "protocol/commands.h"
 #include "sim/model/sensor_model.h"
 
 namespace torix {
@@ -71,7 +72,76 @@ TEST_F(StartupTest, WithoutSettingsTheSerialDefaultsAreTriedAndConnectionShows) 
   EXPECT_EQ(app.session.baudIndex, 4);
   EXPECT_LE(app.session.serialOpen, 0);
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
-  EXPECT_EQ(ui.GetCtrlAttr("statusLine", Attr::TextColor), 0x000000);
+}
+
+// A link that does not open is a failure: red, logged, the sensor buttons
+// dimmed, and the ones left usable say so when pressed instead of waiting
+// out a time-out.
+TEST_F(StartupTest, AFailedConnectionIsShownAsAFailure) {
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::string text;
+    std::string pressed;  // what a press on Start of the recorder says
+  };
+  const Case cases[] = {
+      {"closed TCP port",
+       "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"10.0.0.7\"\r\nPORT NUMBER = \"5000\"\r\n",
+       "FailedToConnect", "NoConnectionEstablished"},
+      {"missing serial port", "", "", "Port is not open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessPlatform platform;
+    platform.SetProgramDir(dir.string());
+    App program(platform);
+    CallbackRegistry callbacks;
+    WriteSettings(c.settings);
+    platform.SetTcpConnectResult("10.0.0.7", 5000, tcp_error::kFailedToConnect);
+    ASSERT_EQ(StartUp(program, callbacks, {}), 0);
+    const std::string text = platform.GetCtrlText("statusLine");
+    if (!c.text.empty()) {
+      EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(platform.TextBoxLines("connectionLog").back(), text);
+    EXPECT_EQ(platform.GetCtrlAttr("statusLine", Attr::TextColor), 0xFF0000);
+    EXPECT_EQ(platform.GetCtrlAttr("connectionLog", Attr::TextColor), 0xFF0000);
+    for (const char* button : {"BTNRun", "BTNVideo", "BTNSend", "BTNGet"}) {
+      EXPECT_NE(platform.GetCtrlAttr(button, Attr::Dimmed), 0) << button;
+    }
+    EXPECT_EQ(platform.GetActiveTabPage("TABmain"), kTabConnection);
+    const double before = platform.Timer();
+    platform.Click("CBTNStartRecord");
+    EXPECT_EQ(platform.GetCtrlText("statusLine"), c.pressed);
+    EXPECT_EQ(platform.Timer(), before);  // at once, no time-out waited
+  }
+}
+
+// A sensor that takes the connection but never answers: while the start-up
+// waits, nothing looks ready; then the time-out is named as one, once.
+TEST_F(StartupTest, AnUnansweringSensorIsATimeOutAndNothingLooksReadyMeanwhile) {
+  ui.AttachTcpSensor("127.0.0.1", 5001, sensor);
+  sensor.Config().rateFault = sim::Fault::NoReply;
+  sensor.Config().faultRate = 1.0;
+  WriteSettings(
+      "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \"5001\"\r\n");
+  int pageMeanwhile = -1;
+  std::vector<std::string> dimmedMeanwhile;
+  ui.Post([&] {
+    pageMeanwhile = ui.GetActiveTabPage("TABmain");
+    for (const char* b : {"BTNRun", "BTNVideo", "BTNSend", "BTNGet", "ButtonTeach", "CBTNStartRecord"}) {
+      if (ui.GetCtrlAttr(b, Attr::Dimmed) != 0) dimmedMeanwhile.push_back(b);
+    }
+  }, 1.0);
+  ASSERT_EQ(StartUp(app, registry, {}), 0);
+  EXPECT_EQ(pageMeanwhile, kTabConnection);
+  EXPECT_EQ(dimmedMeanwhile.size(), 6u);
+  EXPECT_EQ(ui.GetCtrlText("statusLine"), "Timeout TCP-Server-error!");
+  EXPECT_EQ(ui.TextBoxLines("connectionLog"),
+            (std::vector<std::string>{"TCP-server-connect successful!", "Timeout TCP-Server-error!", ""}));
+  EXPECT_EQ(ui.GetCtrlAttr("statusLine", Attr::TextColor), 0xFF0000);
+  EXPECT_NE(ui.GetCtrlAttr("BTNRun", Attr::Dimmed), 0);
+  EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
 }
 
 TEST_F(StartupTest, WithoutASensorTheWindowShowsTheStartValuesAndTheirCouplings) {
@@ -140,21 +210,21 @@ TEST_F(StartupTest, AnUnansweringAddressShowsTheWindowAtOnce) {
       "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"10.9.9.9\"\r\nPORT NUMBER = \"5000\"\r\n");
   bool visible = false;
   bool connectDimmed = false;
-  std::string statusWhileConnecting, getAnswer;
+  bool getDimmed = false;
+  std::string statusWhileConnecting;
   ui.SetActiveTabPage("TABmain", kTabLight);  // where the layout may leave it
   ui.Post([&] {
     visible = ui.IsPanelVisible(app.panels.mainPanel);
     statusWhileConnecting = ui.GetCtrlText("statusLine");
     connectDimmed = ui.GetCtrlAttr("CBTNTryToConnect", Attr::Dimmed) != 0;
-    ui.Fire("BTNGet", Event::Commit);
-    getAnswer = ui.GetCtrlText("statusLine");
+    getDimmed = ui.GetCtrlAttr("BTNGet", Attr::Dimmed) != 0;
   }, 1.0);
   ASSERT_EQ(StartUp(app, registry, {}), 0);
 
   EXPECT_TRUE(visible);
   EXPECT_EQ(statusWhileConnecting, "Connecting ...");
   EXPECT_TRUE(connectDimmed);
-  EXPECT_EQ(getAnswer, "Link busy - parameter-frame not received!");
+  EXPECT_TRUE(getDimmed);
   EXPECT_NEAR(ui.Timer(), 4.0, 0.01);  // the connect's own time-out
   EXPECT_EQ(ui.GetCtrlText("statusLine"), "UnableToEstablishConnection");
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
@@ -162,26 +232,28 @@ TEST_F(StartupTest, AnUnansweringAddressShowsTheWindowAtOnce) {
   EXPECT_TRUE(app.startUpDone);
 }
 
-// While the start-up connects, every button that would talk to the sensor
-// says the link is busy and sends nothing; none of it is taken for a sensor
-// failure afterwards.
+// While the start-up connects, the sensor buttons wait dimmed and every
+// other button that would talk to the sensor says the link is busy and
+// sends nothing; none of it is taken for a sensor failure afterwards.
 TEST_F(StartupTest, SensorButtonsAreRefusedWhileTheStartUpConnects) {
   ui.AttachSerialSensor(1, sensor);  // the stored defaults: RS-232 on COM1
   sensor.Config().replyLatencyS = 0.2;  // the identification takes its time
+  const std::string before = "before";
   const struct {
     const char* button;
-    const char* status;
+    std::string status;
   } cases[] = {
-      {"BTNRun", "Link busy - data transfer not started!"},
-      {"BTNVideo", "Link busy - data transfer not started!"},
-      {"BTNGet", "Link busy - parameter-frame not received!"},
-      {"BTNSend", "Link busy - parameter-frame not sent!"},
+      {"BTNRun", before},
+      {"BTNVideo", before},
+      {"BTNGet", before},
+      {"BTNSend", before},
       {"CBTNChangeBaudRate", "Link busy - baudrate not changed!"},
       {"CBTNGenerateHWInfoFile", "Link busy - HW-info-file not read!"},
   };
   std::vector<std::string> seen;
   ui.Post([&] {
     for (const auto& c : cases) {
+      ui.SetCtrlText("statusLine", before);
       ui.Fire(c.button, Event::Commit);
       seen.push_back(ui.GetCtrlText("statusLine"));
     }

@@ -164,6 +164,22 @@ TEST(TransferLoop, ASilentSensorEndsTheLoopOnTheConnectionPage) {
   }
 }
 
+// A reply to the measurement request with a valid checksum but less than a
+// measurement frame is a failed exchange, not a measurement of value 0.
+TEST(TransferLoop, AShortMeasurementReplyEndsTheLoopAsALinkFailure) {
+  LoopRig rig;
+  rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply};
+  const std::vector<uint8_t> sample(12, 0);
+  rig.ReplyLater(1, MakeFrame(cmd::kMeasurement, 0, sample.data(), 12), 0.01);
+  rig.Press("BTNStop", 0.5);  // ends the loop should it go on
+  rig.ui.SetCtrlInt("measValuePixelDisplay", 77);
+  rig.Run();
+  EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+  EXPECT_EQ(rig.Status(), "Timeout RS232 Line!");
+  EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), 77);  // nothing evaluated
+  EXPECT_EQ(rig.app.statistics.values.count, 0u);
+}
+
 TEST(TransferLoop, SendDuringTheLoopGoesOutNextCycleToTheTargetChosenThen) {
   // The EEPROM write asks when the loop serves it; a no sends nothing.
   for (const int answer : {1, 0}) {
