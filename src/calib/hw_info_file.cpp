@@ -76,31 +76,32 @@ IniText ComposeHwInfoIni(const std::string& firmwareInfo,
   return ini;
 }
 
-void GenerateHwInfoFile(App& app) {
+bool GenerateHwInfoFile(App& app) {
   // The file documents the sensor's parameter set: one never read from it
   // would be recorded as the sensor's own.
-  if (RefusedUntilParaRead(app)) return;
+  if (RefusedUntilParaRead(app)) return false;
   // A shorter block would be written to the file with the zeros of the
   // cleared buffer in place of the sensor's data.
   if (app.link.Request(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard) != 1 ||
       app.session.lastHeader.length < kHwInfoBlockBytes) {
     ShowStatus(app, "Transmission error [GENERATE HW-INFO-FILE]!");
-    return;
+    return false;
   }
   std::memcpy(app.calib.hwInfoBlock.data(), app.session.Payload(), kHwInfoBlockBytes);
   ShowStatus(app, "Transmission [HW-INFO-FILE] successful!");
 
   std::string path;
-  if (app.ui.FileSelectPopup(HwInfoFileDialog(app), &path) <= 0) return;
+  if (app.ui.FileSelectPopup(HwInfoFileDialog(app), &path) <= 0) return false;
   const IniText ini = ComposeHwInfoIni(app.identity.firmwareInfoText, app.calib.hwInfoBlock,
                                        app.params.set, app.calib.record);
   // A file that was not written must not pass for a written one.
   if (Ini_WriteToFile(ini, path) != kIniOk) {
     ShowStatus(app, "Hardware info file could not be written!");
-    return;
+    return false;
   }
   // The user may have changed folder or name in the dialog: say which file it is.
   ShowStatus(app, "Transmission [HW-INFO-FILE] successful! Written to " + path);
+  return true;
 }
 
 }  // namespace torix

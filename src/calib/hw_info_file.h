@@ -27,7 +27,7 @@ IniText ComposeHwInfoIni(const std::string& firmwareInfo,
                          const ParameterSet& set, const CalibrationRecord& record);
 
 // Fetches the block from the sensor, asks for the file and writes it; the
-// outcome goes to statusLine.
-void GenerateHwInfoFile(App& app);
+// outcome goes to statusLine. True only when the file was written.
+bool GenerateHwInfoFile(App& app);
 
 }  // namespace torix

@@ -152,10 +152,7 @@ int HwInfoFile(App& app, const CliOptions& o, CliIo& io) {
     return Fail(io, o.arguments[0] + ": " + WriteErrorText(target));
   }
   io.answerFileDialog(o.arguments[0]);
-  GenerateHwInfoFile(app);
-  if (app.session.statusText != "Transmission [HW-INFO-FILE] successful!") {
-    return Fail(io, app.session.statusText);
-  }
+  if (!GenerateHwInfoFile(app)) return Fail(io, app.session.statusText);
   io.err << app.session.statusText << '\n';
   return kExitOk;
 }

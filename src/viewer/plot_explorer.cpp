@@ -2,6 +2,8 @@
 
 #include <qcustomplot.h>
 
+#include "platform/qt/graph_widgets.h"
+
 namespace torix {
 namespace {
 
@@ -25,20 +27,19 @@ PlotExplorer::PlotExplorer(QCustomPlot* plot, std::function<QString(double, doub
     if (e->button() == Qt::LeftButton) restore();
   });
 
-  auto* text = new QCPItemText(plot);
-  text->setLayer(QStringLiteral("overlay"));
-  text->setClipToAxisRect(false);
-  text->position->setType(QCPItemPosition::ptAxisRectRatio);
-  text->position->setCoords(1.0, 0.0);
-  text->setPositionAlignment(Qt::AlignTop | Qt::AlignRight);
-  text->setPadding(QMargins(3, 1, 3, 1));
-  text->setBrush(QBrush(QColor(255, 255, 255, 220)));
-  text->setPen(QPen(Qt::gray));
-  QFont font = plot->font();
-  font.setPointSizeF(font.pointSizeF() * 0.85);
-  text->setFont(font);
-  text->setVisible(false);
-  text_ = text;
+  text_ = MakeGraphReadout(plot);
+  plot->installEventFilter(this);
+}
+
+bool PlotExplorer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == plot_ && event->type() == QEvent::Leave) HideReadout();
+  return QObject::eventFilter(watched, event);
+}
+
+void PlotExplorer::HideReadout() {
+  if (!text_ || !text_->visible()) return;
+  text_->setVisible(false);
+  plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void PlotExplorer::Wheel(QWheelEvent* event) {

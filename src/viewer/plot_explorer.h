@@ -29,6 +29,12 @@ class PlotExplorer : public QObject {
   QString ReadoutText() const;
   // As the pointer would move there, in the plot's own pixels.
   void PointAt(const QPointF& at);
+  // The read-out belongs to the pointer: it goes when the pointer leaves and
+  // never into a saved picture.
+  void HideReadout();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Wheel(QWheelEvent* event);

@@ -18,6 +18,7 @@
 #include <qcustomplot.h>
 
 #include "platform/file_access.h"
+#include "platform/qt/graph_widgets.h"
 #include "recording/gauge_study.h"
 #include "recording/range_statistics.h"
 #include "viewer/plot_explorer.h"
@@ -412,6 +413,7 @@ bool RecordViewer::SavePlot(QCustomPlot* plot, const QString& pngPath) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
+  (plot == timePlot_ ? timeExplorer_ : histogramExplorer_)->HideReadout();
   if (!plot->toPixmap().save(&buffer, "PNG")) return false;
   const QFileInfo picture(pngPath);
   const std::string csvPath =
@@ -436,14 +438,8 @@ void RecordViewer::SaveUnderPointer() {
   const QString name = QFileInfo(path_).completeBaseName() + QLatin1Char('_') +
                        (plot == timePlot_ ? QStringLiteral("time") : QStringLiteral("histogram")) +
                        QStringLiteral(".png");
-  QFileDialog dialog(this, QStringLiteral("Save graph"), QDir(lastSaveDir_).filePath(name),
-                     QStringLiteral("PNG picture, data beside it as CSV (*.png)"));
-  // Qt's own dialog: the same on every desktop, like the program's other file dialogs.
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QStringLiteral("png"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QString path = dialog.selectedFiles().constFirst();
+  const QString path = AskGraphPngPath(this, QDir(lastSaveDir_).filePath(name));
+  if (path.isEmpty()) return;
   lastSaveDir_ = QFileInfo(path).absolutePath();
   if (!SavePlot(plot, path)) {
     QMessageBox::warning(this, QStringLiteral("Save graph"),

@@ -74,6 +74,7 @@ struct RecorderRig {
     ParaToGui(app);
     // As after the identification, which reads the sensor's set.
     app.params.sensorRs232Mode = app.params.set.rs232Mode;
+    app.params.sensorSetRead = true;
     ShowRecorderDefaults(app);
     ui.SetRunningNow({2016, 3, 17, 12, 0, 0});
     ui.SetCtrlInt("NUMsample", 3);

@@ -24,6 +24,7 @@
 #include "platform/file_access.h"
 #include "platform/graph_table.h"
 #include "platform/qt/graph_book.h"
+#include "platform/qt/graph_widgets.h"
 
 namespace torix {
 namespace {
@@ -88,20 +89,7 @@ void GraphBook::Describe(QCustomPlot* plot, const GraphDescription& description)
     WireExploring(plot);
   }
   if (description.readout && !state.readout) {
-    auto* text = new QCPItemText(plot);
-    text->setLayer(QStringLiteral("overlay"));
-    text->setClipToAxisRect(false);
-    text->position->setType(QCPItemPosition::ptAxisRectRatio);
-    text->position->setCoords(1.0, 0.0);
-    text->setPositionAlignment(Qt::AlignTop | Qt::AlignRight);
-    text->setPadding(QMargins(3, 1, 3, 1));
-    text->setBrush(QBrush(QColor(255, 255, 255, 220)));
-    text->setPen(QPen(Qt::gray));
-    QFont font = plot->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    text->setFont(font);
-    text->setVisible(false);
-    state.readout = text;
+    state.readout = MakeGraphReadout(plot);
   } else if (!description.readout && state.readout) {
     plot->removeItem(state.readout);
   }
@@ -337,14 +325,8 @@ void GraphBook::SaveUnderPointer(QWidget* window) {
   const QString name = plot->objectName() + QLatin1Char('_') +
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                        QStringLiteral(".png");
-  QFileDialog dialog(window, QStringLiteral("Save graph"), QDir(startDir).filePath(name),
-                     QStringLiteral("PNG picture, data beside it as CSV (*.png)"));
-  // Qt's own dialog: the same on every desktop, like the program's other file dialogs.
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QStringLiteral("png"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QString path = dialog.selectedFiles().constFirst();
+  const QString path = AskGraphPngPath(window, QDir(startDir).filePath(name));
+  if (path.isEmpty()) return;
   lastSaveDir_ = QFileInfo(path).absolutePath();
   if (!Save(plot, path)) {
     QMessageBox::warning(window, QStringLiteral("Save graph"),
