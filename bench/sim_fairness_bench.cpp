@@ -1,8 +1,8 @@
 // How well the simulated sensor's TCP server serves one well-behaved client
 // while others misbehave: the client's measurement exchanges per second
 // alone, beside idle connections, and beside clients that ask for video
-// profiles as fast as they can and never read the replies (each of those
-// is dropped once its output queue is full, and connects again at once,
+// profiles as fast as they can and never read the replies (the server
+// stops reading those; should one be dropped, it connects again at once,
 // so the pressure lasts the whole phase).
 //
 //   sim_fairness_bench [seconds per phase = 3] [reply latency s = 0.002]

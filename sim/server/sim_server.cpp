@@ -202,6 +202,13 @@ struct SimServer::Impl {
     }
   }
 
+  // A client that has not taken its last replies is asked nothing more until
+  // it has: its requests wait in the system's buffers, where they cost the
+  // sensor nothing, so one that asks and never reads cannot take the time
+  // the other clients' replies need. Paced output drains by the clock, not
+  // by the peer, so it never holds a client's requests back.
+  bool ReadsPaused(const Client& client) const { return !options.pace && !client.out.Empty(); }
+
   // Reads what fd offers towards the model's receiver of `link`. False when
   // the peer is gone, or a fault asked to drop the connection.
   bool ReadInto(int fd, int link, WireInput& in, double now, size_t limit) {
@@ -302,7 +309,9 @@ struct SimServer::Impl {
       const size_t clientSlot = fds.size();
       for (const Client& client : clients) {
         const bool waitWrite = !client.out.Empty() && !options.pace;
-        fds.push_back({client.fd, static_cast<short>(POLLIN | POLLRDHUP | (waitWrite ? POLLOUT : 0)), 0});
+        const short wanted = static_cast<short>(
+            (ReadsPaused(client) ? 0 : POLLIN) | POLLRDHUP | (waitWrite ? POLLOUT : 0));
+        fds.push_back({client.fd, wanted, 0});
       }
       const size_t ptySlot = fds.size();
       if (pty.MasterFd() >= 0) {
@@ -328,10 +337,10 @@ struct SimServer::Impl {
       for (size_t i = 0; i < polled; ++i) {
         Client& client = clients[i];
         const short revents = fds[clientSlot + i].revents;
-        if (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) {
-          // A client that has hung up asks nothing more: what it left is
-          // taken at once, so closed connections never pile up unread.
-          const bool hungUp = (revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+        // A client that has hung up asks nothing more: what it left is
+        // taken at once, so closed connections never pile up unread.
+        const bool hungUp = (revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+        if (hungUp || ((revents & POLLIN) && !ReadsPaused(client))) {
           if (!ReadInto(client.fd, client.link, client.in, now, hungUp ? SIZE_MAX : kReadPerPass)) {
             DropClient(client, "peer closed");
           }

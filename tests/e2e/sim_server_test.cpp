@@ -250,25 +250,31 @@ TEST(SimServer, IdleConnectionsLockOutNobody) {
   for (int other : idle) close(other);
 }
 
-// True once a send shows the server has closed the connection.
-bool SendUntilDropped(int fd, const std::vector<uint8_t>& request, std::atomic<bool>& stop) {
+// Sends `request` until the connection takes no more for `quiet` (the
+// server has stopped reading it) or `stop`. True when it stopped taking.
+bool SendUntilStalled(int fd, const std::vector<uint8_t>& request, std::atomic<bool>& stop,
+                      std::chrono::milliseconds quiet) {
+  auto lastSent = std::chrono::steady_clock::now();
   while (!stop) {
-    pollfd p{fd, POLLOUT, 0};
-    if (poll(&p, 1, 50) < 0) return false;
-    if (p.revents & (POLLERR | POLLHUP)) return true;
-    if (!(p.revents & POLLOUT)) continue;
-    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
-        errno != EAGAIN && errno != EWOULDBLOCK) {
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0) {
+      lastSent = std::chrono::steady_clock::now();
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      return false;  // dropped
+    } else if (std::chrono::steady_clock::now() - lastSent > quiet) {
       return true;
+    } else {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 20);
     }
   }
   return false;
 }
 
-// A client that asks for video profiles and never reads them: its replies
-// pile up until its queue is full and it is dropped, while a client that
-// reads its replies is answered all along.
-TEST(SimServer, DropsAClientThatNeverReadsAndKeepsServingTheOthers) {
+// A client that asks for video profiles and never reads them is asked
+// nothing more once its replies wait: it costs the sensor nothing, the
+// client that reads its replies is answered all along, and the stalled one
+// gets its replies as soon as it reads again.
+TEST(SimServer, StopsReadingAClientThatNeverReadsAndKeepsServingTheOthers) {
   SimServer server({}, Quiet());
   ASSERT_TRUE(server.Start()) << server.Error();
   const int greedy = ConnectTcp(server.Port());
@@ -276,19 +282,30 @@ TEST(SimServer, DropsAClientThatNeverReadsAndKeepsServingTheOthers) {
   ASSERT_GE(greedy, 0);
   ASSERT_GE(good, 0);
   std::atomic<bool> stop{false};
-  std::atomic<bool> dropped{false};
-  std::thread flood([&] { dropped = SendUntilDropped(greedy, MakeFrame(0x09, 0), stop); });
+  std::atomic<bool> stalled{false};
+  std::thread flood([&] {
+    stalled = SendUntilStalled(greedy, MakeFrame(0x09, 0), stop, std::chrono::milliseconds(500));
+  });
   int answered = 0, asked = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while ((!dropped || asked < 50) && std::chrono::steady_clock::now() < deadline) {
+  while ((!stalled || asked < 50) && std::chrono::steady_clock::now() < deadline) {
     ++asked;
     const auto reply = ExchangeOn(good, MakeFrame(0x08, 0));
     if (reply && reply->payload.size() == 40u) ++answered;
   }
   stop = true;
   flood.join();
-  EXPECT_TRUE(dropped) << "the greedy client is still connected";
+  EXPECT_TRUE(stalled) << "the server kept taking the greedy client's requests";
   EXPECT_EQ(answered, asked);
+  // Reading again, the greedy client gets whole video replies.
+  for (int i = 0; i < 3; ++i) {
+    const auto head = ReadBytes(greedy, kHeaderSize);
+    ASSERT_EQ(head.size(), kHeaderSize) << "reply " << i;
+    const auto header = CheckHeader(head.data());
+    ASSERT_TRUE(header) << "reply " << i;
+    EXPECT_EQ(header->command, 0x09);
+    EXPECT_EQ(ReadBytes(greedy, header->length).size(), header->length);
+  }
   close(greedy);
   close(good);
 }
