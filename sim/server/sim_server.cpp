@@ -39,6 +39,10 @@ constexpr size_t kReadPerPass = 8;
 // The system's send buffer of each TCP connection; the largest reply is
 // 4 kB, and a client reads each before it asks again.
 constexpr size_t kClientSendBuffer = 32 * 1024;
+// Connections taken from the listen queue per pass: a client that connects
+// and hangs up in a tight loop cannot make a pass so long that the clients
+// already served wait; the rest are taken in the next passes.
+constexpr size_t kAcceptPerPass = 32;
 // Out of descriptors: new connections wait in the listen queue this long
 // before the next try, instead of waking the loop again at once.
 constexpr double kAcceptRetryS = 0.1;
@@ -74,6 +78,7 @@ struct SimServer::Impl {
 
   int listenFd = -1;
   double acceptPausedUntil = 0.0;  // out of descriptors until then
+  bool sendsTriggeredFrames = false;  // as of the start of this pass
   std::vector<Client> clients;
   int nextLink = kPtyLink + 1;
   int wakeRead = -1;
@@ -178,7 +183,7 @@ struct SimServer::Impl {
   // stalled or noisy one never holds up the others. Only the descriptor
   // limit bounds how many are served at once.
   void Accept(double now) {
-    for (;;) {
+    for (size_t taken = 0; taken < kAcceptPerPass; ++taken) {
       const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd < 0) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -207,7 +212,18 @@ struct SimServer::Impl {
   // sensor nothing, so one that asks and never reads cannot take the time
   // the other clients' replies need. Paced output drains by the clock, not
   // by the peer, so it never holds a client's requests back.
-  bool ReadsPaused(const Client& client) const { return !options.pace && !client.out.Empty(); }
+  // A sensor that sends triggered frames keeps a slow client's queue filled
+  // with frames it never asked for; its requests are still taken then, as the
+  // sensor's receiver would.
+  bool ReadsPaused(const Client& client) const {
+    return !options.pace && !sendsTriggeredFrames && !client.out.Empty();
+  }
+
+  bool SendsTriggeredFrames() const {
+    std::lock_guard lock(modelMutex);
+    const SensorConfig& config = model.Config();
+    return config.ram.rs232Mode == 1 && config.triggerPeriodS > 0;
+  }
 
   // Reads what fd offers towards the model's receiver of `link`. False when
   // the peer is gone, or a fault asked to drop the connection.
@@ -302,6 +318,7 @@ struct SimServer::Impl {
   void Run() {
     if (options.pace) SharpenTimers();
     while (!stopping) {
+      sendsTriggeredFrames = SendsTriggeredFrames();
       std::vector<pollfd> fds;
       fds.push_back({wakeRead, POLLIN, 0});
       // Out of descriptors, new connections wait in the listen queue.
