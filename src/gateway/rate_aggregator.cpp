@@ -19,7 +19,10 @@ std::optional<MeasurementMessage> RateAggregator::Add(const MeasurementRecord& f
   ++pending_.count;
   sumPx_ += frame.valuePx;
   latest_ = frame;
-  if (everSent_ && timeS - lastSentS_ < periodS_) return std::nullopt;
+  // A frame that arrives right on the period counts as on time, not as a
+  // rounding error early.
+  constexpr double kSlackS = 1e-9;
+  if (everSent_ && timeS - lastSentS_ < periodS_ - kSlackS) return std::nullopt;
   everSent_ = true;
   lastSentS_ = timeS;
   return Take();
