@@ -2,6 +2,8 @@
 // bad files, each refused with the line that is wrong.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "gateway/gateway_config.h"
 
 namespace torix::gateway {
@@ -129,6 +131,14 @@ TEST(GatewayConfigTest, RefusesABadFileNamingTheLine) {
         << c.text;
     EXPECT_EQ(config.broker.host, "kept") << "a refused file changes nothing";
   }
+}
+
+TEST(GatewayConfigTest, TheShippedExampleIsAGoodFile) {
+  GatewayConfig config;
+  const std::string path =
+      std::string(std::getenv("TORIX_SOURCE_DIR")) + "/packaging/gateway/gateway.ini";
+  ASSERT_EQ(ReadGatewayConfig(path, &config), std::nullopt);
+  EXPECT_EQ(config.sensors.size(), 2u);
 }
 
 TEST(GatewayConfigTest, AFileThatCannotBeReadIsNamed) {
