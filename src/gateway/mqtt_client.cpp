@@ -19,6 +19,13 @@ std::string Seconds(Backoff::Ms wait) {
   return text;
 }
 
+// The library's texts end in a full stop; ours go on after them.
+std::string LibraryText(const char* text) {
+  std::string out = text != nullptr ? text : "";
+  while (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
+
 }  // namespace
 
 void InitMosquittoOnce() {
@@ -45,10 +52,20 @@ MqttClient::MqttClient(ClientSettings settings, std::string name, LogSink log, E
 }
 
 MqttClient::~MqttClient() {
-  if (connector_.joinable()) connector_.join();
+  bool leftToConnector = false;
+  if (connector_.joinable()) {
+    std::lock_guard lock(handover_->mutex);
+    handover_->abandoned = connecting_;
+    leftToConnector = connecting_;
+  }
+  if (leftToConnector) {
+    connector_.detach();
+  } else if (connector_.joinable()) {
+    connector_.join();
+  }
   DropSocket();
   context_.reset();  // drops anything the connecting thread posted
-  if (mosq_ != nullptr) mosquitto_destroy(mosq_);
+  if (mosq_ != nullptr && !leftToConnector) mosquitto_destroy(mosq_);
 }
 
 std::optional<std::string> MqttClient::Start() {
@@ -102,9 +119,14 @@ void MqttClient::StartConnect() {
   const int keepalive = settings_.broker.keepaliveS;
   mosquitto* mosq = mosq_;
   QObject* context = context_.get();
-  connector_ = std::thread([this, mosq, context, host, port, keepalive] {
+  connector_ = std::thread([this, mosq, context, host, port, keepalive, handover = handover_] {
     const int rc = mosquitto_connect(mosq, host.c_str(), port, keepalive);
     const int error = errno;
+    std::lock_guard lock(handover->mutex);
+    if (handover->abandoned) {
+      mosquitto_destroy(mosq);
+      return;
+    }
     QMetaObject::invokeMethod(context, [this, rc, error] { ConnectDone(rc, error); },
                               Qt::QueuedConnection);
   });
@@ -134,7 +156,8 @@ void MqttClient::ConnectDone(int rc, int error) {
     RetryLater(text);
     return;
   }
-  const std::string reason = rc == MOSQ_ERR_ERRNO ? std::strerror(error) : mosquitto_strerror(rc);
+  const std::string reason =
+      rc == MOSQ_ERR_ERRNO ? std::strerror(error) : LibraryText(mosquitto_strerror(rc));
   RetryLater("cannot reach the broker " + Where() + ": " + reason);
 }
 
@@ -158,10 +181,12 @@ void MqttClient::WatchSocket() {
   socketUp_ = true;
   reader_ = new QSocketNotifier(watchedSocket_, QSocketNotifier::Read);
   writer_ = new QSocketNotifier(watchedSocket_, QSocketNotifier::Write);
-  QObject::connect(reader_, &QSocketNotifier::activated, context_.get(),
-                   [this] { AfterLoop(mosquitto_loop_read(mosq_, 1)); });
-  QObject::connect(writer_, &QSocketNotifier::activated, context_.get(),
-                   [this] { AfterLoop(mosquitto_loop_write(mosq_, 1)); });
+  // mosquitto_loop with no wait rather than loop_read/loop_write: only it
+  // carries a TLS handshake on when the TCP connection was still being made
+  // as mosquitto_connect returned (a broker further away than loopback).
+  auto serve = [this] { AfterLoop(mosquitto_loop(mosq_, 0, 1)); };
+  QObject::connect(reader_, &QSocketNotifier::activated, context_.get(), serve);
+  QObject::connect(writer_, &QSocketNotifier::activated, context_.get(), serve);
   writer_->setEnabled(mosquitto_want_write(mosq_));
   misc_.start();
 }
@@ -266,7 +291,7 @@ void MqttClient::Lost(int rc) {
     EndFinish();
     return;
   }
-  std::string why = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+  std::string why = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : LibraryText(mosquitto_strerror(rc));
   if (rc == MOSQ_ERR_TLS) {
     const std::string detail = LastLibraryError();
     why = "TLS failed" + (detail.empty() ? "" : ": " + detail);

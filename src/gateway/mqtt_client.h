@@ -1,11 +1,12 @@
 // One MQTT connection to the broker, driven from Qt's event loop.
 //
 // libmosquitto's socket is watched with QSocketNotifiers and served with
-// mosquitto_loop_read/write/misc on the loop's thread, so the queue, the
-// callbacks and the sensor side share one thread and need no locks. Only
-// the connection set-up (name look-up, TCP connect, TLS handshake), which
-// blocks inside the library, runs on a short-lived thread of its own; the
-// loop's thread does not touch the client until it is done.
+// mosquitto_loop (no waiting) and mosquitto_loop_misc on the loop's thread,
+// so the queue, the callbacks and the sensor side share one thread and need
+// no locks. Only mosquitto_connect (name look-up, the start of the TCP
+// connection and of a TLS handshake), which may block inside the library,
+// runs on a short-lived thread of its own; the loop's thread does not touch
+// the client until it is done.
 //
 // Messages wait in a bounded queue and go to the library a window at a
 // time, each leaving the queue only when handed over; the library resends
@@ -111,6 +112,14 @@ class MqttClient {
   Events events_;
   mosquitto* mosq_ = nullptr;
   std::unique_ptr<QObject> context_;  // receives what the connecting thread posts
+  // Shared with the connecting thread: a client destroyed while it connects
+  // leaves the library's client to that thread, which frees it when done,
+  // so an end never waits for a broker that does not answer.
+  struct Handover {
+    std::mutex mutex;
+    bool abandoned = false;
+  };
+  std::shared_ptr<Handover> handover_ = std::make_shared<Handover>();
   std::thread connector_;
   bool connecting_ = false;
   bool socketUp_ = false;
