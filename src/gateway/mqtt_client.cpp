@@ -63,6 +63,11 @@ MqttClient::~MqttClient() {
   } else if (connector_.joinable()) {
     connector_.join();
   }
+  // Never inside their own signal (see Finish), so deleted at once: a loop
+  // that has ended would never run a later deletion.
+  delete reader_;
+  delete writer_;
+  reader_ = writer_ = nullptr;
   DropSocket();
   context_.reset();  // drops anything the connecting thread posted
   if (mosq_ != nullptr && !leftToConnector) mosquitto_destroy(mosq_);

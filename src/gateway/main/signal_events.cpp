@@ -1,5 +1,6 @@
 #include "gateway/main/signal_events.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
@@ -23,7 +24,8 @@ extern "C" void WriteSignal(int signal) {
 void WatchSignals(std::function<void(int)> onSignal) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0) return;
   ::fcntl(gSignalPipe[0], F_SETFL, O_NONBLOCK);
-  auto* notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read);
+  auto* notifier =
+      new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, [onSignal = std::move(onSignal)] {
     unsigned char number = 0;
     if (::read(gSignalPipe[1], &number, 1) == 1) onSignal(number);
