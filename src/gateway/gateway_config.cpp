@@ -1,0 +1,355 @@
+#include "gateway/gateway_config.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include "app/ini_file.h"
+#include "platform/file_access.h"
+
+namespace torix::gateway {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// A configuration fault: the message already names file and line.
+struct Fault {
+  std::string text;
+};
+
+// One line as the INI reader sees it; the reader skips what it cannot read,
+// the gateway refuses it, so both must agree on what a line is.
+struct ScannedSection {
+  std::string name;
+  int line = 0;
+};
+
+// The section headers in order, or the first line the reader would skip.
+std::vector<ScannedSection> ScanLines(std::string_view text, const std::string& file) {
+  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
+  std::vector<ScannedSection> sections;
+  size_t pos = 0;
+  int number = 0;
+  while (pos < text.size()) {
+    ++number;
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r' && text[end] != '\0') ++end;
+    std::string_view line = text.substr(pos, end - pos);
+    if (line.size() > kIniMaxLineLength) {
+      throw Fault{file + ":" + std::to_string(number) + ": line longer than " +
+                  std::to_string(kIniMaxLineLength) + " characters"};
+    }
+    pos = end;
+    if (pos < text.size()) {
+      if (text[pos] == '\0') {
+        throw Fault{file + ":" + std::to_string(number) + ": a zero byte: not a text file"};
+      }
+      const char first = text[pos++];
+      if (pos < text.size() && ((first == '\r' && text[pos] == '\n') ||
+                                (first == '\n' && text[pos] == '\r'))) {
+        ++pos;
+      }
+    }
+    const std::string where = file + ":" + std::to_string(number) + ": ";
+    line = Trim(line);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      const size_t close = line.rfind(']');
+      if (close != std::string_view::npos && Trim(line.substr(close + 1)).empty() &&
+          !Trim(line.substr(1, close - 1)).empty()) {
+        sections.push_back({std::string(Trim(line.substr(1, close - 1))), number});
+        continue;
+      }
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      throw Fault{where + "neither [SECTION] nor KEY = value: " + std::string(line)};
+    }
+    const std::string_view key = Trim(line.substr(0, equals));
+    if (key.empty()) throw Fault{where + "no key before '='"};
+    if (Trim(line.substr(equals + 1)).empty()) {
+      throw Fault{where + std::string(key) + " has no value"};
+    }
+    if (sections.empty()) {
+      throw Fault{where + std::string(key) + " stands before any [SECTION]"};
+    }
+  }
+  return sections;
+}
+
+// The keys of one section, read one at a time by their handlers.
+class SectionReader {
+ public:
+  SectionReader(const IniText& ini, const IniSection& section, const ScannedSection& header,
+                const std::string& file)
+      : ini_(ini), section_(section), header_(header), file_(file) {}
+
+  // Refuses a key nobody asked for and a key given twice.
+  void CheckKeys(const std::vector<std::string>& known) const {
+    std::map<std::string, int> seen;
+    for (const auto& item : section_.items) {
+      const std::string key = Upper(Trim(item.tag));
+      bool isKnown = false;
+      for (const auto& k : known) isKnown = isKnown || k == key;
+      if (!isKnown) {
+        throw Fault{At(item.line) + "unknown key " + std::string(Trim(item.tag)) + " in [" +
+                    header_.name + "]"};
+      }
+      if (const auto first = seen.find(key); first != seen.end()) {
+        throw Fault{At(item.line) + key + " given twice (first on line " +
+                    std::to_string(first->second) + ")"};
+      }
+      seen[key] = item.line;
+    }
+  }
+
+  const IniItem* Find(std::string_view key) const {
+    for (const auto& item : section_.items) {
+      if (Upper(Trim(item.tag)) == key) return &item;
+    }
+    return nullptr;
+  }
+
+  // The value as written, quotes taken off and escapes resolved.
+  std::string Text(const IniItem& item) const {
+    if (!item.quoted) return item.value;
+    std::string text;
+    Ini_GetStringIntoBuffer(ini_, section_.name, item.tag, &text, kIniMaxLineLength + 1);
+    return text;
+  }
+
+  bool String(std::string_view key, std::string* out) const {
+    const IniItem* item = Find(key);
+    if (item == nullptr) return false;
+    *out = Text(*item);
+    return true;
+  }
+
+  bool Integer(std::string_view key, long low, long high, int* out) const {
+    const IniItem* item = Find(key);
+    if (item == nullptr) return false;
+    const std::string text = Text(*item);
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < low || value > high) {
+      throw Fault{At(item->line) + std::string(key) + " = " + text + ": not a whole number from " +
+                  std::to_string(low) + " to " + std::to_string(high)};
+    }
+    *out = static_cast<int>(value);
+    return true;
+  }
+
+  std::string At(int line) const { return file_ + ":" + std::to_string(line) + ": "; }
+  int HeaderLine() const { return header_.line; }
+  const std::string& Name() const { return header_.name; }
+
+ private:
+  const IniText& ini_;
+  const IniSection& section_;
+  const ScannedSection& header_;
+  const std::string& file_;
+};
+
+// A topic level must not split or widen the topics it is part of.
+bool IsTopicName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool IsTopicPrefix(std::string_view prefix) {
+  if (prefix.empty() || prefix.front() == '/' || prefix.back() == '/') return false;
+  size_t start = 0;
+  while (start <= prefix.size()) {
+    size_t slash = prefix.find('/', start);
+    if (slash == std::string_view::npos) slash = prefix.size();
+    if (!IsTopicName(prefix.substr(start, slash - start))) return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+void ReadBroker(const SectionReader& r, BrokerConfig* b) {
+  r.CheckKeys({"HOST", "PORT", "CLIENT ID", "PREFIX", "PROTOCOL", "TLS", "CA FILE", "CERT FILE",
+               "KEY FILE", "USERNAME", "PASSWORD FILE", "QOS", "KEEPALIVE", "QUEUE LIMIT"});
+  if (!r.String("HOST", &b->host) || b->host.empty()) {
+    throw Fault{r.At(r.HeaderLine()) + "[BROKER] has no HOST"};
+  }
+  r.Integer("PORT", 1, 65535, &b->port);
+  if (r.String("CLIENT ID", &b->clientId) && b->clientId.empty()) {
+    throw Fault{r.At(r.Find("CLIENT ID")->line) + "CLIENT ID is empty"};
+  }
+  if (r.String("PREFIX", &b->prefix) && !IsTopicPrefix(b->prefix)) {
+    throw Fault{r.At(r.Find("PREFIX")->line) + "PREFIX = " + b->prefix +
+                ": topic levels of letters, digits, '-', '_' and '.' joined by '/'"};
+  }
+  if (std::string protocol; r.String("PROTOCOL", &protocol)) {
+    if (protocol == "3.1.1") {
+      b->protocol = 4;
+    } else if (protocol == "5") {
+      b->protocol = 5;
+    } else {
+      throw Fault{r.At(r.Find("PROTOCOL")->line) + "PROTOCOL = " + protocol +
+                  ": 3.1.1 or 5"};
+    }
+  }
+  int tls = 0;
+  r.Integer("TLS", 0, 1, &tls);
+  b->tls = tls == 1;
+  r.String("CA FILE", &b->caFile);
+  r.String("CERT FILE", &b->certFile);
+  r.String("KEY FILE", &b->keyFile);
+  r.String("USERNAME", &b->username);
+  r.String("PASSWORD FILE", &b->passwordFile);
+  r.Integer("QOS", 0, 2, &b->qos);
+  r.Integer("KEEPALIVE", 5, 3600, &b->keepaliveS);
+  int limit = 0;
+  if (r.Integer("QUEUE LIMIT", 1, 10000000, &limit)) b->queueLimit = static_cast<size_t>(limit);
+  if (b->tls && b->caFile.empty()) {
+    throw Fault{r.At(r.Find("TLS")->line) + "TLS = 1 needs a CA FILE"};
+  }
+  const bool hasTlsFiles = !b->caFile.empty() || !b->certFile.empty() || !b->keyFile.empty();
+  if (!b->tls && hasTlsFiles) {
+    const IniItem* item = r.Find("CA FILE");
+    if (item == nullptr) item = r.Find("CERT FILE");
+    if (item == nullptr) item = r.Find("KEY FILE");
+    throw Fault{r.At(item->line) + std::string(Trim(item->tag)) +
+                " given but TLS is not 1: the connection would not be encrypted"};
+  }
+  if (b->certFile.empty() != b->keyFile.empty()) {
+    const IniItem* item = b->certFile.empty() ? r.Find("KEY FILE") : r.Find("CERT FILE");
+    throw Fault{r.At(item->line) + "CERT FILE and KEY FILE go together"};
+  }
+}
+
+void ReadRate(const SectionReader& r, SensorConfig* s) {
+  std::string rate;
+  if (!r.String("RATE", &rate) || rate == "every") return;
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(rate.c_str(), &end);
+  if (rate.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0.0 ||
+      value > 10000.0) {
+    throw Fault{r.At(r.Find("RATE")->line) + "RATE = " + rate +
+                ": every, or messages per second above 0 and at most 10000"};
+  }
+  s->ratePerS = value;
+}
+
+void ReadSensor(const SectionReader& r, std::string name, SensorConfig* s) {
+  r.CheckKeys({"ADDRESS", "SERIAL", "BAUD", "RATE", "STATISTICS INTERVAL", "VIDEO INTERVAL"});
+  s->name = std::move(name);
+  const bool hasAddress = r.String("ADDRESS", &s->address);
+  const bool hasSerial = r.String("SERIAL", &s->serial);
+  if (hasAddress == hasSerial) {
+    const int line = hasAddress ? std::max(r.Find("ADDRESS")->line, r.Find("SERIAL")->line)
+                                : r.HeaderLine();
+    throw Fault{r.At(line) + "[" + r.Name() + "] needs either ADDRESS or SERIAL"};
+  }
+  if (hasAddress) {
+    const size_t colon = s->address.rfind(':');
+    const std::string port = colon == std::string::npos ? "" : s->address.substr(colon + 1);
+    char* end = nullptr;
+    const long number = port.empty() ? 0 : std::strtol(port.c_str(), &end, 10);
+    if (colon == 0 || port.empty() || *end != '\0' || number < 1 || number > 65535) {
+      throw Fault{r.At(r.Find("ADDRESS")->line) + "ADDRESS = " + s->address +
+                  ": host:port with a port from 1 to 65535"};
+    }
+  }
+  if (r.Integer("BAUD", 9600, 115200, &s->baud)) {
+    if (s->baud != 9600 && s->baud != 19200 && s->baud != 38400 && s->baud != 57600 &&
+        s->baud != 115200) {
+      throw Fault{r.At(r.Find("BAUD")->line) + "BAUD = " + std::to_string(s->baud) +
+                  ": 9600, 19200, 38400, 57600 or 115200"};
+    }
+    if (hasAddress) throw Fault{r.At(r.Find("BAUD")->line) + "BAUD goes with SERIAL, not ADDRESS"};
+  }
+  ReadRate(r, s);
+  r.Integer("STATISTICS INTERVAL", 0, 86400, &s->statisticsIntervalS);
+  r.Integer("VIDEO INTERVAL", 0, 86400, &s->videoIntervalS);
+}
+
+}  // namespace
+
+std::optional<std::string> ParseGatewayConfig(const std::string& text, const std::string& file,
+                                              GatewayConfig* config) {
+  try {
+    const std::vector<ScannedSection> headers = ScanLines(text, file);
+    IniText ini;
+    Ini_ParseText(ini, text);
+    if (ini.sections.size() != headers.size()) {
+      return file + ": the sections could not be told apart";  // the two readers disagree
+    }
+    GatewayConfig read;
+    bool haveBroker = false;
+    std::map<std::string, int> seen;
+    for (size_t i = 0; i < headers.size(); ++i) {
+      const ScannedSection& header = headers[i];
+      const SectionReader reader(ini, ini.sections[i], header, file);
+      const std::string upper = Upper(header.name);
+      if (const auto first = seen.find(upper); first != seen.end()) {
+        return reader.At(header.line) + "[" + header.name + "] given twice (first on line " +
+               std::to_string(first->second) + ")";
+      }
+      seen[upper] = header.line;
+      if (upper == "BROKER") {
+        ReadBroker(reader, &read.broker);
+        haveBroker = true;
+      } else if (upper.starts_with("SENSOR") && upper.size() > 6 && IsBlank(upper[6])) {
+        const std::string name(Trim(std::string_view(header.name).substr(7)));
+        if (!IsTopicName(name)) {
+          return reader.At(header.line) + "[" + header.name +
+                 "]: a sensor name is letters, digits, '-', '_' and '.'";
+        }
+        read.sensors.emplace_back();
+        ReadSensor(reader, name, &read.sensors.back());
+      } else {
+        return reader.At(header.line) + "unknown section [" + header.name +
+               "]: [BROKER] or [SENSOR name]";
+      }
+    }
+    if (!haveBroker) return file + ": no [BROKER] section";
+    if (read.sensors.empty()) return file + ": no [SENSOR name] section";
+    *config = std::move(read);
+    return std::nullopt;
+  } catch (const Fault& fault) {
+    return fault.text;
+  }
+}
+
+std::optional<std::string> ReadGatewayConfig(const std::string& path, GatewayConfig* config) {
+  std::string text;
+  switch (ReadSmallFile(path, &text)) {
+    case FileRead::Ok: return ParseGatewayConfig(text, path, config);
+    case FileRead::Missing: return path + ": no such file";
+    case FileRead::NotRegular: return path + ": not a regular file";
+    case FileRead::TooLarge: return path + ": too large for a configuration file";
+    case FileRead::Unreadable: break;
+  }
+  return path + ": cannot be read";
+}
+
+}  // namespace torix::gateway

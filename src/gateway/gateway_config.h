@@ -1,0 +1,63 @@
+// The gateway's configuration file: one [BROKER] section and one
+// [SENSOR name] section per sensor, in the program's own INI format
+// (strings in double quotes). Read strictly, unlike the window's settings:
+// a gateway runs unattended, so a typo must stop it with the line named
+// instead of silently publishing to the wrong place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torix::gateway {
+
+inline constexpr const char* kDefaultConfigFile = "/etc/torix/gateway.ini";
+
+struct BrokerConfig {
+  std::string host;
+  int port = 1883;
+  std::string clientId = "torix-gateway";  // each sensor's client adds "-<name>"
+  std::string prefix = "torix";
+  int protocol = 4;  // MQTT 3.1.1 (4) or 5
+  bool tls = false;
+  std::string caFile;
+  std::string certFile;
+  std::string keyFile;
+  std::string username;
+  std::string passwordFile;
+  int qos = 1;
+  int keepaliveS = 30;
+  size_t queueLimit = 100000;  // messages kept per sensor while the broker is away
+
+  bool operator==(const BrokerConfig&) const = default;
+};
+
+struct SensorConfig {
+  std::string name;     // one topic level: no '/', '+' or '#'
+  std::string address;  // host:port, or empty for a serial sensor
+  std::string serial;   // device path, or empty for a networked sensor
+  int baud = 115200;
+  double ratePerS = 0.0;     // 0: every frame
+  int statisticsIntervalS = 60;  // 0: none
+  int videoIntervalS = 0;        // 0: only on request
+
+  bool operator==(const SensorConfig&) const = default;
+};
+
+struct GatewayConfig {
+  BrokerConfig broker;
+  std::vector<SensorConfig> sensors;
+
+  bool operator==(const GatewayConfig&) const = default;
+};
+
+// "FILE:LINE: what is wrong" for the first fault, or nothing when the text
+// is a whole, valid configuration. `fileName` only names the file in messages.
+std::optional<std::string> ParseGatewayConfig(const std::string& text,
+                                              const std::string& fileName,
+                                              GatewayConfig* config);
+// The same for a file on disk; an unreadable file is a fault too.
+std::optional<std::string> ReadGatewayConfig(const std::string& path, GatewayConfig* config);
+
+}  // namespace torix::gateway

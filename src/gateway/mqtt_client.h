@@ -1,0 +1,149 @@
+// One MQTT connection to the broker, driven from Qt's event loop.
+//
+// libmosquitto's socket is watched with QSocketNotifiers and served with
+// mosquitto_loop (no waiting) and mosquitto_loop_misc on the loop's thread,
+// so the queue, the callbacks and the sensor side share one thread and need
+// no locks. Only mosquitto_connect (name look-up, the start of the TCP
+// connection and of a TLS handshake), which may block inside the library,
+// runs on a short-lived thread of its own; the loop's thread does not touch
+// the client until it is done.
+//
+// Messages wait in a bounded queue and go to the library a window at a
+// time, each leaving the queue only when handed over; the library resends
+// what was handed over but not acknowledged after a reconnection. Retained
+// messages (status, identity) are kept as the latest per topic and
+// published again on every connection, which also overwrites the last will
+// the broker published while the gateway was away.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "gateway/backoff.h"
+#include "gateway/gateway_config.h"
+#include "gateway/gateway_log.h"
+#include "gateway/outgoing_queue.h"
+
+struct mosquitto;
+
+namespace torix::gateway {
+
+struct ClientSettings {
+  BrokerConfig broker;
+  std::string clientId;
+  std::optional<std::string> password;
+  std::string willTopic;  // retained, at the broker's QoS
+  QByteArray willPayload;
+  Backoff::Ms retryFirst{1000};
+  Backoff::Ms retryLongest{30000};
+};
+
+class MqttClient {
+ public:
+  struct Events {
+    // A refused login or a failed TLS handshake before the first connection:
+    // the configuration is wrong and retrying would not mend it.
+    std::function<void(const std::string&)> fatal;
+    // Messages dropped while the broker was away: the message that reports
+    // them, published first when the broker is back.
+    std::function<OutgoingMessage(const DropCount&)> dropReport;
+  };
+
+  // `name` goes before every log line ("sensor line1").
+  MqttClient(ClientSettings settings, std::string name, LogSink log, Events events);
+  ~MqttClient();
+  MqttClient(const MqttClient&) = delete;
+  MqttClient& operator=(const MqttClient&) = delete;
+
+  // Sets the client up and starts the first connection. A text when the
+  // library refuses the settings (an unreadable CA file, say).
+  std::optional<std::string> Start();
+
+  void Publish(OutgoingMessage message);
+  // The latest message of a retained topic: now when connected, and again
+  // on every connection.
+  void SetRetained(const std::string& topic, const QByteArray& payload);
+
+  // Delivers what is queued, for at most `limit`, then disconnects cleanly
+  // (no last will) and calls `done` with the count of messages not delivered.
+  // `done` and the fatal event may run inside the library's callbacks: they
+  // must not destroy the client there (post that to the event loop).
+  void Finish(std::chrono::milliseconds limit, std::function<void(size_t)> done);
+
+  bool Connected() const { return connected_; }
+  size_t Queued() const { return queue_.Size(); }
+
+ private:
+  static void OnConnect(mosquitto*, void* self, int rc);
+  static void OnDisconnect(mosquitto*, void* self, int rc);
+  static void OnPublish(mosquitto*, void* self, int mid);
+  static void OnLog(mosquitto*, void* self, int level, const char* text);
+
+  void StartConnect();
+  void ConnectDone(int rc, int error);
+  void Connected(int rc);
+  void Lost(int rc);
+  void RetryLater(const std::string& why);
+  void WatchSocket();
+  void DropSocket();
+  void AfterLoop(int rc);
+  void Pump();
+  bool PublishNow(const std::string& topic, const QByteArray& payload, bool retain);
+  void CheckFinished();
+  void EndFinish();
+  std::string LastLibraryError();
+  std::string Where() const;
+
+  ClientSettings settings_;
+  std::string name_;
+  LogSink log_;
+  Events events_;
+  mosquitto* mosq_ = nullptr;
+  std::unique_ptr<QObject> context_;  // receives what the connecting thread posts
+  // Shared with the connecting thread: a client destroyed while it connects
+  // leaves the library's client to that thread, which frees it when done,
+  // so an end never waits for a broker that does not answer.
+  struct Handover {
+    std::mutex mutex;
+    bool abandoned = false;
+  };
+  std::shared_ptr<Handover> handover_ = std::make_shared<Handover>();
+  std::thread connector_;
+  bool connecting_ = false;
+  bool socketUp_ = false;
+  bool connected_ = false;
+  bool everConnected_ = false;
+  bool failed_ = false;
+  int watchedSocket_ = -1;
+  QSocketNotifier* reader_ = nullptr;
+  QSocketNotifier* writer_ = nullptr;
+  QTimer misc_;
+  QTimer retry_;
+  Backoff backoff_;
+  OutgoingQueue queue_;
+  bool warnedFull_ = false;
+  std::set<int> inFlight_;
+  std::vector<std::pair<std::string, QByteArray>> retained_;
+  std::mutex libraryErrorMutex_;
+  std::string libraryError_;
+  bool finishing_ = false;
+  QTimer finishLimit_;
+  std::function<void(size_t)> finished_;
+};
+
+// libmosquitto's process-wide set-up, once, before the first client.
+void InitMosquittoOnce();
+
+}  // namespace torix::gateway

@@ -1,0 +1,25 @@
+// The seam between a sensor's session and the broker: what the sensor side
+// calls as it connects, loses, identifies and measures its sensor. One feed
+// per configured sensor; all calls on the event loop's thread.
+#pragma once
+
+#include <string>
+
+#include "gateway/gateway_records.h"
+
+namespace torix::gateway {
+
+class SensorFeed {
+ public:
+  virtual ~SensorFeed() = default;
+  // Connected and identified: status online, identity retained.
+  virtual void SensorOnline(const IdentityRecord& identity) = 0;
+  // Not connected (lost, refused, not yet reachable), with the reason.
+  virtual void SensorOffline(const std::string& reason) = 0;
+  // Every measurement frame taken, in order.
+  virtual void FrameTaken(const MeasurementRecord& frame) = 0;
+  // A video profile taken on request or on the video interval.
+  virtual void VideoTaken(const VideoRecord& video) = 0;
+};
+
+}  // namespace torix::gateway

@@ -1,0 +1,111 @@
+#include "gateway/sensor_publisher.h"
+
+#include <QDateTime>
+
+#include "gateway/payloads.h"
+
+namespace torix::gateway {
+namespace {
+
+int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+}  // namespace
+
+ClientSettings SensorPublisher::Settings(const BrokerConfig& broker, const SensorConfig& sensor,
+                                         std::optional<std::string> password) {
+  ClientSettings s;
+  s.broker = broker;
+  s.clientId = broker.clientId + "-" + sensor.name;
+  s.password = std::move(password);
+  s.willTopic = SensorTopic(broker.prefix, sensor.name, "status");
+  // The broker cannot stamp the will: its time is when this connection was
+  // set up, the last moment the gateway is known to have been there.
+  s.willPayload = StatusPayload({false, kWillReason, NowMs()});
+  return s;
+}
+
+SensorPublisher::SensorPublisher(const BrokerConfig& broker, const SensorConfig& sensor,
+                                 std::optional<std::string> password, LogSink log,
+                                 std::function<void(const std::string&)> fatal)
+    : broker_(broker),
+      sensor_(sensor),
+      client_(Settings(broker, sensor, std::move(password)), "sensor " + sensor.name, log,
+              MqttClient::Events{
+                  std::move(fatal),
+                  [this](const DropCount& drops) {
+                    return OutgoingMessage{Topic("dropped"),
+                                           DropPayload({NowMs(), drops.messages, drops.frames}),
+                                           0};
+                  }}),
+      aggregator_(sensor.ratePerS),
+      intervalStartMs_(NowMs()) {
+  if (sensor_.statisticsIntervalS > 0) {
+    statistics_.setInterval(sensor_.statisticsIntervalS * 1000);
+    QObject::connect(&statistics_, &QTimer::timeout, [this] { PublishStatistics(); });
+    statistics_.start();
+  }
+}
+
+std::string SensorPublisher::Topic(const char* kind) const {
+  return SensorTopic(broker_.prefix, sensor_.name, kind);
+}
+
+void SensorPublisher::SensorOnline(const IdentityRecord& identity) {
+  client_.SetRetained(Topic("identity"), IdentityPayload(identity));
+  client_.SetRetained(Topic("status"), StatusPayload({true, "", NowMs()}));
+}
+
+void SensorPublisher::SensorOffline(const std::string& reason) {
+  if (auto rest = aggregator_.Flush()) PublishMeasurement(*rest);
+  client_.SetRetained(Topic("status"), StatusPayload({false, reason, NowMs()}));
+}
+
+void SensorPublisher::FrameTaken(const MeasurementRecord& frame) {
+  AddValue(interval_, frame.valuePx);
+  lowerLimit_ = frame.lowerLimitPx;
+  upperLimit_ = frame.upperLimitPx;
+  if (auto message = aggregator_.Add(frame, static_cast<double>(frame.timeMs) / 1000.0)) {
+    PublishMeasurement(*message);
+  }
+}
+
+void SensorPublisher::PublishMeasurement(const MeasurementMessage& message) {
+  client_.Publish({Topic("measurement"), MeasurementPayload(message),
+                   message.summary ? message.summary->count : 1});
+}
+
+void SensorPublisher::VideoTaken(const VideoRecord& video) {
+  client_.Publish({Topic("video"), VideoPayload(video), 0});
+}
+
+void SensorPublisher::PublishStatistics() {
+  const int64_t now = NowMs();
+  if (interval_.count > 0) {
+    StatisticsRecord s;
+    s.timeMs = now;
+    s.intervalS = static_cast<double>(now - intervalStartMs_) / 1000.0;
+    s.count = interval_.count;
+    s.meanPx = interval_.mean;
+    s.sigmaPx = StandardDeviation(interval_);
+    s.minPx = interval_.min;
+    s.maxPx = interval_.max;
+    const Capability capability = CapabilityOf(interval_, lowerLimit_, upperLimit_);
+    if (capability.valid) {
+      s.cp = capability.cp;
+      s.cpk = capability.cpk;
+    }
+    client_.Publish({Topic("statistics"), StatisticsPayload(s), 0});
+  }
+  interval_ = {};
+  intervalStartMs_ = now;
+}
+
+void SensorPublisher::Finish(const std::string& reason, std::chrono::milliseconds limit,
+                             std::function<void(size_t)> done) {
+  statistics_.stop();
+  if (auto rest = aggregator_.Flush()) PublishMeasurement(*rest);
+  client_.SetRetained(Topic("status"), StatusPayload({false, reason, NowMs()}));
+  client_.Finish(limit, std::move(done));
+}
+
+}  // namespace torix::gateway

@@ -1,0 +1,62 @@
+// Publishes one sensor's feed under <prefix>/<name>/: the measurement at
+// the configured rate, statistics on their interval, status and identity
+// retained, video when taken. Owns the sensor's MQTT connection, whose last
+// will says the gateway went away.
+#pragma once
+
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gateway/mqtt_client.h"
+#include "gateway/rate_aggregator.h"
+#include "gateway/sensor_feed.h"
+#include "monitor/running_stats.h"
+
+namespace torix::gateway {
+
+inline constexpr const char* kWillReason = "gateway connection lost";
+inline constexpr const char* kStoppedReason = "gateway stopped";
+
+class SensorPublisher : public SensorFeed {
+ public:
+  SensorPublisher(const BrokerConfig& broker, const SensorConfig& sensor,
+                  std::optional<std::string> password, LogSink log,
+                  std::function<void(const std::string&)> fatal);
+
+  std::optional<std::string> Start() { return client_.Start(); }
+  // Status offline with the reason, what is queued delivered for at most
+  // `limit`, then a clean disconnect; `done` gets the undelivered count.
+  void Finish(const std::string& reason, std::chrono::milliseconds limit,
+              std::function<void(size_t)> done);
+
+  void SensorOnline(const IdentityRecord& identity) override;
+  void SensorOffline(const std::string& reason) override;
+  void FrameTaken(const MeasurementRecord& frame) override;
+  void VideoTaken(const VideoRecord& video) override;
+
+  const SensorConfig& Sensor() const { return sensor_; }
+  MqttClient& Client() { return client_; }
+  // For tests that drive the broker's back-off quickly.
+  static ClientSettings Settings(const BrokerConfig& broker, const SensorConfig& sensor,
+                                 std::optional<std::string> password);
+
+ private:
+  std::string Topic(const char* kind) const;
+  void PublishMeasurement(const MeasurementMessage& message);
+  void PublishStatistics();
+
+  BrokerConfig broker_;
+  SensorConfig sensor_;
+  MqttClient client_;
+  RateAggregator aggregator_;
+  RunningStats interval_;
+  double lowerLimit_ = 0.0;
+  double upperLimit_ = 0.0;
+  int64_t intervalStartMs_ = 0;
+  QTimer statistics_;
+};
+
+}  // namespace torix::gateway

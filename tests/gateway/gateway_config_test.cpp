@@ -1,0 +1,152 @@
+// The gateway's configuration file: what a good file gives, and a table of
+// bad files, each refused with the line that is wrong.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "gateway/gateway_config.h"
+
+namespace torix::gateway {
+namespace {
+
+constexpr const char* kBroker = "[BROKER]\nHOST = \"broker.plant\"\n";
+constexpr const char* kSensor = "[SENSOR line1]\nADDRESS = \"10.0.0.7:5000\"\n";
+
+TEST(GatewayConfigTest, ReadsEveryKeyAndFillsTheDefaults) {
+  const std::string text =
+      "; the plant's gateway\r\n"
+      "[BROKER]\r\n"
+      "HOST = \"broker.plant\"\r\n"
+      "PORT = 8883\r\n"
+      "CLIENT ID = \"hall-3\"\r\n"
+      "PREFIX = \"plant/hall3\"\r\n"
+      "PROTOCOL = \"5\"\r\n"
+      "TLS = 1\r\n"
+      "CA FILE = \"/etc/torix/ca.pem\"\r\n"
+      "CERT FILE = \"/etc/torix/gw.pem\"\r\n"
+      "KEY FILE = \"/etc/torix/gw.key\"\r\n"
+      "USERNAME = \"gateway\"\r\n"
+      "PASSWORD FILE = \"/etc/torix/password\"\r\n"
+      "QUEUE LIMIT = 500\r\n"
+      "\r\n"
+      "[SENSOR line1]\r\n"
+      "ADDRESS = \"10.0.0.7:5000\"\r\n"
+      "RATE = 2.5\r\n"
+      "STATISTICS INTERVAL = 10\r\n"
+      "VIDEO INTERVAL = 30\r\n"
+      "[SENSOR line2]\r\n"
+      "SERIAL = \"/dev/ttyS1\"\r\n"
+      "BAUD = 38400\r\n";
+  GatewayConfig config;
+  ASSERT_EQ(ParseGatewayConfig(text, "gw.ini", &config), std::nullopt);
+  const BrokerConfig& b = config.broker;
+  EXPECT_EQ(b.host, "broker.plant");
+  EXPECT_EQ(b.port, 8883);
+  EXPECT_EQ(b.clientId, "hall-3");
+  EXPECT_EQ(b.prefix, "plant/hall3");
+  EXPECT_EQ(b.protocol, 5);
+  EXPECT_TRUE(b.tls);
+  EXPECT_EQ(b.caFile, "/etc/torix/ca.pem");
+  EXPECT_EQ(b.certFile, "/etc/torix/gw.pem");
+  EXPECT_EQ(b.keyFile, "/etc/torix/gw.key");
+  EXPECT_EQ(b.username, "gateway");
+  EXPECT_EQ(b.passwordFile, "/etc/torix/password");
+  EXPECT_EQ(b.qos, 1);
+  EXPECT_EQ(b.queueLimit, 500u);
+  ASSERT_EQ(config.sensors.size(), 2u);
+  EXPECT_EQ(config.sensors[0].name, "line1");
+  EXPECT_EQ(config.sensors[0].address, "10.0.0.7:5000");
+  EXPECT_DOUBLE_EQ(config.sensors[0].ratePerS, 2.5);
+  EXPECT_EQ(config.sensors[0].statisticsIntervalS, 10);
+  EXPECT_EQ(config.sensors[0].videoIntervalS, 30);
+  EXPECT_EQ(config.sensors[1].serial, "/dev/ttyS1");
+  EXPECT_EQ(config.sensors[1].baud, 38400);
+  EXPECT_DOUBLE_EQ(config.sensors[1].ratePerS, 0.0);  // every frame
+
+  GatewayConfig least;
+  ASSERT_EQ(ParseGatewayConfig(std::string(kBroker) + kSensor, "gw.ini", &least), std::nullopt);
+  EXPECT_EQ(least.broker.port, 1883);
+  EXPECT_EQ(least.broker.prefix, "torix");
+  EXPECT_EQ(least.broker.protocol, 4);
+  EXPECT_EQ(least.broker.queueLimit, 100000u);
+  EXPECT_FALSE(least.broker.tls);
+  EXPECT_EQ(least.sensors[0].statisticsIntervalS, 60);
+  EXPECT_EQ(least.sensors[0].videoIntervalS, 0);
+}
+
+struct BadCase {
+  std::string text;
+  const char* message;  // the whole message, file and line first
+};
+
+TEST(GatewayConfigTest, RefusesABadFileNamingTheLine) {
+  const std::string b = kBroker;  // lines 1-2
+  const std::string s = kSensor;  // two lines
+  const BadCase cases[] = {
+      {"HOST = \"x\"\n", "gw.ini:1: HOST stands before any [SECTION]"},
+      {"[BROKER]\nHOST \"x\"\n", "gw.ini:2: neither [SECTION] nor KEY = value: HOST \"x\""},
+      {"[BROKER]\nHOST =\n", "gw.ini:2: HOST has no value"},
+      {"[BROKER]\n = 4\n", "gw.ini:2: no key before '='"},
+      {"[BROKER]\nPORT = 1883\n", "gw.ini:1: [BROKER] has no HOST"},
+      {b + "PORT = 70000\n" + s, "gw.ini:3: PORT = 70000: not a whole number from 1 to 65535"},
+      {b + "PORT = 18x3\n" + s, "gw.ini:3: PORT = 18x3: not a whole number from 1 to 65535"},
+      {b + "HOST = \"y\"\n" + s, "gw.ini:3: HOST given twice (first on line 2)"},
+      {b + "HSOT = \"y\"\n" + s, "gw.ini:3: unknown key HSOT in [BROKER]"},
+      {b + "PROTOCOL = \"3.1\"\n" + s, "gw.ini:3: PROTOCOL = 3.1: 3.1.1 or 5"},
+      {b + "PREFIX = \"a/#\"\n" + s,
+       "gw.ini:3: PREFIX = a/#: topic levels of letters, digits, '-', '_' and '.' joined by '/'"},
+      {b + "TLS = 1\n" + s, "gw.ini:3: TLS = 1 needs a CA FILE"},
+      {b + "CA FILE = \"ca.pem\"\n" + s,
+       "gw.ini:3: CA FILE given but TLS is not 1: the connection would not be encrypted"},
+      {b + "TLS = 1\nCA FILE = \"ca.pem\"\nCERT FILE = \"c.pem\"\n" + s,
+       "gw.ini:5: CERT FILE and KEY FILE go together"},
+      {b + "QOS = 3\n" + s, "gw.ini:3: QOS = 3: not a whole number from 0 to 2"},
+      {b, "gw.ini: no [SENSOR name] section"},
+      {s, "gw.ini: no [BROKER] section"},
+      {b + "[SENSOR]\nADDRESS = \"h:1\"\n",
+       "gw.ini:3: unknown section [SENSOR]: [BROKER] or [SENSOR name]"},
+      {b + "[SENSOR a/b]\nADDRESS = \"h:1\"\n",
+       "gw.ini:3: [SENSOR a/b]: a sensor name is letters, digits, '-', '_' and '.'"},
+      {b + s + "[sensor LINE1]\nADDRESS = \"h:1\"\n",
+       "gw.ini:5: [sensor LINE1] given twice (first on line 3)"},
+      {b + "[SENSOR a]\nRATE = 5\n", "gw.ini:3: [SENSOR a] needs either ADDRESS or SERIAL"},
+      {b + "[SENSOR a]\nADDRESS = \"h:1\"\nSERIAL = \"/dev/ttyS0\"\n",
+       "gw.ini:5: [SENSOR a] needs either ADDRESS or SERIAL"},
+      {b + "[SENSOR a]\nADDRESS = \"10.0.0.7\"\n",
+       "gw.ini:4: ADDRESS = 10.0.0.7: host:port with a port from 1 to 65535"},
+      {b + "[SENSOR a]\nSERIAL = \"/dev/ttyS0\"\nBAUD = 14400\n",
+       "gw.ini:5: BAUD = 14400: 9600, 19200, 38400, 57600 or 115200"},
+      {b + s + "RATE = 0\n",
+       "gw.ini:5: RATE = 0: every, or messages per second above 0 and at most 10000"},
+      {b + s + "RATE = \"fast\"\n",
+       "gw.ini:5: RATE = fast: every, or messages per second above 0 and at most 10000"},
+      {b + s + "STATISTICS INTERVAL = -1\n",
+       "gw.ini:5: STATISTICS INTERVAL = -1: not a whole number from 0 to 86400"},
+      {b + "[GATEWAY]\n", "gw.ini:3: unknown section [GATEWAY]: [BROKER] or [SENSOR name]"},
+  };
+  for (const BadCase& c : cases) {
+    GatewayConfig config;
+    config.broker.host = "kept";
+    EXPECT_EQ(ParseGatewayConfig(c.text, "gw.ini", &config).value_or("(accepted)"), c.message)
+        << c.text;
+    EXPECT_EQ(config.broker.host, "kept") << "a refused file changes nothing";
+  }
+}
+
+TEST(GatewayConfigTest, TheShippedExampleIsAGoodFile) {
+  GatewayConfig config;
+  const std::string path =
+      std::string(std::getenv("TORIX_SOURCE_DIR")) + "/packaging/gateway/gateway.ini";
+  ASSERT_EQ(ReadGatewayConfig(path, &config), std::nullopt);
+  EXPECT_EQ(config.sensors.size(), 2u);
+}
+
+TEST(GatewayConfigTest, AFileThatCannotBeReadIsNamed) {
+  GatewayConfig config;
+  EXPECT_EQ(ReadGatewayConfig("/nonexistent/gateway.ini", &config).value_or(""),
+            "/nonexistent/gateway.ini: no such file");
+  EXPECT_EQ(ReadGatewayConfig("/tmp", &config).value_or(""), "/tmp: not a regular file");
+}
+
+}  // namespace
+}  // namespace torix::gateway
