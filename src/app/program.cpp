@@ -15,6 +15,7 @@
 #include "link/connection_tab.h"
 #include "link/identification.h"
 #include "link/serial_port_list.h"
+#include "monitor/loop_view.h"
 #include "monitor/record_file_box.h"
 #include "monitor/recorder.h"
 #include "monitor/transfer_loop.h"
@@ -191,6 +192,19 @@ void RegisterAllCallbacks(App& app, CallbackRegistry& registry) {
   RegisterCalibrationCallbacks(app, registry);
 }
 
+namespace {
+
+// A running loop shows its newest cycle before any callback runs, so the
+// callback finds the window as if every cycle had been drawn.
+Callback AfterShowingPendingCycle(App& app, Callback callback) {
+  return [&app, callback = std::move(callback)](const CallbackArgs& args) {
+    ShowPendingCycle(app);
+    return callback(args);
+  };
+}
+
+}  // namespace
+
 bool BindCallbacks(App& app, const CallbackRegistry& registry, std::string* missing) {
   Platform& ui = app.ui;
   for (const ControlSpec& entry : ControlTable()) {
@@ -202,7 +216,7 @@ bool BindCallbacks(App& app, const CallbackRegistry& registry, std::string* miss
       if (missing) *missing = name;
       return false;
     }
-    ui.SetCtrlCallback(control, *callback);
+    ui.SetCtrlCallback(control, AfterShowingPendingCycle(app, *callback));
   }
   for (const char* panelCallback : {"CC_PANEL", "CC_PANELpopup"}) {
     if (registry.Find(panelCallback) == nullptr) {
@@ -210,8 +224,10 @@ bool BindCallbacks(App& app, const CallbackRegistry& registry, std::string* miss
       return false;
     }
   }
-  ui.SetPanelCallback(app.panels.mainPanel, *registry.Find("CC_PANEL"));
-  ui.SetPanelCallback(app.panels.helpPanel, *registry.Find("CC_PANELpopup"));
+  ui.SetPanelCallback(app.panels.mainPanel,
+                      AfterShowingPendingCycle(app, *registry.Find("CC_PANEL")));
+  ui.SetPanelCallback(app.panels.helpPanel,
+                      AfterShowingPendingCycle(app, *registry.Find("CC_PANELpopup")));
   return true;
 }
 

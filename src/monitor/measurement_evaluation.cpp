@@ -196,9 +196,10 @@ Judgement JudgeMeasurement(const MeasurementFrame& f, const ParameterSet& set, i
   return j;
 }
 
-void EvaluateMeasurementFrame(App& app) {
+void EvaluateMeasurementFrame(App& app) { EvaluateMeasurementFrame(app, app.measurement); }
+
+void EvaluateMeasurementFrame(App& app, const MeasurementFrame& f) {
   Platform& ui = app.ui;
-  const MeasurementFrame& f = app.measurement;
   const ParameterSet& set = app.params.set;
   const int pixelCount = app.identity.hw.pixelCount;
   const bool mm = app.params.mmMode == 1;

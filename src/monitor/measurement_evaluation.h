@@ -99,9 +99,10 @@ Judgement JudgeMeasurement(const MeasurementFrame& frame, const ParameterSet& se
 // Millimetres of a pixel count with the set's slope.
 double PixelsToMm(uint32_t umSlope, double pixels);
 
-// Every read-out from app.measurement; called once per loop cycle and for
-// every recorded sample.
+// Every read-out from app.measurement; called for every recorded sample.
 void EvaluateMeasurementFrame(App& app);
+// Every read-out from `frame`; the loops show their newest frame with it.
+void EvaluateMeasurementFrame(App& app, const MeasurementFrame& frame);
 
 // CC_DECOmaxmin1: a left double-click shows or hides the analog-output group.
 void RegisterMeasurementDisplayCallbacks(App& app, CallbackRegistry& registry);

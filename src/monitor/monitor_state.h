@@ -8,10 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "monitor/measurement_frame.h"
 #include "monitor/roll_constants.h"
+#include "monitor/roll_cycle.h"
 #include "monitor/roll_time_base.h"
 
 namespace torix {
+
+// What a running loop shows: its cycles come faster than a screen can show
+// them, so the newest cycle waits here until the next screen frame.
+struct LoopView {
+  enum class Loop { None, Measurement, Video };
+  Loop pending = Loop::None;  // whose cycle waits to be shown
+  bool shownOnce = false;     // the loop has shown its first cycle
+  double shownAtS = 0.0;
+  bool leftArrow = false;     // the cycle-alive arrow shown next
+  double holdUntilS = 0.0;    // a served request's answer stays in view until then
+  MeasurementFrame frame;     // the newest evaluated frame
+};
 
 struct MonitorState {
   int32_t maxMinShown = 0;  // 1 while the analog-output read-outs are shown
@@ -28,6 +42,9 @@ struct MonitorState {
   // The screen as the strip chart takes it, kept so a cycle allocates nothing.
   std::vector<double> rollPlot = std::vector<double>(kRollHistorySize);
   std::vector<double> rollLongPlot = std::vector<double>(kRollLongScreenValues);
+  // The newest cycle added to the history, as the roll graph draws it.
+  RollCycle rollCycle;
+  LoopView view;
 };
 
 }  // namespace torix

@@ -190,19 +190,22 @@ int CC_GRAPHRaw(App& app, const CallbackArgs& args) {
   }
 }
 
-void UpdateRollGraph(App& app) {
-  Platform& ui = app.ui;
+void AddRollCycle(App& app) {
   const ParameterState& p = app.params;
   const RollScale scale{app.identity.hw.pixelCount, p.mmPerPixel, p.fieldSizeMm,
                         app.identity.mmDecimals};
-  const bool zoom = ui.GetCtrlInt("TOGGButtonZoom") != 0;
-  const RollCycle c = ComputeRollCycle(app.measurement, p.set, scale, p.mmMode == 1, zoom);
+  const bool zoom = app.ui.GetCtrlInt("TOGGButtonZoom") != 0;
+  MonitorState& m = app.monitor;
+  m.rollCycle = ComputeRollCycle(app.measurement, p.set, scale, p.mmMode == 1, zoom);
+  PushRollGroup(m.rollHistory, m.rollCycle.group);
+  m.rollTimeBases.Add(m.rollCycle.pixels);
+}
 
+void DrawRollGraph(App& app) {
+  Platform& ui = app.ui;
+  const RollCycle& c = app.monitor.rollCycle;
   ui.SetCtrlDouble("upperTolMmDisplay", c.upperTolMm);
   ui.SetCtrlDouble("lowerTolMmDisplay", c.lowerTolMm);
-  MonitorState& m = app.monitor;
-  PushRollGroup(m.rollHistory, c.group);
-  m.rollTimeBases.Add(c.pixels);
   ui.SetAxisPrecision(kChart, Axis::YLeft, c.decimals);
   ui.SetAxisName(kChart, Axis::YLeft, c.mm ? "Measurement-Value [mm]" : "Measurement-Value [pixel]");
   ui.SetAxisRange(kChart, Axis::YLeft, c.axisMin, c.axisMax);

@@ -8,6 +8,7 @@
 
 #include "monitor/measurement_frame.h"
 #include "monitor/monitor_state.h"
+#include "monitor/roll_cycle.h"
 #include "params/parameter_set.h"
 #include "platform/platform.h"
 
@@ -25,18 +26,6 @@ struct RollScale {
   int mmDecimals = 1;
 };
 
-// One cycle's contribution: the group in trace order, the value axis, and
-// the tolerance read-outs in millimetres.
-struct RollCycle {
-  std::array<double, kRollTraces> group{};  // high, low, setpoint, value, min trace, max trace
-  std::array<double, kRollTraces> pixels{};  // the group in pixels, whatever the unit
-  double axisMin = 0.0;
-  double axisMax = 0.0;
-  int decimals = 0;
-  bool mm = false;
-  double upperTolMm = 0.0;
-  double lowerTolMm = 0.0;
-};
 RollCycle ComputeRollCycle(const MeasurementFrame& frame, const ParameterSet& set,
                            const RollScale& scale, bool mm, bool zoom);
 
@@ -46,8 +35,10 @@ void PushRollGroup(std::array<double, kRollHistorySize>& history,
 
 // The Run button's preparation: six traces, 101 points a screen.
 void PrepareRollGraph(App& app);
-// Appends this cycle's group and redraws the whole history.
-void UpdateRollGraph(App& app);
+// Appends this cycle's group to the history (every cycle).
+void AddRollCycle(App& app);
+// Draws the history with the newest cycle's axis and tolerance read-outs.
+void DrawRollGraph(App& app);
 
 // Shows the roll graph on time base `timeBase` (0 .. kRollLongestTimeBase):
 // one point a cycle, or a point for 10, 100 or 1000 cycles.

@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "calib/calib_command.h"
 #include "monitor/link_loss.h"
+#include "monitor/loop_view.h"
 #include "monitor/measurement_evaluation.h"
 #include "monitor/measurement_statistics.h"
 #include "monitor/roll_graph.h"
@@ -22,9 +23,6 @@ constexpr uint32_t kRed = 0xFF0000;
 constexpr const char* kStatusLine = "statusLine";
 constexpr const char* kRs232Timeout = "Timeout RS232-Line!";
 constexpr const char* kTcpTimeout = "Timeout TCP-Server-error!";
-// How long the answer of a served request (a declined EEPROM write, a
-// failed send ...) stays in statusLine before the cycle texts come back.
-constexpr double kServedTextHoldS = 3.0;
 
 // Dimmed while a loop owns the link: they would start a loop or an exchange
 // of their own.
@@ -55,8 +53,10 @@ void SelectRamTarget(App& app) {
 namespace {
 
 // A dead link: the connection page to the front with a line on what
-// happened, the messages in red, the read-outs greyed.
+// happened, the messages in red, the read-outs greyed. The cycle before it
+// is shown first, as it would have been.
 void ShowLoopLinkFailure(App& app, const char* text, const std::string& what) {
+  ShowPendingCycle(app);
   ReportLinkLoss(app, what);
   app.ui.SetActiveTabPage(kMainTab, kTabConnection);
   app.ui.SetCtrlAttr("connectionLog", Attr::TextColor, kRed);
@@ -65,19 +65,13 @@ void ShowLoopLinkFailure(App& app, const char* text, const std::string& what) {
   app.transfer.transferState = kTransferLinkFailed;
 }
 
-// The arrow alternates so a running link is seen to be alive; while the
-// answer of a served request is on show, the cycles leave it there.
-void ShowCycleAlive(App& app, bool& leftArrow, double holdUntilS) {
-  MarkReadoutsStale(app, false);
-  if (app.ui.Timer() < holdUntilS) return;
-  ShowStatus(app, leftArrow ? "Transmission successful <---  Line Ok!"
-                            : "Transmission successful  ---> Line Ok!");
-  leftArrow = !leftArrow;
-}
-
-// Serves the requests; a served one's answer is held in view for a while.
-void ServeAndHoldAnswer(App& app, double& holdUntilS) {
-  if (ServePendingRequests(app)) holdUntilS = app.ui.Timer() + kServedTextHoldS;
+// Shows the cycle when a screen frame is due (or the loop is about to serve
+// a request or end), then serves the requests; a served one's answer is
+// held in view for a while.
+void ShowAndServe(App& app, LoopView::Loop loop) {
+  TakeCycleForView(app, loop);
+  if (CycleViewDue(app)) ShowPendingCycle(app);
+  if (ServePendingRequests(app)) HoldServedAnswer(app);
 }
 
 // Only the bytes the reply carried; the rest of the profile is 0.
@@ -117,25 +111,23 @@ void RunMeasurementTransfer(App& app) {
 
   TransferState& t = app.transfer;
   t.transferState = kTransferRunning;
-  bool leftArrow = false;
-  double holdUntilS = 0.0;
+  StartLoopView(app);
   do {
     if (app.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize) != 1) {
       if (EndedByAbort(app)) break;
       ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout), DescribeLinkLoss(app));
       break;
     }
-    ShowCycleAlive(app, leftArrow, holdUntilS);
     TakeMeasurementFrame(app);
-    EvaluateMeasurementFrame(app);
-    UpdateRollGraph(app);
+    AddRollCycle(app);
     AddToStatistics(app);
-    ServeAndHoldAnswer(app, holdUntilS);
+    ShowAndServe(app, LoopView::Loop::Measurement);
     if (app.session.abortRequested == 1) {
       t.transferState = kTransferIdle;
       break;
     }
   } while (t.transferState == kTransferRunning);
+  ShowPendingCycle(app);
   ShowStatistics(app);  // the last cycles' values stay in view after Stop
   EndTransfer(app);
 }
@@ -152,8 +144,7 @@ void RunVideoTransfer(App& app) {
 
   TransferState& t = app.transfer;
   t.transferState = kTransferRunning;
-  bool leftArrow = false;
-  double holdUntilS = 0.0;
+  StartLoopView(app);
   do {
     // A TCP user is never told of an RS-232 time-out. A lost sensor is shown
     // alike whichever of the two exchanges found it.
@@ -168,12 +159,11 @@ void RunVideoTransfer(App& app) {
       ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout), DescribeLinkLoss(app));
       break;
     }
-    ShowCycleAlive(app, leftArrow, holdUntilS);
-    EvaluateMeasurementFrame(app);
-    DrawVideoCycle(app);
-    ServeAndHoldAnswer(app, holdUntilS);
+    BinariseVideoCycle(app);
+    ShowAndServe(app, LoopView::Loop::Video);
     ui.ProcessSystemEvents();
   } while (t.transferState == kTransferRunning);
+  ShowPendingCycle(app);
   EndTransfer(app);
 }
 

@@ -141,14 +141,23 @@ void BinariseSamples(VideoTable& samples, const SampleTable& threshold, uint16_t
 }
 
 void DrawVideoCycle(App& app) {
+  BinariseVideoCycle(app);
+  PlotVideoCycle(app);
+}
+
+void BinariseVideoCycle(App& app) {
+  ParameterState& p = app.params;
+  if (app.ui.GetCtrlInt(kRawToggle) == 0) return;
+  BinariseSamples(p.videoSamples, FixedThresholdShown(app) ? p.fixedThdLine : p.autoThdCurve,
+                  app.identity.videoFullScale);
+}
+
+void PlotVideoCycle(App& app) {
   ParameterState& p = app.params;
   app.ui.DeleteGraphPlot(kGraph, -1, false);
   app.ui.SetGraphAutoRefresh(kGraph, false);
   const bool fixed = FixedThresholdShown(app);
   const bool raw = app.ui.GetCtrlInt(kRawToggle) != 0;
-  if (raw)
-    BinariseSamples(p.videoSamples, fixed ? p.fixedThdLine : p.autoThdCurve,
-                    app.identity.videoFullScale);
   const SampleTable& threshold =
       fixed ? p.fixedThdLine : (raw ? p.scaledThdCurve : p.storedThdCurve);
   PlotVideo(app, p.videoSamples, threshold, CurrentAxis(p, app.identity));

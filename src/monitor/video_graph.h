@@ -44,6 +44,12 @@ void BinariseSamples(VideoTable& samples, const SampleTable& threshold, uint16_t
 // when TOGGButtonRaw is on, then the threshold that the mode and the
 // toggle choose.
 void DrawVideoCycle(App& app);
+// The two halves of it: the binary view of the new profile (every cycle,
+// since later drawings show the binarised profile) ...
+void BinariseVideoCycle(App& app);
+// ... and the drawing of the profile with the threshold the mode and the
+// toggle choose.
+void PlotVideoCycle(App& app);
 
 // CC_BINSWmillimeter, CC_TOGGButtonRaw, CC_GRAPHVideo.
 void RegisterVideoGraphCallbacks(App& app, CallbackRegistry& registry);

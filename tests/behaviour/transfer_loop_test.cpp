@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/loop_view.h"
 #include "monitor/transfer_loop.h"
 #include "protocol/commands.h"
 #include "tests/behaviour/para_rig.h"
@@ -57,6 +58,13 @@ struct LoopRig : testing::ParaRig {
     for (const auto& w : Writes()) c.push_back(w[1]);
     return c;
   }
+  void ConnectTcp() {
+    ui.AttachTcpSensor("10.0.0.5", 5000, sensor);
+    app.session.transportKind = kTcp;
+    app.session.serverAddress = "10.0.0.5";
+    app.session.tcpPort = 5000;
+    app.session.tcpConnected = ConnectTcpLink(app);
+  }
   uint32_t TextColour(const std::string& c) {
     return static_cast<uint32_t>(ui.GetCtrlAttr(c, Attr::TextColor));
   }
@@ -65,8 +73,9 @@ struct LoopRig : testing::ParaRig {
 TEST(TransferLoop, RunAlternatesItsTextsFeedsTheRollGraphAndStops) {
   LoopRig rig;
   rig.ui.SetCtrlText("statusLine", "");
-  rig.WatchStatus(0.05);
-  rig.Press("BTNStop", 0.05);
+  // The texts change once per screen frame.
+  rig.WatchStatus(0.1);
+  rig.Press("BTNStop", 0.1);
   rig.Run();
 
   ASSERT_GE(rig.texts.size(), 4u);
@@ -92,6 +101,95 @@ TEST(TransferLoop, RunAlternatesItsTextsFeedsTheRollGraphAndStops) {
   EXPECT_EQ(strip.points[3].back(), rig.app.measurement.measValue);
   EXPECT_GT(rig.app.measurement.measValue, 0);
   for (uint8_t c : rig.Commands()) EXPECT_EQ(c, cmd::kMeasurement);
+}
+
+// Cycles shorter than a screen frame: every cycle goes into the records, the
+// statistics and the roll history, the indicators are written once a frame,
+// and after Stop they show the last cycle.
+TEST(TransferLoop, IndicatorsAreWrittenOncePerFrameYetEveryCycleIsKept) {
+  using Kind = headless::GraphOp::Kind;
+  struct Case {
+    const char* name;
+    bool video;
+    double replyLatencyS;
+    const char* drawnGraph;  // one of these operations per drawing
+    Kind drawnOp;
+  };
+  for (const Case& c : {Case{"run", false, 0.005, "GRAPHRaw", Kind::StripPlot},
+                        Case{"video", true, 0.002, "GRAPHVideo", Kind::Refresh}}) {
+    SCOPED_TRACE(c.name);
+    LoopRig rig;
+    rig.ConnectTcp();
+    rig.sensor.Config().replyLatencyS = c.replyLatencyS;
+    rig.ui.ClearGraphLog();
+    auto count = [&](const char* graph, Kind kind) {
+      int n = 0;
+      for (const auto& op : rig.ui.GraphLog()) n += op.graph == graph && op.kind == kind;
+      return n;
+    };
+    // When the position bar (redrawn by every evaluation) and the loop's
+    // graph were drawn, to the millisecond.
+    std::vector<double> evaluatedAt, graphDrawnAt;
+    constexpr double kRunS = 0.4;
+    int evaluations = 0, drawings = 0;
+    for (double t = 0.0005; t < kRunS; t += 0.001) {
+      rig.ui.Post([&, t] {
+        const int e = count("positionGraph", Kind::Delete);
+        const int d = count(c.drawnGraph, c.drawnOp);
+        if (e > evaluations) evaluatedAt.push_back(t);
+        if (d > drawings) graphDrawnAt.push_back(t);
+        EXPECT_LE(e - evaluations, 1) << t;
+        EXPECT_LE(d - drawings, 1) << t;
+        evaluations = e;
+        drawings = d;
+      }, t);
+    }
+    rig.Press("BTNStop", kRunS);
+    c.video ? rig.Video() : rig.Run();
+
+    const size_t requests = rig.ui.Tcp(rig.app.session.tcpHandle)->writes.size();
+    const size_t cycles = c.video ? requests / 2 : requests;
+    ASSERT_GT(cycles, 2 * kRunS / kScreenFrameS) << "cycles shorter than half a frame";
+    for (const auto* at : {&evaluatedAt, &graphDrawnAt}) {
+      ASSERT_GT(at->size(), 0.6 * kRunS / kScreenFrameS);
+      for (size_t i = 1; i < at->size(); ++i) {
+        EXPECT_GE((*at)[i] - (*at)[i - 1], kScreenFrameS - 0.0011) << i;
+      }
+    }
+    // After Stop the window shows the last cycle, as if every cycle had been drawn.
+    EXPECT_EQ(rig.Status(), kStopped);
+    EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), rig.app.measurement.measValue);
+    EXPECT_EQ(rig.ui.GetCtrlInt("NEDITTeach"), rig.app.measurement.reference);
+    if (c.video) {
+      const auto& plots = rig.ui.Graph("GRAPHVideo").plots;
+      ASSERT_EQ(plots.size(), 2u);
+      for (size_t i = 0; i < kVideoSamples; ++i) {
+        EXPECT_EQ(plots[0].y[i], rig.app.params.videoSamples[i]) << i;
+      }
+      continue;
+    }
+    // Every cycle entered the roll history (it starts with zeros), and the
+    // last screen handed to the chart is that history.
+    const auto& history = rig.app.monitor.rollHistory;
+    ASSERT_LT(cycles, kRollCycles);
+    double sum = 0.0;
+    for (size_t g = 0; g < kRollCycles; ++g) {
+      const double value = history[g * kRollTraces + 3];
+      EXPECT_EQ(value > 0.0, g >= kRollCycles - cycles) << g;
+      sum += value;
+    }
+    const RunningStats& stats = rig.app.statistics.values;
+    EXPECT_EQ(stats.count, cycles);
+    EXPECT_NEAR(sum, stats.mean * static_cast<double>(cycles), 1e-6 * sum);
+    EXPECT_EQ(history[kRollHistorySize - 3], rig.app.measurement.measValue);
+    const auto& log = rig.ui.GraphLog();
+    const auto lastScreen = std::find_if(log.rbegin(), log.rend(), [](const auto& op) {
+      return op.graph == "GRAPHRaw" && op.kind == Kind::StripPlot;
+    });
+    ASSERT_NE(lastScreen, log.rend());
+    EXPECT_TRUE(std::equal(history.begin(), history.end(), lastScreen->values.begin(),
+                           lastScreen->values.end()));
+  }
 }
 
 TEST(TransferLoop, RunCountsEachCycleIntoFreshStatisticsAndVideoHidesThem) {
@@ -135,13 +233,7 @@ TEST(TransferLoop, ASilentSensorEndsTheLoopOnTheConnectionPage) {
   for (const bool tcp : {false, true}) {
     SCOPED_TRACE(tcp ? "tcp" : "rs232");
     LoopRig rig;
-    if (tcp) {
-      rig.ui.AttachTcpSensor("10.0.0.5", 5000, rig.sensor);
-      rig.app.session.transportKind = kTcp;
-      rig.app.session.serverAddress = "10.0.0.5";
-      rig.app.session.tcpPort = 5000;
-      rig.app.session.tcpConnected = ConnectTcpLink(rig.app);
-    }
+    if (tcp) rig.ConnectTcp();
     std::string failureText;
     rig.ui.Post([&] {
       rig.sensor.Config().rateFault = sim::Fault::NoReply;
@@ -310,13 +402,7 @@ TEST(TransferLoop, VideoLoopLosingTheSensorOnItsMeasurementShowsTheConnectionPag
   for (const bool tcp : {false, true}) {
     SCOPED_TRACE(tcp ? "tcp" : "rs232");
     LoopRig rig;
-    if (tcp) {
-      rig.ui.AttachTcpSensor("10.0.0.5", 5000, rig.sensor);
-      rig.app.session.transportKind = kTcp;
-      rig.app.session.serverAddress = "10.0.0.5";
-      rig.app.session.tcpPort = 5000;
-      rig.app.session.tcpConnected = ConnectTcpLink(rig.app);
-    }
+    if (tcp) rig.ConnectTcp();
     rig.ui.SetActiveTabPage(kMainTab, kTabLight);
     rig.sensor.Config().scriptedFaults.push_back(sim::Fault::NoReply);
     rig.Video();
