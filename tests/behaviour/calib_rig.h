@@ -1,6 +1,5 @@
-// A fresh program state on the headless platform with a simulated sensor open
-// on COM1, the calibration callbacks bound, and a scratch program directory
-// for calibration and hardware info files.
+// The program with the simulated sensor open on COM1, for the calibration
+// and the calibration and hardware info files in the scratch directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,34 +8,15 @@
 #include <fstream>
 #include <string>
 
-#include "calib/calibration_callbacks.h"
-#include "link_rig.h"
+#include "tests/behaviour/link_rig.h"
 
 namespace torix::testing {
 
 struct CalibRig : LinkRig {
-  std::filesystem::path dir;
-
   explicit CalibRig(sim::SensorConfig config = {}) : LinkRig(std::move(config)) {
-    dir = std::filesystem::path(::testing::TempDir()) /
-          ("calib_rig_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ui.SetProgramDir(dir.string());
-    RegisterCalibrationCallbacks(app, registry);
-    for (const ControlSpec& c : ControlTable()) {
-      if (const Callback* cb = registry.Find(std::string(c.callback))) {
-        ui.SetCtrlCallback(std::string(c.name), *cb);
-      }
-    }
     OpenSerial();
     // As after an identification that read the sensor's set.
     app.params.sensorSetRead = true;
-  }
-  ~CalibRig() {
-    for (const std::string& name : ui.UnknownControls()) ADD_FAILURE() << "unknown control " << name;
-    std::filesystem::remove_all(dir);
   }
 
   std::string WriteFile(const std::string& name, const std::string& text) {

@@ -1,24 +1,15 @@
-// The parameter rig with the parameter controls' own callbacks bound too:
-// limits, couplings, threshold store, Teach and Reset.
+// The parameter rig with helpers for the parameter controls: limits,
+// couplings, threshold store, Teach and Reset.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "params/parameter_controls.h"
 #include "tests/behaviour/para_rig.h"
 
 namespace torix::testing {
 
 struct ControlsRig : ParaRig {
-  ControlsRig() {
-    RegisterParameterControlCallbacks(app, registry);
-    for (const ControlSpec& c : ControlTable()) {
-      if (const Callback* cb = registry.Find(std::string(c.callback))) {
-        ui.SetCtrlCallback(std::string(c.name), *cb);
-      }
-    }
-  }
   // The user sets a control; the window reports it with `event`.
   void Enter(const std::string& control, double value, Event event) {
     ui.SetCtrlDouble(control, value);

@@ -227,10 +227,6 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
   // Echo, firmware, hardware and calibration page answer; the set read not.
   config.scriptedFaults = {Fault::None, Fault::None, Fault::None, Fault::None, Fault::NoReply};
   IdentifyRig rig(config);
-  RegisterParameterTransferCallbacks(rig.app, rig.registry);
-  for (const char* button : {"BTNSend", "BTNGet"}) {
-    rig.ui.SetCtrlCallback(button, *rig.registry.Find(std::string("CC_") + button));
-  }
   rig.ui.SetCtrlInt("RBTRam", 1);
 
   ASSERT_EQ(IdentifySensor(rig.app), 1);

@@ -1,41 +1,19 @@
-// A fresh program state on the headless platform with one simulated sensor
-// on COM1 and at 10.0.0.5:5000, and the connection-tab callbacks bound.
+// The program on the headless platform with the simulated sensor on COM1
+// and at 10.0.0.5:5000, no link opened yet.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
-#include "app/callback_registry.h"
 #include "link/connection.h"
-#include "link/connection_tab.h"
-#include "platform/control_table.h"
-#include "platform/headless/headless_platform.h"
 #include "protocol/frame.h"
-#include "sim/model/sensor_model.h"
+#include "tests/behaviour/program_rig.h"
 
 namespace torix::testing {
 
-inline constexpr const char* kSensorAddress = "10.0.0.5";
-inline constexpr unsigned kSensorPort = 5000;
-
-struct LinkRig {
-  sim::SensorModel sensor;  // outlives the platform that talks to it
-  HeadlessPlatform ui;
-  App app{ui};
-  CallbackRegistry registry;
-
-  explicit LinkRig(sim::SensorConfig config = {}) : sensor(std::move(config)) {
-    ui.AttachSerialSensor(1, sensor);
-    ui.AttachTcpSensor(kSensorAddress, kSensorPort, sensor);
-    RegisterConnectionCallbacks(app, registry);
-    for (const ControlSpec& c : ControlTable()) {
-      if (const Callback* cb = registry.Find(std::string(c.callback))) {
-        ui.SetCtrlCallback(std::string(c.name), *cb);
-      }
-    }
-  }
+struct LinkRig : ProgramRig {
+  explicit LinkRig(sim::SensorConfig config = {}) : ProgramRig(std::move(config)) {}
 
   // The link as a successful connect leaves it, without identification.
   void OpenSerial(uint16_t port = 1, uint16_t baudIndex = 4) {

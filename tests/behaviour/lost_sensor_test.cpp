@@ -167,7 +167,7 @@ TEST(LostSensor, ASensorStillGoneKeepsTheLoopFromStartingAndSaysSo) {
   rig.UseTcp();
   rig.ui.Post([&] { rig.ui.DropTcp(); }, 0.05);
   rig.Press("BTNRun");
-  rig.ui.SetTcpConnectResult(RecorderRig::kAddress, RecorderRig::kPort, tcp_error::kFailedToConnect);
+  rig.ui.SetTcpConnectResult(kSensorAddress, kSensorPort, tcp_error::kFailedToConnect);
   rig.ui.SetActiveTabPage(kMainTab, kTabEvaluation);
   rig.Press("BTNRun");
   EXPECT_EQ(rig.LastLogLine(), "FailedToConnect");

@@ -9,12 +9,6 @@ namespace {
 using testing::ParaRig;
 
 struct DisplayRig : ParaRig {
-  DisplayRig() {
-    app.identity.minPixel = 1;
-    app.identity.maxPixel = 1024;
-    RegisterMeasurementDisplayCallbacks(app, registry);
-    ui.SetCtrlCallback("maxMinFrame", *registry.Find("CC_DECOmaxmin1"));
-  }
   void Evaluate(const MeasurementFrame& f) {
     app.measurement = f;
     EvaluateMeasurementFrame(app);

@@ -1,55 +1,20 @@
-// A fresh program state on the headless platform, a simulated 1024-pixel
-// sensor open on COM1, the parameter-transfer and video-graph callbacks
-// bound, and the controls showing the start values.
+// The program as after identifying the simulated 1024-pixel sensor, open
+// on COM1, with the controls showing the sensor's start values.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "app/app.h"
-#include "app/callback_registry.h"
 #include "link/connection.h"
-#include "monitor/video_graph.h"
 #include "params/para_gui.h"
-#include "params/parameter_transfer.h"
-#include "platform/control_table.h"
-#include "platform/headless/headless_platform.h"
-#include "sim/model/sensor_model.h"
+#include "tests/behaviour/program_rig.h"
 
 namespace torix::testing {
 
-struct ParaRig {
-  sim::SensorModel sensor;  // outlives the platform that talks to it
-  HeadlessPlatform ui;
-  App app{ui};
-  CallbackRegistry registry;
-  std::filesystem::path dir;
-
-  ParaRig() {
-    dir = std::filesystem::path(::testing::TempDir()) /
-          ("para_rig_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ui.SetProgramDir(dir.string());
-
-    RegisterParameterTransferCallbacks(app, registry);
-    RegisterVideoGraphCallbacks(app, registry);
-    for (const ControlSpec& c : ControlTable()) {
-      if (const Callback* cb = registry.Find(std::string(c.callback))) {
-        ui.SetCtrlCallback(std::string(c.name), *cb);
-      }
-    }
-    // What the identification learns about a 1024-pixel camera.
-    app.identity.hw.pixelCount = 1024;
-    app.identity.videoFullScale = 1024;
-    app.identity.minExposureMs = 1.4;
-    app.identity.mmDecimals = 2;
-    for (size_t i = 0; i < kVideoSamples; ++i) app.identity.pixelAxis[i] = 4.0 * i;
-
-    ui.AttachSerialSensor(1, sensor);
+struct ParaRig : ProgramRig {
+  explicit ParaRig(sim::SensorConfig config = {}) : ProgramRig(std::move(config)) {
+    TakeSensorIdentity(app);
     app.session.transportKind = kRs232;
     app.session.comPort = 1;
     app.session.serialOpen = OpenSerialLink(app, 1, 4);
@@ -57,12 +22,6 @@ struct ParaRig {
     // As after an identification that read the sensor's set.
     app.params.sensorSetRead = true;
     ParaToGui(app);
-  }
-  ~ParaRig() {
-    // Every control the code addressed must exist in the window.
-    for (const std::string& name : ui.UnknownControls())
-      ADD_FAILURE() << "unknown control " << name;
-    std::filesystem::remove_all(dir);
   }
 
   std::string Status() { return ui.GetCtrlText("statusLine"); }
@@ -75,7 +34,6 @@ struct ParaRig {
     ui.SetCtrlInt(radio, value);
     ui.Fire(radio, Event::ValueChanged);
   }
-  std::string File(const std::string& name) const { return (dir / name).string(); }
 };
 
 }  // namespace torix::testing

@@ -16,14 +16,6 @@ namespace {
 constexpr const char* kChart = "GRAPHRaw";
 
 struct RollRig : testing::ParaRig {
-  RollRig() {
-    RegisterMonitorCallbacks(app, registry);
-    for (const ControlSpec& c : ControlTable()) {
-      if (const Callback* cb = registry.Find(std::string(c.callback))) {
-        ui.SetCtrlCallback(std::string(c.name), *cb);
-      }
-    }
-  }
   // Runs the measurement loop for `seconds` of virtual time; the cycles it made.
   size_t RunFor(double seconds) {
     const size_t before = Writes().size();

@@ -5,6 +5,7 @@
 #include "monitor/transfer_loop.h"
 #include "protocol/commands.h"
 #include "tests/behaviour/controls_rig.h"
+#include "tests/behaviour/loop_rig.h"
 
 namespace torix {
 namespace {
@@ -80,39 +81,14 @@ TEST(TeachResetButtons, RefusedWhileAnotherExchangeWaitsForItsReply) {
   EXPECT_EQ(rig.app.transfer.resetRequest, 0);
 }
 
-// With the measurement loop of the Run button running.
-struct LoopRig : ControlsRig {
-  LoopRig() {
-    app.identity.minPixel = 1;
-    app.identity.maxPixel = 1024;
-    RegisterMonitorCallbacks(app, registry);
-    for (const ControlSpec& c : ControlTable()) {
-      if (const Callback* cb = registry.Find(std::string(c.callback))) {
-        ui.SetCtrlCallback(std::string(c.name), *cb);
-      }
-    }
-  }
-  void ClickAt(const std::string& button, double atS) {
-    ui.PostFire(button, Event::LeftButtonDown, 0, 0, atS);
-    ui.PostFire(button, Event::Commit, 0, 0, atS);
-  }
-  void Run() {
-    ui.Fire("BTNRun", Event::LeftButtonDown);
-    ui.Fire("BTNRun", Event::Commit);
-  }
-  std::vector<uint8_t> Commands() {
-    std::vector<uint8_t> c;
-    for (const auto& w : Writes()) c.push_back(w[1]);
-    return c;
-  }
-};
+using testing::LoopRig;
 
 TEST(TeachResetButtons, AResetDuringTheLoopGoesOutAfterItsNextFrame) {
   LoopRig rig;
   rig.ui.SetCtrlAttr("ButtonReset", Attr::Visible, 1);
   const size_t before = rig.Writes().size();
-  rig.ClickAt("ButtonReset", 0.05);
-  rig.ClickAt("BTNStop", 0.3);
+  rig.Press("ButtonReset", 0.05);
+  rig.Press("BTNStop", 0.3);
   rig.Run();
   const auto all = rig.Commands();
   const std::vector<uint8_t> commands(all.begin() + static_cast<long>(before), all.end());
@@ -128,7 +104,7 @@ TEST(TeachResetButtons, PressingTheAutoThresholdSliderEndsTheLoop) {
   LoopRig rig;
   rig.ui.SetCtrlInt("DROPvthdmode", 1);
   rig.ui.PostFire("SLIDEVideoThreshold", Event::LeftButtonDown, 0, 0, 0.05);
-  rig.ClickAt("BTNStop", 2.0);  // only if the press did not end it
+  rig.Press("BTNStop", 2.0);  // only if the press did not end it
   rig.Run();
   EXPECT_LT(rig.ui.Timer(), 0.2);
   EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);

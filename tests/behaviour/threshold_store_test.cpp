@@ -16,10 +16,9 @@ struct StoreRig : testing::ControlsRig {
     app.params.scaledThdCurve.fill(77);  // what the slider previewed last
   }
   void UseTcp() {
-    ui.AttachTcpSensor("10.0.0.5", 5000, sensor);
     app.session.transportKind = kTcp;
-    app.session.serverAddress = "10.0.0.5";
-    app.session.tcpPort = 5000;
+    app.session.serverAddress = testing::kSensorAddress;
+    app.session.tcpPort = testing::kSensorPort;
     app.session.tcpConnected = ConnectTcpLink(app);
   }
   // Every frame the program sent on the active transport: {command, parameter}.

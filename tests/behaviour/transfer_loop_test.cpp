@@ -7,7 +7,7 @@
 #include "monitor/loop_view.h"
 #include "monitor/transfer_loop.h"
 #include "protocol/commands.h"
-#include "tests/behaviour/para_rig.h"
+#include "tests/behaviour/loop_rig.h"
 
 namespace torix {
 namespace {
@@ -16,59 +16,7 @@ constexpr const char* kRight = "Transmission successful  ---> Line Ok!";
 constexpr const char* kLeft = "Transmission successful <---  Line Ok!";
 constexpr const char* kStopped = "Data-Transfer Stopped!";
 
-struct LoopRig : testing::ParaRig {
-  std::vector<std::string> texts;  // statusLine as it changed during the loop
-
-  LoopRig() {
-    app.identity.minPixel = 1;
-    app.identity.maxPixel = 1024;
-    RegisterMonitorCallbacks(app, registry);
-    for (const ControlSpec& c : ControlTable()) {
-      if (const Callback* cb = registry.Find(std::string(c.callback))) {
-        ui.SetCtrlCallback(std::string(c.name), *cb);
-      }
-    }
-  }
-  // Samples statusLine every millisecond of virtual time until `untilS`.
-  void WatchStatus(double untilS) {
-    for (double t = 0.0005; t < untilS; t += 0.001) {
-      ui.Post([this] {
-        const std::string now = Status();
-        if (!now.empty() && (texts.empty() || texts.back() != now)) texts.push_back(now);
-      }, t);
-    }
-  }
-  void Press(const std::string& button, double atS) {
-    ui.PostFire(button, Event::LeftButtonDown, 0, 0, atS);
-    ui.PostFire(button, Event::Commit, 0, 0, atS);
-  }
-  void ReplyLater(int port, std::vector<uint8_t> frame, double atS) {
-    ui.Post([this, port, frame] { ui.FeedSerial(port, frame); }, atS);
-  }
-  void Run() {
-    ui.Fire("BTNRun", Event::LeftButtonDown);
-    ui.Fire("BTNRun", Event::Commit);
-  }
-  void Video() {
-    ui.Fire("BTNVideo", Event::LeftButtonDown);
-    ui.Fire("BTNVideo", Event::Commit);
-  }
-  std::vector<uint8_t> Commands() {
-    std::vector<uint8_t> c;
-    for (const auto& w : Writes()) c.push_back(w[1]);
-    return c;
-  }
-  void ConnectTcp() {
-    ui.AttachTcpSensor("10.0.0.5", 5000, sensor);
-    app.session.transportKind = kTcp;
-    app.session.serverAddress = "10.0.0.5";
-    app.session.tcpPort = 5000;
-    app.session.tcpConnected = ConnectTcpLink(app);
-  }
-  uint32_t TextColour(const std::string& c) {
-    return static_cast<uint32_t>(ui.GetCtrlAttr(c, Attr::TextColor));
-  }
-};
+using testing::LoopRig;
 
 TEST(TransferLoop, RunAlternatesItsTextsFeedsTheRollGraphAndStops) {
   LoopRig rig;
@@ -190,6 +138,27 @@ TEST(TransferLoop, IndicatorsAreWrittenOncePerFrameYetEveryCycleIsKept) {
     EXPECT_TRUE(std::equal(history.begin(), history.end(), lastScreen->values.begin(),
                            lastScreen->values.end()));
   }
+}
+
+// A callback that runs in the middle of a loop finds the window showing the
+// newest cycle, as if every cycle had been drawn.
+TEST(TransferLoop, ACallbackDuringTheLoopFindsTheNewestCycleShown) {
+  LoopRig rig;
+  rig.ConnectTcp();
+  rig.sensor.Config().replyLatencyS = 0.003;
+  rig.sensor.Config().objectPeriodS = 0.2;  // a new value every cycle
+  int checks = 0;
+  for (double t = 0.0105; t < 0.3; t += 0.007) {
+    rig.ui.Post([&] {
+      rig.ui.Fire("DECOrunstop", Event::LeftButtonDown);
+      EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), rig.app.measurement.measValue);
+      EXPECT_EQ(rig.ui.Strip("GRAPHRaw").points[3].back(), rig.app.measurement.measValue);
+      ++checks;
+    }, t);
+  }
+  rig.Press("BTNStop", 0.3);
+  rig.Run();
+  EXPECT_GT(checks, 30);
 }
 
 TEST(TransferLoop, RunCountsEachCycleIntoFreshStatisticsAndVideoHidesThem) {
