@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
-#include "monitor/measurement_frame.h"
+#include "protocol/measurement_frame.h"
 #include "monitor/monitor_state.h"
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 #include "platform/platform.h"
 
 namespace torix {
