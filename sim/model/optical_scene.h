@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "link/hardware_info.h"
-#include "params/parameter_set.h"
+#include "protocol/hardware_info.h"
+#include "protocol/parameter_set.h"
 #include "sim/model/sensor_config.h"
 
 namespace torix::sim {

@@ -9,9 +9,9 @@
 #include <deque>
 #include <string>
 
-#include "calib/calibration_record.h"
-#include "link/hardware_info.h"
-#include "params/parameter_set.h"
+#include "protocol/calibration_record.h"
+#include "protocol/hardware_info.h"
+#include "protocol/parameter_set.h"
 
 namespace torix::sim {
 

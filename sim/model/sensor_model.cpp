@@ -11,6 +11,7 @@
 
 #include "protocol/commands.h"
 #include "protocol/frame.h"
+#include "protocol/measurement_frame.h"
 #include "sim/model/fault_names.h"
 #include "sim/model/optical_scene.h"
 #include "sim/model/reply_damage.h"
@@ -22,7 +23,6 @@ namespace torix::sim {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr size_t kMeasurementFrameSize = 40;
 constexpr size_t kTriggeredFrameSize = 12;
 constexpr size_t kHwInfoFileSize = 512;
 constexpr size_t kCurveBytes = kVideoSamples * 2;
@@ -234,35 +234,38 @@ struct SensorModel::Impl {
     const uint16_t tolerance =
         ram.toleranceMode > 0 ? static_cast<uint16_t>(std::min(ram.toleranceMode * 2, Pixels())) : 0;
 
-    std::vector<uint8_t> b(kMeasurementFrameSize, 0);
-    WriteU16(&b[0], m.edges.leftEdge);
-    WriteU16(&b[2], m.edges.rightEdge);
-    WriteU16(&b[4], m.edges.measValue);
-    WriteU16(&b[6], m.edges.edgeCount);
-    WriteU32(&b[8], m.edges.measValueUm);
-    WriteU16(&b[12], ram.teachValue);
-    WriteU16(&b[14], m.edges.sideTest1);
-    WriteU16(&b[16], m.edges.sideTest2);
-    WriteU16(&b[18], maxValue);
-    WriteU16(&b[20], minValue);
-    WriteU16(&b[22], InputState(nowS));
-    WriteU16(&b[26], m.edges.darkPixels);
-    WriteU16(&b[28], m.scan.actualPower);
-    WriteU16(&b[30], tolerance);
-    WriteU16(&b[32], m.scan.actualExposure);
-    WriteU32(&b[36], static_cast<uint32_t>(cycle));
-    return b;
+    torix::MeasurementFrame f;
+    f.leftEdge = m.edges.leftEdge;
+    f.rightEdge = m.edges.rightEdge;
+    f.measValue = m.edges.measValue;
+    f.edgeCount = m.edges.edgeCount;
+    f.measValueUm = m.edges.measValueUm;
+    f.reference = ram.teachValue;
+    f.sideTest1 = m.edges.sideTest1;
+    f.sideTest2 = m.edges.sideTest2;
+    f.maxValue = maxValue;
+    f.minValue = minValue;
+    f.inputState = InputState(nowS);
+    f.darkPixels = m.edges.darkPixels;
+    f.actualPower = m.scan.actualPower;
+    f.toleranceWindow = tolerance;
+    f.actualExposure = m.scan.actualExposure;
+    f.cycleTime = static_cast<uint32_t>(cycle);
+    const MeasurementBytes bytes = EncodeMeasurementFrame(f);
+    return {bytes.begin(), bytes.end()};
   }
 
   std::vector<uint8_t> TriggeredPayload(double nowS) {
     const Measurement m = Measure(nowS);
-    std::vector<uint8_t> b(kTriggeredFrameSize, 0);
-    WriteU16(&b[0], m.edges.leftEdge);
-    WriteU16(&b[2], m.edges.rightEdge);
-    WriteU16(&b[4], m.edges.measValue);
-    WriteU16(&b[6], m.edges.edgeCount);
-    WriteU32(&b[8], m.edges.measValueUm);
-    return b;
+    torix::MeasurementFrame f;
+    f.leftEdge = m.edges.leftEdge;
+    f.rightEdge = m.edges.rightEdge;
+    f.measValue = m.edges.measValue;
+    f.edgeCount = m.edges.edgeCount;
+    f.measValueUm = m.edges.measValueUm;
+    const MeasurementBytes bytes = EncodeMeasurementFrame(f);
+    // A triggered frame carries only the first fields of a measurement.
+    return {bytes.begin(), bytes.begin() + kTriggeredFrameSize};
   }
 
   // ---- triggered frames --------------------------------------------------------

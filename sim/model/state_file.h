@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 #include "sim/model/optical_scene.h"
 #include "sim/model/xflash_memory.h"
 

@@ -11,7 +11,7 @@
 #include "link/hardware_info.h"
 #include "link/link_session.h"
 #include "link/serial_port_list.h"
-#include "monitor/measurement_frame.h"
+#include "protocol/measurement_frame.h"
 #include "monitor/measurement_statistics.h"
 #include "monitor/monitor_state.h"
 #include "monitor/recorder_state.h"

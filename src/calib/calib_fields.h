@@ -1,7 +1,7 @@
 // The calibration record as the fields of TabCalibData show it.
 #pragma once
 
-#include "calib/calibration_record.h"
+#include "protocol/calibration_record.h"
 
 namespace torix {
 

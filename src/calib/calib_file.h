@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "calib/calib_state.h"
-#include "calib/calibration_record.h"
+#include "protocol/calibration_record.h"
 
 namespace torix {
 

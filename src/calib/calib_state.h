@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "calib/calibration_record.h"
+#include "protocol/calibration_record.h"
 #include "params/unlisted_values.h"
 
 namespace torix {

@@ -8,8 +8,8 @@
 
 #include "app/ini_file.h"
 #include "calib/calib_state.h"
-#include "calib/calibration_record.h"
-#include "params/parameter_set.h"
+#include "protocol/calibration_record.h"
+#include "protocol/parameter_set.h"
 
 namespace torix {
 

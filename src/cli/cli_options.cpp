@@ -141,6 +141,8 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
       o.baud = static_cast<int>(baud);
     } else if (arg == "-o" || arg == "--output") {
       if (!value(&o.outputFile) || o.outputFile.empty()) return "-o needs a FILE";
+    } else if (arg == "--log-link") {
+      if (!value(&o.linkLogFile) || o.linkLogFile.empty()) return "--log-link needs a FILE";
     } else if (arg == "--yes") {
       o.yes = true;
     } else if (arg == "--strict") {
@@ -215,6 +217,8 @@ std::string UsageText() {
          "                             sigma, Cg and Cgk against 1.33\n"
          "\n"
          "  --json                     JSON for identify, get, diff, measure and study\n"
+         "  --log-link FILE            append every frame sent to and received from the\n"
+         "                             sensor to FILE: time, direction, bytes in hex\n"
          "  --strict                   a value of a parameter file that send or diff\n"
          "                             skipped or changed (each one is warned about on\n"
          "                             stderr) stops the command: exit 2, nothing sent\n"

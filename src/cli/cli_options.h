@@ -28,6 +28,7 @@ struct CliOptions {
   std::string command;                 // identify, get, send, diff, measure, ...
   std::vector<std::string> arguments;  // the command's own words
   std::string outputFile;              // -o
+  std::string linkLogFile;             // --log-link
   bool yes = false;                    // --yes: no confirmation question
   bool strict = false;                 // --strict: a parameter file's warning stops send and diff
   bool json = false;

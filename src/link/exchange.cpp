@@ -35,36 +35,25 @@ int32_t Link::ExchangeFrame(uint16_t count) {
   lastTimedOut_ = false;
   count = static_cast<uint16_t>(std::min<size_t>(count, kFrameBufferSize));
   std::memset(s_.receiveBuffer.data(), 0, s_.receiveBuffer.size());
-  if (s_.transportKind == kRs232) {
-    platform_.FlushInQ(s_.comPort);
-    platform_.FlushOutQ(s_.comPort);
-    platform_.ComWrt(s_.comPort, s_.transmitBuffer.data(), count);
-  } else {
-    s_.bytesAvailable = 0;
-    platform_.ClientTCPWrite(s_.tcpHandle, s_.transmitBuffer.data(), count, kTcpTimeoutMs);
-  }
+  Transport& transport = ActiveTransport();
+  // Bytes still waiting from an earlier exchange would pass for the reply.
+  transport.Discard();
+  transport.Write(s_.transmitBuffer.data(), count);
+  if (frameLog_ != nullptr) frameLog_->Frame(FrameDirection::Sent, s_.transmitBuffer.data(), count);
   int32_t result = ReceiveHeader();
   if (result == 1 && s_.lastHeader.length != 0) result = ReceivePayload(s_.lastHeader.length);
   return result;
 }
 
-Link::WaitResult Link::WaitForBytes(uint32_t needed, double limitS) {
+Link::WaitResult Link::WaitForBytes(Transport& transport, uint32_t needed, double limitS) {
   const double start = platform_.Timer();
   const double deadline = start + limitS;
-  const bool serial = s_.transportKind == kRs232;
-  // On TCP the callback counts every byte as the pass that brings it runs: a
-  // payload that came with its header was taken in the header's last pass,
-  // and another pass right after it would find nothing new.
-  if (!serial && s_.bytesAvailable >= needed && s_.abortRequested != 1) return WaitResult::Ready;
-  // On RS-232 the first pass only takes what is already there: the bytes of
-  // a reply may sit in the port's buffer with nothing left to wake the event
-  // source. A TCP pass sleeps at once; whatever is on its way wakes it.
-  double block = serial ? 0.0 : limitS + kDeadlineMarginS;
+  // The first pass only takes what is already there: the bytes of a reply
+  // may sit in the port's buffer with nothing left to wake the event source.
+  double block = 0.0;
   for (;;) {
-    platform_.ProcessSystemEvents(block);
-    if (serial && s_.serialOpen > 0) {
-      s_.bytesAvailable = static_cast<uint32_t>(std::max(0, platform_.GetInQLen(s_.comPort)));
-    }
+    transport.WaitForInput(block);
+    s_.bytesAvailable = static_cast<uint32_t>(std::min(transport.BytesAvailable(), kFrameBufferSize));
     if (s_.abortRequested == 1) return WaitResult::Aborted;
     if (s_.bytesAvailable >= needed) return WaitResult::Ready;
     const double now = platform_.Timer();
@@ -75,13 +64,12 @@ Link::WaitResult Link::WaitForBytes(uint32_t needed, double limitS) {
   }
 }
 
-int Link::ReadSerial(size_t offset, size_t count) {
-  if (s_.serialOpen <= 0) return 0;
-  const int status = platform_.GetComStat(s_.comPort);
-  // The read waits up to the port's own time-out, also after a timed-out
-  // wait; never past the end of the receive buffer.
+int Link::ReadInto(Transport& transport, size_t offset, size_t count) {
+  const int status = transport.TakeLineStatus();
+  // A serial read waits up to the port's own time-out, also after a
+  // timed-out wait; never past the end of the receive buffer.
   count = std::min(count, kFrameBufferSize - offset);
-  platform_.ComRd(s_.comPort, s_.receiveBuffer.data() + offset, count);
+  transport.Read(s_.receiveBuffer.data() + offset, count);
   return status;
 }
 
@@ -95,21 +83,22 @@ int32_t Link::FailWithStatus(bool timedOut, int comStatus) {
 }
 
 int32_t Link::ReceiveHeader() {
-  const bool serial = s_.transportKind == kRs232;
-  const double deadline = platform_.Timer() + (serial ? kReplyTimeoutS : kTcpWaitS);
+  Transport& transport = ActiveTransport();
+  const double deadline = platform_.Timer() + transport.ReplyWaitS();
   // lastHeader holds the frame sent until a valid reply header replaces it.
   const bool skipTriggered = s_.lastHeader.command != cmd::kTriggeredMeasurement;
   for (;;) {
-    const WaitResult wait = WaitForBytes(kHeaderSize, RemainingUntil(deadline));
+    const WaitResult wait = WaitForBytes(transport, kHeaderSize, RemainingUntil(deadline));
     if (wait == WaitResult::Aborted) return -1;
     const bool timedOut = wait == WaitResult::TimedOut;
-    const int status = serial ? ReadSerial(0, kHeaderSize) : 0;
+    const int status = ReadInto(transport, 0, kHeaderSize);
     if (timedOut || status > 0) return FailWithStatus(timedOut, status);
 
     const auto header = CheckHeader(s_.receiveBuffer.data());
     // A length beyond the receive buffer can never be read safely: refuse the
     // reply as a broken header instead of waiting for it.
     if (!header || header->length > kMaxPayload) {
+      LogReceived(kHeaderSize);
       s_.statusText = kTextBadHeader;
       return -1;
     }
@@ -117,7 +106,7 @@ int32_t Link::ReceiveHeader() {
     // trigger, asked or not; one may come just before the reply. It is nobody's
     // reply: drop it whole and wait on for the reply within the same time.
     if (skipTriggered && header->command == cmd::kTriggeredMeasurement) {
-      const int32_t skipped = SkipUnaskedFrame(header->length, deadline);
+      const int32_t skipped = SkipUnaskedFrame(transport, header->length, deadline);
       if (skipped != 1) return skipped;
       continue;
     }
@@ -126,6 +115,8 @@ int32_t Link::ReceiveHeader() {
     s_.lastHeader.length = header->length;
     s_.lastHeader.payloadCrc = header->payloadCrc;
 
+    // A reply with a payload is logged once the payload is there too.
+    if (header->length == 0 || header->command == cmd::kErrorReply) LogReceived(kHeaderSize);
     if (header->command == cmd::kErrorReply) {
       if (header->parameter == cmd::kErrorInvalidCommand) s_.statusText = kTextInvalidOrder;
       if (header->parameter == cmd::kErrorCommunication) s_.statusText = kTextReduceBaud;
@@ -135,34 +126,26 @@ int32_t Link::ReceiveHeader() {
   }
 }
 
+void Link::LogReceived(size_t count) {
+  if (frameLog_ != nullptr) frameLog_->Frame(FrameDirection::Received, s_.receiveBuffer.data(), count);
+}
+
 double Link::RemainingUntil(double deadline) {
   return std::max(0.0, deadline - platform_.Timer());
 }
 
-int32_t Link::SkipUnaskedFrame(uint16_t payloadLength, double deadline) {
-  const bool serial = s_.transportKind == kRs232;
-  const size_t frameSize = kHeaderSize + payloadLength;
-  // On RS-232 the header has left the queue already; on TCP the whole frame
-  // sits at the front of the receive buffer.
-  const uint32_t needed = serial ? payloadLength : static_cast<uint32_t>(frameSize);
-  if (needed > 0) {
-    const WaitResult wait = WaitForBytes(needed, RemainingUntil(deadline));
+int32_t Link::SkipUnaskedFrame(Transport& transport, uint16_t payloadLength, double deadline) {
+  // The header has left the stream already; its payload follows.
+  if (payloadLength > 0) {
+    const WaitResult wait = WaitForBytes(transport, payloadLength, RemainingUntil(deadline));
     if (wait == WaitResult::Aborted) return -1;
     const bool timedOut = wait == WaitResult::TimedOut;
-    const int status = serial ? ReadSerial(kHeaderSize, payloadLength) : 0;
+    const int status = ReadInto(transport, kHeaderSize, payloadLength);
     if (timedOut || status > 0) return FailWithStatus(timedOut, status);
   }
-  uint8_t* buffer = s_.receiveBuffer.data();
-  if (serial) {
-    std::memset(buffer, 0, frameSize);
-  } else {
-    // What came after the frame moves to the front; the bytes it leaves are
-    // cleared again, so a short reply still reads zeros beyond its end.
-    const size_t held = std::min<size_t>(s_.bytesAvailable, kFrameBufferSize);
-    std::memmove(buffer, buffer + frameSize, held - frameSize);
-    std::memset(buffer + held - frameSize, 0, frameSize);
-    s_.bytesAvailable = static_cast<uint32_t>(held - frameSize);
-  }
+  LogReceived(kHeaderSize + payloadLength);
+  // Cleared again, so a short reply still reads zeros beyond its end.
+  std::memset(s_.receiveBuffer.data(), 0, kHeaderSize + payloadLength);
   return 1;
 }
 
@@ -171,13 +154,13 @@ int32_t Link::ReceivePayload(uint16_t length) {
     s_.statusText = kTextBadHeader;
     return -1;
   }
-  const bool serial = s_.transportKind == kRs232;
-  const uint32_t needed = serial ? length : length + static_cast<uint32_t>(kHeaderSize);
-  const WaitResult wait = WaitForBytes(needed, serial ? kReplyTimeoutS : kTcpWaitS);
+  Transport& transport = ActiveTransport();
+  const WaitResult wait = WaitForBytes(transport, length, transport.ReplyWaitS());
   if (wait == WaitResult::Aborted) return -1;
   const bool timedOut = wait == WaitResult::TimedOut;
-  const int status = serial ? ReadSerial(kHeaderSize, length) : 0;
+  const int status = ReadInto(transport, kHeaderSize, length);
   if (timedOut || status > 0) return FailWithStatus(timedOut, status);
+  LogReceived(kHeaderSize + length);
 
   const uint16_t checked = std::min<uint16_t>(s_.lastHeader.length, kMaxPayload);
   if (Crc8(s_.receiveBuffer.data(), kHeaderSize, checked) != s_.lastHeader.payloadCrc) {
@@ -185,27 +168,6 @@ int32_t Link::ReceivePayload(uint16_t length) {
     return -1;
   }
   return 1;
-}
-
-int Link::OnTcpEvent(unsigned handle, TcpEvent event) {
-  switch (event) {
-    case TcpEvent::Connect:
-      break;
-    case TcpEvent::Disconnect:
-      s_.statusText = kTextServerClosed;
-      s_.tcpHandle = 0;
-      s_.tcpConnected = 0;
-      break;
-    case TcpEvent::DataReady: {
-      const size_t room = kFrameBufferSize - std::min<size_t>(s_.bytesAvailable, kFrameBufferSize);
-      if (room == 0) break;
-      const int got = platform_.ClientTCPRead(handle, s_.receiveBuffer.data() + s_.bytesAvailable,
-                                              room, kTcpTimeoutMs);
-      if (got > 0) s_.bytesAvailable += static_cast<uint32_t>(got);
-      break;
-    }
-  }
-  return 0;
 }
 
 }  // namespace torix

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include "link/frame_log.h"
 #include "link/link_session.h"
+#include "link/platform_transports.h"
+#include "link/transport.h"
 #include "platform/platform.h"
 
 namespace torix {
@@ -18,11 +21,11 @@ inline constexpr const char* kTextBadHeader = "ATTENTION! RECEIVED HEADER FRAME 
 inline constexpr const char* kTextBadData = "ATTENTION! RECEIVED DATA FRAME IS INCORRECT!";
 inline constexpr const char* kTextInvalidOrder = "INVALIDE ORDER NUMBER!";
 inline constexpr const char* kTextReduceBaud = "COMM ERROR! YOU MAY REDUCE BAUDRATE!";
-inline constexpr const char* kTextServerClosed = "SERVER HAS CLOSED CONNECTION!";
 
 class Link {
  public:
-  Link(Platform& platform, LinkSession& session) : platform_(platform), s_(session) {}
+  Link(Platform& platform, LinkSession& session)
+      : platform_(platform), s_(session), serial_(platform, session), tcp_(platform, session) {}
 
   // Assembles a frame in transmitBuffer and records it as lastHeader.
   void BuildFrame(uint8_t command, uint16_t parameter, const uint8_t* data = nullptr,
@@ -32,10 +35,11 @@ class Link {
   int32_t ExchangeFrame(uint16_t count);
   int32_t ReceiveHeader();
   int32_t ReceivePayload(uint16_t length);
-  // TCP client callback: data-ready fills receiveBuffer, disconnect drops the link.
-  int OnTcpEvent(unsigned handle, TcpEvent event);
-  TcpCallback TcpCallbackFn() {
-    return [this](unsigned handle, TcpEvent event) { return OnTcpEvent(handle, event); };
+  // The TCP conversation's client callback, for the connect.
+  TcpCallback TcpCallbackFn() { return tcp_.Callback(); }
+  // The transport the session's kind names: exchanges go over it.
+  Transport& ActiveTransport() {
+    return s_.transportKind == kRs232 ? static_cast<Transport&>(serial_) : tcp_;
   }
 
   // BuildFrame + ExchangeFrame for the common request forms.
@@ -78,24 +82,32 @@ class Link {
   // time (nothing at all, or a part of the frame).
   bool LastTimedOut() const { return lastTimedOut_; }
 
+  // Every frame sent and received is reported here; nullptr: none.
+  void SetFrameLog(FrameLog* log) { frameLog_ = log; }
+
   LinkSession& Session() { return s_; }
   Platform& Ui() { return platform_; }
 
  private:
   enum class WaitResult { Ready, TimedOut, Aborted };
-  // Waits until `needed` bytes are available (RS-232: polls the input queue).
-  WaitResult WaitForBytes(uint32_t needed, double limitS);
-  // RS-232 after a wait: reads the status word and `count` bytes to `offset`.
-  int ReadSerial(size_t offset, size_t count);
+  // Waits until `needed` bytes are available on the transport.
+  WaitResult WaitForBytes(Transport& transport, uint32_t needed, double limitS);
+  // After a wait: takes the line status and reads `count` bytes to `offset`.
+  int ReadInto(Transport& transport, size_t offset, size_t count);
   int32_t FailWithStatus(bool timedOut, int comStatus);
   // Seconds left until `deadline`, never negative.
   double RemainingUntil(double deadline);
   // Reads and drops an unasked frame whose valid header is in receiveBuffer:
   // 1, or -1 when its payload did not come in time or the wait was aborted.
-  int32_t SkipUnaskedFrame(uint16_t payloadLength, double deadline);
+  int32_t SkipUnaskedFrame(Transport& transport, uint16_t payloadLength, double deadline);
+  // Reports the first `count` bytes of receiveBuffer as a received frame.
+  void LogReceived(size_t count);
 
   Platform& platform_;
   LinkSession& s_;
+  SerialTransport serial_;
+  TcpTransport tcp_;
+  FrameLog* frameLog_ = nullptr;
   bool busy_ = false;
   bool lastTimedOut_ = false;
   bool connecting_ = false;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "monitor/measurement_frame.h"
-#include "params/parameter_set.h"
+#include "protocol/measurement_frame.h"
+#include "protocol/parameter_set.h"
 
 namespace torix {
 

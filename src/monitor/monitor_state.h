@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/measurement_frame.h"
+#include "protocol/measurement_frame.h"
 #include "monitor/roll_constants.h"
 #include "monitor/roll_cycle.h"
 #include "monitor/roll_time_base.h"

@@ -188,7 +188,7 @@ class Recording {
   // Nothing while the recording goes on, otherwise how it ends.
   std::optional<Outcome> TakeTriggeredSamples() {
     ui_.SetCtrlText(kStatus, "WAITING FOR EXT.-TRIGGER ...");
-    PullSerialInput();
+    PullInput();
     while (written_ < limit_ && TakeTriggeredFrame()) {
       lastSample_ = ui_.Timer();
       EvaluateMeasurementFrame(app_);
@@ -203,8 +203,7 @@ class Recording {
     }
     // No trigger waits out a time-out, but a sensor that closed the TCP
     // connection can send none: waiting on would look alive and never end.
-    const LinkSession& s = app_.session;
-    if (s.transportKind == kTcp && s.tcpConnected <= 0) return LinkLost();
+    if (app_.link.ActiveTransport().Dropped()) return LinkLost();
     return std::nullopt;
   }
 
@@ -217,23 +216,20 @@ class Recording {
 
   // Frames that came before the start belong to no recording.
   void DiscardEarlierInput() {
-    LinkSession& s = app_.session;
-    if (s.transportKind == kRs232 && s.serialOpen > 0) ui_.FlushInQ(s.comPort);
-    s.bytesAvailable = 0;
+    app_.link.ActiveTransport().DiscardInput();
+    app_.session.bytesAvailable = 0;
   }
 
-  // On TCP the link's data callback appends to receiveBuffer; the serial
-  // queue is moved there here, so both transports are scanned alike.
-  void PullSerialInput() {
+  // What the transport has received moves to receiveBuffer, where the
+  // triggered frames are looked for.
+  void PullInput() {
     LinkSession& s = app_.session;
-    if (s.transportKind != kRs232 || s.serialOpen <= 0) return;
+    Transport& transport = app_.link.ActiveTransport();
     const size_t room = kFrameBufferSize - std::min<size_t>(s.bytesAvailable, kFrameBufferSize);
-    const size_t queued = static_cast<size_t>(std::max(0, ui_.GetInQLen(s.comPort)));
-    const size_t take = std::min(room, queued);
+    const size_t take = std::min(room, transport.BytesAvailable());
     if (take == 0) return;
-    (void)ui_.GetComStat(s.comPort);  // a lost byte shows as a damaged frame, resync deals with it
-    const int got = ui_.ComRd(s.comPort, s.receiveBuffer.data() + s.bytesAvailable, take);
-    if (got > 0) s.bytesAvailable += static_cast<uint32_t>(got);
+    (void)transport.TakeLineStatus();  // a lost byte shows as a damaged frame, resync deals with it
+    s.bytesAvailable += static_cast<uint32_t>(transport.Read(s.receiveBuffer.data() + s.bytesAvailable, take));
   }
 
   // Lays the next whole valid triggered frame over the measurement frame and

@@ -6,10 +6,10 @@
 #include <array>
 #include <cstdint>
 
-#include "monitor/measurement_frame.h"
+#include "protocol/measurement_frame.h"
 #include "monitor/monitor_state.h"
 #include "monitor/roll_cycle.h"
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 #include "platform/platform.h"
 
 namespace torix {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "params/parameter_file.h"
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 
 namespace torix {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/ini_file.h"
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 
 namespace torix {
 

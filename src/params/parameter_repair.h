@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 
 namespace torix {
 

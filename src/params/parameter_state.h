@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/hardware_info.h"
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 #include "params/parameter_transfer.h"
 #include "params/unlisted_values.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/exchange.h"
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "sim/model/sensor_model.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "calib/calib_command.h"
-#include "calib/calibration_record.h"
+#include "protocol/calibration_record.h"
 #include "calib/hw_info_file.h"
 #include "calib/xflash.h"
 #include "link/connection.h"

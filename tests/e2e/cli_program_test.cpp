@@ -16,12 +16,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 #include "sim/server/sim_server.h"
 
 namespace torix {
@@ -235,6 +236,47 @@ TEST_F(CliProgram, LinkFailureAndBadOptionGiveTheirExitCodes) {
   run = Cli({"identify", "--bogus"});
   EXPECT_EQ(run.code, 2);
   EXPECT_EQ(run.err.rfind("torix-cli: unknown option '--bogus'\n\nusage: torix-cli", 0), 0u) << run.err;
+}
+
+// The link log: each frame one line of time, direction and hex bytes, in
+// the file --log-link names, or on stderr when the logging rules ask for
+// the category; nothing without either.
+TEST_F(CliProgram, LinkLogShowsEveryFrameInHexOnlyWhenAskedFor) {
+  Outcome run = Tcp({"--log-link", File("link.log"), "reset"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> lines = Lines(ReadText(File("link.log")));
+  ASSERT_GE(lines.size(), 4u);  // identification and reset, each frame answered
+  const std::regex line(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} (sent|received)( [0-9A-F]{2})+)");
+  for (const std::string& l : lines) EXPECT_TRUE(std::regex_match(l, line)) << l;
+  // The last request is the reset, a header without payload, and its reply
+  // came back with the same command.
+  const std::string& request = lines[lines.size() - 2];
+  const std::string& reply = lines.back();
+  EXPECT_NE(request.find(" sent 55 0B 00 00 00 00 AA "), std::string::npos) << request;
+  EXPECT_EQ(request.size(), reply.size() - 4);  // "received" against "sent"
+  EXPECT_NE(reply.find(" received 55 0B "), std::string::npos) << reply;
+
+  // Appended: a second run adds its lines below the first run's.
+  run = Tcp({"--log-link", File("link.log"), "reset"});
+  EXPECT_EQ(Lines(ReadText(File("link.log"))).size(), 2 * lines.size());
+
+  // Off by default: no log anywhere.
+  run = Tcp({"reset"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+
+  run = Finish(Start({"--tcp", tcp_, "reset"}, "", nullptr,
+                     [] { setenv("QT_LOGGING_RULES", "torix.link.debug=true", 1); }));
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NE(run.err.find("torix-cli: sent 55 0B 00 00 00 00 AA "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("torix-cli: received 55 0B "), std::string::npos) << run.err;
+
+  // A folder is no log file: said at once, nothing is sent.
+  run = Tcp({"--log-link", dir_.string(), "reset"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err.rfind("torix-cli: --log-link " + dir_.string() + ": not a regular file", 0), 0u)
+      << run.err;
 }
 
 TEST_F(CliProgram, CtrlCEndsMeasureAndKeepsEveryLine) {

@@ -20,7 +20,7 @@
 #include "app/app.h"
 #include "app/program.h"
 #include "app/ui_handles.h"
-#include "calib/calibration_record.h"
+#include "protocol/calibration_record.h"
 #include "platform/qt/labeled_slider.h"
 #include "platform/qt/qt_platform.h"
 #include "support/program_with_sensor.h"

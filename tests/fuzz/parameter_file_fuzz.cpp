@@ -8,7 +8,7 @@
 #include "app/ini_file.h"
 #include "params/parameter_file.h"
 #include "params/parameter_repair.h"
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 
 using namespace torix;
 

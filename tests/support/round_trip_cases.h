@@ -14,7 +14,7 @@
 #include "app/app.h"
 #include "params/para_gui.h"
 #include "params/parameter_repair.h"
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 
 namespace torix::testing {
 

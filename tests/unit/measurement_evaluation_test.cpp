@@ -1,65 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "monitor/measurement_evaluation.h"
-#include "monitor/measurement_frame.h"
+#include "protocol/measurement_frame.h"
 
 namespace torix {
 namespace {
-
-MeasurementFrame Distinct() {
-  MeasurementFrame f;
-  f.leftEdge = 0x0102;
-  f.rightEdge = 0x0304;
-  f.measValue = 0x0506;
-  f.edgeCount = 2;
-  f.measValueUm = 0x0A0B0C0D;
-  f.reference = 0x1112;
-  f.sideTest1 = 0x1314;
-  f.sideTest2 = 0x1516;
-  f.maxValue = 0x1718;
-  f.minValue = 0x191A;
-  f.inputState = 3;
-  f.reserved1 = 0x2122;
-  f.darkPixels = 0x2324;
-  f.actualPower = 0x2526;
-  f.toleranceWindow = 0x2728;
-  f.actualExposure = 0x292A;
-  f.reserved2 = 0x3132;
-  f.cycleTime = 0x33343536;
-  return f;
-}
-
-TEST(MeasurementFrameCodec, FieldsSitAtTheirOffsetsLittleEndian) {
-  const MeasurementBytes b = EncodeMeasurementFrame(Distinct());
-  EXPECT_EQ(b[0], 0x02);
-  EXPECT_EQ(b[1], 0x01);
-  EXPECT_EQ(b[8], 0x0D);
-  EXPECT_EQ(b[11], 0x0A);
-  EXPECT_EQ(b[12], 0x12);
-  EXPECT_EQ(b[22], 3);
-  EXPECT_EQ(b[30], 0x28);
-  EXPECT_EQ(b[36], 0x36);
-  EXPECT_EQ(b[39], 0x33);
-  EXPECT_EQ(DecodeMeasurementFrame(b.data(), b.size()), Distinct());
-}
-
-TEST(MeasurementFrameCodec, ShortReplyLeavesTheRestZeroAndOverlayKeepsIt) {
-  const MeasurementBytes b = EncodeMeasurementFrame(Distinct());
-  const MeasurementFrame part = DecodeMeasurementFrame(b.data(), 12);
-  EXPECT_EQ(part.measValueUm, 0x0A0B0C0Du);
-  EXPECT_EQ(part.reference, 0);
-  EXPECT_EQ(part.cycleTime, 0u);
-
-  // A triggered frame brings only the first 12 bytes.
-  MeasurementFrame held = Distinct();
-  const uint8_t twelve[12] = {9, 0, 8, 0, 7, 0, 1, 0, 0x10, 0x27, 0, 0};
-  OverlayMeasurementBytes(held, twelve, sizeof twelve);
-  EXPECT_EQ(held.leftEdge, 9);
-  EXPECT_EQ(held.measValue, 7);
-  EXPECT_EQ(held.measValueUm, 10000u);
-  EXPECT_EQ(held.reference, 0x1112);
-  EXPECT_EQ(held.cycleTime, 0x33343536u);
-}
 
 TEST(MeasurementEvaluation, ScanRate) {
   struct Case { uint32_t cycle; double rate; int decimals; };

@@ -1,4 +1,4 @@
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 
 #include <gtest/gtest.h>
 
@@ -9,29 +9,6 @@
 
 namespace torix {
 namespace {
-
-TEST(ParameterSetCodec, AllSixtyBytesRoundTrip) {
-  std::array<uint8_t, kParameterSetSize> bytes{};
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
-  EXPECT_EQ(EncodeParameterSet(DecodeParameterSet(bytes.data())), bytes);
-}
-
-TEST(ParameterSetCodec, FieldsSitLittleEndianAtTheirOffsets) {
-  ParameterSet set;  // start values
-  set.exposureTime = 0x1234;
-  set.umSlope = 0x89ABCDEF;  // above 2^31: stored unsigned
-  const auto bytes = EncodeParameterSet(set);
-  EXPECT_EQ(bytes[0], 0xE8);  // power 1000
-  EXPECT_EQ(bytes[1], 0x03);
-  EXPECT_EQ(bytes[12], 0x00);  // evalEnd 1024
-  EXPECT_EQ(bytes[13], 0x04);
-  EXPECT_EQ(bytes[50], 0x34);  // exposureTime
-  EXPECT_EQ(bytes[51], 0x12);
-  EXPECT_EQ(bytes[54], 3);  // ledSource
-  EXPECT_EQ((std::array<uint8_t, 4>{bytes[56], bytes[57], bytes[58], bytes[59]}),
-            (std::array<uint8_t, 4>{0xEF, 0xCD, 0xAB, 0x89}));
-  EXPECT_EQ(DecodeParameterSet(bytes.data()).umSlope, 0x89ABCDEFu);
-}
 
 struct RepairCase {
   const char* name;

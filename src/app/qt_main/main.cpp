@@ -21,6 +21,7 @@
 #include "app/program.h"
 #include "app/qt_main/demo_sensor.h"
 #include "platform/qt/graph_book.h"
+#include "platform/qt/link_log.h"
 #include "platform/file_access.h"
 #include "platform/qt/qt_platform.h"
 #include "viewer/viewer_program.h"
@@ -47,6 +48,8 @@ void PrintUsage() {
       "                     save it as Ctrl+S does (FILE and its .csv beside it)\n"
       "  --view FILE        show a record file in the recording viewer, without a\n"
       "                     sensor (--view FILE --help: its options)\n"
+      "  --log-link FILE    append every frame sent to and received from the sensor\n"
+      "                     to FILE, one line each: time, direction, bytes in hex\n"
       "Without options the program connects as LineView.ini beside it says.");
 }
 
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
   int loopWaitMs = 1500;
   std::string saveGraph;
   std::string rightClick;
+  std::string linkLogFile;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--demo") == 0) {
       demo = true;
@@ -100,6 +104,13 @@ int main(int argc, char** argv) {
       saveGraph = argv[++i];
     } else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
       loopWaitMs = static_cast<int>(std::atof(argv[++i]) * 1000.0);
+    } else if (std::strcmp(argv[i], "--log-link") == 0 && i + 1 < argc) {
+      linkLogFile = argv[++i];
+      if (const std::string problem = torix::LinkLogFileProblem(linkLogFile); !problem.empty()) {
+        std::fprintf(stderr, "TORIX-LineView: --log-link %s: %s\n", linkLogFile.c_str(),
+                     problem.c_str());
+        return 1;
+      }
     } else if (std::strcmp(argv[i], "--tab") == 0 && i + 1 < argc) {
       screenshotTab = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -131,6 +142,8 @@ int main(int argc, char** argv) {
   torix::QtPlatform platform;
   platform.ListSerialPortsAhead();
   torix::App app(platform);
+  torix::LinkLog linkLog(linkLogFile);
+  app.link.SetFrameLog(&linkLog);
   // Record files open in the recording viewer beside the window: from the
   // recorder page, or dropped onto the window.
   options.openRecording = [&app](const std::string& path) {

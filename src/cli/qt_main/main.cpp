@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <iostream>
 #include <ostream>
@@ -14,13 +15,17 @@
 #include "cli/cli_run.h"
 #include "cli/fd_output.h"
 #include "cli/qt_main/cli_platform.h"
+#include "platform/qt/link_log.h"
 
 namespace {
 
 // Qt's own chatter (the offscreen platform's notes) is no business of a
-// script reading stderr; only its real errors pass.
-void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) {
+// script reading stderr; only its real errors pass, and the link's frames
+// when the logging rules ask for them.
+void QtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const bool linkFrame = context.category != nullptr &&
+                         std::strcmp(context.category, lcTorixLink().categoryName()) == 0;
+  if (type == QtCriticalMsg || type == QtFatalMsg || linkFrame) {
     std::cerr << "torix-cli: " << message.toStdString() << '\n';
   }
 }
@@ -39,6 +44,12 @@ int main(int argc, char** argv) {
     std::cout << UsageText();
     return kExitOk;
   }
+  if (!options.linkLogFile.empty()) {
+    if (const std::string problem = torix::LinkLogFileProblem(options.linkLogFile); !problem.empty()) {
+      std::cerr << "torix-cli: --log-link " << options.linkLogFile << ": " << problem << '\n';
+      return kExitFailure;
+    }
+  }
 
   // The window is never shown, so no display is needed.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -46,6 +57,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   torix::CliPlatform platform;
   torix::App app(platform);
+  torix::LinkLog linkLog(options.linkLogFile);
+  app.link.SetFrameLog(&linkLog);
   platform.SetInterruptHandler([&app] { Interrupt(app); });
   if (!PrepareState(app)) {
     std::cerr << "torix-cli: the window layout " << torix::kLayoutFile

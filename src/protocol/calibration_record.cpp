@@ -1,4 +1,4 @@
-#include "calib/calibration_record.h"
+#include "protocol/calibration_record.h"
 
 #include "protocol/frame.h"
 

@@ -1,4 +1,4 @@
-#include "params/parameter_set.h"
+#include "protocol/parameter_set.h"
 
 #include <iterator>
 #include <type_traits>

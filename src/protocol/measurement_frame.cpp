@@ -1,4 +1,4 @@
-#include "monitor/measurement_frame.h"
+#include "protocol/measurement_frame.h"
 
 #include <algorithm>
 #include <cstring>
