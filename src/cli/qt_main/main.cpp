@@ -1,6 +1,6 @@
 // torix-cli: the sensor from scripts and test stations, on the same link,
 // identification, files and evaluation as the window.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <csignal>
@@ -17,8 +17,8 @@
 
 namespace {
 
-// Qt's own chatter (the offscreen platform's notes) is no business of a
-// script reading stderr; only its real errors pass.
+// Qt's own chatter is no business of a script reading stderr; only its
+// real errors pass.
 void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtCriticalMsg || type == QtFatalMsg) {
     std::cerr << "torix-cli: " << message.toStdString() << '\n';
@@ -40,16 +40,15 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
 
-  // The window is never shown, so no display is needed.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // No window: the program's state lives in the windowless view, so
+  // neither a display nor the layout file is needed.
   qInstallMessageHandler(QtMessages);
-  QApplication application(argc, argv);
+  QCoreApplication application(argc, argv);
   torix::CliPlatform platform;
   torix::App app(platform);
   platform.SetInterruptHandler([&app] { Interrupt(app); });
   if (!PrepareState(app)) {
-    std::cerr << "torix-cli: the window layout " << torix::kLayoutFile
-              << " is missing beside the program\n";
+    std::cerr << "torix-cli: the program's controls cannot be set up\n";
     return kExitFailure;
   }
   // A reader that stops reading shows as a failed write, which the commands
