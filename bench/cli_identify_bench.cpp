@@ -1,6 +1,6 @@
 // torix-cli as a test station runs it: one `identify` against the simulated
 // sensor on loopback TCP, from the start of the process to its exit. Prints
-// wall time and peak resident memory (the child's own, from wait4) as
+// wall time, CPU time and peak resident memory (the child's own, from wait4) as
 // min / median / max over the runs. A second program given after `--vs`
 // (an older torix-cli) runs in turn with the first, run by run, so both see
 // the same machine.
@@ -24,6 +24,7 @@ namespace {
 
 struct Run {
   double wallMs = 0.0;
+  double cpuMs = 0.0;  // user and system
   long maxRssKb = 0;
   int exitCode = -1;
 };
@@ -46,13 +47,14 @@ Run RunOnce(const std::string& program, unsigned port) {
   Run run;
   run.wallMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
   run.maxRssKb = usage.ru_maxrss;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
 
-template <typename T>
-void PrintFigure(const char* name, std::vector<T> values, const char* unit, double scale) {
+void PrintFigure(const char* name, std::vector<double> values, const char* unit, double scale) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
   const double median = n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
@@ -62,15 +64,18 @@ void PrintFigure(const char* name, std::vector<T> values, const char* unit, doub
 
 void Report(const std::string& program, const std::vector<Run>& runs) {
   std::vector<double> wall;
+  std::vector<double> cpu;
   std::vector<double> rss;
   int failures = 0;
   for (const Run& r : runs) {
     wall.push_back(r.wallMs);
+    cpu.push_back(r.cpuMs);
     rss.push_back(static_cast<double>(r.maxRssKb));
     if (r.exitCode != 0) ++failures;
   }
   std::printf("%s (%zu runs, %d failed)\n", program.c_str(), runs.size(), failures);
   PrintFigure("wall time", wall, "ms", 1.0);
+  PrintFigure("CPU time", cpu, "ms", 1.0);
   PrintFigure("max resident", rss, "MB", 1.0 / 1024.0);
 }
 

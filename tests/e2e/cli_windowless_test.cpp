@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 fs::path CliProgram() { return fs::path(std::getenv("TORIX_BIN_DIR")) / "torix-cli"; }
 
 // What a shell command prints on stdout and stderr, and its exit code last.
-std::string Run(const std::string& command) {
+std::string Shell(const std::string& command) {
   std::string text;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1; echo exit=$?").c_str(), "r"),
                                              pclose);
@@ -36,7 +36,7 @@ std::string Run(const std::string& command) {
 }
 
 TEST(CliWindowless, LinksNoWindowLibrary) {
-  const std::string libraries = Run("ldd " + CliProgram().string());
+  const std::string libraries = Shell("ldd " + CliProgram().string());
   ASSERT_NE(libraries.find("libQt6Core.so"), std::string::npos) << libraries;
   for (const char* window : {"Qt6Widgets", "Qt6Gui", "QCustomPlot", "Qt6UiTools", "Qt6OpenGL",
                              "Qt6PrintSupport"}) {
@@ -56,7 +56,7 @@ TEST(CliWindowless, IdentifiesFromAFolderWithoutTheLayout) {
   ASSERT_FALSE(fs::exists(dir / kLayoutFile));
 
   // No display and no Qt platform named: a tool that needed either would fail here.
-  const std::string out = Run("cd " + dir.string() + " && env -u DISPLAY -u QT_QPA_PLATFORM " +
+  const std::string out = Shell("cd " + dir.string() + " && env -u DISPLAY -u QT_QPA_PLATFORM " +
                               "-u WAYLAND_DISPLAY ./torix-cli --tcp 127.0.0.1:" +
                               std::to_string(sensor.Port()) + " identify");
   EXPECT_NE(out.find("firmware: TORIX-CAM.V4.02 17.03.2016 SIM\n"), std::string::npos) << out;
