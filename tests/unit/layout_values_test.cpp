@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "app/app.h"
 #include "platform/layout_values.h"
+#include "platform/windowless/compiled_layout.h"
 
 namespace torix {
 namespace {
@@ -63,6 +67,25 @@ TEST(LayoutValues, BrokenFilesReportWhatIsWrong) {
   std::string error;
   EXPECT_TRUE(ReadLayoutValues("/no/such/layout.uir", &error).empty());
   EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+// The copy built into the program is the layout file byte for byte (the
+// embedding keeps bytes above 0x7F and the file's last line), and reads to
+// the same values.
+TEST(LayoutValues, BuiltInCopyIsTheLayoutFile) {
+  const std::string path = std::string(TORIX_TEST_SOURCE_DIR) + "/ui/" + kLayoutFile;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream file;
+  file << in.rdbuf();
+  const std::string text = file.str();
+  ASSERT_FALSE(text.empty()) << path;
+  ASSERT_EQ(CompiledLayoutXml().size(), text.size());
+  EXPECT_TRUE(CompiledLayoutXml() == text);
+  std::string error;
+  const auto values = ReadLayoutValues(path, &error);
+  ASSERT_TRUE(error.empty()) << error;
+  EXPECT_EQ(CompiledLayoutValues().size(), values.size());
+  EXPECT_EQ(CompiledLayoutValues().at("SLIDEpower").maximum, values.at("SLIDEpower").maximum);
 }
 
 }  // namespace

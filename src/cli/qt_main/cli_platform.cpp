@@ -28,6 +28,8 @@ void OnSignal(int signal) {
 }  // namespace
 
 CliPlatform::CliPlatform() {
+  // The brand logo is looked up beside the program, as the window does.
+  SetPictureDir(ProgramDir());
   if (pipe(interruptPipe) != 0) return;
   interruptNotifier_ = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
   QObject::connect(interruptNotifier_.get(), &QSocketNotifier::activated, [this] {

@@ -1,19 +1,22 @@
-// The Qt platform of torix-cli: the real serial port, TCP client and event
-// loop, the window loaded but never shown, and pop-ups answered from the
-// command line instead of by a user at the screen.
+// The platform of torix-cli: the Qt adapter's core part (the real serial
+// port, TCP client and event loop), the windowless view in place of the
+// window, and pop-ups answered from the command line instead of by a user
+// at the screen. Construct it after the QCoreApplication.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/platform.h"
+#include "platform/qt/qt_system.h"
+#include "platform/windowless/windowless_view.h"
 
 class QSocketNotifier;
 
 namespace torix {
 
-class CliPlatform final : public QtPlatform {
+class CliPlatform final : public Platform, public QtSystem, public WindowlessView {
  public:
   // Catches Ctrl+C (and SIGTERM); the first one calls the interrupt handler
   // from the event loop, a second one ends the process at once.

@@ -1,6 +1,6 @@
 // torix-cli: the sensor from scripts and test stations, on the same link,
 // identification, files and evaluation as the window.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <csignal>
@@ -19,9 +19,8 @@
 
 namespace {
 
-// Qt's own chatter (the offscreen platform's notes) is no business of a
-// script reading stderr; only its real errors pass, and the link's frames
-// when the logging rules ask for them.
+// Qt's own chatter is no business of a script reading stderr; only its
+// real errors pass, and the link's frames when the logging rules ask for them.
 void QtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   const bool linkFrame = context.category != nullptr &&
                          std::strcmp(context.category, lcTorixLink().categoryName()) == 0;
@@ -51,18 +50,17 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The window is never shown, so no display is needed.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // No window: the program's state lives in the windowless view, so
+  // neither a display nor the layout file is needed.
   qInstallMessageHandler(QtMessages);
-  QApplication application(argc, argv);
+  QCoreApplication application(argc, argv);
   torix::CliPlatform platform;
   torix::App app(platform);
   torix::LinkLog linkLog(options.linkLogFile);
   app.link.SetFrameLog(&linkLog);
   platform.SetInterruptHandler([&app] { Interrupt(app); });
   if (!PrepareState(app)) {
-    std::cerr << "torix-cli: the window layout " << torix::kLayoutFile
-              << " is missing beside the program\n";
+    std::cerr << "torix-cli: the program's controls cannot be set up\n";
     return kExitFailure;
   }
   // A reader that stops reading shows as a failed write, which the commands

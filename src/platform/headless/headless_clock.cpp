@@ -20,7 +20,7 @@ constexpr double kUiSliceS = 0.01;
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform() { BuildWindow(); }
+HeadlessPlatform::HeadlessPlatform() = default;
 HeadlessPlatform::~HeadlessPlatform() = default;
 
 double HeadlessPlatform::Timer() { return nowS_; }

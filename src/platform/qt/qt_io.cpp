@@ -1,5 +1,5 @@
 // Serial port and TCP client of the Qt platform.
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_system.h"
 
 #include <QTcpSocket>
 
@@ -8,28 +8,28 @@
 
 namespace torix {
 
-int QtPlatform::OpenComConfig(int port, int baud, int inQueue, int outQueue) {
+int QtSystem::OpenComConfig(int port, int baud, int inQueue, int outQueue) {
   return serial_->Open(port, baud, inQueue, outQueue);
 }
-int QtPlatform::CloseCom(int port) { return serial_->Close(port); }
-int QtPlatform::ComWrt(int port, const uint8_t* data, size_t count) {
+int QtSystem::CloseCom(int port) { return serial_->Close(port); }
+int QtSystem::ComWrt(int port, const uint8_t* data, size_t count) {
   return serial_->Write(port, data, count);
 }
-int QtPlatform::ComRd(int port, uint8_t* dest, size_t count) { return serial_->Read(port, dest, count); }
-int QtPlatform::GetInQLen(int port) { return serial_->InQueueLength(port); }
-int QtPlatform::GetOutQLen(int port) { return serial_->OutQueueLength(port); }
-int QtPlatform::FlushInQ(int port) { return serial_->FlushIn(port); }
-int QtPlatform::FlushOutQ(int port) { return serial_->FlushOut(port); }
-int QtPlatform::GetComStat(int port) { return serial_->TakeStatus(port); }
-int QtPlatform::SetComTime(int port, double seconds) { return serial_->SetTimeout(port, seconds); }
-int QtPlatform::SetCTSMode(int port, int mode) { return serial_->SetCtsMode(port, mode); }
-void QtPlatform::SetComPortDevice(int port, const std::string& device) {
+int QtSystem::ComRd(int port, uint8_t* dest, size_t count) { return serial_->Read(port, dest, count); }
+int QtSystem::GetInQLen(int port) { return serial_->InQueueLength(port); }
+int QtSystem::GetOutQLen(int port) { return serial_->OutQueueLength(port); }
+int QtSystem::FlushInQ(int port) { return serial_->FlushIn(port); }
+int QtSystem::FlushOutQ(int port) { return serial_->FlushOut(port); }
+int QtSystem::GetComStat(int port) { return serial_->TakeStatus(port); }
+int QtSystem::SetComTime(int port, double seconds) { return serial_->SetTimeout(port, seconds); }
+int QtSystem::SetCTSMode(int port, int mode) { return serial_->SetCtsMode(port, mode); }
+void QtSystem::SetComPortDevice(int port, const std::string& device) {
   serial_->SetDevice(port, device);
 }
-std::string QtPlatform::ComPortDevice(int port) { return serial_->Device(port); }
-std::map<int, std::string> QtPlatform::ComPortDeviceOverrides() { return serial_->Overrides(); }
+std::string QtSystem::ComPortDevice(int port) { return serial_->Device(port); }
+std::map<int, std::string> QtSystem::ComPortDeviceOverrides() { return serial_->Overrides(); }
 
-int QtPlatform::ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
+int QtSystem::ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
                                    TcpCallback callback, int timeoutMs) {
   if (handle == nullptr || port == 0 || port > 65535 || timeoutMs < 0) {
     return tcp_error::kInvalidParameter;
@@ -46,13 +46,13 @@ int QtPlatform::ConnectToTCPServer(unsigned* handle, unsigned port, const std::s
   }
   return tcp_->FinishConnect(std::move(socket), handle, std::move(callback));
 }
-int QtPlatform::ClientTCPRead(unsigned handle, uint8_t* dest, size_t maxBytes, int /*timeoutMs*/) {
+int QtSystem::ClientTCPRead(unsigned handle, uint8_t* dest, size_t maxBytes, int /*timeoutMs*/) {
   // Called from the data-ready event: whatever has arrived is read at once.
   return tcp_->Read(handle, dest, maxBytes);
 }
-int QtPlatform::ClientTCPWrite(unsigned handle, const uint8_t* data, size_t count, int /*timeoutMs*/) {
+int QtSystem::ClientTCPWrite(unsigned handle, const uint8_t* data, size_t count, int /*timeoutMs*/) {
   return tcp_->Write(handle, data, count);
 }
-int QtPlatform::DisconnectFromTCPServer(unsigned handle) { return tcp_->Disconnect(handle); }
+int QtSystem::DisconnectFromTCPServer(unsigned handle) { return tcp_->Disconnect(handle); }
 
 }  // namespace torix

@@ -4,23 +4,23 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_system.h"
 
 namespace torix {
 
-bool QtPlatform::IsDirWritable(const std::string& dir) {
+bool QtSystem::IsDirWritable(const std::string& dir) {
   // Making a file is the only test that also sees read-only mounts and
   // access lists; the permission bits alone do not.
   QTemporaryFile probe(QDir(QString::fromStdString(dir)).filePath(QStringLiteral(".write-test-XXXXXX")));
   return probe.open();
 }
 
-std::string QtPlatform::UserConfigDir() {
+std::string QtSystem::UserConfigDir() {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   return QDir(base).filePath(QStringLiteral("TORIX-LineView")).toStdString();
 }
 
-std::string QtPlatform::UserDocumentsDir() {
+std::string QtSystem::UserDocumentsDir() {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (dir.isEmpty()) dir = QDir::homePath();
   return dir.toStdString();
@@ -48,12 +48,12 @@ std::vector<SerialPortInfo> SystemSerialPorts() {
 
 }  // namespace
 
-std::vector<SerialPortInfo> QtPlatform::ListSerialPorts() {
+std::vector<SerialPortInfo> QtSystem::ListSerialPorts() {
   if (portsAhead_.valid()) return portsAhead_.get();
   return SystemSerialPorts();
 }
 
-void QtPlatform::ListSerialPortsAhead() {
+void QtSystem::ListSerialPortsAhead() {
   if (!portsAhead_.valid()) portsAhead_ = std::async(std::launch::async, SystemSerialPorts);
 }
 

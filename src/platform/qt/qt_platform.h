@@ -1,30 +1,26 @@
-// The real program's platform: widgets loaded from the layout file, QCustomPlot
-// graphs, QSerialPort and QTcpSocket, all on the one GUI thread. Construct it
-// after the QApplication.
+// The window's platform: the Qt adapter's core part (QtSystem: event loop,
+// clock, files, serial port, TCP) and its widget part, the view drawn with
+// widgets loaded from the layout file and QCustomPlot graphs, all on the one
+// GUI thread. Construct it after the QApplication.
 #pragma once
 
-#include <QElapsedTimer>
-#include <future>
 #include <memory>
 #include <span>
 #include <string_view>
 
 #include "platform/control_table.h"
 #include "platform/platform.h"
+#include "platform/qt/qt_system.h"
 
-class QEventLoop;
-class QTimer;
 class QWidget;
 
 namespace torix {
 
-class SerialPorts;
-class TcpClients;
 class UiModel;
 class GraphBook;
 class PaintPacer;
 
-class QtPlatform : public Platform {
+class QtPlatform : public Platform, public QtSystem {
  public:
   // The layout is checked against `controls` and `panels` at load time; tests
   // pass a small table of their own.
@@ -34,11 +30,6 @@ class QtPlatform : public Platform {
   QtPlatform(const QtPlatform&) = delete;
   QtPlatform& operator=(const QtPlatform&) = delete;
 
-  // Code handed to the last QuitUserInterface.
-  int ExitCode() const { return exitCode_; }
-  // Where the layout, settings and bitmaps are looked up; the program's own
-  // directory unless set (tests run in a directory of their own).
-  void SetProgramDir(const std::string& dir) { programDir_ = dir; }
   // The widgets behind handles and names (tests drive them directly).
   QWidget* PanelWidget(int panel) const;
   QWidget* CtrlWidget(const std::string& control) const;
@@ -47,47 +38,7 @@ class QtPlatform : public Platform {
   // Window repaints so far: they come at most once per screen frame.
   long WindowRepaints() const;
 
-  // ---- time and events
-  double Timer() override;
-  void ProcessSystemEvents(double maxBlockSeconds = 0.0) override;
-  void Delay(double seconds) override;
-  void DelayWithEventProcessing(double seconds) override;
-  DateTime Now() override;
-
-  // ---- serial port
-  int OpenComConfig(int port, int baud, int inQueue, int outQueue) override;
-  int CloseCom(int port) override;
-  int ComWrt(int port, const uint8_t* data, size_t count) override;
-  int ComRd(int port, uint8_t* dest, size_t count) override;
-  int GetInQLen(int port) override;
-  int GetOutQLen(int port) override;
-  int FlushInQ(int port) override;
-  int FlushOutQ(int port) override;
-  int GetComStat(int port) override;
-  int SetComTime(int port, double seconds) override;
-  int SetCTSMode(int port, int mode) override;
-  void SetComPortDevice(int port, const std::string& device) override;
-  std::string ComPortDevice(int port) override;
-  std::map<int, std::string> ComPortDeviceOverrides() override;
-  std::vector<SerialPortInfo> ListSerialPorts() override;
-  // Starts listing the serial ports on another thread; the next
-  // ListSerialPorts takes that list. Listing walks the whole device tree,
-  // which the start-up need not wait for while it builds the window.
-  void ListSerialPortsAhead();
-
-  // ---- TCP client
-  int ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
-                         TcpCallback callback, int timeoutMs) override;
-  int ClientTCPRead(unsigned handle, uint8_t* dest, size_t maxBytes, int timeoutMs) override;
-  int ClientTCPWrite(unsigned handle, const uint8_t* data, size_t count, int timeoutMs) override;
-  int DisconnectFromTCPServer(unsigned handle) override;
-
-  std::string ProgramDir() override;
-  bool IsDirWritable(const std::string& dir) override;
-  std::string UserConfigDir() override;
-  std::string UserDocumentsDir() override;
-
-  // ---- panels
+  // ---- panels (the view drawn with widgets)
   int LoadPanel(int parent, const std::string& layoutFile, int resourceId) override;
   int GetPanelHandleFromTabPage(const std::string& tabControl, int index) override;
   void DisplayPanel(int panel) override;
@@ -109,8 +60,6 @@ class QtPlatform : public Platform {
   void SetPanelCallback(int panel, Callback callback) override;
   int PanelOfCtrl(const std::string& control) override;
   bool HasCtrl(const std::string& control) override;
-  void RunUserInterface() override;
-  void QuitUserInterface(int code) override;
 
   // ---- control values
   void SetCtrlInt(const std::string& control, int value) override;
@@ -180,24 +129,10 @@ class QtPlatform : public Platform {
   void ClearStripChart(const std::string& chart) override;
 
  private:
-  QElapsedTimer clock_;
-  std::unique_ptr<QTimer> wakeTimer_;
-  std::unique_ptr<SerialPorts> serial_;
-  std::unique_ptr<TcpClients> tcp_;
   std::unique_ptr<UiModel> ui_;
   std::unique_ptr<GraphBook> graphs_;
   std::unique_ptr<PaintPacer> paintPacer_;
-  QEventLoop* runLoop_ = nullptr;
-  int exitCode_ = 0;
-  // A quit asked for before the event loop runs (the start-up's waits run
-  // callbacks, the window's close among them) ends that loop at once.
-  bool quitPending_ = false;
-  // Counts QuitUserInterface calls, so a wait can tell that the program is
-  // ending while it waits.
-  unsigned long quits_ = 0;
-  std::string programDir_;
   bool waitCursor_ = false;
-  std::future<std::vector<SerialPortInfo>> portsAhead_;
 };
 
 }  // namespace torix

@@ -1,13 +1,13 @@
-// Control values of the headless platform, kept the way the real widgets
+// Control values of the windowless view, kept the way the real widgets
 // keep them, so a value the window would clamp or refuse is clamped or
-// refused in the tests too:
+// refused without a window too:
 //   numeric box   clamped to its range; reads back the exact number set
 //   slider        rounded to its decimals, then clamped to its range
 //   drop-down     the value of its current item; a value no item has is refused
 //   switches      0/1
 //   text controls a number becomes its text, the text reads as a number
 //   buttons       no value (plain buttons are not checkable)
-// Ranges, decimals, items, values and texts start as the layout file gives them.
+// Ranges, decimals, items, values and texts start as the layout gives them.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,34 +15,15 @@
 #include <map>
 #include <string>
 
-#include "platform/headless/headless_platform.h"
-#include "platform/layout_values.h"
-
-#ifndef TORIX_LAYOUT_FILE
-#error "TORIX_LAYOUT_FILE must name the layout file the headless window follows"
-#endif
+#include "platform/windowless/compiled_layout.h"
+#include "platform/windowless/windowless_view.h"
 
 namespace torix {
 
-using headless::ControlState;
-using headless::NumericRange;
+using windowless::ControlState;
+using windowless::NumericRange;
 
 namespace {
-
-// The layout is read once per process: every test builds a fresh window.
-const std::map<std::string, LayoutValues>& Layout() {
-  static const std::map<std::string, LayoutValues> values = [] {
-    std::string error;
-    auto read = ReadLayoutValues(TORIX_LAYOUT_FILE, &error);
-    if (!error.empty()) {
-      // Loose controls would hide the faults these tests are for.
-      std::fprintf(stderr, "headless window: %s\n", error.c_str());
-      std::abort();
-    }
-    return read;
-  }();
-  return values;
-}
 
 bool IsSpinBox(ControlKind kind) {
   return kind == ControlKind::Numeric || kind == ControlKind::NumericEdit ||
@@ -174,9 +155,10 @@ double TextNumber(const std::string& text) {
 
 }  // namespace
 
-void HeadlessPlatform::ApplyLayoutValues(ControlState& c) {
-  auto it = Layout().find(c.name);
-  if (it == Layout().end()) return;
+void WindowlessView::ApplyLayoutValues(ControlState& c) {
+  const auto& layout = CompiledLayoutValues();
+  auto it = layout.find(c.name);
+  if (it == layout.end()) return;
   const LayoutValues& v = it->second;
   if (IsSpinBox(c.kind) || c.kind == ControlKind::Slider) {
     NumericRange& r = c.range;
@@ -200,7 +182,7 @@ void HeadlessPlatform::ApplyLayoutValues(ControlState& c) {
   }
 }
 
-bool HeadlessPlatform::SetRangeAttr(ControlState& c, Attr attr, double value) {
+bool WindowlessView::SetRangeAttr(ControlState& c, Attr attr, double value) {
   if (!c.range.active) return false;
   switch (attr) {
     case Attr::MinValue: SetMinimum(c, value); return true;
@@ -210,7 +192,7 @@ bool HeadlessPlatform::SetRangeAttr(ControlState& c, Attr attr, double value) {
   }
 }
 
-bool HeadlessPlatform::RangeAttr(const ControlState& c, Attr attr, double* value) {
+bool WindowlessView::RangeAttr(const ControlState& c, Attr attr, double* value) {
   if (!c.range.active) return false;
   const NumericRange& r = c.range;
   switch (attr) {
@@ -224,11 +206,11 @@ bool HeadlessPlatform::RangeAttr(const ControlState& c, Attr attr, double* value
 
 // ---------------------------------------------------------------- values
 
-void HeadlessPlatform::SetCtrlInt(const std::string& control, int value) {
+void WindowlessView::SetCtrlInt(const std::string& control, int value) {
   SetCtrlDouble(control, value);
 }
 
-void HeadlessPlatform::SetCtrlDouble(const std::string& control, double value) {
+void WindowlessView::SetCtrlDouble(const std::string& control, double value) {
   ControlState* c = Find(control);
   if (c == nullptr || HoldsNoValue(c->kind)) return;
   if (IsList(c->kind)) {
@@ -244,7 +226,7 @@ void HeadlessPlatform::SetCtrlDouble(const std::string& control, double value) {
   }
 }
 
-void HeadlessPlatform::SetCtrlText(const std::string& control, const std::string& value) {
+void WindowlessView::SetCtrlText(const std::string& control, const std::string& value) {
   ControlState* c = Find(control);
   if (c == nullptr) return;
   if (c->kind == ControlKind::DropDown) {
@@ -262,18 +244,18 @@ void HeadlessPlatform::SetCtrlText(const std::string& control, const std::string
   c->text = value;
 }
 
-int HeadlessPlatform::GetCtrlInt(const std::string& control) {
+int WindowlessView::GetCtrlInt(const std::string& control) {
   return static_cast<int>(std::lround(GetCtrlDouble(control)));
 }
 
-double HeadlessPlatform::GetCtrlDouble(const std::string& control) {
+double WindowlessView::GetCtrlDouble(const std::string& control) {
   const ControlState* c = Find(control);
   if (c == nullptr) return 0.0;
   // An editable box reads as the value of its current item, whatever is typed.
   return IsText(c->kind) ? TextNumber(c->text) : c->value;
 }
 
-std::string HeadlessPlatform::GetCtrlText(const std::string& control) {
+std::string WindowlessView::GetCtrlText(const std::string& control) {
   const ControlState* c = Find(control);
   if (c == nullptr) return {};
   if (c->kind == ControlKind::DropDown) {
@@ -284,7 +266,7 @@ std::string HeadlessPlatform::GetCtrlText(const std::string& control) {
 
 // ---------------------------------------------------------------- lists
 
-void HeadlessPlatform::ClearListItems(const std::string& control) {
+void WindowlessView::ClearListItems(const std::string& control) {
   ControlState* c = Find(control);
   if (c == nullptr) return;
   const std::string text = c->text;
@@ -293,7 +275,7 @@ void HeadlessPlatform::ClearListItems(const std::string& control) {
   KeepEditText(*c, text);
 }
 
-void HeadlessPlatform::InsertListItem(const std::string& control, int index,
+void WindowlessView::InsertListItem(const std::string& control, int index,
                                       const std::string& label, int value) {
   ControlState* c = Find(control);
   if (c == nullptr) return;
@@ -311,7 +293,7 @@ void HeadlessPlatform::InsertListItem(const std::string& control, int index,
   if (!(wasEmpty && text.empty())) KeepEditText(*c, text);
 }
 
-void HeadlessPlatform::DeleteListItem(const std::string& control, int index, int count) {
+void WindowlessView::DeleteListItem(const std::string& control, int index, int count) {
   ControlState* c = Find(control);
   if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return;
   const std::string text = c->text;
@@ -334,18 +316,18 @@ void HeadlessPlatform::DeleteListItem(const std::string& control, int index, int
   KeepEditText(*c, text);
 }
 
-int HeadlessPlatform::GetNumListItems(const std::string& control) {
+int WindowlessView::GetNumListItems(const std::string& control) {
   const ControlState* c = Find(control);
   return c ? static_cast<int>(c->items.size()) : 0;
 }
 
-std::string HeadlessPlatform::GetListItemLabel(const std::string& control, int index) {
+std::string WindowlessView::GetListItemLabel(const std::string& control, int index) {
   const ControlState* c = Find(control);
   if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) return {};
   return c->items[static_cast<size_t>(index)].label;
 }
 
-int HeadlessPlatform::GetIndexFromValue(const std::string& control, int value) {
+int WindowlessView::GetIndexFromValue(const std::string& control, int value) {
   const ControlState* c = Find(control);
   if (c == nullptr) return -1;
   for (size_t i = 0; i < c->items.size(); ++i) {

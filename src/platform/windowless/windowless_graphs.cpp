@@ -1,17 +1,17 @@
-// Graphs and strip charts of the headless platform: nothing is drawn, every
-// call is remembered so tests can assert what the screen would show.
+// Graphs and strip charts of the windowless view: nothing is drawn, every
+// call is remembered, so tests can assert what the screen would show.
 #include <algorithm>
 #include <utility>
 
-#include "platform/headless/headless_platform.h"
+#include "platform/windowless/windowless_view.h"
 
 namespace torix {
 
-using headless::GraphOp;
-using headless::GraphState;
-using headless::PlotRecord;
-using headless::StripChartState;
-using Kind = headless::GraphOp::Kind;
+using windowless::GraphOp;
+using windowless::GraphState;
+using windowless::PlotRecord;
+using windowless::StripChartState;
+using Kind = windowless::GraphOp::Kind;
 
 namespace {
 
@@ -33,23 +33,23 @@ GraphOp AxisOp(Kind kind, const std::string& graph, Axis axis, double a = 0.0, d
 
 }  // namespace
 
-GraphState& HeadlessPlatform::GraphRef(const std::string& graph) {
+GraphState& WindowlessView::GraphRef(const std::string& graph) {
   Find(graph);  // notes a name the control table does not know
   return graphs_[graph];
 }
 
-StripChartState& HeadlessPlatform::StripRef(const std::string& chart) {
+StripChartState& WindowlessView::StripRef(const std::string& chart) {
   Find(chart);
   return strips_[chart];
 }
 
-const GraphState& HeadlessPlatform::Graph(const std::string& graph) const {
+const GraphState& WindowlessView::Graph(const std::string& graph) const {
   static const GraphState kNone;
   auto it = graphs_.find(graph);
   return it != graphs_.end() ? it->second : kNone;
 }
 
-const StripChartState& HeadlessPlatform::Strip(const std::string& chart) const {
+const StripChartState& WindowlessView::Strip(const std::string& chart) const {
   static const StripChartState kNone;
   auto it = strips_.find(chart);
   return it != strips_.end() ? it->second : kNone;
@@ -57,7 +57,7 @@ const StripChartState& HeadlessPlatform::Strip(const std::string& chart) const {
 
 // ---------------------------------------------------------------- graphs
 
-int HeadlessPlatform::PlotXY(const std::string& graph, const std::vector<double>& x,
+int WindowlessView::PlotXY(const std::string& graph, const std::vector<double>& x,
                              const std::vector<double>& y, uint32_t color, LineStyle style,
                              bool thin) {
   PlotRecord plot{nextPlotHandle_++, false, x, y, color, 0, style, thin};
@@ -68,7 +68,7 @@ int HeadlessPlatform::PlotXY(const std::string& graph, const std::vector<double>
   return plot.handle;
 }
 
-int HeadlessPlatform::PlotRectangle(const std::string& graph, double x1, double y1, double x2,
+int WindowlessView::PlotRectangle(const std::string& graph, double x1, double y1, double x2,
                                     double y2, uint32_t color, uint32_t fillColor) {
   PlotRecord plot{nextPlotHandle_++, true, {x1, x2}, {y1, y2}, color, fillColor,
                   LineStyle::Solid, false};
@@ -79,7 +79,7 @@ int HeadlessPlatform::PlotRectangle(const std::string& graph, double x1, double 
   return plot.handle;
 }
 
-void HeadlessPlatform::DeleteGraphPlot(const std::string& graph, int plotHandle,
+void WindowlessView::DeleteGraphPlot(const std::string& graph, int plotHandle,
                                        bool refreshNow) {
   GraphState& g = GraphRef(graph);
   if (plotHandle == -1) {
@@ -92,35 +92,35 @@ void HeadlessPlatform::DeleteGraphPlot(const std::string& graph, int plotHandle,
   Log(Op(Kind::Delete, graph, plotHandle, refreshNow ? 1.0 : 0.0));
 }
 
-void HeadlessPlatform::SetGraphAutoRefresh(const std::string& graph, bool on) {
+void WindowlessView::SetGraphAutoRefresh(const std::string& graph, bool on) {
   GraphRef(graph).autoRefresh = on;
   Log(Op(Kind::AutoRefresh, graph, 0, on ? 1.0 : 0.0));
 }
 
-void HeadlessPlatform::RefreshGraph(const std::string& graph) {
+void WindowlessView::RefreshGraph(const std::string& graph) {
   ++GraphRef(graph).refreshes;
   Log(Op(Kind::Refresh, graph));
 }
 
-void HeadlessPlatform::SetAxisRange(const std::string& graph, Axis axis, double min, double max) {
-  headless::AxisState& a = GraphRef(graph).axes[axis];
+void WindowlessView::SetAxisRange(const std::string& graph, Axis axis, double min, double max) {
+  windowless::AxisState& a = GraphRef(graph).axes[axis];
   a.autoScale = false;
   a.min = min;
   a.max = max;
   Log(AxisOp(Kind::AxisRange, graph, axis, min, max));
 }
 
-void HeadlessPlatform::SetAxisAutoScale(const std::string& graph, Axis axis) {
+void WindowlessView::SetAxisAutoScale(const std::string& graph, Axis axis) {
   GraphRef(graph).axes[axis].autoScale = true;
   Log(AxisOp(Kind::AxisAutoScale, graph, axis));
 }
 
-void HeadlessPlatform::SetAxisPrecision(const std::string& graph, Axis axis, int decimals) {
+void WindowlessView::SetAxisPrecision(const std::string& graph, Axis axis, int decimals) {
   GraphRef(graph).axes[axis].precision = decimals;
   Log(AxisOp(Kind::AxisPrecision, graph, axis, double(decimals)));
 }
 
-void HeadlessPlatform::SetAxisName(const std::string& graph, Axis axis, const std::string& name) {
+void WindowlessView::SetAxisName(const std::string& graph, Axis axis, const std::string& name) {
   GraphRef(graph).axes[axis].name = name;
   GraphOp op = Op(Kind::AxisName, graph);
   op.axis = axis;
@@ -128,17 +128,17 @@ void HeadlessPlatform::SetAxisName(const std::string& graph, Axis axis, const st
   Log(std::move(op));
 }
 
-void HeadlessPlatform::SetGraphCursor(const std::string& graph, int cursor, double x, double y) {
+void WindowlessView::SetGraphCursor(const std::string& graph, int cursor, double x, double y) {
   GraphRef(graph).cursors[cursor] = {x, y};
   Log(Op(Kind::Cursor, graph, cursor, x, y));
 }
 
-void HeadlessPlatform::SetGraphDescription(const std::string& graph,
+void WindowlessView::SetGraphDescription(const std::string& graph,
                                            const GraphDescription& description) {
   descriptions_[graph] = description;
 }
 
-const GraphDescription& HeadlessPlatform::Description(const std::string& graph) const {
+const GraphDescription& WindowlessView::Description(const std::string& graph) const {
   static const GraphDescription kNone;
   auto it = descriptions_.find(graph);
   return it != descriptions_.end() ? it->second : kNone;
@@ -146,29 +146,29 @@ const GraphDescription& HeadlessPlatform::Description(const std::string& graph) 
 
 // ---------------------------------------------------------------- strip charts
 
-void HeadlessPlatform::SetStripTraces(const std::string& chart, int traces) {
+void WindowlessView::SetStripTraces(const std::string& chart, int traces) {
   StripChartState& s = StripRef(chart);
   s.traces = std::max(0, traces);
   s.points.resize(static_cast<size_t>(s.traces));
   Log(Op(Kind::StripTraces, chart, 0, double(traces)));
 }
 
-void HeadlessPlatform::SetStripPointsPerScreen(const std::string& chart, int points) {
+void WindowlessView::SetStripPointsPerScreen(const std::string& chart, int points) {
   StripRef(chart).pointsPerScreen = points;
   Log(Op(Kind::StripPoints, chart, 0, double(points)));
 }
 
-void HeadlessPlatform::SetStripTraceColor(const std::string& chart, int trace, uint32_t color) {
+void WindowlessView::SetStripTraceColor(const std::string& chart, int trace, uint32_t color) {
   StripRef(chart).colors[trace] = color;
   Log(Op(Kind::StripColor, chart, trace, double(color)));
 }
 
-void HeadlessPlatform::SetStripTraceVisible(const std::string& chart, int trace, bool visible) {
+void WindowlessView::SetStripTraceVisible(const std::string& chart, int trace, bool visible) {
   StripRef(chart).visible[trace] = visible;
   Log(Op(Kind::StripVisible, chart, trace, visible ? 1.0 : 0.0));
 }
 
-void HeadlessPlatform::PlotStripChart(const std::string& chart, const std::vector<double>& values,
+void WindowlessView::PlotStripChart(const std::string& chart, const std::vector<double>& values,
                                       int count) {
   StripChartState& s = StripRef(chart);
   // Values come interleaved, one per trace and point; a chart whose traces
@@ -186,7 +186,7 @@ void HeadlessPlatform::PlotStripChart(const std::string& chart, const std::vecto
   Log(std::move(op));
 }
 
-void HeadlessPlatform::ClearStripChart(const std::string& chart) {
+void WindowlessView::ClearStripChart(const std::string& chart) {
   StripChartState& s = StripRef(chart);
   for (auto& trace : s.points) trace.clear();
   ++s.clears;

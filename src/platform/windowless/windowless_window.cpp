@@ -1,16 +1,16 @@
-// The in-memory window of the headless platform: panels, tab pages and
-// controls built from the control table, user events, dialogs.
+// The in-memory window: panels, tab pages and controls built from the
+// control table, attributes, text boxes, pictures and user events.
 #include <cmath>
 #include <filesystem>
 #include <string_view>
 
 #include "platform/control_table.h"
-#include "platform/headless/headless_platform.h"
+#include "platform/windowless/windowless_view.h"
 
 namespace torix {
 
-using headless::ControlState;
-using headless::PanelState;
+using windowless::ControlState;
+using windowless::PanelState;
 
 namespace {
 
@@ -58,7 +58,10 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 // ---------------------------------------------------------------- layout
 
-void HeadlessPlatform::BuildWindow() {
+WindowlessView::WindowlessView() { BuildWindow(); }
+WindowlessView::~WindowlessView() = default;
+
+void WindowlessView::BuildWindow() {
   for (std::string_view name : PanelNames()) {
     PanelState p;
     p.name = std::string(name);
@@ -85,32 +88,32 @@ void HeadlessPlatform::BuildWindow() {
   }
 }
 
-int HeadlessPlatform::PanelHandle(const std::string& name) const {
+int WindowlessView::PanelHandle(const std::string& name) const {
   for (const PanelState& p : panels_) {
     if (p.name == name) return p.handle;
   }
   return 0;
 }
 
-PanelState* HeadlessPlatform::FindPanel(int handle) {
+PanelState* WindowlessView::FindPanel(int handle) {
   if (handle < 1 || handle > static_cast<int>(panels_.size())) return nullptr;
   return &panels_[static_cast<size_t>(handle - 1)];
 }
 
-const PanelState& HeadlessPlatform::Panel(int handle) const {
+const PanelState& WindowlessView::Panel(int handle) const {
   static const PanelState kNone;
   if (handle < 1 || handle > static_cast<int>(panels_.size())) return kNone;
   return panels_[static_cast<size_t>(handle - 1)];
 }
 
-ControlState* HeadlessPlatform::Find(const std::string& control) {
+ControlState* WindowlessView::Find(const std::string& control) {
   auto it = controls_.find(control);
   if (it != controls_.end()) return &it->second;
   unknownControls_.insert(control);
   return nullptr;
 }
 
-const ControlState& HeadlessPlatform::Control(const std::string& control) const {
+const ControlState& WindowlessView::Control(const std::string& control) const {
   static const ControlState kNone;
   auto it = controls_.find(control);
   return it != controls_.end() ? it->second : kNone;
@@ -118,7 +121,7 @@ const ControlState& HeadlessPlatform::Control(const std::string& control) const 
 
 // ---------------------------------------------------------------- panels
 
-int HeadlessPlatform::LoadPanel(int parent, const std::string& layoutFile, int resourceId) {
+int WindowlessView::LoadPanel(int parent, const std::string& layoutFile, int resourceId) {
   auto failure = loadPanelFailure_.find(resourceId);
   if (failure != loadPanelFailure_.end()) return failure->second;
   // Resource ids count the top panels in layout order (1 = mainPanel).
@@ -132,7 +135,7 @@ int HeadlessPlatform::LoadPanel(int parent, const std::string& layoutFile, int r
   return p->handle;
 }
 
-void HeadlessPlatform::SetLoadPanelFailure(int resourceId, int code) {
+void WindowlessView::SetLoadPanelFailure(int resourceId, int code) {
   if (code == 0) {
     loadPanelFailure_.erase(resourceId);
   } else {
@@ -140,22 +143,22 @@ void HeadlessPlatform::SetLoadPanelFailure(int resourceId, int code) {
   }
 }
 
-int HeadlessPlatform::GetPanelHandleFromTabPage(const std::string& tabControl, int index) {
+int WindowlessView::GetPanelHandleFromTabPage(const std::string& tabControl, int index) {
   for (const PanelState& p : panels_) {
     if (p.tabControl == tabControl && p.tabIndex == index && p.loaded) return p.handle;
   }
   return -1;
 }
 
-void HeadlessPlatform::DisplayPanel(int panel) {
+void WindowlessView::DisplayPanel(int panel) {
   if (PanelState* p = FindPanel(panel)) p->visible = true;
 }
 
-void HeadlessPlatform::HidePanel(int panel) {
+void WindowlessView::HidePanel(int panel) {
   if (PanelState* p = FindPanel(panel)) p->visible = false;
 }
 
-void HeadlessPlatform::DiscardPanel(int panel) {
+void WindowlessView::DiscardPanel(int panel) {
   PanelState* p = FindPanel(panel);
   if (p == nullptr) return;
   p->loaded = false;
@@ -163,7 +166,7 @@ void HeadlessPlatform::DiscardPanel(int panel) {
   SyncTabPages();
 }
 
-void HeadlessPlatform::SyncTabPages() {
+void WindowlessView::SyncTabPages() {
   // Tab pages come and go with the panel (or page) holding their tab
   // control; nested pages follow on a later round.
   for (bool changed = true; changed;) {
@@ -180,79 +183,79 @@ void HeadlessPlatform::SyncTabPages() {
   }
 }
 
-bool HeadlessPlatform::IsPanelVisible(int panel) {
+bool WindowlessView::IsPanelVisible(int panel) {
   const PanelState* p = FindPanel(panel);
   return p != nullptr && p->visible;
 }
 
-void HeadlessPlatform::SetActivePanel(int panel) { activePanel_ = panel; }
+void WindowlessView::SetActivePanel(int panel) { activePanel_ = panel; }
 
-void HeadlessPlatform::SetActiveCtrl(const std::string& control) {
+void WindowlessView::SetActiveCtrl(const std::string& control) {
   if (Find(control)) activeCtrl_ = control;
 }
 
-void HeadlessPlatform::SetActiveTabPage(const std::string& tabControl, int index) {
+void WindowlessView::SetActiveTabPage(const std::string& tabControl, int index) {
   if (Find(tabControl)) activeTabPage_[tabControl] = index;
 }
 
-int HeadlessPlatform::GetActiveTabPage(const std::string& tabControl) {
+int WindowlessView::GetActiveTabPage(const std::string& tabControl) {
   if (!Find(tabControl)) return -1;
   auto it = activeTabPage_.find(tabControl);
   return it != activeTabPage_.end() ? it->second : 0;
 }
 
-void HeadlessPlatform::SetPanelPos(int panel, int top, int left) {
+void WindowlessView::SetPanelPos(int panel, int top, int left) {
   if (PanelState* p = FindPanel(panel)) {
     p->rect.top = top;
     p->rect.left = left;
   }
 }
 
-void HeadlessPlatform::SetPanelSize(int panel, int height, int width) {
+void WindowlessView::SetPanelSize(int panel, int height, int width) {
   if (PanelState* p = FindPanel(panel)) {
     p->rect.height = height;
     p->rect.width = width;
   }
 }
 
-void HeadlessPlatform::SetPanelRect(int panel, const Rect& rect) {
+void WindowlessView::SetPanelRect(int panel, const Rect& rect) {
   if (PanelState* p = FindPanel(panel)) p->rect = rect;
 }
 
-Rect HeadlessPlatform::GetPanelRect(int panel) {
+Rect WindowlessView::GetPanelRect(int panel) {
   const PanelState* p = FindPanel(panel);
   return p ? p->rect : Rect{};
 }
 
-bool HeadlessPlatform::IsPanelMaximized(int panel) {
+bool WindowlessView::IsPanelMaximized(int panel) {
   const PanelState* p = FindPanel(panel);
   return p != nullptr && p->maximized;
 }
 
-void HeadlessPlatform::SetPanelMaximized(int panel, bool maximized) {
+void WindowlessView::SetPanelMaximized(int panel, bool maximized) {
   if (PanelState* p = FindPanel(panel)) p->maximized = maximized;
 }
 
-void HeadlessPlatform::SetPanelTitle(int panel, const std::string& title) {
+void WindowlessView::SetPanelTitle(int panel, const std::string& title) {
   if (PanelState* p = FindPanel(panel)) p->title = title;
 }
 
-Rect HeadlessPlatform::ScreenRect() { return screen_; }
+Rect WindowlessView::ScreenRect() { return screen_; }
 
-void HeadlessPlatform::SetPanelCallback(int panel, Callback callback) {
+void WindowlessView::SetPanelCallback(int panel, Callback callback) {
   if (PanelState* p = FindPanel(panel)) p->callback = std::move(callback);
 }
 
-int HeadlessPlatform::PanelOfCtrl(const std::string& control) {
+int WindowlessView::PanelOfCtrl(const std::string& control) {
   const ControlState* c = Find(control);
   return c ? c->panel : -1;
 }
 
-bool HeadlessPlatform::HasCtrl(const std::string& control) { return controls_.count(control) > 0; }
+bool WindowlessView::HasCtrl(const std::string& control) { return controls_.count(control) > 0; }
 
 // ---------------------------------------------------------------- attributes
 
-void HeadlessPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value) {
+void WindowlessView::SetCtrlAttr(const std::string& control, Attr attr, double value) {
   ControlState* c = Find(control);
   if (c == nullptr) return;
   if (SetRangeAttr(*c, attr, value)) return;
@@ -266,12 +269,12 @@ void HeadlessPlatform::SetCtrlAttr(const std::string& control, Attr attr, double
   }
 }
 
-void HeadlessPlatform::SetCtrlAttrText(const std::string& control, Attr attr,
+void WindowlessView::SetCtrlAttrText(const std::string& control, Attr attr,
                                        const std::string& value) {
   if (ControlState* c = Find(control)) c->attrTexts[attr] = value;
 }
 
-double HeadlessPlatform::GetCtrlAttr(const std::string& control, Attr attr) {
+double WindowlessView::GetCtrlAttr(const std::string& control, Attr attr) {
   const ControlState* c = Find(control);
   if (c == nullptr) return 0.0;
   switch (attr) {
@@ -286,42 +289,42 @@ double HeadlessPlatform::GetCtrlAttr(const std::string& control, Attr attr) {
   return it != c->attrs.end() ? it->second : DefaultAttr(attr);
 }
 
-std::string HeadlessPlatform::GetCtrlAttrText(const std::string& control, Attr attr) {
+std::string WindowlessView::GetCtrlAttrText(const std::string& control, Attr attr) {
   const ControlState* c = Find(control);
   if (c == nullptr) return {};
   auto it = c->attrTexts.find(attr);
   return it != c->attrTexts.end() ? it->second : std::string();
 }
 
-Rect HeadlessPlatform::GetCtrlBoundingRect(const std::string& control) {
+Rect WindowlessView::GetCtrlBoundingRect(const std::string& control) {
   const ControlState* c = Find(control);
   return c ? c->rect : Rect{};
 }
 
-void HeadlessPlatform::SetCtrlRect(const std::string& control, const Rect& rect) {
+void WindowlessView::SetCtrlRect(const std::string& control, const Rect& rect) {
   if (ControlState* c = Find(control)) c->rect = rect;
 }
 
-void HeadlessPlatform::SetCtrlCallback(const std::string& control, Callback callback) {
+void WindowlessView::SetCtrlCallback(const std::string& control, Callback callback) {
   if (ControlState* c = Find(control)) c->callback = std::move(callback);
 }
 
-std::string HeadlessPlatform::CtrlCallbackName(const std::string& control) {
+std::string WindowlessView::CtrlCallbackName(const std::string& control) {
   const ControlState* c = Find(control);
   return c ? c->callbackName : std::string();
 }
 
-void HeadlessPlatform::SetCtrlCallbackName(const std::string& control, const std::string& name) {
+void WindowlessView::SetCtrlCallbackName(const std::string& control, const std::string& name) {
   if (ControlState* c = Find(control)) c->callbackName = name;
 }
 
 // ---------------------------------------------------------------- text boxes
 
-void HeadlessPlatform::AppendTextBox(const std::string& control, const std::string& text) {
+void WindowlessView::AppendTextBox(const std::string& control, const std::string& text) {
   if (ControlState* c = Find(control)) c->text += text;
 }
 
-void HeadlessPlatform::ReplaceTextBoxLine(const std::string& control, int line,
+void WindowlessView::ReplaceTextBoxLine(const std::string& control, int line,
                                           const std::string& text) {
   ControlState* c = Find(control);
   if (c == nullptr) return;
@@ -337,29 +340,29 @@ void HeadlessPlatform::ReplaceTextBoxLine(const std::string& control, int line,
   c->text = joined;
 }
 
-int HeadlessPlatform::GetNumTextBoxLines(const std::string& control) {
+int WindowlessView::GetNumTextBoxLines(const std::string& control) {
   const ControlState* c = Find(control);
   return c ? static_cast<int>(SplitLines(c->text).size()) : 0;
 }
 
-std::string HeadlessPlatform::GetTextBoxLine(const std::string& control, int line) {
+std::string WindowlessView::GetTextBoxLine(const std::string& control, int line) {
   const std::vector<std::string> lines = TextBoxLines(control);
   if (line < 0 || line >= static_cast<int>(lines.size())) return {};
   return lines[static_cast<size_t>(line)];
 }
 
-std::vector<std::string> HeadlessPlatform::TextBoxLines(const std::string& control) {
+std::vector<std::string> WindowlessView::TextBoxLines(const std::string& control) {
   const ControlState* c = Find(control);
   return c ? SplitLines(c->text) : std::vector<std::string>{};
 }
 
 // ---------------------------------------------------------------- pictures, cursor
 
-int HeadlessPlatform::DisplayImageFile(const std::string& control, const std::string& path) {
+int WindowlessView::DisplayImageFile(const std::string& control, const std::string& path) {
   ControlState* c = Find(control);
   if (c == nullptr) return -1;
   std::filesystem::path file(path);
-  if (file.is_relative()) file = std::filesystem::path(programDir_) / file;
+  if (file.is_relative()) file = std::filesystem::path(pictureDir_) / file;
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) {
     c->imagePath.clear();
@@ -369,7 +372,7 @@ int HeadlessPlatform::DisplayImageFile(const std::string& control, const std::st
   return 0;
 }
 
-int HeadlessPlatform::NewTextCtrl(int panel, const std::string& name, const std::string& text,
+int WindowlessView::NewTextCtrl(int panel, const std::string& name, const std::string& text,
                                   int top, int left, const TextCtrlStyle& style) {
   if (FindPanel(panel) == nullptr) return -1;
   if (controls_.count(name) > 0) return -2;
@@ -389,25 +392,14 @@ int HeadlessPlatform::NewTextCtrl(int panel, const std::string& name, const std:
   return 1;
 }
 
-void HeadlessPlatform::SetWaitCursor(bool on) {
+void WindowlessView::SetWaitCursor(bool on) {
   waitCursor_ = on;
   waitCursorHistory_.push_back(on);
 }
 
-std::string HeadlessPlatform::ProgramDir() { return programDir_; }
-
-bool HeadlessPlatform::IsDirWritable(const std::string& dir) {
-  // Only the program's folder is ever asked about; the rest are the test's own.
-  return dir != programDir_ || programDirWritable_;
-}
-
-std::string HeadlessPlatform::UserConfigDir() { return userConfigDir_; }
-
-std::string HeadlessPlatform::UserDocumentsDir() { return userDocumentsDir_; }
-
 // ---------------------------------------------------------------- user events
 
-bool HeadlessPlatform::Fire(const std::string& control, Event event, int data1, int data2) {
+bool WindowlessView::Fire(const std::string& control, Event event, int data1, int data2) {
   const ControlState* c = Find(control);
   if (c == nullptr) return false;
   const auto attr = [c](Attr a) {
@@ -424,7 +416,7 @@ bool HeadlessPlatform::Fire(const std::string& control, Event event, int data1, 
   return true;
 }
 
-bool HeadlessPlatform::FirePanel(int panel, Event event, int data1, int data2) {
+bool WindowlessView::FirePanel(int panel, Event event, int data1, int data2) {
   const PanelState* p = FindPanel(panel);
   if (p == nullptr || !p->callback) return false;
   const Callback callback = p->callback;
@@ -432,40 +424,10 @@ bool HeadlessPlatform::FirePanel(int panel, Event event, int data1, int data2) {
   return true;
 }
 
-bool HeadlessPlatform::Click(const std::string& control) {
+bool WindowlessView::Click(const std::string& control) {
   const bool pressed = Fire(control, Event::LeftButtonDown);
   const bool committed = Fire(control, Event::Commit);
   return pressed || committed;
-}
-
-// ---------------------------------------------------------------- dialogs
-
-void HeadlessPlatform::MessagePopup(const std::string& title, const std::string& message) {
-  messages_.push_back({title, message});
-}
-
-int HeadlessPlatform::ConfirmPopup(const std::string& title, const std::string& message) {
-  confirms_.push_back({title, message});
-  if (confirmAnswers_.empty()) return defaultConfirm_;
-  const int answer = confirmAnswers_.front();
-  confirmAnswers_.pop_front();
-  return answer;
-}
-
-void HeadlessPlatform::QueueFileSelect(int result, const std::string& path) {
-  fileAnswers_.emplace_back(result, path);
-}
-
-int HeadlessPlatform::FileSelectPopup(const FileSelectOptions& options, std::string* path) {
-  headless::FileSelectRecord record{options, 0, {}};
-  if (!fileAnswers_.empty()) {
-    record.result = fileAnswers_.front().first;
-    record.path = fileAnswers_.front().second;
-    fileAnswers_.pop_front();
-  }
-  if (record.result > 0 && path != nullptr) *path = record.path;
-  fileSelects_.push_back(record);
-  return record.result;
 }
 
 }  // namespace torix
