@@ -202,6 +202,17 @@ struct SensorModel::Impl {
     EdgeResult edges;
   };
 
+  // The fields a triggered frame shares with a whole measurement frame.
+  static torix::MeasurementFrame EdgeFields(const EdgeResult& edges) {
+    torix::MeasurementFrame f;
+    f.leftEdge = edges.leftEdge;
+    f.rightEdge = edges.rightEdge;
+    f.measValue = edges.measValue;
+    f.edgeCount = edges.edgeCount;
+    f.measValueUm = edges.measValueUm;
+    return f;
+  }
+
   Measurement Measure(double nowS) {
     Measurement m;
     m.scan = ScanLine(config, config.ram, nowS, sceneRng);
@@ -234,12 +245,7 @@ struct SensorModel::Impl {
     const uint16_t tolerance =
         ram.toleranceMode > 0 ? static_cast<uint16_t>(std::min(ram.toleranceMode * 2, Pixels())) : 0;
 
-    torix::MeasurementFrame f;
-    f.leftEdge = m.edges.leftEdge;
-    f.rightEdge = m.edges.rightEdge;
-    f.measValue = m.edges.measValue;
-    f.edgeCount = m.edges.edgeCount;
-    f.measValueUm = m.edges.measValueUm;
+    torix::MeasurementFrame f = EdgeFields(m.edges);
     f.reference = ram.teachValue;
     f.sideTest1 = m.edges.sideTest1;
     f.sideTest2 = m.edges.sideTest2;
@@ -256,13 +262,7 @@ struct SensorModel::Impl {
   }
 
   std::vector<uint8_t> TriggeredPayload(double nowS) {
-    const Measurement m = Measure(nowS);
-    torix::MeasurementFrame f;
-    f.leftEdge = m.edges.leftEdge;
-    f.rightEdge = m.edges.rightEdge;
-    f.measValue = m.edges.measValue;
-    f.edgeCount = m.edges.edgeCount;
-    f.measValueUm = m.edges.measValueUm;
+    const torix::MeasurementFrame f = EdgeFields(Measure(nowS).edges);
     const MeasurementBytes bytes = EncodeMeasurementFrame(f);
     // A triggered frame carries only the first fields of a measurement.
     return {bytes.begin(), bytes.begin() + kTriggeredFrameSize};
