@@ -22,4 +22,15 @@ class SensorFeed {
   virtual void VideoTaken(const VideoRecord& video) = 0;
 };
 
+// What drives one sensor's feed. Created and ended on the event loop's thread.
+class SensorSide {
+ public:
+  // Waits for the sensor's work to end (RequestStop first keeps that short).
+  virtual ~SensorSide() = default;
+  // One video profile, soon.
+  virtual void RequestVideo() = 0;
+  // Asks the work to end and returns at once; the feed gets no call after it.
+  virtual void RequestStop() = 0;
+};
+
 }  // namespace torix::gateway

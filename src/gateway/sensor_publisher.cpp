@@ -21,6 +21,7 @@ ClientSettings SensorPublisher::Settings(const BrokerConfig& broker, const Senso
   // The broker cannot stamp the will: its time is when this connection was
   // set up, the last moment the gateway is known to have been there.
   s.willPayload = StatusPayload({false, kWillReason, NowMs()});
+  s.subscriptions = {SensorTopic(broker.prefix, sensor.name, kVideoRequestKind)};
   return s;
 }
 
@@ -36,6 +37,13 @@ SensorPublisher::SensorPublisher(const BrokerConfig& broker, const SensorConfig&
                     return OutgoingMessage{Topic("dropped"),
                                            DropPayload({NowMs(), drops.messages, drops.frames}),
                                            0};
+                  },
+                  [this](const std::string& topic, const QByteArray&, bool retained) {
+                    if (retained || topic != Topic(kVideoRequestKind) || !videoRequest_) return;
+                    // Out of the library's callback: the handler may do anything.
+                    QTimer::singleShot(0, &statistics_, [this] {
+                      if (videoRequest_) videoRequest_();
+                    });
                   }}),
       aggregator_(sensor.ratePerS),
       intervalStartMs_(NowMs()) {
