@@ -65,7 +65,7 @@ class MqttClient {
     // A message on one of the subscribed topics; may run inside the
     // library's callbacks (see Finish).
     std::function<void(const std::string& topic, const QByteArray& payload, bool retained)>
-        message;
+        message = nullptr;
   };
 
   // `name` goes before every log line ("sensor line1").

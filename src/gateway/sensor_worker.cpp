@@ -27,8 +27,9 @@ namespace {
 // worker has a platform of its own, so the number never clashes.
 constexpr uint16_t kGatewayComPort = 1;
 // Events the event loop's thread may lag behind a worker before the worker
-// waits: about a second of frames at the fastest sensor's rate.
-constexpr size_t kHandOverLimit = 4096;
+// waits: half a second of frames at the fastest sensor's rate. Frames the
+// gateway cannot publish are then not taken, rather than taken and left to age.
+constexpr size_t kHandOverLimit = 256;
 
 int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
