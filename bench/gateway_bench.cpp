@@ -272,8 +272,9 @@ bool RunOnce(const fs::path& bin, const fs::path& dir, int sensors, double secon
     Counter counter(brokerPort);
     ok = counter.ok;
     if (ok) {
-      gateway = Spawn({(bin / "torix-gateway").string(), "--config", (dir / "gateway.ini").string()},
-                      dir / "gateway.log");
+      gateway = Spawn(
+          {(bin / "torix-gateway").string(), "--config", (dir / "gateway.ini").string()},
+          dir / "gateway.log");
       // Every sensor identified and measuring before the window opens.
       const auto ready = Clock::now() + std::chrono::seconds(20);
       while (counter.SensorsSeen() < static_cast<size_t>(sensors) && Clock::now() < ready) {

@@ -241,9 +241,8 @@ void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
 void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
   auto* client = static_cast<MqttClient*>(self);
   if (!client->events_.message || message == nullptr || message->topic == nullptr) return;
-  client->events_.message(message->topic,
-                          QByteArray(static_cast<const char*>(message->payload), message->payloadlen),
-                          message->retain);
+  const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
+  client->events_.message(message->topic, payload, message->retain);
 }
 
 void MqttClient::OnLog(mosquitto*, void* self, int level, const char* text) {

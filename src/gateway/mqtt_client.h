@@ -2,7 +2,7 @@
 //
 // libmosquitto's socket is watched with QSocketNotifiers and served with
 // mosquitto_loop (no waiting) and mosquitto_loop_misc on the loop's thread,
-// so the queue, the callbacks and the sensor side share one thread and need
+// so the queue, the callbacks and the publishers share one thread and need
 // no locks. Only mosquitto_connect (name look-up, the start of the TCP
 // connection and of a TLS handshake), which may block inside the library,
 // runs on a short-lived thread of its own; the loop's thread does not touch

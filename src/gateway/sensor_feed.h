@@ -20,6 +20,11 @@ class SensorFeed {
   virtual void FrameTaken(const MeasurementRecord& frame) = 0;
   // A video profile taken on request or on the video interval.
   virtual void VideoTaken(const VideoRecord& video) = 0;
+  // The broker is there but has not yet taken what it was sent: more now
+  // would only wait in the queue and age. The sensor side holds back (and
+  // takes no more frames meanwhile) instead; while the broker is away the
+  // queue takes everything, as it should.
+  virtual bool Congested() const { return false; }
 };
 
 // What drives one sensor's feed. Created and ended on the event loop's thread.

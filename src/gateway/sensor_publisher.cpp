@@ -82,6 +82,12 @@ void SensorPublisher::PublishMeasurement(const MeasurementMessage& message) {
                    message.summary ? message.summary->count : 1});
 }
 
+bool SensorPublisher::Congested() const {
+  // Beyond the library's window of unacknowledged messages: a few more.
+  constexpr size_t kWaiting = 2;
+  return client_.Connected() && client_.Queued() >= kWaiting;
+}
+
 void SensorPublisher::VideoTaken(const VideoRecord& video) {
   client_.Publish({Topic("video"), VideoPayload(video), 0});
 }

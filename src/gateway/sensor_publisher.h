@@ -39,6 +39,7 @@ class SensorPublisher : public SensorFeed {
   void SensorOffline(const std::string& reason) override;
   void FrameTaken(const MeasurementRecord& frame) override;
   void VideoTaken(const VideoRecord& video) override;
+  bool Congested() const override;
 
   // Called on the event loop's thread for each video request.
   void OnVideoRequest(std::function<void()> handler) { videoRequest_ = std::move(handler); }

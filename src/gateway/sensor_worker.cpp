@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaObject>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -27,9 +28,11 @@ namespace {
 // worker has a platform of its own, so the number never clashes.
 constexpr uint16_t kGatewayComPort = 1;
 // Events the event loop's thread may lag behind a worker before the worker
-// waits: half a second of frames at the fastest sensor's rate. Frames the
-// gateway cannot publish are then not taken, rather than taken and left to age.
-constexpr size_t kHandOverLimit = 256;
+// waits. Frames the gateway cannot publish yet are then not taken, rather
+// than taken and left to age in a queue.
+constexpr size_t kHandOverLimit = 4;
+// How soon a delivery held back by a congested broker is tried again.
+constexpr int kCongestionRetryMs = 1;
 
 int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -164,7 +167,7 @@ void SensorWorker::RequestVideo() {
 void SensorWorker::RequestStop() {
   if (stop_) return;
   // What was taken before the stop still reaches the feed.
-  Deliver();
+  Deliver(true);
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -190,7 +193,17 @@ void SensorWorker::Hand(Event event) {
   if (first) QMetaObject::invokeMethod(relay_.get(), [this] { Deliver(); }, Qt::QueuedConnection);
 }
 
-void SensorWorker::Deliver() {
+void SensorWorker::Deliver(bool all) {
+  if (!all && feed_.Congested()) {
+    if (!retrying_) {
+      retrying_ = true;
+      QTimer::singleShot(kCongestionRetryMs, relay_.get(), [this] {
+        retrying_ = false;
+        Deliver();
+      });
+    }
+    return;
+  }
   std::vector<Event> events;
   {
     std::lock_guard lock(mutex_);

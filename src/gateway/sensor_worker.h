@@ -67,8 +67,9 @@ class SensorWorker final : public SensorSide {
   // event loop's thread is this far behind, so a slow broker side slows the
   // measurement instead of filling memory.
   void Hand(Event event);
-  // On the event loop's thread.
-  void Deliver();
+  // On the event loop's thread; holds back while the feed is congested
+  // unless `all`.
+  void Deliver(bool all = false);
   // Cuts the worker's current wait short (its thread sets the abort).
   void WakeWorker();
 
@@ -87,6 +88,7 @@ class SensorWorker final : public SensorSide {
   QObject* workerInbox_ = nullptr;  // lives on the worker's thread while it runs
   std::function<void()> abortWaits_;  // the worker's thread only
   std::unique_ptr<QObject> relay_;  // lives on the event loop's thread
+  bool retrying_ = false;           // a delivery held back is tried again soon
   std::unique_ptr<QThread> thread_;
 };
 

@@ -188,7 +188,8 @@ TEST_F(GatewaySensorTest, ARefusedSensorIsReportedInTheWindowsWordsAndNotTriedAg
     const char* text;  // what the window's status line says
   };
   const Case cases[] = {
-      {{"--firmware", "TORIX-RL.V3.01 17.03.2016 SIM"}, "Please use TORIX-RL-Scope software version!"},
+      {{"--firmware", "TORIX-RL.V3.01 17.03.2016 SIM"},
+       "Please use TORIX-RL-Scope software version!"},
       {{"--fw-version", "398"}, "Please use TORIX-RL-Scope Version 3.xx !"},
       {{"--fw-version", "410"}, "Please use TORIX-LineView Version V4.1 or higher !"},
   };
