@@ -1,5 +1,6 @@
-// torix-gateway against real torix-sim sensors over loopback TCP and a real
-// broker: what it publishes is what the sensors sent, frame for frame; a
+// torix-gateway against real torix-sim sensors over loopback TCP (and one on
+// a pseudo-terminal) and a real broker: what it publishes is what the
+// sensors sent, frame for frame; a
 // lost sensor comes back by itself without disturbing the others; a refused
 // one is reported in the window's words and left alone; video on request; a
 // broker restart loses nothing; SIGHUP restarts only a changed sensor; a
@@ -133,6 +134,24 @@ TEST_F(GatewaySensorTest, PublishesEveryFrameTheSensorSentWithItsIdentityRetaine
   EXPECT_EQ(identity["article_code"].toInt(), 571745);
   EXPECT_TRUE(later.WaitForText("torix/line1/status", "gateway stopped"));
   for (const auto& m : later.Messages()) EXPECT_TRUE(m.retained) << m.topic;
+}
+
+TEST_F(GatewaySensorTest, ASerialSensorIsMeasuredAlike) {
+  Broker broker(dir_.path);
+  ASSERT_TRUE(broker.Start());
+  const std::string tty = (dir_.path / "tty").string();
+  SimProcess sim(dir_.path, "sim", {"--pty", tty});
+  ASSERT_TRUE(sim.Start());
+  Subscriber watcher(broker.port);
+  ASSERT_TRUE(watcher.connected);
+  Start(WriteConfig(broker.port,
+                    "[SENSOR line1]\nSERIAL = \"" + tty + "\"\nBAUD = 115200\n"));
+  ASSERT_TRUE(Measured(watcher, "line1", 20)) << gateway_.readAllStandardError().toStdString();
+  End();
+  const std::vector<Taken> published = Measurements(watcher, "line1");
+  const std::vector<Taken> sent = SentBySensor(sim);
+  ASSERT_GE(sent.size(), published.size());
+  for (size_t i = 0; i < published.size(); ++i) ASSERT_EQ(published[i], sent[i]) << "frame " << i;
 }
 
 TEST_F(GatewaySensorTest, ALostSensorComesBackAndAChangedOneRestartsWithoutDisturbingTheOther) {
