@@ -1,10 +1,10 @@
 // torix-gateway against real torix-sim sensors over loopback TCP (and one on
 // a pseudo-terminal) and a real broker: what it publishes is what the
-// sensors sent, frame for frame; a
-// lost sensor comes back by itself without disturbing the others; a refused
-// one is reported in the window's words and left alone; video on request; a
-// broker restart loses nothing; SIGHUP restarts only a changed sensor; a
-// stop ends a sensor's wait at once.
+// sensors sent, frame for frame; a lost sensor comes back by itself without
+// disturbing the others; a refused one is reported in the window's words and
+// left alone; video on request and on its interval; a broker restart loses
+// nothing; SIGHUP restarts only a changed sensor; a stop ends a sensor's
+// wait at once.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -268,6 +268,24 @@ TEST_F(GatewaySensorTest, AVideoProfileOnRequestButNotForARetainedOne) {
   End();
   EXPECT_EQ(sim.LogLines(" video ").size(), 1u);
   EXPECT_EQ(watcher.Payloads("torix/line1/video").size(), 1u);
+}
+
+TEST_F(GatewaySensorTest, AVideoProfileEveryVideoInterval) {
+  Broker broker(dir_.path);
+  ASSERT_TRUE(broker.Start());
+  SimProcess sim(dir_.path, "sim");
+  ASSERT_TRUE(sim.Start());
+  Subscriber watcher(broker.port);
+  ASSERT_TRUE(watcher.connected);
+  Start(WriteConfig(broker.port, Sensor("line1", sim, "VIDEO INTERVAL = 1\n")));
+  ASSERT_TRUE(Eventually([&] { return watcher.Payloads("torix/line1/video").size() >= 2; }))
+      << gateway_.readAllStandardError().toStdString();
+  const std::vector<std::string> videos = watcher.Payloads("torix/line1/video");
+  const int64_t apart = IsoMs(Json(videos[1])["time"].toString().toStdString().c_str()) -
+                        IsoMs(Json(videos[0])["time"].toString().toStdString().c_str());
+  EXPECT_GE(apart, 1000) << "not before the interval has passed";
+  EXPECT_LT(apart, 3000) << "one a second, not one per frame";
+  End();
 }
 
 TEST_F(GatewaySensorTest, ABrokerRestartLosesNoFrame) {

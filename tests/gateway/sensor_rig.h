@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 
 #include "gateway/broker_rig.h"
@@ -102,6 +103,19 @@ inline std::vector<Taken> Published(const std::vector<std::string>& payloads) {
                    o["left_edge"].toInt(), o["right_edge"].toInt()});
   }
   return out;
+}
+
+// "2026-12-16T03:27:40.929Z" to milliseconds since 1970; 0 when it is not one.
+inline int64_t IsoMs(const char* text) {
+  tm parts{};
+  int ms = 0;
+  if (std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &parts.tm_year, &parts.tm_mon,
+                  &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &ms) != 7) {
+    return 0;
+  }
+  parts.tm_year -= 1900;
+  parts.tm_mon -= 1;
+  return static_cast<int64_t>(timegm(&parts)) * 1000 + ms;
 }
 
 // Polls `done` until it holds, at most `limit`.
