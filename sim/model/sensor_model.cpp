@@ -499,6 +499,13 @@ struct SensorModel::Impl {
     } else {
       line += Format(" -> reply 0x%02X param=0x%04X len=%zu", reply.command, reply.parameter,
                      reply.payload.size());
+      // What was measured, so a log can be compared with what a client took.
+      if (reply.command == cmd::kMeasurement && reply.payload.size() >= kMeasurementFrameSize) {
+        const torix::MeasurementFrame f =
+            DecodeMeasurementFrame(reply.payload.data(), reply.payload.size());
+        line += Format(" value=%u left=%u right=%u", unsigned{f.measValue}, unsigned{f.leftEdge},
+                       unsigned{f.rightEdge});
+      }
     }
     Log(line + faultText);
   }

@@ -194,7 +194,7 @@ std::string UsageText() {
          "  --pty PATH            also serve the serial path on a pseudo-terminal linked at PATH\n"
          "  --pace                deliver bytes at the wire rate of the current baud rate\n"
          "  --state FILE          keep EEPROM and XFLASH in FILE between runs\n"
-         "  --verbose, -v         log one line per request\n"
+         "  --verbose, -v         log one line per request (a measurement with its value)\n"
          "  --latency S           reply latency in seconds (default 0.002)\n"
          "Faults:\n"
          "  --fault KIND[:RATE]   inject KIND into a share RATE (0..1, default 1) of the replies\n"

@@ -5,38 +5,54 @@
 
 #include "gateway/broker_password.h"
 #include "gateway/payloads.h"
+#include "gateway/sensor_worker.h"
 
 namespace torix::gateway {
 
-void PlaceholderSensorSide(SensorFeed& feed, const SensorConfig&) {
-  // Nothing measures yet: saying so beats inventing values.
-  feed.SensorOffline(kNoSensorSide);
+std::unique_ptr<SensorSide> SensorWorkerSide(SensorFeed& feed, const SensorConfig& sensor,
+                                             LogSink log) {
+  return std::make_unique<SensorWorker>(feed, sensor, std::move(log));
 }
 
 Gateway::Gateway(LogSink log, std::function<void(const std::string&)> fatal,
                  SensorSideFactory sensorSide)
     : log_(std::move(log)), fatal_(std::move(fatal)), sensorSide_(std::move(sensorSide)) {}
 
-Gateway::~Gateway() { *alive_ = false; }
+Gateway::~Gateway() {
+  *alive_ = false;
+  // Every side asked at once, so the waits for their threads overlap.
+  for (auto& station : stations_) {
+    if (station.side) station.side->RequestStop();
+  }
+}
 
 std::optional<std::string> Gateway::Start(const GatewayConfig& config) {
   const PasswordResult password = BrokerPassword(config.broker, std::getenv(kPasswordVariable));
   if (password.error) return password.error;
   config_ = config;
-  for (const SensorConfig& sensor : config.sensors) {
+  return StartSensors(config.sensors, password.password);
+}
+
+std::optional<std::string> Gateway::StartSensors(const std::vector<SensorConfig>& sensors,
+                                                 const std::optional<std::string>& password) {
+  for (const SensorConfig& sensor : sensors) {
     // Deferred: the client reports from inside the library's callbacks.
     auto fatal = [alive = alive_, fatal = fatal_, name = sensor.name](const std::string& text) {
       QTimer::singleShot(0, [alive, fatal, text, name] {
         if (*alive && fatal) fatal("sensor " + name + ": " + text);
       });
     };
-    publishers_.push_back(std::make_unique<SensorPublisher>(config.broker, sensor,
-                                                            password.password, log_, fatal));
-    if (auto error = publishers_.back()->Start()) return "sensor " + sensor.name + ": " + *error;
+    Station station;
+    station.publisher =
+        std::make_unique<SensorPublisher>(config_.broker, sensor, password, log_, fatal);
+    SensorPublisher& publisher = *station.publisher;
+    stations_.push_back(std::move(station));
+    if (auto error = publisher.Start()) return "sensor " + sensor.name + ": " + *error;
     log_(LogLevel::Info, "sensor " + sensor.name + ": publishing under " +
-                             SensorTopic(config.broker.prefix, sensor.name, "") + " to " +
-                             config.broker.host + ":" + std::to_string(config.broker.port));
-    sensorSide_(*publishers_.back(), sensor);
+                             SensorTopic(config_.broker.prefix, sensor.name, "") + " to " +
+                             config_.broker.host + ":" + std::to_string(config_.broker.port));
+    SensorSide* side = (stations_.back().side = sensorSide_(publisher, sensor, log_)).get();
+    if (side != nullptr) publisher.OnVideoRequest([side] { side->RequestVideo(); });
   }
   return std::nullopt;
 }
@@ -48,68 +64,83 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
   }
   const PasswordResult password = BrokerPassword(config.broker, std::getenv(kPasswordVariable));
   if (password.error) return password.error;
-  log_(LogLevel::Notice, "configuration changed: reconnecting every sensor");
-  std::vector<std::string> removed;
-  for (const auto& old : config_.sensors) {
-    bool kept = false;
-    for (const auto& s : config.sensors) kept = kept || s.name == old.name;
-    if (!kept) removed.push_back(old.name);
+  const bool brokerChanged = config.broker != config_.broker;
+  // The sensors that go on as they are; every other one ends, and those
+  // still configured start again with their new section.
+  std::vector<Station> ending;
+  std::vector<Station> kept;
+  for (Station& station : stations_) {
+    bool same = false;
+    for (const auto& s : config.sensors) same = same || s == station.publisher->Sensor();
+    (same && !brokerChanged ? kept : ending).push_back(std::move(station));
   }
+  std::vector<SensorConfig> starting;
+  for (const auto& s : config.sensors) {
+    bool running = false;
+    for (const auto& station : kept) running = running || station.publisher->Sensor() == s;
+    if (!running) starting.push_back(s);
+  }
+  std::string names;
+  for (const auto& station : ending) names += " " + station.publisher->Sensor().name;
+  for (const auto& s : starting) names += " " + s.name;
+  log_(LogLevel::Notice, brokerChanged ? "configuration changed: reconnecting every sensor"
+                                       : "configuration changed: restarting sensors" + names);
+  stations_ = std::move(kept);
+  config_ = config;
   // The new clients use the same client ids: they start once the old ones
   // are gone, or the broker would throw the old ones out mid-delivery.
-  FinishAll(std::move(publishers_), removed, "configuration reloaded",
-            [this, alive = alive_, config] {
+  FinishAll(std::move(ending), "configuration reloaded",
+            [this, alive = alive_, starting, password = password.password] {
               if (!*alive) return;
-              if (auto error = Start(config)) {
+              if (auto error = StartSensors(starting, password)) {
                 log_(LogLevel::Error, *error);
                 if (fatal_) fatal_(*error);
               }
             });
-  publishers_.clear();
   return std::nullopt;
 }
 
 void Gateway::Stop(const std::string& reason, std::function<void()> done) {
-  std::vector<std::string> all;
-  for (const auto& p : publishers_) all.push_back(p->Sensor().name);
-  FinishAll(std::move(publishers_), all, reason, std::move(done));
-  publishers_.clear();
+  FinishAll(std::move(stations_), reason, std::move(done));
+  stations_.clear();
 }
 
-void Gateway::FinishAll(std::vector<std::unique_ptr<SensorPublisher>> publishers,
-                        const std::vector<std::string>& offline, const std::string& reason,
+void Gateway::FinishAll(std::vector<Station> stations, const std::string& reason,
                         std::function<void()> done) {
-  if (publishers.empty()) {
+  if (stations.empty()) {
     QTimer::singleShot(0, std::move(done));
     return;
   }
-  auto holder =
-      std::make_shared<std::vector<std::unique_ptr<SensorPublisher>>>(std::move(publishers));
+  // No sensor talks to its feed any more: the status said last is the reason.
+  for (auto& station : stations) {
+    if (station.side) station.side->RequestStop();
+  }
+  auto holder = std::make_shared<std::vector<Station>>(std::move(stations));
   auto left = std::make_shared<size_t>(holder->size());
-  for (auto& p : *holder) {
-    bool goesOffline = false;
-    for (const auto& name : offline) goesOffline = goesOffline || name == p->Sensor().name;
-    const std::string name = p->Sensor().name;
-    p->Finish(goesOffline ? reason : std::string("configuration reloaded"), kFinishLimit,
-              [this, holder, left, done, name](size_t undelivered) {
-                if (undelivered > 0) {
-                  log_(LogLevel::Warning, "sensor " + name + ": " + std::to_string(undelivered) +
-                                              " messages not delivered before the end");
-                }
-                if (--*left == 0) {
-                  // Destroyed from the loop, not inside the library's callback.
-                  QTimer::singleShot(0, [holder, done] {
-                    holder->clear();
-                    if (done) done();
-                  });
-                }
-              });
+  for (auto& station : *holder) {
+    const std::string name = station.publisher->Sensor().name;
+    station.publisher->Finish(
+        reason, kFinishLimit, [this, holder, left, done, name](size_t undelivered) {
+          if (undelivered > 0) {
+            log_(LogLevel::Warning, "sensor " + name + ": " + std::to_string(undelivered) +
+                                        " messages not delivered before the end");
+          }
+          if (--*left == 0) {
+            // Destroyed from the loop, not inside the library's callback; the
+            // sides first, as they feed the publishers.
+            QTimer::singleShot(0, [holder, done] {
+              for (auto& s : *holder) s.side.reset();
+              holder->clear();
+              if (done) done();
+            });
+          }
+        });
   }
 }
 
 SensorPublisher* Gateway::Publisher(const std::string& name) {
-  for (auto& p : publishers_) {
-    if (p->Sensor().name == name) return p.get();
+  for (auto& station : stations_) {
+    if (station.publisher->Sensor().name == name) return station.publisher.get();
   }
   return nullptr;
 }

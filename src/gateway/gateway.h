@@ -17,26 +17,27 @@ namespace torix::gateway {
 // How long the end waits for queued messages to reach the broker.
 inline constexpr std::chrono::milliseconds kFinishLimit{5000};
 
-// Until the sensor side exists, every sensor is reported offline with this.
-inline constexpr const char* kNoSensorSide = "sensor side not built";
-
-// Hands a sensor's feed to what will drive it.
-using SensorSideFactory = std::function<void(SensorFeed&, const SensorConfig&)>;
-void PlaceholderSensorSide(SensorFeed& feed, const SensorConfig& sensor);
+// What drives a sensor's feed; the gateway keeps it until the sensor ends.
+using SensorSideFactory =
+    std::function<std::unique_ptr<SensorSide>(SensorFeed&, const SensorConfig&, LogSink)>;
+// A worker thread per sensor on the program's core.
+std::unique_ptr<SensorSide> SensorWorkerSide(SensorFeed& feed, const SensorConfig& sensor,
+                                             LogSink log);
 
 class Gateway {
  public:
   // `fatal`: a refused login or TLS failure at start-up; called from the
   // event loop, never inside a library callback.
   Gateway(LogSink log, std::function<void(const std::string&)> fatal,
-          SensorSideFactory sensorSide = PlaceholderSensorSide);
+          SensorSideFactory sensorSide = SensorWorkerSide);
   ~Gateway();
 
   // Connects every sensor's publisher; a text when one cannot be set up
   // (password file, TLS files).
   std::optional<std::string> Start(const GatewayConfig& config);
-  // SIGHUP: the publishers are rebuilt when the configuration changed;
-  // sensors no longer configured are reported offline first.
+  // SIGHUP: a sensor whose section changed is restarted, one no longer
+  // configured reported offline and ended, a new one started; the others
+  // go on undisturbed. A changed [BROKER] restarts every sensor.
   std::optional<std::string> Reload(const GatewayConfig& config);
   // Status offline for each sensor, queues delivered for up to kFinishLimit,
   // clean disconnects, then `done`.
@@ -45,15 +46,21 @@ class Gateway {
   SensorPublisher* Publisher(const std::string& name);
 
  private:
-  void FinishAll(std::vector<std::unique_ptr<SensorPublisher>> publishers,
-                 const std::vector<std::string>& offline, const std::string& reason,
+  // A sensor's publisher and what feeds it; the side ends first.
+  struct Station {
+    std::unique_ptr<SensorPublisher> publisher;
+    std::unique_ptr<SensorSide> side;
+  };
+  std::optional<std::string> StartSensors(const std::vector<SensorConfig>& sensors,
+                                          const std::optional<std::string>& password);
+  void FinishAll(std::vector<Station> stations, const std::string& reason,
                  std::function<void()> done);
 
   LogSink log_;
   std::function<void(const std::string&)> fatal_;
   SensorSideFactory sensorSide_;
   GatewayConfig config_;
-  std::vector<std::unique_ptr<SensorPublisher>> publishers_;
+  std::vector<Station> stations_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

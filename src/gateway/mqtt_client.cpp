@@ -84,6 +84,7 @@ std::optional<std::string> MqttClient::Start() {
   mosquitto_disconnect_callback_set(mosq_, OnDisconnect);
   mosquitto_publish_callback_set(mosq_, OnPublish);
   mosquitto_log_callback_set(mosq_, OnLog);
+  mosquitto_message_callback_set(mosq_, OnMessage);
   int rc = mosquitto_will_set(mosq_, settings_.willTopic.c_str(),
                               static_cast<int>(settings_.willPayload.size()),
                               settings_.willPayload.constData(), b.qos, true);
@@ -237,6 +238,13 @@ void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
   client->CheckFinished();
 }
 
+void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+  auto* client = static_cast<MqttClient*>(self);
+  if (!client->events_.message || message == nullptr || message->topic == nullptr) return;
+  const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
+  client->events_.message(message->topic, payload, message->retain);
+}
+
 void MqttClient::OnLog(mosquitto*, void* self, int level, const char* text) {
   if ((level & MOSQ_LOG_ERR) == 0 || text == nullptr) return;
   auto* client = static_cast<MqttClient*>(self);
@@ -271,6 +279,13 @@ void MqttClient::Connected(int rc) {
   inFlight_.clear();
   log_(LogLevel::Info, name_ + ": connected to the broker " + Where());
   for (const auto& [topic, payload] : retained_) PublishNow(topic, payload, true);
+  for (const std::string& topic : settings_.subscriptions) {
+    const int rc = mosquitto_subscribe(mosq_, nullptr, topic.c_str(), 1);
+    if (rc != MOSQ_ERR_SUCCESS) {
+      log_(LogLevel::Error, name_ + ": cannot subscribe to " + topic + ": " +
+                                LibraryText(mosquitto_strerror(rc)));
+    }
+  }
   const DropCount drops = queue_.TakeDrops();
   warnedFull_ = false;
   if (drops.messages > 0) {

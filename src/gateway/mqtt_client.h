@@ -2,7 +2,7 @@
 //
 // libmosquitto's socket is watched with QSocketNotifiers and served with
 // mosquitto_loop (no waiting) and mosquitto_loop_misc on the loop's thread,
-// so the queue, the callbacks and the sensor side share one thread and need
+// so the queue, the callbacks and the publishers share one thread and need
 // no locks. Only mosquitto_connect (name look-up, the start of the TCP
 // connection and of a TLS handshake), which may block inside the library,
 // runs on a short-lived thread of its own; the loop's thread does not touch
@@ -37,6 +37,7 @@
 #include "gateway/outgoing_queue.h"
 
 struct mosquitto;
+struct mosquitto_message;
 
 namespace torix::gateway {
 
@@ -46,6 +47,8 @@ struct ClientSettings {
   std::optional<std::string> password;
   std::string willTopic;  // retained, at the broker's QoS
   QByteArray willPayload;
+  // Topics subscribed at QoS 1 on every connection (the session is clean).
+  std::vector<std::string> subscriptions;
   Backoff::Ms retryFirst{1000};
   Backoff::Ms retryLongest{30000};
 };
@@ -59,6 +62,10 @@ class MqttClient {
     // Messages dropped while the broker was away: the message that reports
     // them, published first when the broker is back.
     std::function<OutgoingMessage(const DropCount&)> dropReport;
+    // A message on one of the subscribed topics; may run inside the
+    // library's callbacks (see Finish).
+    std::function<void(const std::string& topic, const QByteArray& payload, bool retained)>
+        message = nullptr;
   };
 
   // `name` goes before every log line ("sensor line1").
@@ -90,6 +97,7 @@ class MqttClient {
   static void OnDisconnect(mosquitto*, void* self, int rc);
   static void OnPublish(mosquitto*, void* self, int mid);
   static void OnLog(mosquitto*, void* self, int level, const char* text);
+  static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
 
   void StartConnect();
   void ConnectDone(int rc, int error);

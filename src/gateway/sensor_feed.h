@@ -20,6 +20,22 @@ class SensorFeed {
   virtual void FrameTaken(const MeasurementRecord& frame) = 0;
   // A video profile taken on request or on the video interval.
   virtual void VideoTaken(const VideoRecord& video) = 0;
+  // The broker is there but has not yet taken what it was sent: more now
+  // would only wait in the queue and age. The sensor side holds back (and
+  // takes no more frames meanwhile) instead; while the broker is away the
+  // queue takes everything, as it should.
+  virtual bool Congested() const { return false; }
+};
+
+// What drives one sensor's feed. Created and ended on the event loop's thread.
+class SensorSide {
+ public:
+  // Waits for the sensor's work to end (RequestStop first keeps that short).
+  virtual ~SensorSide() = default;
+  // One video profile, soon.
+  virtual void RequestVideo() = 0;
+  // Asks the work to end and returns at once; the feed gets no call after it.
+  virtual void RequestStop() = 0;
 };
 
 }  // namespace torix::gateway

@@ -21,6 +21,7 @@ ClientSettings SensorPublisher::Settings(const BrokerConfig& broker, const Senso
   // The broker cannot stamp the will: its time is when this connection was
   // set up, the last moment the gateway is known to have been there.
   s.willPayload = StatusPayload({false, kWillReason, NowMs()});
+  s.subscriptions = {SensorTopic(broker.prefix, sensor.name, kVideoRequestKind)};
   return s;
 }
 
@@ -36,6 +37,13 @@ SensorPublisher::SensorPublisher(const BrokerConfig& broker, const SensorConfig&
                     return OutgoingMessage{Topic("dropped"),
                                            DropPayload({NowMs(), drops.messages, drops.frames}),
                                            0};
+                  },
+                  [this](const std::string& topic, const QByteArray&, bool retained) {
+                    if (retained || topic != Topic(kVideoRequestKind) || !videoRequest_) return;
+                    // Out of the library's callback: the handler may do anything.
+                    QTimer::singleShot(0, &statistics_, [this] {
+                      if (videoRequest_) videoRequest_();
+                    });
                   }}),
       aggregator_(sensor.ratePerS),
       intervalStartMs_(NowMs()) {
@@ -72,6 +80,12 @@ void SensorPublisher::FrameTaken(const MeasurementRecord& frame) {
 void SensorPublisher::PublishMeasurement(const MeasurementMessage& message) {
   client_.Publish({Topic("measurement"), MeasurementPayload(message),
                    message.summary ? message.summary->count : 1});
+}
+
+bool SensorPublisher::Congested() const {
+  // Beyond the library's window of unacknowledged messages: a few more.
+  constexpr size_t kWaiting = 2;
+  return client_.Connected() && client_.Queued() >= kWaiting;
 }
 
 void SensorPublisher::VideoTaken(const VideoRecord& video) {

@@ -19,6 +19,9 @@ namespace torix::gateway {
 
 inline constexpr const char* kWillReason = "gateway connection lost";
 inline constexpr const char* kStoppedReason = "gateway stopped";
+// Any message here (not a retained one: that would be a stale request) asks
+// for one video profile, published on `video`.
+inline constexpr const char* kVideoRequestKind = "video/request";
 
 class SensorPublisher : public SensorFeed {
  public:
@@ -36,6 +39,10 @@ class SensorPublisher : public SensorFeed {
   void SensorOffline(const std::string& reason) override;
   void FrameTaken(const MeasurementRecord& frame) override;
   void VideoTaken(const VideoRecord& video) override;
+  bool Congested() const override;
+
+  // Called on the event loop's thread for each video request.
+  void OnVideoRequest(std::function<void()> handler) { videoRequest_ = std::move(handler); }
 
   const SensorConfig& Sensor() const { return sensor_; }
   MqttClient& Client() { return client_; }
@@ -57,6 +64,7 @@ class SensorPublisher : public SensorFeed {
   double upperLimit_ = 0.0;
   int64_t intervalStartMs_ = 0;
   QTimer statistics_;
+  std::function<void()> videoRequest_;
 };
 
 }  // namespace torix::gateway

@@ -61,8 +61,18 @@ TEST_F(PackageTest, InstallsIntoAnEmptyRootAndStartsFromThere) {
            "usr/share/icons/hicolor/scalable/apps/torix-lineview.svg",
            "usr/share/man/man1/TORIX-LineView.1.gz", "usr/share/man/man1/torix-sim.1.gz",
            "usr/bin/torix-cli", "usr/lib/torix-lineview/torix-cli",
-           "usr/share/man/man1/torix-cli.1.gz"}) {
+           "usr/share/man/man1/torix-cli.1.gz", "usr/bin/torix-gateway",
+           "usr/share/man/man1/torix-gateway.1.gz",
+           "usr/share/doc/torix-lineview/examples/gateway.ini",
+           "usr/lib/systemd/system/torix-gateway.service"}) {
     EXPECT_TRUE(fs::exists(root / file)) << file;
+  }
+  // Installed, not enabled: no link into a target's wants, no script that
+  // would make one, and no configuration of the package's own in /etc.
+  EXPECT_FALSE(fs::exists(root / "etc")) << "the package brings nothing for /etc";
+  ASSERT_EQ(Shell("dpkg-deb -e " + Quote(deb) + " " + Quote(dir_ / "control")), 0);
+  for (const char* script : {"postinst", "preinst", "conffiles"}) {
+    EXPECT_FALSE(fs::exists(dir_ / "control" / script)) << script;
   }
   EXPECT_TRUE(fs::is_symlink(root / "usr/bin/TORIX-LineView"));
   EXPECT_TRUE(fs::is_symlink(root / "usr/bin/torix-cli"));
@@ -87,6 +97,8 @@ TEST_F(PackageTest, InstallsIntoAnEmptyRootAndStartsFromThere) {
   std::string cliLine;
   std::getline(cliLog, cliLine);
   EXPECT_EQ(cliLine, "torix-cli: FailedToConnect");
+  // The gateway starts from where it is installed.
+  EXPECT_EQ(Shell(Quote(root / "usr/bin/torix-gateway") + " --help >/dev/null"), 0);
 }
 
 }  // namespace

@@ -33,8 +33,13 @@ class GatewayProgramTest : public ::testing::Test {
     }
   }
 
-  fs::path WriteConfig(int port, const std::string& broker = "",
-                       const std::string& sensors = "[SENSOR line1]\nADDRESS = \"127.0.0.1:5000\"\n") {
+  // A sensor address where nobody listens: the sensor stays offline.
+  std::string NoSensor(const std::string& name) const {
+    return "[SENSOR " + name + "]\nADDRESS = \"127.0.0.1:" + std::to_string(noSensorPort_) +
+           "\"\n";
+  }
+  fs::path WriteConfig(int port, const std::string& broker = "", std::string sensors = "") {
+    if (sensors.empty()) sensors = NoSensor("line1");
     const fs::path path = dir_.path / "gateway.ini";
     WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(port) + "\n" +
                         broker + "\n" + sensors);
@@ -59,6 +64,7 @@ class GatewayProgramTest : public ::testing::Test {
 
   TempDir dir_;
   QProcess gateway_;
+  const int noSensorPort_ = FreeLoopbackPort();
 };
 
 TEST_F(GatewayProgramTest, SaysEachSensorIsOfflineAndTheWillTellsWhenTheGatewayDies) {
@@ -67,11 +73,11 @@ TEST_F(GatewayProgramTest, SaysEachSensorIsOfflineAndTheWillTellsWhenTheGatewayD
   Subscriber watcher(broker.port, "plant/#");
   ASSERT_TRUE(watcher.connected);
   Start(WriteConfig(broker.port, "PREFIX = \"plant/hall3\"\n",
-                    "[SENSOR line1]\nADDRESS = \"127.0.0.1:5000\"\n"
-                    "[SENSOR line2]\nSERIAL = \"/dev/ttyS0\"\n"));
+                    NoSensor("line1") + "[SENSOR line2]\nSERIAL = \"/dev/torix-no-such-port\"\n"));
   for (const char* topic : {"plant/hall3/line1/status", "plant/hall3/line2/status"}) {
-    ASSERT_TRUE(watcher.WaitForText(topic, "\"reason\":\"sensor side not built\"")) << topic;
+    ASSERT_TRUE(watcher.WaitForText(topic, "\"status\":\"offline\"")) << topic;
   }
+  EXPECT_TRUE(watcher.WaitForText("plant/hall3/line1/status", "\"reason\":\"FailedToConnect\""));
   {
     Subscriber later(broker.port, "plant/#");  // comes after: gets the retained status
     ASSERT_TRUE(later.WaitForText("plant/hall3/line1/status", "\"status\":\"offline\""));
@@ -90,12 +96,12 @@ TEST_F(GatewayProgramTest, SigtermEndsCleanlyAndSighupTakesTheNewConfiguration) 
   ASSERT_TRUE(watcher.connected);
   const fs::path config = WriteConfig(broker.port);
   Start(config);
-  ASSERT_TRUE(watcher.WaitForText("torix/line1/status", "sensor side not built"));
+  ASSERT_TRUE(watcher.WaitForText("torix/line1/status", "FailedToConnect"));
 
-  WriteConfig(broker.port, "", "[SENSOR line7]\nADDRESS = \"127.0.0.1:5000\"\n");
+  WriteConfig(broker.port, "", NoSensor("line7"));
   Signal(SIGHUP);
   EXPECT_TRUE(watcher.WaitForText("torix/line1/status", "\"reason\":\"configuration reloaded\""));
-  EXPECT_TRUE(watcher.WaitForText("torix/line7/status", "sensor side not built"));
+  EXPECT_TRUE(watcher.WaitForText("torix/line7/status", "FailedToConnect"));
 
   WriteText(config, "[BROKER]\nPORT = 1\n");  // a bad file is refused, the gateway runs on
   Signal(SIGHUP);
@@ -185,7 +191,7 @@ TEST_F(GatewayProgramTest, TlsTrustsOnlyTheConfiguredAuthority) {
     const fs::path path = WriteConfig(broker.port);
     WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(tlsPort) +
                         "\nTLS = 1\nCA FILE = \"" + (d / ca).string() +
-                        "\"\n[SENSOR line1]\nADDRESS = \"127.0.0.1:5000\"\n");
+                        "\"\n" + NoSensor("line1"));
     return path;
   };
   Start(config("other.pem"));
@@ -197,7 +203,7 @@ TEST_F(GatewayProgramTest, TlsTrustsOnlyTheConfiguredAuthority) {
   EXPECT_NE(log.find("certificate verify failed"), std::string::npos) << log;
 
   Start(config("ca.pem"));
-  EXPECT_TRUE(watcher.WaitForText("torix/line1/status", "sensor side not built"))
+  EXPECT_TRUE(watcher.WaitForText("torix/line1/status", "FailedToConnect"))
       << gateway_.readAllStandardError().toStdString();
   Signal(SIGTERM);
   EXPECT_EQ(Ended().first, 0);

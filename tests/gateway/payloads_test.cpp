@@ -49,9 +49,9 @@ TEST(PayloadsTest, MeasurementCarriesTheFrameAndWhenThinnedItsSummary) {
 }
 
 TEST(PayloadsTest, StatusAndStatisticsSayWhatIsMissing) {
-  const QJsonObject offline = Parse(StatusPayload({false, "sensor side not built", 0}));
+  const QJsonObject offline = Parse(StatusPayload({false, "Connection closed by the sensor", 0}));
   EXPECT_EQ(offline["status"].toString(), "offline");
-  EXPECT_EQ(offline["reason"].toString(), "sensor side not built");
+  EXPECT_EQ(offline["reason"].toString(), "Connection closed by the sensor");
   EXPECT_EQ(offline["time"].toString(), "1970-01-01T00:00:00.000Z");
   const QJsonObject online = Parse(StatusPayload({true, "", 0}));
   EXPECT_EQ(online["status"].toString(), "online");

@@ -1,6 +1,5 @@
 // torix-gateway: keeps a line's sensors connected and publishes what they
-// measure to an MQTT broker. This build has the broker side; each sensor is
-// reported offline until the sensor side is there.
+// measure to an MQTT broker.
 #include <QCoreApplication>
 #include <QTimer>
 #include <csignal>
