@@ -104,7 +104,7 @@ class LinkClient {
     session_.tcpConnected = 1;
   }
   ~LinkClient() { qt_.DisconnectFromTCPServer(handle_); }
-  bool Exchange(uint8_t command) { return link_.Request(command) == 1; }
+  bool Exchange(uint8_t command) { return link_.Request(command).ok(); }
   torix::QtPlatform& Qt() { return qt_; }
 
  private:

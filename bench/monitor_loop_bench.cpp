@@ -156,7 +156,7 @@ Phase RunLoop(torix::QtPlatform& platform, torix::App& app,
 Phase RunBare(torix::App& app, const std::vector<std::pair<uint8_t, uint16_t>>& requests,
               double seconds) {
   for (int i = 0; i < 20; ++i) {
-    for (const auto& [command, parameter] : requests) app.link.Request(command, parameter);
+    for (const auto& [command, parameter] : requests) (void)app.link.Request(command, parameter);
   }
   long cycles = 0;
   tAllocations = 0;
@@ -165,7 +165,7 @@ Phase RunBare(torix::App& app, const std::vector<std::pair<uint8_t, uint16_t>>& 
   double wall = 0.0;
   do {
     for (const auto& [command, parameter] : requests) {
-      if (app.link.Request(command, parameter) != 1) {
+      if (!app.link.Request(command, parameter)) {
         tCounting = false;
         std::fprintf(stderr, "bare exchange failed: %s\n", app.session.statusText.c_str());
         std::exit(1);

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
       }
       ++reconnects;
     }
-    if (link.Request(kRequests[done % 4]) == 1) {
+    if (link.Request(kRequests[done % 4])) {
       if (recovering) ++recoveries;
       recovering = false;
     } else {

@@ -116,7 +116,7 @@ struct Soak {
   }
 
   void Exchange() {
-    if (app.link.Request(kRequests[exchanges % 4]) == 1) {
+    if (app.link.Request(kRequests[exchanges % 4])) {
       if (recovering) ++recoveries;
       recovering = false;
     } else {

@@ -210,8 +210,13 @@ void JoinPieces(IniSection& section) {
   items = std::move(joined);
 }
 
-// One line of the file (without its end); sections and items go into *read.
-void ParseLine(std::string_view line, int number, std::vector<IniSection>* read) {
+// One line of the file (without its end); sections and items go into *read,
+// what it skips into *skipped when given.
+void ParseLine(std::string_view line, int number, std::vector<IniSection>* read,
+               std::vector<IniSkippedLine>* skipped) {
+  const auto skip = [&](IniLineProblem problem, std::string_view text) {
+    if (skipped != nullptr) skipped->push_back({number, problem, std::string(text)});
+  };
   size_t start = 0;
   while (start < line.size() && IsBlank(line[start])) ++start;
   line.remove_prefix(start);
@@ -221,16 +226,18 @@ void ParseLine(std::string_view line, int number, std::vector<IniSection>* read)
     if (close != std::string_view::npos && Trim(line.substr(close + 1)).empty()) {
       const std::string_view name = Trim(line.substr(1, close - 1));
       if (!name.empty()) {
-        read->push_back({std::string(name), {}});
+        read->push_back({std::string(name), {}, number});
         return;
       }
     }
   }
   const size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return;
+  if (equals == std::string_view::npos) return skip(IniLineProblem::NotSectionOrItem, Trim(line));
   const std::string_view tag = Trim(line.substr(0, equals));
   std::string_view value = Trim(line.substr(equals + 1));
-  if (tag.empty() || value.empty() || read->empty()) return;
+  if (tag.empty()) return skip(IniLineProblem::NoTag, {});
+  if (value.empty()) return skip(IniLineProblem::NoValue, tag);
+  if (read->empty()) return skip(IniLineProblem::BeforeSection, tag);
   bool quoted = false;
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
     value = value.substr(1, value.size() - 2);
@@ -286,7 +293,7 @@ std::string Ini_FormatText(const IniText& ini) {
   return out;
 }
 
-void Ini_ParseText(IniText& ini, std::string_view text) {
+void Ini_ParseText(IniText& ini, std::string_view text, std::vector<IniSkippedLine>* skipped) {
   // Editors may put a byte-order mark first; it would hide the first section.
   if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
   std::vector<IniSection> read;
@@ -297,8 +304,14 @@ void Ini_ParseText(IniText& ini, std::string_view text) {
     size_t end = pos;
     while (end < text.size() && text[end] != '\n' && text[end] != '\r' && text[end] != '\0') ++end;
     std::string_view line = text.substr(pos, end - pos);
-    if (line.size() > kIniMaxLineLength) line = line.substr(0, kIniMaxLineLength);
-    ParseLine(line, number, &read);
+    if (line.size() > kIniMaxLineLength) {
+      line = line.substr(0, kIniMaxLineLength);
+      if (skipped != nullptr) skipped->push_back({number, IniLineProblem::TooLong, {}});
+    }
+    if (skipped != nullptr && end < text.size() && text[end] == '\0') {
+      skipped->push_back({number, IniLineProblem::ZeroByte, {}});
+    }
+    ParseLine(line, number, &read, skipped);
     pos = end;
     if (pos < text.size()) {
       const char first = text[pos++];

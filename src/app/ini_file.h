@@ -22,6 +22,22 @@ struct IniItem {
 struct IniSection {
   std::string name;
   std::vector<IniItem> items;
+  int line = 0;  // where a read section's header stood, from 1; 0 when put
+};
+
+// A line the forgiving reader skipped or cut, for readers that must refuse it.
+enum class IniLineProblem {
+  TooLong,           // longer than kIniMaxLineLength: the rest was cut
+  ZeroByte,          // ends in a zero byte: no text file
+  NotSectionOrItem,  // neither [SECTION] nor TAG = value; text: the line
+  NoTag,             // nothing before '='
+  NoValue,           // nothing after '='; text: the tag
+  BeforeSection,     // an item before any section; text: the tag
+};
+struct IniSkippedLine {
+  int line = 0;  // from 1
+  IniLineProblem problem = IniLineProblem::NotSectionOrItem;
+  std::string text;  // trimmed, as the problem says
 };
 
 // One INI object. Constructing it is Ini_New, its end Ini_Dispose. It never
@@ -72,8 +88,10 @@ int Ini_GetStringIntoBuffer(const IniText& ini, std::string_view section, std::s
 std::vector<std::string> Ini_ItemTags(const IniText& ini, std::string_view section);
 
 // The exact file text, and the reader over a text: the file operations above
-// are these plus the disk.
+// are these plus the disk. *skipped, when given, gets every line the reader
+// skipped or cut, in file order (a line may bring more than one).
 std::string Ini_FormatText(const IniText& ini);
-void Ini_ParseText(IniText& ini, std::string_view text);
+void Ini_ParseText(IniText& ini, std::string_view text,
+                   std::vector<IniSkippedLine>* skipped = nullptr);
 
 }  // namespace torix

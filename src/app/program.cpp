@@ -73,7 +73,7 @@ bool OpenStoredLink(App& app) {
   // abort must stand so that every wait ends at once.
   if (result == 1 && !app.closing) {
     s.abortRequested = 0;
-    identified = IdentifySensor(app) == 1;
+    identified = IdentifySensor(app) == Identification::Identified;
   }
   app.ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 0);
   return identified;

@@ -8,7 +8,7 @@
 
 namespace torix {
 
-int32_t SendCalibCommand(App& app, uint16_t mode) {
+LinkResult SendCalibCommand(App& app, uint16_t mode) {
   std::array<uint8_t, 4> slope{};
   uint16_t length = 0;
   std::string text;
@@ -28,13 +28,15 @@ int32_t SendCalibCommand(App& app, uint16_t mode) {
       break;
   }
   app.session.statusText = text;
-  if (app.link.Request(cmd::kCalibration, mode, length ? slope.data() : nullptr, length) != 1) {
+  const LinkResult result =
+      app.link.Request(cmd::kCalibration, mode, length ? slope.data() : nullptr, length);
+  if (!result) {
     ShowStatus(app, ByTransport(app, "Reset-Error:Timeout RS232-Line!",
                                 "Reset-Error:Timeout TCP-Server-error!"));
-    return -1;
+    return result;
   }
   ShowStatus(app, text + " -> Ok!");
-  return 0;
+  return result;
 }
 
 }  // namespace torix

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "link/link_result.h"
+
 namespace torix {
 
 struct App;
@@ -11,7 +13,7 @@ enum CalibCommandMode : uint16_t { kCalibStop = 0, kCalibStart = 1, kCalibSave =
 
 // Command 12 with the mode as parameter word; the save carries the set's
 // umSlope (4 bytes, little-endian). Any other mode is sent as a stop.
-// statusLine reports the outcome. 0 on success, -1 on failure.
-int32_t SendCalibCommand(App& app, uint16_t mode);
+// statusLine reports the outcome.
+LinkResult SendCalibCommand(App& app, uint16_t mode);
 
 }  // namespace torix

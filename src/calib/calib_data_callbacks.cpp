@@ -61,7 +61,8 @@ int CC_WriteXFLASH(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
   if (RefusedWhileLinkBusy(app, "Link busy - XFLASH not written!")) return 0;
-  WriteXflash(app, app.ui.GetCtrlInt(kRadioHeader) != 0, app.ui.GetCtrlInt(kRadioLookup) != 0);
+  // Each step shows its own outcome in statusLine.
+  (void)WriteXflash(app, app.ui.GetCtrlInt(kRadioHeader) != 0, app.ui.GetCtrlInt(kRadioLookup) != 0);
   return 0;
 }
 
@@ -69,7 +70,7 @@ int CC_ReadXFLASH(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
   if (RefusedWhileLinkBusy(app, "Link busy - XFLASH not read!")) return 0;
-  ReadXflash(app);
+  (void)ReadXflash(app);  // shows its outcome in statusLine
   return 0;
 }
 

@@ -46,7 +46,8 @@ void ShowNewSlope(App& app, double slope) {
 bool HaveNewSlope(const App& app) { return app.calib.newSlope > 0.0; }
 
 void SendStop(App& app) {
-  if (!QueuedForRunningLoop(app, app.transfer.calibStopRequest)) SendCalibCommand(app, kCalibStop);
+  // The command shows its own outcome.
+  if (!QueuedForRunningLoop(app, app.transfer.calibStopRequest)) (void)SendCalibCommand(app, kCalibStop);
 }
 
 // The measurement display follows the slope just taken over.
@@ -69,7 +70,7 @@ int CC_CheckActivateCalib(App& app, const CallbackArgs& args) {
   }
   for (const char* b : {kAcceptButton, kRefreshButton, kDiscardButton}) SetDimmed(app, b, false);
   if (QueuedForRunningLoop(app, app.transfer.calibStartRequest)) return 0;
-  SendCalibCommand(app, kCalibStart);
+  (void)SendCalibCommand(app, kCalibStart);  // shows its outcome; the loop finds a dead link itself
   app.ui.Delay(kStartPauseS);
   RunMeasurementTransfer(app);  // returns once the loop has ended
   return 0;
@@ -101,7 +102,7 @@ int CC_ButtonRefreshCalib(App& app, const CallbackArgs& args) {
   if (args.event == Event::Commit && HaveNewSlope(app)) {
     RefreshUnitsForNewSlope(app);
     if (!QueuedForRunningLoop(app, app.transfer.calibSaveRequest)) {
-      SendCalibCommand(app, kCalibSave);
+      (void)SendCalibCommand(app, kCalibSave);  // shows its outcome
     }
     EndCalibrationMode(app);
   }
@@ -127,7 +128,7 @@ int CC_ButtonGetFactorySettings(App& app, const CallbackArgs& args) {
   if (args.event != Event::Commit) return 0;
   if (RefusedWhileLinkBusy(app, "Link busy - factory setting not read!")) return 0;
   uint8_t page[kCalibrationRecordSize] = {};
-  if (XflashReadCalibPage(app, page, kCalibrationRecordSize) != 1) return 0;
+  if (!XflashReadCalibPage(app, page, kCalibrationRecordSize)) return 0;
   CalibState& calib = app.calib;
   calib.record = DecodeCalibrationRecord(page);
   ShowNewSlope(app, calib.record.umSlope / kSlopeScale);

@@ -82,7 +82,7 @@ bool GenerateHwInfoFile(App& app) {
   if (RefusedUntilParaRead(app)) return false;
   // A shorter block would be written to the file with the zeros of the
   // cleared buffer in place of the sensor's data.
-  if (app.link.Request(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard) != 1 ||
+  if (!app.link.Request(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard) ||
       app.session.lastHeader.length < kHwInfoBlockBytes) {
     ShowStatus(app, "Transmission error [GENERATE HW-INFO-FILE]!");
     return false;

@@ -37,18 +37,19 @@ class Progress {
 
 // The erase failure text alone does not say which page failed; where the
 // sequence stops matters to whoever has to repeat it.
-bool ErasePage(App& app, uint16_t address) {
-  if (XflashErasePage(app, address) == 0) return true;
+LinkResult ErasePage(App& app, uint16_t address) {
+  const LinkResult erased = XflashErasePage(app, address);
+  if (erased) return erased;
   ShowStatus(app, app.session.statusText + " (XFLASH-PAGE" +
                       std::to_string(XflashPageOfAddress(address)) + ")");
-  return false;
+  return erased;
 }
 
-bool WriteHeaderPart(App& app, Progress& progress) {
+LinkResult WriteHeaderPart(App& app, Progress& progress) {
   progress.Show("erasing", 1);
-  const bool erased = ErasePage(app, kXflashCalibPage);
+  const LinkResult erased = ErasePage(app, kXflashCalibPage);
   app.ui.Delay(kStepPauseS);
-  if (!erased) return false;
+  if (!erased) return erased;
 
   CalibState& calib = app.calib;
   const CalibFieldValues fields = ReadCalibRecordFields(app, calib.record);
@@ -56,7 +57,7 @@ bool WriteHeaderPart(App& app, Progress& progress) {
   calib.currentSlope = fields.slope;
   const auto bytes = EncodeCalibrationRecord(calib.record);
   progress.Show("writing", 1);
-  const bool written = XflashWriteCalibPage(app, bytes.data(), kCalibrationRecordSize) == 1;
+  const LinkResult written = XflashWriteCalibPage(app, bytes.data(), kCalibrationRecordSize);
   // The slope in use follows the header as the user wrote it.
   calib.newSlope = 0.0;
   app.ui.SetCtrlDouble("NUMslope", calib.currentSlope);
@@ -65,40 +66,39 @@ bool WriteHeaderPart(App& app, Progress& progress) {
   return written;
 }
 
-// 0 refused, 1 written, -1 a step failed.
-int32_t WriteLookupPart(App& app, Progress& progress, int firstPage) {
+LinkResult WriteLookupPart(App& app, Progress& progress, int firstPage) {
   CalibState& calib = app.calib;
   if (calib.calibFileLoaded != 1) {
     app.ui.MessagePopup("Info", kTextNoCalibFileForLookup);
-    return 0;
+    return LinkError::Refused;
   }
   const int pages = LookupPages(calib.record.xfSize);
   // A header typed bigger than the file's table must not send what the file
   // never held.
   if (calib.lookupWords < pages * (kPageBytes / 2)) {
     app.ui.MessagePopup("Info", kTextNoCompleteLookup);
-    return 0;
+    return LinkError::Refused;
   }
   for (int k = 0; k < pages; ++k) {
     progress.Show("erasing", firstPage + k);
-    const bool erased = ErasePage(app, static_cast<uint16_t>(kFirstLookupPage + k * kPageStep));
+    const LinkResult erased = ErasePage(app, static_cast<uint16_t>(kFirstLookupPage + k * kPageStep));
     app.ui.Delay(kStepPauseS);
-    if (!erased) return -1;
+    if (!erased) return erased;
   }
   for (int k = 0; k < pages; ++k) {
     progress.Show("writing", firstPage + k);
     const uint8_t* block = calib.lookupTable.data() + static_cast<size_t>(k) * kPageBytes;
-    const bool written = XflashWriteBlock(app, static_cast<uint16_t>(kFirstLookupPage + k * kPageStep),
-                                          block, kPageBytes) == 1;
+    const LinkResult written =
+        XflashWriteBlock(app, static_cast<uint16_t>(kFirstLookupPage + k * kPageStep), block, kPageBytes);
     app.ui.Delay(kStepPauseS);
-    if (!written) return -1;
+    if (!written) return written;
   }
-  return 1;
+  return {};
 }
 
 }  // namespace
 
-int32_t WriteXflash(App& app, bool header, bool lookup) {
+LinkResult WriteXflash(App& app, bool header, bool lookup) {
   // The header part takes the lookup size from its field before the lookup
   // part runs, so the page count comes from there too.
   const uint16_t xfSize = header ? static_cast<uint16_t>(app.ui.GetCtrlInt("calibLookupSize"))
@@ -106,21 +106,21 @@ int32_t WriteXflash(App& app, bool header, bool lookup) {
   const int lookupPages = lookup ? LookupPages(xfSize) : 0;
   Progress progress(app, (header ? 1 : 0) + lookupPages);
   app.ui.SetWaitCursor(true);
-  int32_t result = 1;
-  if (header && !WriteHeaderPart(app, progress)) result = -1;
-  if (result == 1 && lookup) result = WriteLookupPart(app, progress, header ? 2 : 1);
+  LinkResult result;
+  if (header) result = WriteHeaderPart(app, progress);
+  if (result && lookup) result = WriteLookupPart(app, progress, header ? 2 : 1);
   app.ui.SetWaitCursor(false);
   return result;
 }
 
-int32_t ReadXflash(App& app) {
+LinkResult ReadXflash(App& app) {
   uint8_t page[kCalibrationRecordSize] = {};
-  if (XflashReadCalibPage(app, page, kCalibrationRecordSize) != 1) return -1;
+  if (const LinkResult read = XflashReadCalibPage(app, page, kCalibrationRecordSize); !read) return read;
   CalibState& calib = app.calib;
   calib.record = DecodeCalibrationRecord(page);
   calib.currentSlope = calib.record.umSlope / kSlopeScale;
   ShowCalibRecordFields(app, calib.record, calib.currentSlope);
-  return 1;
+  return {};
 }
 
 }  // namespace torix

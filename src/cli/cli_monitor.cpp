@@ -62,10 +62,11 @@ bool PrintMeasurement(App& app, double seconds, bool json, std::ostream& out) {
 
 constexpr const char* kStandardOutput = "-";
 
-// The recorder's closing text in the status line tells how it ended.
-int RecordingResult(App& app, const std::string& file, CliIo& io) {
+// A recording that ran to its end or was stopped has kept every sample;
+// otherwise the closing text in the status line says what went wrong.
+int RecordingResult(App& app, RecordingOutcome outcome, const std::string& file, CliIo& io) {
   const std::string& text = app.session.statusText;
-  if (text == "Data-Recorder completed successfully!" || text == "Data-Recorder stopped!") {
+  if (outcome == RecordingOutcome::Completed || outcome == RecordingOutcome::Stopped) {
     io.err << text << " (" << app.ui.GetCtrlInt("sampleCounter") << " samples)\n";
     return kExitOk;
   }
@@ -83,7 +84,7 @@ int Measure(App& app, const CliOptions& o, CliIo& io) {
   const double start = app.ui.Timer();
   for (long n = 0; count == 0 || n < count; ++n) {
     if (!WaitUntil(app, start + interval * static_cast<double>(n))) break;
-    if (FetchMeasurementFrame(app) != 1) {
+    if (!FetchMeasurementFrame(app)) {
       if (Interrupted(app)) break;
       return Fail(io, app.session.statusText);
     }
@@ -95,7 +96,7 @@ int Measure(App& app, const CliOptions& o, CliIo& io) {
 
 int Video(App& app, const CliOptions&, CliIo& io) {
   if (ParaSetMissing(app, io)) return kExitFailure;
-  if (FetchVideoProfile(app) != 1) return Fail(io, app.session.statusText);
+  if (!FetchVideoProfile(app)) return Fail(io, app.session.statusText);
   const VideoTable& samples = app.params.videoSamples;
   const SampleTable& threshold = ThresholdInUse(app);
   for (size_t i = 0; i < kVideoSamples; ++i) {
@@ -140,10 +141,10 @@ int Record(App& app, const CliOptions& o, CliIo& io) {
   }
   // The file named on the command line may be replaced.
   io.answerConfirm(true);
-  RunRecording(app);
+  const RecordingOutcome outcome = RunRecording(app);
   io.answerConfirm(false);
   app.recorder.output = nullptr;
-  return RecordingResult(app, file, io);
+  return RecordingResult(app, outcome, file, io);
 }
 
 int HwInfoFile(App& app, const CliOptions& o, CliIo& io) {
@@ -158,13 +159,13 @@ int HwInfoFile(App& app, const CliOptions& o, CliIo& io) {
 }
 
 int Teach(App& app, const CliOptions&, CliIo& io) {
-  if (TeachSetpoint(app) != 0) return Fail(io, app.session.statusText);
+  if (!TeachSetpoint(app)) return Fail(io, app.session.statusText);
   io.out << app.params.set.teachValue << '\n';
   return kExitOk;
 }
 
 int Reset(App& app, const CliOptions&, CliIo& io) {
-  if (ResetOutputs(app) != 0) return Fail(io, app.session.statusText);
+  if (!ResetOutputs(app)) return Fail(io, app.session.statusText);
   io.out << "ok\n";
   return kExitOk;
 }

@@ -75,7 +75,7 @@ bool ReadParaFileWarning(App& app, const std::string& path, ParameterSet* set, b
 bool ReadSource(App& app, const std::string& source, ParameterSet* set, bool* clean, CliIo& io) {
   *clean = true;
   if (source == "ram" || source == "eeprom") {
-    if (ReadHeldParaSet(app, TargetOf(source), set) != 1) {
+    if (!ReadHeldParaSet(app, TargetOf(source), set)) {
       Fail(io, ByTransport(app, kTextGetFailedRs232, kTextGetFailedTcp));
       return false;
     }
@@ -181,7 +181,7 @@ int SendParameters(App& app, const CliOptions& o, CliIo& io) {
   const int32_t target = TargetOf(o.arguments[0]);
   const std::string& path = o.arguments[1];
   ParameterSet held;
-  if (ReadHeldParaSet(app, target, &held) != 1) return Fail(io, "Transmission error [SEND]!");
+  if (!ReadHeldParaSet(app, target, &held)) return Fail(io, "Transmission error [SEND]!");
   // A file that names only some fields changes only those, as in the window.
   ParameterSet toWrite = held;
   bool clean = true;
@@ -205,7 +205,7 @@ int SendParameters(App& app, const CliOptions& o, CliIo& io) {
     }
   }
   app.params.set = toWrite;
-  if (SendParaFrame(app, target) != 1) return Fail(io, app.session.statusText);
+  if (!SendParaFrame(app, target)) return Fail(io, app.session.statusText);
   io.out << app.session.statusText << '\n';
   return kExitOk;
 }

@@ -31,7 +31,7 @@ int Study(App& app, const CliOptions& o, CliIo& io) {
   const double start = app.ui.Timer();
   while (values.size() < count) {
     if (!WaitUntil(app, start + interval * static_cast<double>(values.size()))) break;
-    if (FetchMeasurementFrame(app) != 1) {
+    if (!FetchMeasurementFrame(app)) {
       if (Interrupted(app)) break;
       return Fail(io, app.session.statusText);
     }

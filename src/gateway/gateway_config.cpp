@@ -12,8 +12,6 @@
 namespace torix::gateway {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 std::string_view Trim(std::string_view s) {
@@ -35,72 +33,32 @@ struct Fault {
   std::string text;
 };
 
-// One line as the INI reader sees it; the reader skips what it cannot read,
-// the gateway refuses it, so both must agree on what a line is.
-struct ScannedSection {
-  std::string name;
-  int line = 0;
-};
-
-// The section headers in order, or the first line the reader would skip.
-std::vector<ScannedSection> ScanLines(std::string_view text, const std::string& file) {
-  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
-  std::vector<ScannedSection> sections;
-  size_t pos = 0;
-  int number = 0;
-  while (pos < text.size()) {
-    ++number;
-    size_t end = pos;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r' && text[end] != '\0') ++end;
-    std::string_view line = text.substr(pos, end - pos);
-    if (line.size() > kIniMaxLineLength) {
-      throw Fault{file + ":" + std::to_string(number) + ": line longer than " +
-                  std::to_string(kIniMaxLineLength) + " characters"};
-    }
-    pos = end;
-    if (pos < text.size()) {
-      if (text[pos] == '\0') {
-        throw Fault{file + ":" + std::to_string(number) + ": a zero byte: not a text file"};
-      }
-      const char first = text[pos++];
-      if (pos < text.size() && ((first == '\r' && text[pos] == '\n') ||
-                                (first == '\n' && text[pos] == '\r'))) {
-        ++pos;
-      }
-    }
-    const std::string where = file + ":" + std::to_string(number) + ": ";
-    line = Trim(line);
-    if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[') {
-      const size_t close = line.rfind(']');
-      if (close != std::string_view::npos && Trim(line.substr(close + 1)).empty() &&
-          !Trim(line.substr(1, close - 1)).empty()) {
-        sections.push_back({std::string(Trim(line.substr(1, close - 1))), number});
-        continue;
-      }
-    }
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
-      throw Fault{where + "neither [SECTION] nor KEY = value: " + std::string(line)};
-    }
-    const std::string_view key = Trim(line.substr(0, equals));
-    if (key.empty()) throw Fault{where + "no key before '='"};
-    if (Trim(line.substr(equals + 1)).empty()) {
-      throw Fault{where + std::string(key) + " has no value"};
-    }
-    if (sections.empty()) {
-      throw Fault{where + std::string(key) + " stands before any [SECTION]"};
-    }
+// The first line the INI reader skipped or cut: the reader forgives it, the
+// gateway refuses it.
+std::string SkippedLineFault(const IniSkippedLine& skipped, const std::string& file) {
+  const std::string where = file + ":" + std::to_string(skipped.line) + ": ";
+  switch (skipped.problem) {
+    case IniLineProblem::TooLong:
+      return where + "line longer than " + std::to_string(kIniMaxLineLength) + " characters";
+    case IniLineProblem::ZeroByte:
+      return where + "a zero byte: not a text file";
+    case IniLineProblem::NotSectionOrItem:
+      return where + "neither [SECTION] nor KEY = value: " + skipped.text;
+    case IniLineProblem::NoTag:
+      return where + "no key before '='";
+    case IniLineProblem::NoValue:
+      return where + skipped.text + " has no value";
+    case IniLineProblem::BeforeSection:
+      return where + skipped.text + " stands before any [SECTION]";
   }
-  return sections;
+  return where + "unreadable line";
 }
 
 // The keys of one section, read one at a time by their handlers.
 class SectionReader {
  public:
-  SectionReader(const IniText& ini, const IniSection& section, const ScannedSection& header,
-                const std::string& file)
-      : ini_(ini), section_(section), header_(header), file_(file) {}
+  SectionReader(const IniText& ini, const IniSection& section, const std::string& file)
+      : ini_(ini), section_(section), file_(file) {}
 
   // Refuses a key nobody asked for and a key given twice.
   void CheckKeys(const std::vector<std::string>& known) const {
@@ -111,7 +69,7 @@ class SectionReader {
       for (const auto& k : known) isKnown = isKnown || k == key;
       if (!isKnown) {
         throw Fault{At(item.line) + "unknown key " + std::string(Trim(item.tag)) + " in [" +
-                    header_.name + "]"};
+                    section_.name + "]"};
       }
       if (const auto first = seen.find(key); first != seen.end()) {
         throw Fault{At(item.line) + key + " given twice (first on line " +
@@ -159,13 +117,12 @@ class SectionReader {
   }
 
   std::string At(int line) const { return file_ + ":" + std::to_string(line) + ": "; }
-  int HeaderLine() const { return header_.line; }
-  const std::string& Name() const { return header_.name; }
+  int HeaderLine() const { return section_.line; }
+  const std::string& Name() const { return section_.name; }
 
  private:
   const IniText& ini_;
   const IniSection& section_;
-  const ScannedSection& header_;
   const std::string& file_;
 };
 
@@ -297,18 +254,15 @@ void ReadSensor(const SectionReader& r, std::string name, SensorConfig* s) {
 std::optional<std::string> ParseGatewayConfig(const std::string& text, const std::string& file,
                                               GatewayConfig* config) {
   try {
-    const std::vector<ScannedSection> headers = ScanLines(text, file);
     IniText ini;
-    Ini_ParseText(ini, text);
-    if (ini.sections.size() != headers.size()) {
-      return file + ": the sections could not be told apart";  // the two readers disagree
-    }
+    std::vector<IniSkippedLine> skipped;
+    Ini_ParseText(ini, text, &skipped);
+    if (!skipped.empty()) return SkippedLineFault(skipped.front(), file);
     GatewayConfig read;
     bool haveBroker = false;
     std::map<std::string, int> seen;
-    for (size_t i = 0; i < headers.size(); ++i) {
-      const ScannedSection& header = headers[i];
-      const SectionReader reader(ini, ini.sections[i], header, file);
+    for (const IniSection& header : ini.sections) {
+      const SectionReader reader(ini, header, file);
       const std::string upper = Upper(header.name);
       if (const auto first = seen.find(upper); first != seen.end()) {
         return reader.At(header.line) + "[" + header.name + "] given twice (first on line " +

@@ -304,12 +304,12 @@ std::string SensorWorker::Measure(App& app, Platform& platform, uint64_t& seq) {
   double nextVideo = interval > 0 ? platform.Timer() + interval
                                   : std::numeric_limits<double>::infinity();
   while (!stop_) {
-    if (FetchMeasurementFrame(app) != 1) return app.monitor.linkLossText;
+    if (!FetchMeasurementFrame(app)) return app.monitor.linkLossText;
     Hand(RecordOf(app, ++seq));
     const bool due = platform.Timer() >= nextVideo;
     if (videoWanted_.exchange(false) || due) {
       if (due) nextVideo = platform.Timer() + interval;
-      if (FetchVideoProfile(app) != 1) return DescribeLinkLoss(app);
+      if (!FetchVideoProfile(app)) return DescribeLinkLoss(app);
       Hand(VideoOf(app));
     }
   }

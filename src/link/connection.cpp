@@ -200,7 +200,7 @@ int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
   s.baudIndex = static_cast<uint16_t>(ui.GetCtrlInt("DROPBaudRate"));
   s.comPort = static_cast<uint16_t>(ui.GetCtrlInt("NUMrs232comport"));
   // The sensor answers still at the old rate, then switches.
-  if (app.link.Request(cmd::kChangeBaud, s.baudIndex) != 1) {
+  if (!app.link.Request(cmd::kChangeBaud, s.baudIndex)) {
     // The link stays on the port and at the rate it was opened with, still
     // usable.
     s.comPort = linkPort;

@@ -66,8 +66,9 @@ LinkChoice ReadLinkChoice(Platform& ui) {
 }
 
 // Releases the old link, opens the chosen one and identifies its sensor.
-// Returns the identification's result, or 0 when the link did not open.
-int32_t OpenAndIdentify(App& app) {
+// Returns the identification's outcome; a link that did not open identifies
+// nothing.
+Identification OpenAndIdentify(App& app) {
   Platform& ui = app.ui;
   LinkSession& s = app.session;
   // Nothing else talks to the sensor until the identification has ended,
@@ -112,11 +113,12 @@ int32_t OpenAndIdentify(App& app) {
     // A link that did not open is a failure like a refused sensor: red,
     // and the sensor buttons dimmed.
     ShowLinkFault(app, 1);
-    return 0;
+    return Identification::NotIdentified;
   }
   // A refused sensor has been reported and marked by the identification. A
   // window closed meanwhile wants none: its abort ends every wait anyway.
-  const int32_t identified = app.closing ? 0 : IdentifySensor(app);
+  const Identification identified =
+      app.closing ? Identification::NotIdentified : IdentifySensor(app);
   SetDimmed(ui, kConnect, false);
   return identified;
 }
@@ -126,7 +128,7 @@ void Connect(App& app) {
   // exchange) would release the link under it and fail its identification:
   // it is refused, and no sensor is blamed for it.
   if (RefusedWhileLinkBusy(app, kTextConnectBusy)) return;
-  if (OpenAndIdentify(app) != 1) return;
+  if (OpenAndIdentify(app) != Identification::Identified) return;
   SetSensorButtonsDimmed(app.ui, false);
   RefreshDependentControls(app);
   app.identity.sensorUnusable = 0;

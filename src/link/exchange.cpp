@@ -13,26 +13,26 @@ void Link::BuildFrame(uint8_t command, uint16_t parameter, const uint8_t* data, 
   s_.lastHeader = EncodeFrame(s_.transmitBuffer.data(), command, parameter, data, length);
 }
 
-int32_t Link::Request(uint8_t command, uint16_t parameter, const uint8_t* data, uint16_t length) {
+LinkResult Link::Request(uint8_t command, uint16_t parameter, const uint8_t* data,
+                         uint16_t length) {
   BuildFrame(command, parameter, data, length);
   return ExchangeFrame(static_cast<uint16_t>(kHeaderSize + s_.lastHeader.length));
 }
 
-int32_t Link::RequestAtLeast(uint8_t command, uint16_t minLength) {
-  if (Request(command) != 1) return -1;
-  if (s_.lastHeader.length >= minLength) return 1;
+LinkResult Link::RequestAtLeast(uint8_t command, uint16_t minLength) {
+  if (LinkResult done = Request(command); !done) return done;
+  if (s_.lastHeader.length >= minLength) return {};
   s_.statusText = kTextBadData;
-  return -1;
+  return LinkError::ShortReply;
 }
 
-int32_t Link::ExchangeFrame(uint16_t count) {
-  if (busy_) return -1;
+LinkResult Link::ExchangeFrame(uint16_t count) {
+  if (busy_) return LinkError::Busy;
   struct BusyScope {
     bool& flag;
     explicit BusyScope(bool& f) : flag(f) { flag = true; }
     ~BusyScope() { flag = false; }
   } busy(busy_);
-  lastTimedOut_ = false;
   count = static_cast<uint16_t>(std::min<size_t>(count, kFrameBufferSize));
   std::memset(s_.receiveBuffer.data(), 0, s_.receiveBuffer.size());
   Transport& transport = ActiveTransport();
@@ -40,8 +40,8 @@ int32_t Link::ExchangeFrame(uint16_t count) {
   transport.Discard();
   transport.Write(s_.transmitBuffer.data(), count);
   if (frameLog_ != nullptr) frameLog_->Frame(FrameDirection::Sent, s_.transmitBuffer.data(), count);
-  int32_t result = ReceiveHeader();
-  if (result == 1 && s_.lastHeader.length != 0) result = ReceivePayload(s_.lastHeader.length);
+  LinkResult result = ReceiveHeader();
+  if (result && s_.lastHeader.length != 0) result = ReceivePayload(s_.lastHeader.length);
   return result;
 }
 
@@ -73,23 +73,27 @@ int Link::ReadInto(Transport& transport, size_t offset, size_t count) {
   return status;
 }
 
-int32_t Link::FailWithStatus(bool timedOut, int comStatus) {
-  lastTimedOut_ = timedOut;
+LinkResult Link::FailWithStatus(bool timedOut, int comStatus) {
   if (timedOut) s_.statusText = kTextTimeout;
   if (comStatus & com_status::kInputLost) s_.statusText += kTextInputLost;
   if (comStatus & com_status::kParity) s_.statusText += kTextParity;
   if (comStatus & com_status::kFraming) s_.statusText += kTextFraming;
-  return -1;
+  // Several errors may come at once: the kind names the first, as the text does.
+  if (timedOut) return LinkError::Timeout;
+  if (comStatus & com_status::kInputLost) return LinkError::InputLost;
+  if (comStatus & com_status::kParity) return LinkError::Parity;
+  if (comStatus & com_status::kFraming) return LinkError::Framing;
+  return LinkError::LineFault;
 }
 
-int32_t Link::ReceiveHeader() {
+LinkResult Link::ReceiveHeader() {
   Transport& transport = ActiveTransport();
   const double deadline = platform_.Timer() + transport.ReplyWaitS();
   // lastHeader holds the frame sent until a valid reply header replaces it.
   const bool skipTriggered = s_.lastHeader.command != cmd::kTriggeredMeasurement;
   for (;;) {
     const WaitResult wait = WaitForBytes(transport, kHeaderSize, RemainingUntil(deadline));
-    if (wait == WaitResult::Aborted) return -1;
+    if (wait == WaitResult::Aborted) return LinkError::Aborted;
     const bool timedOut = wait == WaitResult::TimedOut;
     const int status = ReadInto(transport, 0, kHeaderSize);
     if (timedOut || status > 0) return FailWithStatus(timedOut, status);
@@ -100,14 +104,15 @@ int32_t Link::ReceiveHeader() {
     if (!header || header->length > kMaxPayload) {
       LogReceived(kHeaderSize);
       s_.statusText = kTextBadHeader;
-      return -1;
+      return LinkError::BadHeader;
     }
     // A sensor in its triggered output mode sends a measurement frame at each
     // trigger, asked or not; one may come just before the reply. It is nobody's
     // reply: drop it whole and wait on for the reply within the same time.
     if (skipTriggered && header->command == cmd::kTriggeredMeasurement) {
-      const int32_t skipped = SkipUnaskedFrame(transport, header->length, deadline);
-      if (skipped != 1) return skipped;
+      if (LinkResult skipped = SkipUnaskedFrame(transport, header->length, deadline); !skipped) {
+        return skipped;
+      }
       continue;
     }
     s_.lastHeader.command = header->command;
@@ -118,11 +123,17 @@ int32_t Link::ReceiveHeader() {
     // A reply with a payload is logged once the payload is there too.
     if (header->length == 0 || header->command == cmd::kErrorReply) LogReceived(kHeaderSize);
     if (header->command == cmd::kErrorReply) {
-      if (header->parameter == cmd::kErrorInvalidCommand) s_.statusText = kTextInvalidOrder;
-      if (header->parameter == cmd::kErrorCommunication) s_.statusText = kTextReduceBaud;
-      return -1;
+      if (header->parameter == cmd::kErrorInvalidCommand) {
+        s_.statusText = kTextInvalidOrder;
+        return LinkError::InvalidOrder;
+      }
+      if (header->parameter == cmd::kErrorCommunication) {
+        s_.statusText = kTextReduceBaud;
+        return LinkError::ReduceBaud;
+      }
+      return LinkError::ErrorReply;
     }
-    return 1;
+    return {};
   }
 }
 
@@ -134,11 +145,11 @@ double Link::RemainingUntil(double deadline) {
   return std::max(0.0, deadline - platform_.Timer());
 }
 
-int32_t Link::SkipUnaskedFrame(Transport& transport, uint16_t payloadLength, double deadline) {
+LinkResult Link::SkipUnaskedFrame(Transport& transport, uint16_t payloadLength, double deadline) {
   // The header has left the stream already; its payload follows.
   if (payloadLength > 0) {
     const WaitResult wait = WaitForBytes(transport, payloadLength, RemainingUntil(deadline));
-    if (wait == WaitResult::Aborted) return -1;
+    if (wait == WaitResult::Aborted) return LinkError::Aborted;
     const bool timedOut = wait == WaitResult::TimedOut;
     const int status = ReadInto(transport, kHeaderSize, payloadLength);
     if (timedOut || status > 0) return FailWithStatus(timedOut, status);
@@ -146,17 +157,17 @@ int32_t Link::SkipUnaskedFrame(Transport& transport, uint16_t payloadLength, dou
   LogReceived(kHeaderSize + payloadLength);
   // Cleared again, so a short reply still reads zeros beyond its end.
   std::memset(s_.receiveBuffer.data(), 0, kHeaderSize + payloadLength);
-  return 1;
+  return {};
 }
 
-int32_t Link::ReceivePayload(uint16_t length) {
+LinkResult Link::ReceivePayload(uint16_t length) {
   if (length > kMaxPayload) {
     s_.statusText = kTextBadHeader;
-    return -1;
+    return LinkError::BadHeader;
   }
   Transport& transport = ActiveTransport();
   const WaitResult wait = WaitForBytes(transport, length, transport.ReplyWaitS());
-  if (wait == WaitResult::Aborted) return -1;
+  if (wait == WaitResult::Aborted) return LinkError::Aborted;
   const bool timedOut = wait == WaitResult::TimedOut;
   const int status = ReadInto(transport, kHeaderSize, length);
   if (timedOut || status > 0) return FailWithStatus(timedOut, status);
@@ -165,9 +176,9 @@ int32_t Link::ReceivePayload(uint16_t length) {
   const uint16_t checked = std::min<uint16_t>(s_.lastHeader.length, kMaxPayload);
   if (Crc8(s_.receiveBuffer.data(), kHeaderSize, checked) != s_.lastHeader.payloadCrc) {
     s_.statusText = kTextBadData;
-    return -1;
+    return LinkError::BadData;
   }
-  return 1;
+  return {};
 }
 
 }  // namespace torix

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "link/frame_log.h"
+#include "link/link_result.h"
 #include "link/link_session.h"
 #include "link/platform_transports.h"
 #include "link/transport.h"
@@ -31,10 +32,11 @@ class Link {
   void BuildFrame(uint8_t command, uint16_t parameter, const uint8_t* data = nullptr,
                   uint16_t length = 0);
   // Writes `count` bytes of transmitBuffer and waits for the reply.
-  // 1 = valid reply in receiveBuffer/lastHeader, -1 = failure (statusText says why).
-  int32_t ExchangeFrame(uint16_t count);
-  int32_t ReceiveHeader();
-  int32_t ReceivePayload(uint16_t length);
+  // Done: a valid reply is in receiveBuffer/lastHeader. Failed: statusText
+  // says why, the kind says what happened.
+  LinkResult ExchangeFrame(uint16_t count);
+  LinkResult ReceiveHeader();
+  LinkResult ReceivePayload(uint16_t length);
   // The TCP conversation's client callback, for the connect.
   TcpCallback TcpCallbackFn() { return tcp_.Callback(); }
   // The transport the session's kind names: exchanges go over it.
@@ -43,18 +45,18 @@ class Link {
   }
 
   // BuildFrame + ExchangeFrame for the common request forms.
-  int32_t Request(uint8_t command, uint16_t parameter = 0, const uint8_t* data = nullptr,
-                  uint16_t length = 0);
+  LinkResult Request(uint8_t command, uint16_t parameter = 0, const uint8_t* data = nullptr,
+                     uint16_t length = 0);
   // A header-only request whose reply must carry at least `minLength`
   // payload bytes: a shorter one, however valid its checksum, is a damaged
   // frame and fails the exchange (the cleared buffer would pass its missing
-  // bytes off as zeros).
-  int32_t RequestAtLeast(uint8_t command, uint16_t minLength);
+  // bytes off as zeros) with ShortReply.
+  LinkResult RequestAtLeast(uint8_t command, uint16_t minLength);
 
   // True while an exchange waits for its reply, or while a connection is
   // opened and its sensor identified. The waits run callbacks, and none of
   // them may start a second exchange on the same buffers: a frame built or
-  // exchanged meanwhile is refused (ExchangeFrame gives -1 and leaves
+  // exchanged meanwhile is refused (ExchangeFrame fails with Busy and leaves
   // statusText alone), and the callers say "Link busy ..." instead of
   // sending.
   bool Busy() const { return busy_ || connecting_; }
@@ -78,10 +80,6 @@ class Link {
     bool outer_;
   };
 
-  // The last exchange failed because fewer bytes than it waited for came in
-  // time (nothing at all, or a part of the frame).
-  bool LastTimedOut() const { return lastTimedOut_; }
-
   // Every frame sent and received is reported here; nullptr: none.
   void SetFrameLog(FrameLog* log) { frameLog_ = log; }
 
@@ -94,12 +92,12 @@ class Link {
   WaitResult WaitForBytes(Transport& transport, uint32_t needed, double limitS);
   // After a wait: takes the line status and reads `count` bytes to `offset`.
   int ReadInto(Transport& transport, size_t offset, size_t count);
-  int32_t FailWithStatus(bool timedOut, int comStatus);
+  LinkResult FailWithStatus(bool timedOut, int comStatus);
   // Seconds left until `deadline`, never negative.
   double RemainingUntil(double deadline);
-  // Reads and drops an unasked frame whose valid header is in receiveBuffer:
-  // 1, or -1 when its payload did not come in time or the wait was aborted.
-  int32_t SkipUnaskedFrame(Transport& transport, uint16_t payloadLength, double deadline);
+  // Reads and drops an unasked frame whose valid header is in receiveBuffer;
+  // fails when its payload did not come in time or the wait was aborted.
+  LinkResult SkipUnaskedFrame(Transport& transport, uint16_t payloadLength, double deadline);
   // Reports the first `count` bytes of receiveBuffer as a received frame.
   void LogReceived(size_t count);
 
@@ -109,7 +107,6 @@ class Link {
   TcpTransport tcp_;
   FrameLog* frameLog_ = nullptr;
   bool busy_ = false;
-  bool lastTimedOut_ = false;
   bool connecting_ = false;
 };
 

@@ -159,33 +159,32 @@ int BuildPixelAxis(int pixelCount, AxisTable& axis) {
   return pixelCount;
 }
 
-int32_t CheckEcho(App& app) {
+LinkResult CheckEcho(App& app) {
   LinkSession& s = app.session;
-  int32_t result;
-  if (app.link.Request(cmd::kEcho) == 1) {
+  const LinkResult result = app.link.Request(cmd::kEcho);
+  if (result) {
     app.identity.hw.serialNumber = static_cast<int16_t>(s.lastHeader.parameter);
     s.statusText = "Echo Check - Line Ok!";
-    result = 1;
   } else {
     // Nothing (or too little) in time is a sensor that does not answer;
     // bytes that make no header are a line that is not in sync.
-    s.statusText = app.link.LastTimedOut() ? ByTransport(app, kTextTimeoutRs232, kTextTimeoutTcp)
-                                           : "read error - not sync byte 0x55!";
-    result = 0;
+    s.statusText = result.error() == LinkError::Timeout
+                       ? ByTransport(app, kTextTimeoutRs232, kTextTimeoutTcp)
+                       : "read error - not sync byte 0x55!";
   }
   ReportLinkStatus(app);
   return result;
 }
 
-int32_t ReadFirmwareInfo(App& app) {
+Result<uint16_t> ReadFirmwareInfo(App& app) {
   LinkSession& s = app.session;
   IdentityState& id = app.identity;
   app.link.BuildFrame(cmd::kFirmwareInfo, 0);
   app.ui.SetCtrlText(kStatusLine, "Waiting for firmware info ...");
   app.ui.AppendTextBox(kConnectionLog, "Waiting for firmware info ...\n");
-  if (app.link.ExchangeFrame(static_cast<uint16_t>(kHeaderSize)) != 1) {
+  if (const LinkResult done = app.link.ExchangeFrame(static_cast<uint16_t>(kHeaderSize)); !done) {
     s.statusText = "Timeout - reading firmware info!";
-    return -1;
+    return done.error();
   }
   id.firmwareInfoText = FirmwareInfoFromPayload(s.Payload(), kIdentityTextMax);
   id.hw.serialNumber = static_cast<int16_t>(s.lastHeader.parameter);
@@ -195,23 +194,25 @@ int32_t ReadFirmwareInfo(App& app) {
   return s.lastHeader.length;
 }
 
-int32_t ReadHardwareInfo(App& app) {
+LinkResult ReadHardwareInfo(App& app) {
   LinkSession& s = app.session;
   IdentityState& id = app.identity;
   // A hardware reply too short for the record would fill it up with the
   // zeros of the cleared buffer: a broken reply, not a sensor of pixel
   // count 0.
-  const bool ok = app.link.Request(cmd::kHardwareInfo) == 1 &&
-                  !(s.lastHeader.command == cmd::kHardwareInfo && s.lastHeader.length < kHardwareInfoSize);
-  if (ok) {
+  LinkResult result = app.link.Request(cmd::kHardwareInfo);
+  if (result && s.lastHeader.command == cmd::kHardwareInfo && s.lastHeader.length < kHardwareInfoSize) {
+    result = LinkError::ShortReply;
+  }
+  if (result) {
     id.hw = DecodeHardwareInfo(s.Payload());
   } else {
     s.statusText = "Timeout-RS-232...";
   }
   if (id.hw.pixelCount < 256) id.hw.pixelCount = 256;
-  if (!ok) return 0;
+  if (!result) return result;
   // Only a genuine hardware reply changes what the displays derive from it.
-  if (s.lastHeader.command != cmd::kHardwareInfo) return 1;
+  if (s.lastHeader.command != cmd::kHardwareInfo) return result;
 
   app.ui.SetAxisRange("GRAPHVideo", Axis::X, 1.0, id.hw.pixelCount);
   id.hw.pixelCount = static_cast<int16_t>(BuildPixelAxis(id.hw.pixelCount, id.pixelAxis));
@@ -219,34 +220,35 @@ int32_t ReadHardwareInfo(App& app) {
   // The calibration record held now: this sensor's own page is read later.
   UpdateMmScale(app, app.calib.record.umSlope);
   ApplyDisplayUnit(app, AxisLabelDecimals::Set);
-  return 1;
+  return result;
 }
 
 namespace {
 
 // Steps 1 to 10 of the identification; every failing step leaves at once.
 // `log` collects what goes into connectionLog at the end.
-int32_t RunIdentification(App& app, std::string& log) {
+Identification RunIdentification(App& app, std::string& log) {
   LinkSession& s = app.session;
   IdentityState& id = app.identity;
   Platform& ui = app.ui;
 
   // Whatever the controls show came from no sensor on this link yet.
   app.params.sensorSetRead = false;
-  if (CheckEcho(app) != 1) {
+  if (!CheckEcho(app)) {
     ui.SetActiveTabPage(kMainTab, kTabConnection);
     // The echo step has logged its text already.
     log.clear();
     ui.SetCtrlAttr("CBTNAcceptComSetting", Attr::Dimmed, 1);
     ShowLinkFault(app, 1);
     id.sensorUnusable = 1;
-    return 0;
+    return Identification::NotIdentified;
   }
   ui.DelayWithEventProcessing(0.05);
 
-  if (ReadFirmwareInfo(app) < kFirmwareInfoMinLength) {
+  if (const Result<uint16_t> info = ReadFirmwareInfo(app);
+      !info || info.value() < kFirmwareInfoMinLength) {
     s.statusText = "Timeout/Error reading firmware-info!";
-    return 0;
+    return Identification::NotIdentified;
   }
 
   // Only the family name counts: "TORIX-CAMX..." is one of ours.
@@ -261,12 +263,12 @@ int32_t RunIdentification(App& app, std::string& log) {
     log = id.firmwareType + "\n";
     ui.AppendTextBox(kConnectionLog, s.statusText + "\n");
   }
-  if (id.sensorUnusable == 1) return 0;
+  if (id.sensorUnusable == 1) return Identification::NotIdentified;
 
-  if (ReadHardwareInfo(app) != 1) {
+  if (!ReadHardwareInfo(app)) {
     s.statusText = "Error reading HARDWARE-info!";
     id.sensorUnusable = 1;
-    return 0;
+    return Identification::NotIdentified;
   }
 
   const int16_t version = id.hw.firmwareVersion;
@@ -285,13 +287,13 @@ int32_t RunIdentification(App& app, std::string& log) {
     log = id.firmwareType + "\n";
     ShowLinkFault(app, 1);
     id.sensorUnusable = 1;
-    return 0;
+    return Identification::NotIdentified;
   }
 
   uint8_t page[kCalibrationRecordSize] = {};
-  if (XflashReadCalibPage(app, page, kCalibrationRecordSize) != 1) {
+  if (!XflashReadCalibPage(app, page, kCalibrationRecordSize)) {
     s.statusText = "Error reading Xflash-Data";
-    return -1;
+    return Identification::CalibPageUnread;
   }
   CalibState& calib = app.calib;
   calib.record = DecodeCalibrationRecord(page);
@@ -301,7 +303,7 @@ int32_t RunIdentification(App& app, std::string& log) {
                     static_cast<int32_t>(calib.record.objectiveCode), calib.currentSlope,
                     calib.record.fieldSizeUm / 1000.0, calib.record.objectDistanceUm / 1000.0);
 
-  ReceiveParaFrame(app, kTargetRam);
+  (void)ReceiveParaFrame(app, kTargetRam);  // a failed read is told by sensorSetRead below
   const std::string readText = s.statusText;
 
   s.statusText = id.firmwareType;
@@ -315,14 +317,14 @@ int32_t RunIdentification(App& app, std::string& log) {
     ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
     ui.SetCtrlAttr(kConnectionLog, Attr::TextColor, kRed);
   }
-  return 1;
+  return Identification::Identified;
 }
 
 }  // namespace
 
-int32_t IdentifySensor(App& app) {
+Identification IdentifySensor(App& app) {
   std::string log;
-  const int32_t result = RunIdentification(app, log);
+  const Identification result = RunIdentification(app, log);
   ShowStatus(app);
   app.ui.AppendTextBox(kConnectionLog, log + "\n");
   return result;

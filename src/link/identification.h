@@ -8,6 +8,7 @@
 #include <string>
 
 #include "link/hardware_info.h"
+#include "link/link_result.h"
 
 namespace torix {
 
@@ -46,12 +47,17 @@ bool IsKnownPixelCount(int pixelCount);
 // Returns the pixel count actually used.
 int BuildPixelAxis(int pixelCount, AxisTable& axis);
 
-// The steps of the identification. Results as the callers expect them:
-int32_t CheckEcho(App& app);         // 1 or 0
-int32_t ReadFirmwareInfo(App& app);  // reply payload length, or -1
-int32_t ReadHardwareInfo(App& app);  // 1 or 0
-// 1 identified and parameters read; 0 a step failed (sensor refused or
-// unreadable); -1 everything but the calibration page succeeded.
-int32_t IdentifySensor(App& app);
+// The steps of the identification; each has written its text to statusText.
+LinkResult CheckEcho(App& app);
+// The firmware text's reply: its payload length.
+Result<uint16_t> ReadFirmwareInfo(App& app);
+LinkResult ReadHardwareInfo(App& app);
+
+enum class Identification {
+  Identified,       // accepted, hardware and calibration page read (the parameters may not be)
+  NotIdentified,    // no answer, an unreadable answer, or a sensor this program refuses
+  CalibPageUnread,  // everything but the calibration page succeeded
+};
+Identification IdentifySensor(App& app);
 
 }  // namespace torix

@@ -26,7 +26,7 @@ bool NeedsReconnect(const App& app) {
   return app.transfer.linkLost || (s.transportKind == kTcp && s.tcpConnected <= 0);
 }
 
-int32_t ReconnectLostSensor(App& app) {
+Identification ReconnectLostSensor(App& app) {
   Platform& ui = app.ui;
   LinkSession& s = app.session;
   // Open and identify are one sequence: no button may talk to the sensor in
@@ -46,18 +46,19 @@ int32_t ReconnectLostSensor(App& app) {
   }
   if (opened != 1 || app.closing) {
     ShowReconnectFailed(app);
-    return 0;
+    return Identification::NotIdentified;
   }
-  if (IdentifySensor(app) != 1) {
+  if (const Identification identified = IdentifySensor(app);
+      identified != Identification::Identified) {
     // The identification has said why and marked a refused sensor itself.
     ShowReconnectFailed(app);
-    return 0;
+    return identified;
   }
   for (const char* button : SensorButtons()) ui.SetCtrlAttr(button, Attr::Dimmed, 0);
   app.identity.sensorUnusable = 0;
   RefreshDependentControls(app);
   app.transfer.linkLost = false;
-  return 1;
+  return Identification::Identified;
 }
 
 }  // namespace torix

@@ -3,7 +3,7 @@
 // and only then starts its loop. Nothing reconnects on its own.
 #pragma once
 
-#include <cstdint>
+#include "link/identification.h"
 
 namespace torix {
 
@@ -14,8 +14,9 @@ struct App;
 bool NeedsReconnect(const App& app);
 
 // Re-opens the link with its stored transport, port, baud rate or address,
-// then identifies the sensor. 1 when the sensor answers and is accepted;
-// otherwise the connection page is in front with the reason, in red.
-int32_t ReconnectLostSensor(App& app);
+// then identifies the sensor. Unless the sensor is identified, the
+// connection page is in front with the reason, in red; a link that did not
+// open identifies nothing.
+Identification ReconnectLostSensor(App& app);
 
 }  // namespace torix

@@ -46,8 +46,11 @@ void ShowElapsedTime(App& app, int32_t seconds);
 void ChooseRecordFile(App& app);
 // The recorder's Stop button.
 void StopRecording(App& app);
+// How a recording ended; NotStarted: refused or declined before the file
+// was touched.
+enum class RecordingOutcome { NotStarted, Completed, Stopped, LinkFailed, FileFailed };
 // The whole recording, from the overwrite question to the final texts.
-void RunRecording(App& app);
+RecordingOutcome RunRecording(App& app);
 
 // CC_PICBTNrecfile, CC_CBTNStartRecord, CC_PICBTNStopRecord, CC_NUMsample,
 // CC_NUMinctime. The output mode's drop-down belongs to the parameter

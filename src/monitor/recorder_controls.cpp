@@ -53,7 +53,7 @@ int CC_PICBTNrecfile(App& app, const CallbackArgs& args) {
 
 int CC_CBTNStartRecord(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  if (args.event == Event::Commit && !RefusedWithoutLink(app)) RunRecording(app);
+  if (args.event == Event::Commit && !RefusedWithoutLink(app)) (void)RunRecording(app);  // it shows how it ended
   return 0;
 }
 

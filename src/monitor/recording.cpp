@@ -31,7 +31,7 @@ constexpr double kLampFlashS = 0.1;
 constexpr uint16_t kTimedMode = 0;
 constexpr uint16_t kTriggeredMode = 1;
 
-enum class Outcome { Completed, Stopped, LinkFailed, FileFailed };
+using Outcome = RecordingOutcome;
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
   ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
@@ -94,6 +94,8 @@ void ShowEnd(App& app, Outcome outcome) {
   };
   Texts texts{};
   switch (outcome) {
+    case Outcome::NotStarted:
+      return;  // a refused start has said why already
     case Outcome::Completed:
       texts = {kTextRecorderCompleted, kRecorderBlue, "Data-Recorder completed successfully!"};
       break;
@@ -169,7 +171,7 @@ class Recording {
     const double due = NextRequest();
     lastSample_ = now - due < intervalS_ ? due : now;
     ui_.SetCtrlText(kStatus, "DATA-RECORDER: RS-232-BUSY ...");
-    if (app_.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize) != 1) {
+    if (!app_.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize)) {
       // Closing the window or disconnecting ends the wait on purpose.
       if (app_.session.abortRequested == 1) {
         StopTransfer(app_.transfer);
@@ -283,13 +285,13 @@ class Recording {
 
 }  // namespace
 
-void RunRecording(App& app) {
+RecordingOutcome RunRecording(App& app) {
   Platform& ui = app.ui;
   // Only one owner of the link at a time: a loop's exchange may be waiting
   // for its reply right now.
   if (app.transfer.transferState == kTransferRunning || app.link.Busy()) {
     RefuseStart(app, kTextStopTransferFirst);
-    return;
+    return Outcome::NotStarted;
   }
   // The header must say how the samples were taken, and the sensor takes
   // them the way its own mode says: a mode chosen but not sent would make
@@ -297,9 +299,9 @@ void RunRecording(App& app) {
   const uint16_t mode = static_cast<uint16_t>(ui.GetCtrlInt("DROPrs232mode"));
   if (app.params.sensorRs232Mode != mode) {
     RefuseStart(app, kTextSendModeFirst);
-    return;
+    return Outcome::NotStarted;
   }
-  if (!ConfirmOverwrite(app)) return;
+  if (!ConfirmOverwrite(app)) return Outcome::NotStarted;
   const Platform::DateTime start = ui.Now();
   ShowStart(app, start);
   const double interval = ui.GetCtrlDouble("NUMinctime");
@@ -311,6 +313,7 @@ void RunRecording(App& app) {
   app.recorder.running = false;
   ShowEnd(app, outcome);
   app.transfer.transferState = kTransferIdle;
+  return outcome;
 }
 
 }  // namespace torix

@@ -113,7 +113,7 @@ void RunMeasurementTransfer(App& app) {
   t.transferState = kTransferRunning;
   StartLoopView(app);
   do {
-    if (app.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize) != 1) {
+    if (!app.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize)) {
       if (EndedByAbort(app)) break;
       ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout), DescribeLinkLoss(app));
       break;
@@ -148,13 +148,13 @@ void RunVideoTransfer(App& app) {
   do {
     // A TCP user is never told of an RS-232 time-out. A lost sensor is shown
     // alike whichever of the two exchanges found it.
-    if (FetchMeasurementFrame(app) != 1) {
+    if (!FetchMeasurementFrame(app)) {
       if (EndedByAbort(app)) break;
       ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout),
                           app.monitor.linkLossText);
       break;
     }
-    if (FetchVideoProfile(app) != 1) {
+    if (!FetchVideoProfile(app)) {
       if (EndedByAbort(app)) break;
       ShowLoopLinkFailure(app, ByTransport(app, kRs232Timeout, kTcpTimeout), DescribeLinkLoss(app));
       break;
@@ -167,23 +167,24 @@ void RunVideoTransfer(App& app) {
   EndTransfer(app);
 }
 
-int32_t FetchMeasurementFrame(App& app) {
-  if (app.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize) != 1) {
+LinkResult FetchMeasurementFrame(App& app) {
+  const LinkResult fetched = app.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize);
+  if (!fetched) {
     // Kept before the text below replaces the exchange's own.
     app.monitor.linkLossText = DescribeLinkLoss(app);
     app.session.statusText = ByTransport(app, kRs232Timeout, "TCP-Server-error!");
     app.transfer.transferState = kTransferIdle;
-    return -1;
+    return fetched;
   }
   app.session.statusText = "Transmission successful - Line Ok!";
   TakeMeasurementFrame(app);
-  return 1;
+  return fetched;
 }
 
-int32_t FetchVideoProfile(App& app) {
-  if (app.link.Request(cmd::kVideo, kVideoProfile) != 1) return -1;
-  CopyVideoSamples(app);
-  return 1;
+LinkResult FetchVideoProfile(App& app) {
+  const LinkResult fetched = app.link.Request(cmd::kVideo, kVideoProfile);
+  if (fetched) CopyVideoSamples(app);
+  return fetched;
 }
 
 void EndTransfer(App& app) {
@@ -223,32 +224,33 @@ bool ServePendingRequests(App& app) {
   const bool any = t.sendRequest == 1 || t.getRequest == 1 || t.teachRequest == 1 ||
                    t.resetRequest == 1 || t.calibStartRequest == 1 || t.calibSaveRequest == 1 ||
                    t.calibStopRequest == 1;
+  // Each request shows its own outcome; the loop goes on whatever it was.
   if (t.sendRequest == 1) {
-    SendParaToTarget(app, app.params.paraTarget);
+    (void)SendParaToTarget(app, app.params.paraTarget);
     t.sendRequest = 0;
   }
   if (t.getRequest == 1) {
-    ReceiveParaFrame(app, app.params.paraTarget);
+    (void)ReceiveParaFrame(app, app.params.paraTarget);
     t.getRequest = 0;
   }
   if (t.teachRequest == 1) {
-    TeachSetpoint(app);
+    (void)TeachSetpoint(app);
     t.teachRequest = 0;
   }
   if (t.resetRequest == 1) {
-    ResetOutputs(app);
+    (void)ResetOutputs(app);
     t.resetRequest = 0;
   }
   if (t.calibStartRequest == 1) {
-    SendCalibCommand(app, kCalibStart);
+    (void)SendCalibCommand(app, kCalibStart);
     t.calibStartRequest = 0;
   }
   if (t.calibSaveRequest == 1) {
-    SendCalibCommand(app, kCalibSave);
+    (void)SendCalibCommand(app, kCalibSave);
     t.calibSaveRequest = 0;
   }
   if (t.calibStopRequest == 1) {
-    SendCalibCommand(app, kCalibStop);
+    (void)SendCalibCommand(app, kCalibStop);
     t.calibStopRequest = 0;
     t.transferState = kTransferIdle;  // calibration over: the loop ends with this cycle
   }

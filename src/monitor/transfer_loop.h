@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "link/link_result.h"
+
 namespace torix {
 
 struct App;
@@ -15,12 +17,12 @@ void RunMeasurementTransfer(App& app);
 // Video: a measurement frame and the video profile per cycle, drawn into
 // the video graph.
 void RunVideoTransfer(App& app);
-// One measurement exchange into app.measurement; 1 or -1 (which also ends
-// a running loop).
-int32_t FetchMeasurementFrame(App& app);
+// One measurement exchange into app.measurement; a failure also ends a
+// running loop.
+LinkResult FetchMeasurementFrame(App& app);
 // One video-profile exchange into app.params.videoSamples (a short reply
-// leaves zeros); 1 or -1.
-int32_t FetchVideoProfile(App& app);
+// leaves zeros).
+LinkResult FetchVideoProfile(App& app);
 // The common end of both loops, and what Stop does when no loop runs.
 void EndTransfer(App& app);
 // The pending requests, in their fixed order; true when one was served.

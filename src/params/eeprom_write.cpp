@@ -6,14 +6,22 @@
 
 namespace torix {
 
-int32_t ReadHeldParaSet(App& app, int32_t target, ParameterSet* held) {
+namespace {
+
+Result<bool> Sent(LinkResult sent) {
+  if (!sent) return sent.error();
+  return true;
+}
+
+}  // namespace
+
+LinkResult ReadHeldParaSet(App& app, int32_t target, ParameterSet* held) {
   const uint8_t command = target == kTargetEeprom ? cmd::kReadEeprom : cmd::kReadRam;
+  if (const LinkResult read = app.link.Request(command); !read) return read;
   // A reply shorter than a whole set is no set, as with Get.
-  if (app.link.Request(command) != 1 || app.session.lastHeader.length < kParameterSetSize) {
-    return -1;
-  }
+  if (app.session.lastHeader.length < kParameterSetSize) return LinkError::ShortReply;
   *held = DecodeParameterSet(app.session.Payload());
-  return 1;
+  return {};
 }
 
 std::string DescribeParaChanges(const std::vector<ParaChange>& changes) {
@@ -24,32 +32,32 @@ std::string DescribeParaChanges(const std::vector<ParaChange>& changes) {
   return text;
 }
 
-int32_t SendParaToEeprom(App& app) {
+Result<bool> SendParaToEeprom(App& app) {
   ParameterSet held;
-  if (ReadHeldParaSet(app, kTargetEeprom, &held) != 1) {
+  if (const LinkResult read = ReadHeldParaSet(app, kTargetEeprom, &held); !read) {
     // Without knowing what the EEPROM holds, nothing is written blindly.
     ShowStatus(app, "Transmission error [SEND]!");
-    return -1;
+    return read.error();
   }
   const std::vector<ParaChange> changes = DiffParaSets(held, app.params.set);
   if (changes.empty()) {
     ShowStatus(app, kTextEepromUnchanged);
-    return 0;
+    return false;
   }
   const std::string question = "These parameters change in the sensor's EEPROM\n"
                                "(parameter: in the sensor -> to be written):\n\n" +
                                DescribeParaChanges(changes) + "\nWrite them to the EEPROM ?";
   if (!app.ui.ConfirmPopup("ATTENTION!", question)) {
     ShowStatus(app, kTextEepromDeclined);
-    return 0;
+    return false;
   }
-  return SendParaFrame(app, kTargetEeprom);
+  return Sent(SendParaFrame(app, kTargetEeprom));
 }
 
-int32_t SendParaToTarget(App& app, int32_t target) {
+Result<bool> SendParaToTarget(App& app, int32_t target) {
   // Also guards a send request a loop serves for a sensor connected since.
-  if (RefusedUntilParaRead(app)) return 0;
-  return target == kTargetEeprom ? SendParaToEeprom(app) : SendParaFrame(app, target);
+  if (RefusedUntilParaRead(app)) return false;
+  return target == kTargetEeprom ? SendParaToEeprom(app) : Sent(SendParaFrame(app, target));
 }
 
 }  // namespace torix

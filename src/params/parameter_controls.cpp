@@ -146,7 +146,7 @@ void ShowParameterDependentControls(App& app) {
   }
   const std::string message = app.session.statusText;
   ShowVideoGraph(app);
-  if (ReadVideoCurve(app, kStoredThreshold) != 1) {
+  if (!ReadVideoCurve(app, kStoredThreshold)) {
     ShowStatus(app);
     return;
   }

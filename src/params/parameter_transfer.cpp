@@ -19,29 +19,31 @@ bool RefusedUntilParaRead(App& app) {
   return true;
 }
 
-int32_t SendParaFrame(App& app, int32_t target) {
+LinkResult SendParaFrame(App& app, int32_t target) {
   const uint8_t command = target == kTargetEeprom ? cmd::kWriteEeprom : cmd::kWriteRam;
   const auto bytes = EncodeParameterSet(app.params.set);
   app.link.BuildFrame(command, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
-  const bool ok = app.link.ExchangeFrame(kHeaderSize + kParameterSetSize) == 1;
-  if (ok) app.params.sensorRs232Mode = app.params.set.rs232Mode;
-  app.session.statusText = ok ? "Transmission successful - Line Ok!" : "Transmission error [SEND]!";
+  const LinkResult sent = app.link.ExchangeFrame(kHeaderSize + kParameterSetSize);
+  if (sent) app.params.sensorRs232Mode = app.params.set.rs232Mode;
+  app.session.statusText = sent ? "Transmission successful - Line Ok!" : "Transmission error [SEND]!";
   ShowStatus(app);
-  return ok ? 1 : -1;
+  return sent;
 }
 
-void ReceiveParaFrame(App& app, int32_t target) {
+LinkResult ReceiveParaFrame(App& app, int32_t target) {
+  LinkResult result;
   if (target != kTargetFile) {
     const uint8_t command = target == kTargetEeprom ? cmd::kReadEeprom : cmd::kReadRam;
     app.link.BuildFrame(command, 0);
+    result = app.link.ExchangeFrame(kHeaderSize);
     // A reply shorter than a whole set is no set: taking it would fill the
     // rest with zeros, repair them into plausible values and report success.
     // Either way the set and the controls stay as they are.
-    if (app.link.ExchangeFrame(kHeaderSize) != 1 ||
-        app.session.lastHeader.length < kParameterSetSize) {
+    if (result && app.session.lastHeader.length < kParameterSetSize) result = LinkError::ShortReply;
+    if (!result) {
       app.session.statusText = ByTransport(app, kTextGetFailedRs232, kTextGetFailedTcp);
       ShowStatus(app);
-      return;
+      return result;
     }
     app.params.set = DecodeParameterSet(app.session.Payload());
     // As the sensor holds it, before any repair for the controls.
@@ -61,7 +63,8 @@ void ReceiveParaFrame(App& app, int32_t target) {
         app.transfer.teachRequest == 0) {
       app.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 1);
       app.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
-      if (ReadVideoCurve(app, kStoredThreshold) == 1) {
+      result = ReadVideoCurve(app, kStoredThreshold);
+      if (result) {
         app.params.autoThdCurve = app.params.storedThdCurve;
         app.params.scaledThdCurve = app.params.storedThdCurve;
       }
@@ -69,6 +72,7 @@ void ReceiveParaFrame(App& app, int32_t target) {
   }
   ParaToGui(app);
   if (target != kTargetFile) ShowStatus(app);
+  return result;
 }
 
 void ShowLinkFault(App& app, int32_t on) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "link/link_result.h"
+
 namespace torix {
 
 struct App;
@@ -23,13 +25,15 @@ inline constexpr const char* kTextParaNotRead =
 // True, with kTextParaNotRead in statusLine, while sensorSetRead is false.
 bool RefusedUntilParaRead(App& app);
 
-// Command 3 for EEPROM, otherwise 1; statusLine reports the outcome. 1 sent,
-// -1 failed.
-int32_t SendParaFrame(App& app, int32_t target);
+// Command 3 for EEPROM, otherwise 1; statusLine reports the outcome.
+LinkResult SendParaFrame(App& app, int32_t target);
 // RAM (command 2) or EEPROM (command 4): fetch the set, read the stored AUTO
 // threshold curve when the set asks for it, then ParaToGui. FILE: only
 // ParaToGui for the set already loaded; statusLine is left to the caller.
-void ReceiveParaFrame(App& app, int32_t target);
+// Fails when the set, or the stored curve it asks for, could not be read (a
+// set once read is taken either way); a reply shorter than a whole set fails
+// with ShortReply.
+LinkResult ReceiveParaFrame(App& app, int32_t target);
 // 1 (or more): red link messages, sensor buttons dimmed; 0: undone.
 void ShowLinkFault(App& app, int32_t on);
 

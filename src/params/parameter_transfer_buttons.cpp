@@ -69,7 +69,7 @@ void SendProcedure(App& app) {
   if (RefusedUntilParaRead(app)) return;
   if (QueuedForRunningLoop(app, app.transfer.sendRequest)) return;
   if (RefusedWhileLinkBusy(app, "Link busy - parameter-frame not sent!")) return;
-  SendParaToTarget(app, target);
+  (void)SendParaToTarget(app, target);  // shows its outcome in statusLine
   app.transfer.sendRequest = 0;
 }
 
@@ -82,7 +82,7 @@ void GetProcedure(App& app) {
       RefusedWhileLinkBusy(app, "Link busy - parameter-frame not received!")) {
     return;
   }
-  ReceiveParaFrame(app, target);
+  (void)ReceiveParaFrame(app, target);  // shows its outcome
   app.transfer.getRequest = 0;
 }
 

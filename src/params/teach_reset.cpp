@@ -13,16 +13,17 @@ constexpr double kTeachCursorY = 0.75;  // above the shadow/band divide of the b
 
 }  // namespace
 
-int32_t TeachSetpoint(App& app) {
+LinkResult TeachSetpoint(App& app) {
   const std::string text = "TEACH new setpoint value ...";
   app.session.statusText = text;
   // The new setpoint is the reply's first word; a reply without it must not
   // pass for a setpoint of 0.
-  const bool ok = app.link.Request(cmd::kTeach) == 1 && app.session.lastHeader.length >= 2;
-  if (!ok) {
+  LinkResult result = app.link.Request(cmd::kTeach);
+  if (result && app.session.lastHeader.length < 2) result = LinkError::ShortReply;
+  if (!result) {
     ShowStatus(app, ByTransport(app, "Teach-Error:Timeout RS232-Line!",
                                 "Teach-Error:Timeout TCP-Server-error!"));
-    return -1;
+    return result;
   }
   ParameterSet& set = app.params.set;
   set.teachValue = ReadU16(app.session.Payload());
@@ -30,19 +31,20 @@ int32_t TeachSetpoint(App& app) {
   app.ui.SetCtrlDouble("teachMmDisplay", set.umSlope * static_cast<double>(set.teachValue) / kSlopeToMm);
   app.ui.SetGraphCursor("positionGraph", 1, set.teachValue, kTeachCursorY);
   ShowStatus(app, text + kOk);
-  return 0;
+  return result;
 }
 
-int32_t ResetOutputs(App& app) {
+LinkResult ResetOutputs(App& app) {
   const std::string text = "RESET analog/digital output ...";
   app.session.statusText = text;
-  if (app.link.Request(cmd::kResetOutputs) != 1) {
+  const LinkResult result = app.link.Request(cmd::kResetOutputs);
+  if (!result) {
     ShowStatus(app, ByTransport(app, "Reset-Error:Timeout RS232-Line!",
                                 "Reset-Error:Timeout TCP-Server-error!"));
-    return -1;
+    return result;
   }
   ShowStatus(app, text + kOk);
-  return 0;
+  return result;
 }
 
 }  // namespace torix

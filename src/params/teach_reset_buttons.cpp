@@ -24,7 +24,8 @@ int CC_ButtonTeach(App& app, const CallbackArgs& args) {
       break;
     case Event::Commit:
       if (QueuedForRunningLoop(app, t.teachRequest)) break;
-      if (!RefusedWhileLinkBusy(app, "Link busy - setpoint not taught!")) TeachSetpoint(app);
+      // The teach shows its own outcome.
+      if (!RefusedWhileLinkBusy(app, "Link busy - setpoint not taught!")) (void)TeachSetpoint(app);
       t.teachRequest = 0;
       break;
     default:
@@ -37,7 +38,7 @@ int CC_ButtonReset(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
   TransferState& t = app.transfer;
   if (QueuedForRunningLoop(app, t.resetRequest)) return 0;
-  if (!RefusedWhileLinkBusy(app, "Link busy - outputs not reset!")) ResetOutputs(app);
+  if (!RefusedWhileLinkBusy(app, "Link busy - outputs not reset!")) (void)ResetOutputs(app);
   t.resetRequest = 0;
   return 0;
 }

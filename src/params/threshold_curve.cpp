@@ -5,14 +5,14 @@
 
 namespace torix {
 
-int32_t ReadVideoCurve(App& app, int which) {
+LinkResult ReadVideoCurve(App& app, int which) {
   LinkSession& session = app.session;
   app.link.BuildFrame(cmd::kVideo, static_cast<uint16_t>(which));
-  if (app.link.ExchangeFrame(kHeaderSize) != 1) {
+  if (const LinkResult read = app.link.ExchangeFrame(kHeaderSize); !read) {
     session.statusText =
         session.transportKind == kTcp ? "TCP-Server-error!" : "Timeout RS232-Line!";
     app.transfer.transferState = kTransferIdle;
-    return -1;
+    return read;
   }
   // The receive buffer was cleared before the exchange, so a short reply
   // leaves the missing samples 0.
@@ -27,7 +27,7 @@ int32_t ReadVideoCurve(App& app, int which) {
     }
   }
   session.statusText = "Transmission successful  - Line Ok!";
-  return 1;
+  return {};
 }
 
 }  // namespace torix

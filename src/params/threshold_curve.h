@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "link/link_result.h"
+
 namespace torix {
 
 struct App;
@@ -12,7 +14,7 @@ enum VideoCurve : int { kVideoProfile = 0, kStoredThreshold = 1 };
 
 // Command 9 with `which` as parameter word. 0 fills videoSamples, any other
 // value storedThdCurve. Writes statusText but leaves showing it to the
-// caller; a failure also ends a running transfer loop. 1 or -1.
-int32_t ReadVideoCurve(App& app, int which);
+// caller; a failure also ends a running transfer loop.
+LinkResult ReadVideoCurve(App& app, int which);
 
 }  // namespace torix

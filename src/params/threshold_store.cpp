@@ -20,15 +20,16 @@ constexpr const char* kQuestion = "Light measureing section must be uncovered!";
 constexpr double kStoreSettleS = 0.2;
 constexpr int kTargetSwitchRam = 1;
 
-int32_t StoreThreshold(App& app, uint8_t command, uint16_t percentage, const char* text) {
+LinkResult StoreThreshold(App& app, uint8_t command, uint16_t percentage, const char* text) {
   app.session.statusText = text;
-  if (app.link.Request(command, percentage) != 1) {
+  const LinkResult result = app.link.Request(command, percentage);
+  if (!result) {
     ShowStatus(app, ByTransport(app, "VTHD-Write-Error:Timeout RS232-Line!",
                                 "VTHD-Write-Error:Timeout TCP-Server-error!"));
-    return -1;
+    return result;
   }
   ShowStatus(app, std::string(text) + " -> Ok!");
-  return 0;
+  return result;
 }
 
 int CC_CBTNSaveThreshold(App& app, const CallbackArgs& args) {
@@ -45,11 +46,11 @@ int CC_BINSWTarget(App& app, const CallbackArgs& args) {
 
 }  // namespace
 
-int32_t StoreThresholdRam(App& app, uint16_t percentage) {
+LinkResult StoreThresholdRam(App& app, uint16_t percentage) {
   return StoreThreshold(app, cmd::kThresholdToRam, percentage, "SAVE video-threshold to RAM ...");
 }
 
-int32_t StoreThresholdEeprom(App& app, uint16_t percentage) {
+LinkResult StoreThresholdEeprom(App& app, uint16_t percentage) {
   return StoreThreshold(app, cmd::kThresholdToEeprom, percentage,
                         "SAVE video-threshold to EEPROM ...");
 }
@@ -63,10 +64,11 @@ void StoreThresholdProcedure(App& app) {
   p.autoThdCurve = p.scaledThdCurve;
   const auto percentage = static_cast<uint16_t>(app.ui.GetCtrlInt("SLIDEVideoThreshold"));
   p.set.videoThdAuto = percentage;
+  // Either store shows its outcome; the read-back below follows regardless.
   if (app.ui.GetCtrlInt("BINSWTarget") == kTargetSwitchRam) {
-    StoreThresholdRam(app, percentage);
+    (void)StoreThresholdRam(app, percentage);
   } else {
-    StoreThresholdEeprom(app, percentage);
+    (void)StoreThresholdEeprom(app, percentage);
   }
   const std::string storeMessage = app.session.statusText;
   // Even after a failed store the sensor's curve is worth showing: it is
@@ -74,7 +76,7 @@ void StoreThresholdProcedure(App& app) {
   app.ui.DelayWithEventProcessing(kStoreSettleS);
 
   // The curve comes from the sensor; the PC never computes what it stores.
-  if (ReadVideoCurve(app, kStoredThreshold) != 1) {
+  if (!ReadVideoCurve(app, kStoredThreshold)) {
     // The store's own message must not hide that the read-back failed.
     ShowStatus(app);
     return;

@@ -4,15 +4,17 @@
 
 #include <cstdint>
 
+#include "link/link_result.h"
+
 namespace torix {
 
 struct App;
 
 // Command 13 (RAM) or 14 (EEPROM) with the threshold percentage as the
 // parameter word; the sensor computes the curve from its current profile.
-// statusLine reports the outcome. 0, or -1 when the exchange failed.
-int32_t StoreThresholdRam(App& app, uint16_t percentage);
-int32_t StoreThresholdEeprom(App& app, uint16_t percentage);
+// statusLine reports the outcome.
+LinkResult StoreThresholdRam(App& app, uint16_t percentage);
+LinkResult StoreThresholdEeprom(App& app, uint16_t percentage);
 
 // The store button: asks for an uncovered measuring section, stores the
 // slider's percentage where the RAM/EEPROM switch says, then reads the

@@ -11,6 +11,7 @@
 #include "calib/xflash_sequence.h"
 #include "calib_rig.h"
 #include "protocol/commands.h"
+#include "tests/support/link_result_print.h"
 
 namespace torix {
 namespace {
@@ -226,7 +227,7 @@ TEST(CalibData, WriteStopsAtTheFirstFailedStep) {
     faults.assign(c.failingExchange, sim::Fault::None);
     faults.push_back(sim::Fault::NoReply);
     const size_t before = rig.Writes().size();
-    EXPECT_EQ(WriteXflash(rig.app, true, true), -1);
+    EXPECT_EQ(WriteXflash(rig.app, true, true).error(), LinkError::Timeout);
     EXPECT_EQ(rig.Writes().size() - before, c.failingExchange + 1);
     EXPECT_EQ(rig.Status(), c.status);
   }

@@ -72,7 +72,7 @@ TEST(ConnectionTab, TheOpenLinkKeepsItsOwnSettingsUntilTheNextConnect) {
     EXPECT_EQ(rig.app.session.transportKind, kRs232);
     EXPECT_EQ(rig.app.session.comPort, 1);
     EXPECT_EQ(rig.app.session.baudIndex, 4);
-    EXPECT_EQ(CheckEcho(rig.app), 1);  // still over COM1
+    EXPECT_TRUE(CheckEcho(rig.app).ok());  // still over COM1
     rig.ui.Click("CBTNDisconnect");
     EXPECT_FALSE(rig.ui.Serial(1).open);
     EXPECT_EQ(rig.app.session.serialOpen, 0);

@@ -82,7 +82,7 @@ TEST(Connection, ConnectingAgainDropsTheStandingConversationFirst) {
   EXPECT_EQ(rig.ui.OpenTcpHandles(), std::vector<unsigned>{rig.app.session.tcpHandle});
   EXPECT_EQ(rig.Log(), (std::vector<std::string>{"TCP-server-connect successful!",
                                                  "TCP-server-connect successful!"}));
-  EXPECT_EQ(CheckEcho(rig.app), 1);
+  EXPECT_TRUE(CheckEcho(rig.app).ok());
 }
 
 TEST(Connection, SilentAddressGivesUpWithinTheConnectTimeOut) {
@@ -123,7 +123,7 @@ TEST(Connection, BaudChangeMovesSensorAndPortToTheNewRate) {
                            "RS232 open-com-port: successful!", "Try to change baudrate...",
                            "Baudrate-change OK!", "RS232 open-com-port: successful!",
                            "RS232 open-com-port: successful!"}));
-  EXPECT_EQ(CheckEcho(rig.app), 1);
+  EXPECT_TRUE(CheckEcho(rig.app).ok());
 }
 
 TEST(Connection, BaudChangeWithoutReplyKeepsTheOldRate) {
@@ -138,7 +138,7 @@ TEST(Connection, BaudChangeWithoutReplyKeepsTheOldRate) {
   EXPECT_TRUE(rig.ui.Serial(1).open);
   EXPECT_EQ(rig.Status(), "Timeout: changing RS-232-baudrate...");
   EXPECT_EQ(rig.Log().back(), "Timeout: changing RS-232-baudrate...");
-  EXPECT_EQ(CheckEcho(rig.app), 1);
+  EXPECT_TRUE(CheckEcho(rig.app).ok());
 }
 
 TEST(Connection, BaudChangeOnAnotherPortLeavesTheLinkOnItsOwn) {
@@ -149,7 +149,7 @@ TEST(Connection, BaudChangeOnAnotherPortLeavesTheLinkOnItsOwn) {
   EXPECT_EQ(rig.Status(), "Timeout: changing RS-232-baudrate...");
   EXPECT_EQ(rig.app.session.comPort, 1);
   EXPECT_EQ(rig.sensor.BaudIndex(), 4);
-  EXPECT_EQ(CheckEcho(rig.app), 1);
+  EXPECT_TRUE(CheckEcho(rig.app).ok());
 }
 
 }  // namespace

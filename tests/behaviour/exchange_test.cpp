@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/exchange.h"
+#include "tests/support/link_result_print.h"
 #include "protocol/parameter_set.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
@@ -63,11 +64,12 @@ struct Rig {
     session.statusText = kEarlierText;
   }
 
-  int32_t Exchange(uint8_t command, uint16_t parameter = 0) {
+  // The kind of the outcome: None when the exchange succeeded.
+  LinkError Exchange(uint8_t command, uint16_t parameter = 0) {
     const double start = ui.Timer();
-    const int32_t result = link.Request(command, parameter);
+    const LinkResult result = link.Request(command, parameter);
     elapsed = ui.Timer() - start;
-    return result;
+    return result.error();
   }
 
   // Bytes arrive on the line `afterS` into the next wait, as if sent by a
@@ -108,7 +110,7 @@ TEST(Exchange, ValidRepliesCompleteAsSoonAsTheyAreThere) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(Name(t)) + " command " + std::to_string(c.command));
       Rig rig(t);
-      ASSERT_EQ(rig.Exchange(c.command), 1);
+      ASSERT_EQ(rig.Exchange(c.command), LinkError::None);
       EXPECT_EQ(rig.session.statusText, kEarlierText);
       EXPECT_EQ(rig.session.lastHeader.command, c.command);
       EXPECT_EQ(rig.session.lastHeader.length, c.replyLength);
@@ -134,7 +136,7 @@ TEST(Exchange, ReplyWithAnotherCommandThanSentIsAccepted) {
     Rig rig(t);
     rig.Silence();
     rig.ArriveLater(MakeFrame(cmd::kHardwareInfo, 0x0102));
-    EXPECT_EQ(rig.Exchange(cmd::kEcho), 1);
+    EXPECT_EQ(rig.Exchange(cmd::kEcho), LinkError::None);
     EXPECT_EQ(rig.session.lastHeader.command, cmd::kHardwareInfo);
     EXPECT_EQ(rig.session.lastHeader.parameter, 0x0102);
   }
@@ -153,6 +155,7 @@ struct FailureCase {
   // lastHeader afterwards: the frame sent, or the reply's header.
   uint8_t lastCommand;
   uint16_t lastLength;
+  LinkError error;  // what the caller decides on
 };
 
 Fault FaultOnce(Rig& rig, Fault fault) {
@@ -187,7 +190,7 @@ TEST(Exchange, UnaskedTriggeredFramesAheadOfTheReplyAreSkipped) {
   struct Case {
     const char* name;
     std::function<void(Rig&)> arrive;
-    int32_t result;
+    LinkError result;
     std::string text;
     double seconds;  // how long the exchange took
   };
@@ -198,11 +201,11 @@ TEST(Exchange, UnaskedTriggeredFramesAheadOfTheReplyAreSkipped) {
          r.ArriveLater(twoTriggered, 0.1);
          r.ArriveLater(reply, 0.4);
        },
-       1, kEarlierText, 0.4},
-      {"two frames and the reply in one piece", [&](Rig& r) { r.ArriveLater(together, 0.1); }, 1,
-       kEarlierText, 0.1},
+       LinkError::None, kEarlierText, 0.4},
+      {"two frames and the reply in one piece", [&](Rig& r) { r.ArriveLater(together, 0.1); },
+       LinkError::None, kEarlierText, 0.1},
       {"a frame, then silence: the time-out counts from the request",
-       [&](Rig& r) { r.ArriveLater(triggered, 1.0); }, -1, kTimeout, 0.0},
+       [&](Rig& r) { r.ArriveLater(triggered, 1.0); }, LinkError::Timeout, kTimeout, 0.0},
   };
   for (Transport t : kBoth) {
     for (const Case& c : cases) {
@@ -213,10 +216,10 @@ TEST(Exchange, UnaskedTriggeredFramesAheadOfTheReplyAreSkipped) {
       EXPECT_EQ(rig.Exchange(cmd::kReadRam), c.result);
       EXPECT_EQ(rig.session.statusText, c.text);
       const double seconds =
-          c.result == 1 ? c.seconds : (t == Transport::Serial ? serialLimit : 2.0);
+          c.result == LinkError::None ? c.seconds : (t == Transport::Serial ? serialLimit : 2.0);
       EXPECT_GE(rig.elapsed, seconds - 1e-9);
       EXPECT_LT(rig.elapsed, seconds + 0.005);
-      if (c.result != 1) continue;
+      if (c.result != LinkError::None) continue;
       EXPECT_EQ(rig.session.lastHeader.command, cmd::kReadRam);
       EXPECT_EQ(rig.session.lastHeader.length, kParameterSetSize);
       EXPECT_TRUE(std::equal(setBytes.begin(), setBytes.end(), rig.session.Payload()));
@@ -237,85 +240,86 @@ TEST(Exchange, ShortMeasurementReplyFailsTheExchange) {
       const std::vector<uint8_t> payload(length, 0x07);
       rig.ArriveLater(MakeFrame(cmd::kMeasurement, 0, payload.data(), length));
       const bool whole = length >= 40;
-      EXPECT_EQ(rig.link.RequestAtLeast(cmd::kMeasurement, 40), whole ? 1 : -1);
+      EXPECT_EQ(rig.link.RequestAtLeast(cmd::kMeasurement, 40).error(),
+                whole ? LinkError::None : LinkError::ShortReply);
       EXPECT_EQ(rig.session.statusText, whole ? kEarlierText : kBadData);
     }
   }
 }
 
-TEST(Exchange, EveryFailureGivesMinusOneWithItsText) {
+TEST(Exchange, EveryFailureGivesItsKindAndText) {
   const uint8_t echo = cmd::kEcho;
   const uint8_t readRam = cmd::kReadRam;
   const uint16_t setSize = kParameterSetSize;
   const FailureCase cases[] = {
       {"no reply", Where::Both, echo, [](Rig& r) { FaultOnce(r, Fault::NoReply); }, kTimeout,
-       echo, 0},
+       echo, 0, LinkError::Timeout},
       {"reply after the time-out", Where::Both, echo,
        [](Rig& r) {
          r.sensor.Config().delayedReplyS = 2.5;
          FaultOnce(r, Fault::DelayedReply);
        },
-       kTimeout, echo, 0},
+       kTimeout, echo, 0, LinkError::Timeout},
       {"input lost", Where::SerialOnly, echo,
        [](Rig& r) { r.ui.InjectComStatus(kPort, com_status::kInputLost); },
-       std::string(kEarlierText) + " COMM ERROR: INPUT LOST!", echo, 0},
+       std::string(kEarlierText) + " COMM ERROR: INPUT LOST!", echo, 0, LinkError::InputLost},
       {"parity", Where::SerialOnly, echo,
        [](Rig& r) { r.ui.InjectComStatus(kPort, com_status::kParity); },
-       std::string(kEarlierText) + " COMM ERROR: PARITY!", echo, 0},
+       std::string(kEarlierText) + " COMM ERROR: PARITY!", echo, 0, LinkError::Parity},
       {"framing", Where::SerialOnly, echo,
        [](Rig& r) { r.ui.InjectComStatus(kPort, com_status::kFraming); },
-       std::string(kEarlierText) + " COMM ERROR: FRAMING!", echo, 0},
+       std::string(kEarlierText) + " COMM ERROR: FRAMING!", echo, 0, LinkError::Framing},
       {"all three bits, texts in order", Where::SerialOnly, echo,
        [](Rig& r) { r.ui.InjectComStatus(kPort, 0x71); },
-       std::string(kEarlierText) + kAllComErrors, echo, 0},
+       std::string(kEarlierText) + kAllComErrors, echo, 0, LinkError::InputLost},
       {"time-out with error bits", Where::SerialOnly, echo,
        [](Rig& r) {
          FaultOnce(r, Fault::NoReply);
          r.ui.InjectComStatus(kPort, 0x51);
        },
-       kTimeout + kAllComErrors, echo, 0},
+       kTimeout + kAllComErrors, echo, 0, LinkError::Timeout},
       {"break bit alone fails without a text", Where::SerialOnly, echo,
-       [](Rig& r) { r.ui.InjectComStatus(kPort, com_status::kBreak); }, kEarlierText, echo, 0},
+       [](Rig& r) { r.ui.InjectComStatus(kPort, com_status::kBreak); }, kEarlierText, echo, 0, LinkError::LineFault},
       {"bad header checksum", Where::Both, echo, [](Rig& r) { FaultOnce(r, Fault::BadHeaderCrc); },
-       kBadHeader, echo, 0},
+       kBadHeader, echo, 0, LinkError::BadHeader},
       {"wrong sync byte", Where::Both, echo, [](Rig& r) { FaultOnce(r, Fault::WrongSync); },
-       kBadHeader, echo, 0},
+       kBadHeader, echo, 0, LinkError::BadHeader},
       {"stray bytes before the reply", Where::Both, echo,
-       [](Rig& r) { FaultOnce(r, Fault::GarbageBefore); }, kBadHeader, echo, 0},
+       [](Rig& r) { FaultOnce(r, Fault::GarbageBefore); }, kBadHeader, echo, 0, LinkError::BadHeader},
       {"error reply 1", Where::Both, kUnknownCommand, [](Rig&) {}, "INVALIDE ORDER NUMBER!",
-       cmd::kErrorReply, 0},
+       cmd::kErrorReply, 0, LinkError::InvalidOrder},
       {"error reply 2", Where::Both, echo, [](Rig& r) { FaultOnce(r, Fault::ErrorReply2); },
-       "COMM ERROR! YOU MAY REDUCE BAUDRATE!", cmd::kErrorReply, 0},
+       "COMM ERROR! YOU MAY REDUCE BAUDRATE!", cmd::kErrorReply, 0, LinkError::ReduceBaud},
       {"error reply 3 keeps the text", Where::Both, echo,
        [](Rig& r) {
          r.Silence();
          r.ArriveLater(RawHeader(cmd::kErrorReply, 3, 0));
        },
-       kEarlierText, cmd::kErrorReply, 0},
+       kEarlierText, cmd::kErrorReply, 0, LinkError::ErrorReply},
       {"error reply with a payload: payload not read", Where::Both, echo,
        [](Rig& r) {
          r.Silence();
          r.ArriveLater(RawHeader(cmd::kErrorReply, 1, 40, 0x00));
        },
-       "INVALIDE ORDER NUMBER!", cmd::kErrorReply, 40},
+       "INVALIDE ORDER NUMBER!", cmd::kErrorReply, 40, LinkError::InvalidOrder},
       {"payload incomplete", Where::Both, readRam,
-       [](Rig& r) { FaultOnce(r, Fault::TruncatedPayload); }, kTimeout, readRam, setSize},
+       [](Rig& r) { FaultOnce(r, Fault::TruncatedPayload); }, kTimeout, readRam, setSize, LinkError::Timeout},
       {"payload checksum", Where::Both, readRam,
-       [](Rig& r) { FaultOnce(r, Fault::BadPayloadCrc); }, kBadData, readRam, setSize},
+       [](Rig& r) { FaultOnce(r, Fault::BadPayloadCrc); }, kBadData, readRam, setSize, LinkError::BadData},
       {"abort during the wait keeps the text", Where::Both, echo,
        [](Rig& r) {
          r.Silence();
          r.ui.Post([&r] { r.session.abortRequested = 1; }, 0.5);
        },
-       kEarlierText, echo, 0},
+       kEarlierText, echo, 0, LinkError::Aborted},
       {"header announcing more than the buffer holds", Where::Both, readRam,
        [](Rig& r) {
          r.Silence();
          r.ArriveLater(RawHeader(readRam, 0, kMaxPayload + 1, 0x00));
        },
-       kBadHeader, readRam, 0},
+       kBadHeader, readRam, 0, LinkError::BadHeader},
       {"server drops the connection", Where::TcpOnly, echo,
-       [](Rig& r) { FaultOnce(r, Fault::DropConnection); }, kTimeout, echo, 0},
+       [](Rig& r) { FaultOnce(r, Fault::DropConnection); }, kTimeout, echo, 0, LinkError::Timeout},
   };
   for (Transport t : kBoth) {
     for (const FailureCase& c : cases) {
@@ -326,7 +330,7 @@ TEST(Exchange, EveryFailureGivesMinusOneWithItsText) {
       SCOPED_TRACE(std::string(Name(t)) + ": " + c.name);
       Rig rig(t);
       c.arrange(rig);
-      EXPECT_EQ(rig.Exchange(c.command), -1);
+      EXPECT_EQ(rig.Exchange(c.command), c.error);
       EXPECT_EQ(rig.session.statusText, c.text);
       EXPECT_EQ(rig.session.lastHeader.command, c.lastCommand);
       EXPECT_EQ(rig.session.lastHeader.length, c.lastLength);
@@ -359,7 +363,7 @@ TEST(Exchange, TimeOutsRunOnTheVirtualClock) {
     SCOPED_TRACE(std::string(Name(c.transport)) + " " + c.name);
     Rig rig(c.transport);
     FaultOnce(rig, c.fault);
-    EXPECT_EQ(rig.Exchange(c.command), -1);
+    EXPECT_NE(rig.Exchange(c.command), LinkError::None);
     // Never earlier than the limit; later only by the last wait slices.
     EXPECT_GE(rig.elapsed, c.seconds - 1e-9);
     EXPECT_LT(rig.elapsed, c.seconds + 0.005);
@@ -368,7 +372,7 @@ TEST(Exchange, TimeOutsRunOnTheVirtualClock) {
     Rig rig(t);
     rig.Silence();
     rig.ui.Post([&rig] { rig.session.abortRequested = 1; }, 0.5);
-    EXPECT_EQ(rig.Exchange(cmd::kEcho), -1);
+    EXPECT_EQ(rig.Exchange(cmd::kEcho), LinkError::Aborted);
     EXPECT_NEAR(rig.elapsed, 0.5, 0.005) << Name(t);
   }
 }
@@ -385,21 +389,21 @@ TEST(Exchange, WaitsSleepUntilSomethingHappens) {
   struct Case {
     const char* name;
     std::function<void(Rig&, double* clickAt)> script;
-    int32_t result;
+    LinkError result;
     double serialSeconds;
     double tcpSeconds;
   };
   const Case cases[] = {
-      {"no answer", [](Rig&, double*) {}, -1, 1.5 + 1.5, 2.0},
+      {"no answer", [](Rig&, double*) {}, LinkError::Timeout, 1.5 + 1.5, 2.0},
       {"header and payload apart",
        [&](Rig& r, double*) {
          r.ArriveLater(header, 0.3);
          r.ArriveLater(payload, 0.9);
        },
-       1, 0.9, 0.9},
+       LinkError::None, 0.9, 0.9},
       {"a click meanwhile, then no answer",
        [](Rig& r, double* clickAt) { r.ui.Post([&r, clickAt] { *clickAt = r.ui.Timer(); }, 0.4); },
-       -1, 1.5 + 1.5, 2.0},
+       LinkError::Timeout, 1.5 + 1.5, 2.0},
   };
   for (Transport t : kBoth) {
     for (const Case& c : cases) {
@@ -430,7 +434,7 @@ TEST(Exchange, ServerCloseIsReportedAndLaterExchangesTimeOut) {
   EXPECT_EQ(rig.session.tcpConnected, 0);
   EXPECT_EQ(rig.session.tcpHandle, 0u);
 
-  EXPECT_EQ(rig.Exchange(cmd::kEcho), -1);
+  EXPECT_EQ(rig.Exchange(cmd::kEcho), LinkError::Timeout);
   EXPECT_EQ(rig.session.statusText, kTimeout);
   EXPECT_GE(rig.elapsed, 2.0);
   EXPECT_LT(rig.elapsed, 2.005);
@@ -440,16 +444,19 @@ TEST(Exchange, SerialPortNotOpenPollsNothing) {
   struct Case {
     uint32_t bytesLeftOver;  // bytesAvailable from an earlier exchange
     std::string text;
+    LinkError error;
     double seconds;
   };
-  const Case cases[] = {{0, kTimeout, 1.5}, {7, kTimeout, 1.5}, {8, kBadHeader, 0.0}};
+  const Case cases[] = {{0, kTimeout, LinkError::Timeout, 1.5},
+                        {7, kTimeout, LinkError::Timeout, 1.5},
+                        {8, kBadHeader, LinkError::BadHeader, 0.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytesLeftOver);
     Rig rig(Transport::Serial);
     rig.ui.CloseCom(kPort);
     rig.session.serialOpen = com_error::kCannotOpenPort;
     rig.session.bytesAvailable = c.bytesLeftOver;
-    EXPECT_EQ(rig.Exchange(cmd::kEcho), -1);
+    EXPECT_EQ(rig.Exchange(cmd::kEcho), c.error);
     EXPECT_EQ(rig.session.statusText, c.text);
     // No read after the wait: nothing adds the port's own time-out.
     EXPECT_GE(rig.elapsed, c.seconds);
@@ -478,21 +485,22 @@ TEST(Exchange, FloodsAndOversizeRepliesStayInsideTheBuffers) {
     const char* name;
     Transport transport;
     std::vector<uint8_t> bytes;
-    int32_t result;
+    LinkError result;
     std::string text;
   };
   const Case cases[] = {
-      {"largest reply, then more bytes", Transport::Tcp, then(fullReply, 3000, 0x55), 1,
-       kEarlierText},
-      {"sync bytes only", Transport::Tcp, std::vector<uint8_t>(6000, 0x55), -1, kBadHeader},
-      {"header announcing 65535 bytes, then a flood", Transport::Tcp, then(hugeHeader, 9000, 0xAB),
-       -1, kBadHeader},
-      {"largest reply", Transport::Serial, fullReply, 1, kEarlierText},
-      // The driver's 4096-byte queue overflows.
-      {"largest reply, then more bytes", Transport::Serial, then(fullReply, 3000, 0x55), -1,
-       std::string(kEarlierText) + " COMM ERROR: INPUT LOST!"},
-      {"header announcing 65535 bytes", Transport::Serial, then(hugeHeader, 100, 0xAB), -1,
+      {"largest reply, then more bytes", Transport::Tcp, then(fullReply, 3000, 0x55),
+       LinkError::None, kEarlierText},
+      {"sync bytes only", Transport::Tcp, std::vector<uint8_t>(6000, 0x55), LinkError::BadHeader,
        kBadHeader},
+      {"header announcing 65535 bytes, then a flood", Transport::Tcp, then(hugeHeader, 9000, 0xAB),
+       LinkError::BadHeader, kBadHeader},
+      {"largest reply", Transport::Serial, fullReply, LinkError::None, kEarlierText},
+      // The driver's 4096-byte queue overflows.
+      {"largest reply, then more bytes", Transport::Serial, then(fullReply, 3000, 0x55),
+       LinkError::InputLost, std::string(kEarlierText) + " COMM ERROR: INPUT LOST!"},
+      {"header announcing 65535 bytes", Transport::Serial, then(hugeHeader, 100, 0xAB),
+       LinkError::BadHeader, kBadHeader},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(Name(c.transport)) + ": " + c.name);
@@ -502,7 +510,7 @@ TEST(Exchange, FloodsAndOversizeRepliesStayInsideTheBuffers) {
     EXPECT_EQ(rig.Exchange(cmd::kReadRam), c.result);
     EXPECT_EQ(rig.session.statusText, c.text);
     EXPECT_LE(rig.session.bytesAvailable, kFrameBufferSize);
-    if (c.result == 1) {
+    if (c.result == LinkError::None) {
       EXPECT_EQ(rig.session.lastHeader.length, kMaxPayload);
       EXPECT_TRUE(std::equal(fullReply.begin(), fullReply.end(), rig.session.receiveBuffer.begin()));
     }
@@ -515,7 +523,7 @@ TEST(Exchange, PayloadLongerThanTheBufferIsRefusedAtOnce) {
     SCOPED_TRACE(Name(t));
     Rig rig(t);
     const double start = rig.ui.Timer();
-    EXPECT_EQ(rig.link.ReceivePayload(kMaxPayload + 1), -1);
+    EXPECT_EQ(rig.link.ReceivePayload(kMaxPayload + 1).error(), LinkError::BadHeader);
     EXPECT_EQ(rig.session.statusText, kBadHeader);
     EXPECT_EQ(rig.ui.Timer(), start);
   }
@@ -528,10 +536,10 @@ TEST(Exchange, ExchangeStartedByACallbackDuringAWaitIsRefused) {
     SCOPED_TRACE(Name(t));
     Rig rig(t);
     rig.sensor.Config().replyLatencyS = 0.2;
-    int32_t nested = 0;
-    rig.ui.Post([&rig, &nested] { nested = rig.link.Request(cmd::kReadRam); }, 0.05);
-    EXPECT_EQ(rig.Exchange(cmd::kEcho), 1);
-    EXPECT_EQ(nested, -1);
+    LinkError nested = LinkError::None;
+    rig.ui.Post([&rig, &nested] { nested = rig.link.Request(cmd::kReadRam).error(); }, 0.05);
+    EXPECT_EQ(rig.Exchange(cmd::kEcho), LinkError::None);
+    EXPECT_EQ(nested, LinkError::Busy);
     // The outer exchange got its own reply, untouched by the nested request.
     EXPECT_EQ(rig.session.lastHeader.command, cmd::kEcho);
     EXPECT_EQ(rig.session.lastHeader.parameter, rig.sensor.Config().serialNumber);

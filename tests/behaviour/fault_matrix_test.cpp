@@ -44,8 +44,8 @@ constexpr Fault kFaults[] = {
 
 struct Operation {
   const char* name = "";
-  std::function<int32_t(LinkRig&)> run = nullptr;
-  int32_t success = 0;  // the result of a successful run
+  // True when the operation succeeded, by the outcome it returns.
+  std::function<bool(LinkRig&)> run = nullptr;
   // The failure text; nullptr: the operation checks no text.
   const char* failRs232 = nullptr;
   const char* failTcp = nullptr;
@@ -72,13 +72,20 @@ struct Operation {
 
 const std::vector<Fault> kHeaderOnlyHarmless = {Fault::BadPayloadCrc};
 
-int32_t Send(App& app, int32_t target) {
-  SendParaFrame(app, target);
-  return app.session.statusText == "Transmission successful - Line Ok!" ? 1 : -1;
+// A success shows its own text too.
+bool Send(App& app, int32_t target) {
+  const bool sent = SendParaFrame(app, target).ok();
+  if (sent) {
+    EXPECT_EQ(app.session.statusText, "Transmission successful - Line Ok!");
+  }
+  return sent;
 }
-int32_t Get(App& app, int32_t target) {
-  ReceiveParaFrame(app, target);
-  return app.session.statusText == "Parameter-frame received! - Line Ok!" ? 1 : -1;
+bool Get(App& app, int32_t target) {
+  const bool received = ReceiveParaFrame(app, target).ok();
+  if (received) {
+    EXPECT_EQ(app.session.statusText, "Parameter-frame received! - Line Ok!");
+  }
+  return received;
 }
 
 std::filesystem::path ScratchDir() {
@@ -97,26 +104,29 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 // A loop runs until its link fails, or else until a Stop a little later;
-// the result is where it left transferState.
-int32_t RunLoop(LinkRig& r, void (*loop)(App&)) {
+// it succeeded when the Stop ended it (transferState idle).
+bool RunLoop(LinkRig& r, void (*loop)(App&)) {
   r.ui.Post([&r] { StopTransfer(r.app.transfer); }, 0.3);
   loop(r.app);
-  return r.app.transfer.transferState;
+  return r.app.transfer.transferState == kTransferIdle;
 }
 
 constexpr int kRecordHeaderLines = 8;
 std::filesystem::path RecordPath() { return ScratchDir() / "RECORD.DAT"; }
 
 // Three samples 0.1 s apart into a fresh file.
-int32_t RecordTimed(LinkRig& r) {
+bool RecordTimed(LinkRig& r) {
   std::filesystem::remove(RecordPath());
   r.app.recorder.recordFilePath = RecordPath().string();
   r.ui.SetCtrlInt("DROPrs232mode", 0);
   r.app.params.sensorRs232Mode = 0;
   r.ui.SetCtrlInt("NUMsample", 3);
   r.ui.SetCtrlDouble("NUMinctime", 0.1);
-  RunRecording(r.app);
-  return r.ui.GetCtrlText("recorderStatus") == kTextRecorderCompleted ? 1 : -1;
+  const bool completed = RunRecording(r.app) == RecordingOutcome::Completed;
+  if (completed) {
+    EXPECT_EQ(r.ui.GetCtrlText("recorderStatus"), kTextRecorderCompleted);
+  }
+  return completed;
 }
 
 // The file keeps its header and every sample taken before the fault, each
@@ -159,7 +169,7 @@ void PrepareTriggered(LinkRig& r) {
 
 // Three samples from the sensor's own frames, into a fresh file; each is
 // the standing object's value, so a damaged frame taken would show.
-int32_t RecordTriggered(LinkRig& r) {
+bool RecordTriggered(LinkRig& r) {
   std::filesystem::remove(RecordPath());
   r.app.recorder.recordFilePath = RecordPath().string();
   r.ui.SetCtrlInt("NUMsample", 3);
@@ -170,33 +180,33 @@ int32_t RecordTriggered(LinkRig& r) {
   r.ui.Post([&r, run] {
     if (runs == run && r.app.recorder.running) StopTransfer(r.app.transfer);
   }, 5.0);
-  RunRecording(r.app);
-  if (r.ui.GetCtrlText("recorderStatus") != kTextRecorderCompleted) return -1;
+  if (RunRecording(r.app) != RecordingOutcome::Completed) return false;
+  EXPECT_EQ(r.ui.GetCtrlText("recorderStatus"), kTextRecorderCompleted);
   const std::vector<std::string> values = RecordedValues();
-  const bool same = values.size() == 3 && values[0] == values[1] && values[1] == values[2];
-  return same ? 1 : -1;
+  return values.size() == 3 && values[0] == values[1] && values[1] == values[2];
 }
 
 std::filesystem::path HwInfoPath() { return ScratchDir() / "HardwareInfoFile.ini"; }
 
-int32_t WriteHwInfo(LinkRig& r) {
+bool WriteHwInfo(LinkRig& r) {
   std::filesystem::remove(HwInfoPath());
   r.ui.QueueFileSelect(2, HwInfoPath().string());
   const size_t dialogs = r.ui.FileSelects().size();
-  GenerateHwInfoFile(r.app);
+  const bool written = GenerateHwInfoFile(r.app);
   // A failed fetch asks for no file: take back the answer it left unused.
   if (r.ui.FileSelects().size() == dialogs) r.ui.QueueFileSelect(0, "");
-  return std::filesystem::exists(HwInfoPath()) ? 1 : -1;
+  EXPECT_EQ(std::filesystem::exists(HwInfoPath()), written);
+  return written;
 }
 
 // From 115200 to 57600 baud and back, as the user does it on the connection page.
 constexpr int kStartBaudIndex = 4;
-int32_t ChangeBaud(LinkRig& r) {
+bool ChangeBaud(LinkRig& r) {
   const int target = r.app.session.baudIndex == kStartBaudIndex ? kStartBaudIndex - 1 : kStartBaudIndex;
   r.ChooseSerial(r.app.session.comPort, target);
   r.ui.Click("CBTNChangeBaudRate");
   const bool moved = r.app.session.baudIndex == target && r.sensor.BaudIndex() == target;
-  return moved && CheckEcho(r.app) == 1 ? 1 : -1;
+  return moved && CheckEcho(r.app).ok();
 }
 
 // Faults that lose the request before the sensor acts on it.
@@ -217,7 +227,7 @@ void BaudChangeFailed(LinkRig& r, Fault fault) {
   // The sensor switched and only its reply was lost: the program cannot
   // know, and a connect at the rate still chosen on the page reaches it.
   EXPECT_EQ(r.sensor.BaudIndex(), kStartBaudIndex - 1);
-  EXPECT_NE(CheckEcho(r.app), 1);
+  EXPECT_FALSE(CheckEcho(r.app).ok());
   r.ui.Click("CBTNTryToConnect");
   EXPECT_EQ(r.app.session.baudIndex, kStartBaudIndex - 1);
   EXPECT_EQ(r.app.session.serialOpen, 1);
@@ -228,62 +238,51 @@ const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
       // Its first exchange is the echo, a header-only reply.
       {.name = "identification",
-       .run = [](LinkRig& r) { return IdentifySensor(r.app); },
-       .success = 1,
+       .run = [](LinkRig& r) { return IdentifySensor(r.app) == Identification::Identified; },
        .harmless = kHeaderOnlyHarmless},
       {.name = "Send RAM",
        .run = [](LinkRig& r) { return Send(r.app, kTargetRam); },
-       .success = 1,
        .failRs232 = "Transmission error [SEND]!",
        .failTcp = "Transmission error [SEND]!",
        .harmless = kHeaderOnlyHarmless},
       {.name = "Send EEPROM",
        .run = [](LinkRig& r) { return Send(r.app, kTargetEeprom); },
-       .success = 1,
        .failRs232 = "Transmission error [SEND]!",
        .failTcp = "Transmission error [SEND]!",
        .harmless = kHeaderOnlyHarmless},
       {.name = "Get RAM",
        .run = [](LinkRig& r) { return Get(r.app, kTargetRam); },
-       .success = 1,
        .failRs232 = "Timeout-RS-232...",
        .failTcp = "Timeout TCP-Server-error!"},
       {.name = "Get EEPROM",
        .run = [](LinkRig& r) { return Get(r.app, kTargetEeprom); },
-       .success = 1,
        .failRs232 = "Timeout-RS-232...",
        .failTcp = "Timeout TCP-Server-error!"},
       {.name = "teach",
-       .run = [](LinkRig& r) { return TeachSetpoint(r.app); },
-       .success = 0,
+       .run = [](LinkRig& r) { return TeachSetpoint(r.app).ok(); },
        .failRs232 = "Teach-Error:Timeout RS232-Line!",
        .failTcp = "Teach-Error:Timeout TCP-Server-error!"},
       {.name = "output reset",
-       .run = [](LinkRig& r) { return ResetOutputs(r.app); },
-       .success = 0,
+       .run = [](LinkRig& r) { return ResetOutputs(r.app).ok(); },
        .failRs232 = "Reset-Error:Timeout RS232-Line!",
        .failTcp = "Reset-Error:Timeout TCP-Server-error!",
        .harmless = kHeaderOnlyHarmless},
       {.name = "threshold store",
-       .run = [](LinkRig& r) { return StoreThresholdRam(r.app, 50); },
-       .success = 0,
+       .run = [](LinkRig& r) { return StoreThresholdRam(r.app, 50).ok(); },
        .failRs232 = "VTHD-Write-Error:Timeout RS232-Line!",
        .failTcp = "VTHD-Write-Error:Timeout TCP-Server-error!",
        .harmless = kHeaderOnlyHarmless},
       {.name = "threshold curve read",
-       .run = [](LinkRig& r) { return ReadVideoCurve(r.app, kStoredThreshold); },
-       .success = 1,
+       .run = [](LinkRig& r) { return ReadVideoCurve(r.app, kStoredThreshold).ok(); },
        .failRs232 = "Timeout RS232-Line!",
        .failTcp = "TCP-Server-error!"},
       {.name = "calibration start",
-       .run = [](LinkRig& r) { return SendCalibCommand(r.app, kCalibStart); },
-       .success = 0,
+       .run = [](LinkRig& r) { return SendCalibCommand(r.app, kCalibStart).ok(); },
        .failRs232 = "Reset-Error:Timeout RS232-Line!",
        .failTcp = "Reset-Error:Timeout TCP-Server-error!",
        .harmless = kHeaderOnlyHarmless},
       {.name = "calibration save",
-       .run = [](LinkRig& r) { return SendCalibCommand(r.app, kCalibSave); },
-       .success = 0,
+       .run = [](LinkRig& r) { return SendCalibCommand(r.app, kCalibSave).ok(); },
        .failRs232 = "Reset-Error:Timeout RS232-Line!",
        .failTcp = "Reset-Error:Timeout TCP-Server-error!",
        .harmless = kHeaderOnlyHarmless},
@@ -291,24 +290,21 @@ const std::vector<Operation>& Operations() {
        .run =
            [](LinkRig& r) {
              std::array<uint8_t, 512> page{};
-             return XflashReadCalibPage(r.app, page.data(), 512);
+             return XflashReadCalibPage(r.app, page.data(), 512).ok();
            },
-       .success = 1,
        .failRs232 = "XFLASH-Write-Error:Timeout RS232-Line!",
        .failTcp = "XFLASH-Write-Error:Timeout TCP-Server-error!"},
       {.name = "XFLASH calibration write",
        .run =
            [](LinkRig& r) {
              const std::array<uint8_t, 28> record{};
-             return XflashWriteCalibPage(r.app, record.data(), 28);
+             return XflashWriteCalibPage(r.app, record.data(), 28).ok();
            },
-       .success = 1,
        .failRs232 = "CALIB-Write-Error:Timeout RS232-Line!",
        .failTcp = "CALIB-Write-Error:Timeout TCP-Server-error!",
        .harmless = kHeaderOnlyHarmless},
       {.name = "XFLASH erase",
-       .run = [](LinkRig& r) { return XflashErasePage(r.app, 0x1200); },
-       .success = 0,
+       .run = [](LinkRig& r) { return XflashErasePage(r.app, 0x1200).ok(); },
        .failRs232 = "Erase-Error:Timeout RS232-Line!",
        .failTcp = "Erase-Error:Timeout TCP-Server-error!",
        .harmless = kHeaderOnlyHarmless},
@@ -316,16 +312,14 @@ const std::vector<Operation>& Operations() {
        .run =
            [](LinkRig& r) {
              const std::array<uint8_t, 16> block{};
-             return XflashWriteBlock(r.app, 0x1200, block.data(), 16);
+             return XflashWriteBlock(r.app, 0x1200, block.data(), 16).ok();
            },
-       .success = 1,
        .failRs232 = "Write XFLASH Error Addr=0x1200",
        .failTcp = "Write XFLASH Error Addr=0x1200",
        .harmless = kHeaderOnlyHarmless},
       // A cable pulled in the third cycle.
       {.name = "measurement loop",
        .run = [](LinkRig& r) { return RunLoop(r, RunMeasurementTransfer); },
-       .success = kTransferIdle,
        .failRs232 = "Timeout RS232 Line!",
        .failTcp = "Timeout TCP-Server-error!",
        .lead = 2,
@@ -333,14 +327,12 @@ const std::vector<Operation>& Operations() {
        .failedState = kTransferLinkFailed},
       {.name = "video loop, its measurement frame",
        .run = [](LinkRig& r) { return RunLoop(r, RunVideoTransfer); },
-       .success = kTransferIdle,
        .failRs232 = "Timeout RS232 Line!",
        .failTcp = "Timeout TCP-Server-error!",
        .textOnScreen = true,
        .failedState = kTransferLinkFailed},
       {.name = "video loop, its video profile",
        .run = [](LinkRig& r) { return RunLoop(r, RunVideoTransfer); },
-       .success = kTransferIdle,
        .failRs232 = "Timeout RS232 Line!",
        .failTcp = "Timeout TCP-Server-error!",
        .lead = 1,
@@ -349,7 +341,6 @@ const std::vector<Operation>& Operations() {
       // The second of three samples fails.
       {.name = "timed recording",
        .run = RecordTimed,
-       .success = 1,
        .failRs232 = "Data-Recorder error - rs232 timeout!",
        .failTcp = "Data-Recorder error - rs232 timeout!",
        .lead = 1,
@@ -358,7 +349,6 @@ const std::vector<Operation>& Operations() {
       // only a closed connection ends it.
       {.name = "triggered recording",
        .run = RecordTriggered,
-       .success = 1,
        .failTcp = "Data-Recorder error - rs232 timeout!",
        .harmless = {Fault::NoReply, Fault::BadHeaderCrc, Fault::BadPayloadCrc, Fault::WrongSync,
                     Fault::TruncatedPayload, Fault::DelayedReply, Fault::ErrorReply1,
@@ -369,12 +359,10 @@ const std::vector<Operation>& Operations() {
        .prepare = PrepareTriggered},
       {.name = "hardware info file",
        .run = WriteHwInfo,
-       .success = 1,
        .failRs232 = "Transmission error [GENERATE HW-INFO-FILE]!",
        .failTcp = "Transmission error [GENERATE HW-INFO-FILE]!"},
       {.name = "baud change",
        .run = ChangeBaud,
-       .success = 1,
        .failRs232 = "Timeout: changing RS-232-baudrate...",
        .harmless = kHeaderOnlyHarmless,
        .serialOnly = true,
@@ -412,7 +400,7 @@ void RunCell(const Operation& op, Fault fault, bool tcp) {
   } else {
     rig.OpenSerial();
   }
-  ASSERT_EQ(IdentifySensor(rig.app), 1);
+  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
   const auto spares = [&op](Fault f) {
     return std::find(op.harmless.begin(), op.harmless.end(), f) != op.harmless.end();
   };
@@ -427,11 +415,11 @@ void RunCell(const Operation& op, Fault fault, bool tcp) {
                                   : rig.sensor.Config().scriptedFaults;
   faults.assign(static_cast<size_t>(op.lead), Fault::None);
   faults.push_back(fault);
-  const int32_t result = op.run(rig);
+  const bool succeeded = op.run(rig);
   if (harmless) {
-    EXPECT_EQ(result, op.success);
+    EXPECT_TRUE(succeeded);
   } else {
-    EXPECT_NE(result, op.success);
+    EXPECT_FALSE(succeeded);
     const char* text = tcp ? op.failTcp : op.failRs232;
     if (text != nullptr) {
       EXPECT_EQ(op.textOnScreen ? rig.ui.GetCtrlText("statusLine") : rig.app.session.statusText, text);
@@ -450,7 +438,7 @@ void RunCell(const Operation& op, Fault fault, bool tcp) {
   rig.ui.DelayWithEventProcessing(1.0);
   if (!harmless && op.afterFailure) op.afterFailure(rig, fault);
   if (tcp && rig.app.session.tcpConnected <= 0) rig.ConnectTcp();
-  EXPECT_EQ(op.run(rig), op.success) << "the next try: " << rig.app.session.statusText;
+  EXPECT_TRUE(op.run(rig)) << "the next try: " << rig.app.session.statusText;
 }
 
 TEST(FaultMatrix, EveryFaultOnEveryOperation) {

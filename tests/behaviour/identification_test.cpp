@@ -9,6 +9,7 @@
 #include "link_rig.h"
 #include "params/parameter_transfer.h"
 #include "protocol/commands.h"
+#include "tests/support/link_result_print.h"
 
 namespace torix {
 namespace {
@@ -60,7 +61,7 @@ TEST(Identification, IdentifiedSensorFillsIdentityCalibrationAndLog) {
   IdentifyRig rig(config);
   rig.app.identity.sensorUnusable = 1;
 
-  ASSERT_EQ(IdentifySensor(rig.app), 1);
+  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
   const IdentityState& id = rig.app.identity;
   EXPECT_EQ(id.sensorUnusable, 0);
   EXPECT_EQ(id.firmwareType, "TORIX-CAM.V4   17.03.2016");
@@ -92,58 +93,59 @@ TEST(Identification, IdentifiedSensorFillsIdentityCalibrationAndLog) {
 // One row per way the sequence can stop, and the firmware versions at the
 // edges of the accepted range.
 TEST(Identification, EachFailingStepReportsAndMarksTheSensor) {
+  using enum Identification;
   const struct {
     const char* name;
     std::function<void(sim::SensorConfig&)> setUp;
-    int32_t result;
+    Identification result;
     const char* status;
     int32_t unusable;  // sensorUnusable was 1 before
     const char* popup;  // "" = none
     bool red;
   } cases[] = {
-      {"echo unanswered", [](auto& c) { c.scriptedFaults = {Fault::NoReply}; }, 0,
+      {"echo unanswered", [](auto& c) { c.scriptedFaults = {Fault::NoReply}; }, NotIdentified,
        "Timeout RS232-Line!", 1, "", true},
-      {"echo out of sync", [](auto& c) { c.scriptedFaults = {Fault::BadHeaderCrc}; }, 0,
+      {"echo out of sync", [](auto& c) { c.scriptedFaults = {Fault::BadHeaderCrc}; }, NotIdentified,
        "read error - not sync byte 0x55!", 1, "", true},
-      {"firmware info", [](auto& c) { c.scriptedFaults = {Fault::None, Fault::NoReply}; }, 0,
+      {"firmware info", [](auto& c) { c.scriptedFaults = {Fault::None, Fault::NoReply}; }, NotIdentified,
        "Timeout/Error reading firmware-info!", 1, "", false},
-      {"RL family", [](auto& c) { c.firmwareInfo = "TORIX-RL.V3.10 01.02.2012 X"; }, 0,
+      {"RL family", [](auto& c) { c.firmwareInfo = "TORIX-RL.V3.10 01.02.2012 X"; }, NotIdentified,
        "Please use TORIX-RL-Scope software version!", 1,
        "Incompatible hardware detected!\nPlease use TORIX-RL-Scope software version!", true},
-      {"LT family", [](auto& c) { c.firmwareInfo = "TORIX-LT.V1.00 01.02.2012 X"; }, 0,
+      {"LT family", [](auto& c) { c.firmwareInfo = "TORIX-LT.V1.00 01.02.2012 X"; }, NotIdentified,
        "Please use TORIX-LT-Scope software version!", 1,
        "Incompatible hardware detected!\nPlease use TORIX-LT-Scope software version!", true},
-      {"TB family", [](auto& c) { c.firmwareInfo = "TORIX-TB.V1.00 01.02.2012 X"; }, 0,
+      {"TB family", [](auto& c) { c.firmwareInfo = "TORIX-TB.V1.00 01.02.2012 X"; }, NotIdentified,
        "Please use TORIX-TB-Scope software version!", 1,
        "Incompatible hardware detected!\nPlease use TORIX-TB-Scope software version!", true},
-      {"VEN12 family", [](auto& c) { c.firmwareInfo = "VEN12.V4.00 01.02.2012 X"; }, 0,
+      {"VEN12 family", [](auto& c) { c.firmwareInfo = "VEN12.V4.00 01.02.2012 X"; }, NotIdentified,
        "Please use VEN-TOOL-V4.x software!", 1,
        "Voltamir VEN-TOOL firmware-version detected!\nPlease use VEN-TOOL-V4.x software!",
        false},
-      {"ORBALIN family", [](auto& c) { c.firmwareInfo = "ORBALIN.V2.00 01.02.2012 X"; }, 0,
+      {"ORBALIN family", [](auto& c) { c.firmwareInfo = "ORBALIN.V2.00 01.02.2012 X"; }, NotIdentified,
        "Please use ORBALIN-Scope software version!", 1,
        "Incompatible hardware detected!\nPlease use ORBALIN-Scope software version!", true},
-      {"unknown family", [](auto& c) { c.firmwareInfo = "ACME.V1.00 01.02.2012 X"; }, 0,
+      {"unknown family", [](auto& c) { c.firmwareInfo = "ACME.V1.00 01.02.2012 X"; }, NotIdentified,
        "ACME.V1   01.02.2012", 1, "", true},
-      {"family name only", [](auto& c) { c.firmwareInfo = "TORIX-CAMX.V4.02 17.03.2016"; }, 1,
+      {"family name only", [](auto& c) { c.firmwareInfo = "TORIX-CAMX.V4.02 17.03.2016"; }, Identified,
        "TORIX-CAMX.V4   17.03.2016", 0, "", false},
       {"hardware info",
-       [](auto& c) { c.scriptedFaults = {Fault::None, Fault::None, Fault::NoReply}; }, 0,
+       [](auto& c) { c.scriptedFaults = {Fault::None, Fault::None, Fault::NoReply}; }, NotIdentified,
        "Error reading HARDWARE-info!", 1, "", false},
-      {"version 399", [](auto& c) { c.hardware.firmwareVersion = 399; }, 0,
+      {"version 399", [](auto& c) { c.hardware.firmwareVersion = 399; }, NotIdentified,
        "Please use TORIX-RL-Scope Version 3.xx !", 1,
        "Incompatible firmware detected!\nPlease use TORIX-RL-Scope software version 3.xx !",
        true},
-      {"version 410", [](auto& c) { c.hardware.firmwareVersion = 410; }, 0,
+      {"version 410", [](auto& c) { c.hardware.firmwareVersion = 410; }, NotIdentified,
        "Please use TORIX-LineView Version V4.1 or higher !", 1,
        "Incompatible or newer firmware detected!\nPlease use TORIX-LineView software version "
        "V4.1 or higher !",
        true},
-      {"version 409", [](auto& c) { c.hardware.firmwareVersion = 409; }, 1,
+      {"version 409", [](auto& c) { c.hardware.firmwareVersion = 409; }, Identified,
        "TORIX-CAM.V4   17.03.2016", 0, "", false},
       {"calibration page",
        [](auto& c) { c.scriptedFaults = {Fault::None, Fault::None, Fault::None, Fault::NoReply}; },
-       -1, "Error reading Xflash-Data", 0, "", false},
+       CalibPageUnread, "Error reading Xflash-Data", 0, "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,7 +171,7 @@ TEST(Identification, FailedEchoShowsTheConnectionTabAndDimsAccept) {
   IdentifyRig rig;
   rig.sensor.Config().scriptedFaults = {Fault::NoReply};
   rig.ui.SetActiveTabPage(kMainTab, kTabEvaluation);
-  EXPECT_EQ(IdentifySensor(rig.app), 0);
+  EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
   EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
   EXPECT_TRUE(rig.Dimmed("CBTNAcceptComSetting"));
   EXPECT_TRUE(rig.Dimmed("BTNRun"));
@@ -188,7 +190,7 @@ TEST(Identification, UnansweredEchoIsATimeOutLoggedOnce) {
     }
     rig.ui.SetCtrlText("connectionLog", "");
     rig.sensor.Config().scriptedFaults = {Fault::NoReply};
-    EXPECT_EQ(IdentifySensor(rig.app), 0);
+    EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
     const std::string text = tcp ? "Timeout TCP-Server-error!" : "Timeout RS232-Line!";
     EXPECT_EQ(rig.Status(), text);
     EXPECT_EQ(rig.Log(), (std::vector<std::string>{text, ""}));
@@ -210,7 +212,8 @@ TEST(Identification, SensorSendingTriggeredFramesIsIdentifiedEveryTime) {
       } else {
         rig.OpenSerial();
       }
-      ASSERT_EQ(IdentifySensor(rig.app), 1) << "run " << run << ": " << rig.Status();
+      ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified)
+          << "run " << run << ": " << rig.Status();
       EXPECT_TRUE(rig.app.params.sensorSetRead);
       EXPECT_EQ(rig.app.identity.hw.firmwareVersion, 402);
       ReleaseLink(rig.app);
@@ -229,7 +232,7 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
   IdentifyRig rig(config);
   rig.ui.SetCtrlInt("RBTRam", 1);
 
-  ASSERT_EQ(IdentifySensor(rig.app), 1);
+  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
   EXPECT_FALSE(rig.app.params.sensorSetRead);
   EXPECT_EQ(rig.Status(), kTextParaNotRead);
   EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), kRed);
@@ -258,7 +261,7 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
 TEST(Identification, ForeignFamilyIsLoggedWithItsFirmwareType) {
   IdentifyRig rig;
   rig.sensor.Config().firmwareInfo = "TORIX-RL.V3.10 01.02.2012 X";
-  EXPECT_EQ(IdentifySensor(rig.app), 0);
+  EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
   const auto log = rig.Log();
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[log.size() - 3], "Please use TORIX-RL-Scope software version!");
@@ -273,7 +276,7 @@ TEST(Identification, ShortFirmwareReplyFailsAlthoughTheExchangeSucceeded) {
   const std::vector<uint8_t> text(71, 'T');
   rig.ReplyLater(2, MakeFrame(cmd::kEcho, 7), 0.01);
   rig.ReplyLater(2, MakeFrame(cmd::kFirmwareInfo, 7, text.data(), 71), 0.2);
-  EXPECT_EQ(IdentifySensor(rig.app), 0);
+  EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
   EXPECT_EQ(rig.app.identity.firmwareInfoText, std::string(71, 'T'));
   EXPECT_EQ(rig.Status(), "Timeout/Error reading firmware-info!");
 }
@@ -294,7 +297,7 @@ TEST(HardwareInfo, PixelCountFixesThePixelAxis) {
     LinkRig rig;
     rig.OpenSerial();
     rig.sensor.Config().hardware.pixelCount = c.reported;
-    ASSERT_EQ(ReadHardwareInfo(rig.app), 1);
+    ASSERT_TRUE(ReadHardwareInfo(rig.app).ok());
     const IdentityState& id = rig.app.identity;
     EXPECT_EQ(id.hw.pixelCount, c.used);
     EXPECT_EQ(id.pixelAxis[0], 0.0);
@@ -333,7 +336,7 @@ TEST(HardwareInfo, SensorTypeSetsVideoScaleAndDescription) {
     hw.sensorTypeCode = c.type;
     hw.articleCode = c.article;
     hw.videoRange = c.videoRange;
-    ASSERT_EQ(ReadHardwareInfo(rig.app), 1);
+    ASSERT_TRUE(ReadHardwareInfo(rig.app).ok());
     const IdentityState& id = rig.app.identity;
     EXPECT_EQ(id.videoFullScale, c.fullScale);
     EXPECT_EQ(id.hardwareTypeNo, c.hardwareTypeNo);
@@ -347,7 +350,7 @@ TEST(HardwareInfo, UnknownTypeBlanksTheDescription) {
   LinkRig rig;
   rig.OpenSerial();
   rig.sensor.Config().hardware.sensorTypeCode = 1;
-  ASSERT_EQ(ReadHardwareInfo(rig.app), 1);
+  ASSERT_TRUE(ReadHardwareInfo(rig.app).ok());
   const std::string blanks(25, ' ');
   EXPECT_EQ(rig.ui.TextBoxLines("hwDescriptionText"),
             (std::vector<std::string>{"No information avialable!", blanks, blanks, blanks, blanks}));
@@ -361,7 +364,7 @@ TEST(HardwareInfo, MillimetreScaleAndDisplayUnitFollowTheSwitch) {
     rig.OpenSerial();
     rig.app.calib.record.umSlope = 4096000;  // 250 µm per pixel
     rig.ui.SetCtrlInt("unitSwitch", unit);
-    ASSERT_EQ(ReadHardwareInfo(rig.app), 1);  // 1024 pixels
+    ASSERT_TRUE(ReadHardwareInfo(rig.app).ok());  // 1024 pixels
     const ParameterState& p = rig.app.params;
     EXPECT_DOUBLE_EQ(p.mmPerPixel, 0.25);
     EXPECT_DOUBLE_EQ(p.mmAxis[255], 1020 * 0.25);
@@ -382,7 +385,7 @@ TEST(HardwareInfo, ReplyCodeDecidesWhatIsTaken) {
     rig.OpenSerial();
     rig.app.identity.hw.pixelCount = 100;
     rig.sensor.Config().scriptedFaults = {Fault::ErrorReply2};
-    EXPECT_EQ(ReadHardwareInfo(rig.app), 0);
+    EXPECT_EQ(ReadHardwareInfo(rig.app).error(), LinkError::ReduceBaud);
     EXPECT_EQ(rig.app.session.statusText, "Timeout-RS-232...");
     EXPECT_EQ(rig.app.identity.hw.pixelCount, 256);
   }
@@ -395,7 +398,7 @@ TEST(HardwareInfo, ReplyCodeDecidesWhatIsTaken) {
     rig.app.identity.hw.sensorTypeCode = 356121;
     const auto bytes = EncodeHardwareInfo(HardwareInfo{});
     rig.ReplyLater(2, MakeFrame(cmd::kHardwareInfo, 0, bytes.data(), kHardwareInfoSize - 1));
-    EXPECT_EQ(ReadHardwareInfo(rig.app), 0);
+    EXPECT_EQ(ReadHardwareInfo(rig.app).error(), LinkError::ShortReply);
     EXPECT_EQ(rig.app.session.statusText, "Timeout-RS-232...");
     EXPECT_EQ(rig.app.identity.hw.pixelCount, 2048);
     EXPECT_EQ(rig.app.identity.hw.sensorTypeCode, 356121u);
@@ -411,7 +414,7 @@ TEST(HardwareInfo, ReplyCodeDecidesWhatIsTaken) {
     hw.videoRange = 1024;
     const auto bytes = EncodeHardwareInfo(hw);
     rig.ReplyLater(2, MakeFrame(cmd::kResetOutputs, 0, bytes.data(), kHardwareInfoSize));
-    EXPECT_EQ(ReadHardwareInfo(rig.app), 1);
+    EXPECT_TRUE(ReadHardwareInfo(rig.app).ok());
     const IdentityState& id = rig.app.identity;
     EXPECT_EQ(id.hw.sensorTypeCode, 356120u);
     EXPECT_EQ(id.hw.pixelCount, 2048);

@@ -7,6 +7,7 @@
 
 #include "params/parameter_file.h"
 #include "protocol/commands.h"
+#include "tests/support/link_result_print.h"
 #include "tests/behaviour/para_rig.h"
 
 namespace torix {
@@ -352,7 +353,7 @@ TEST(ParameterTransfer, RequestsAreRaisedWhileALoopRunsAndClearedByAnIdlePress) 
     EXPECT_EQ(rig.app.params.set.power, 600);  // read now, sent by the loop
 
     // The loop serves the send with the target chosen when it gets there.
-    SendParaFrame(rig.app, rig.app.params.paraTarget);
+    EXPECT_TRUE(SendParaFrame(rig.app, rig.app.params.paraTarget).ok());
     EXPECT_EQ(rig.LastCommand(), cmd::kWriteEeprom);
 
     rig.app.transfer.transferState = kTransferIdle;
@@ -380,7 +381,7 @@ TEST(ParameterTransfer, FileStepsRunAtOnceWhileALoopRuns) {
   EXPECT_EQ(rig.app.params.set.power, 300);         // loaded at once
   EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 600);  // shown at the loop's next cycle
   EXPECT_EQ(rig.app.transfer.getRequest, 1);
-  ReceiveParaFrame(rig.app, rig.app.params.paraTarget);
+  EXPECT_TRUE(ReceiveParaFrame(rig.app, rig.app.params.paraTarget).ok());
   EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 300);
   EXPECT_EQ(rig.Status(), "Parameter read from file!");
   EXPECT_TRUE(rig.Writes().empty());
@@ -392,7 +393,7 @@ TEST(ParameterTransfer, NoSecondExchangeWhileOneWaitsForItsReply) {
   rig.sensor.Config().delayedReplyS = 0.5;
   rig.sensor.Config().ram.power = 321;
   std::vector<std::string> seen;
-  int nested = 0;
+  LinkError nested = LinkError::None;
   rig.ui.Post(
       [&] {
         rig.ui.Click("BTNSend");
@@ -401,14 +402,14 @@ TEST(ParameterTransfer, NoSecondExchangeWhileOneWaitsForItsReply) {
         seen.push_back(rig.Status());
         // Any other feature that tries the link meanwhile is refused too.
         rig.app.link.BuildFrame(cmd::kEcho, 0);
-        nested = rig.app.link.ExchangeFrame(kHeaderSize);
+        nested = rig.app.link.ExchangeFrame(kHeaderSize).error();
       },
       0.1);
 
   rig.ui.Click("BTNGet");
   EXPECT_EQ(seen, (std::vector<std::string>{"Link busy - parameter-frame not sent!",
                                             "Link busy - parameter-frame not received!"}));
-  EXPECT_EQ(nested, -1);
+  EXPECT_EQ(nested, LinkError::Busy);
   ASSERT_EQ(rig.Writes().size(), 1u);
   EXPECT_EQ(rig.LastCommand(), cmd::kReadRam);
   EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");

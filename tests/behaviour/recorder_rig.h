@@ -44,7 +44,7 @@ struct RecorderRig : ParaRig {
     app.session.tcpPort = kSensorPort;
     app.session.tcpConnected = ConnectTcpLink(app);
     ASSERT_EQ(app.session.tcpConnected, 1);
-    ASSERT_EQ(app.link.Request(cmd::kEcho), 1);
+    ASSERT_TRUE(app.link.Request(cmd::kEcho).ok());
   }
   // The sensor sends a triggered frame every periodS, and the program knows.
   void UseTriggeredMode(double periodS) {

@@ -4,6 +4,7 @@
 #include "params/teach_reset.h"
 #include "protocol/commands.h"
 #include "tests/behaviour/link_rig.h"
+#include "tests/support/link_result_print.h"
 
 namespace torix {
 namespace {
@@ -21,7 +22,7 @@ TEST(SingleCommands, TeachTakesTheSetpointFromTheReply) {
   rig.app.params.set.umSlope = 2048000;
   rig.ReplyLater(2, Reply(cmd::kTeach, {0x00, 0x02}));
 
-  EXPECT_EQ(TeachSetpoint(rig.app), 0);
+  EXPECT_TRUE(TeachSetpoint(rig.app).ok());
   ASSERT_FALSE(rig.ui.Serial(2).writes.empty());
   EXPECT_EQ(rig.ui.Serial(2).writes.back().size(), 8u);  // the header alone
   EXPECT_EQ(rig.ui.Serial(2).writes.back()[1], cmd::kTeach);
@@ -34,7 +35,7 @@ TEST(SingleCommands, TeachTakesTheSetpointFromTheReply) {
 
   // A reply without the setpoint must not teach 0.
   rig.ReplyLater(2, Reply(cmd::kTeach, {}));
-  EXPECT_EQ(TeachSetpoint(rig.app), -1);
+  EXPECT_EQ(TeachSetpoint(rig.app).error(), LinkError::ShortReply);
   EXPECT_EQ(rig.app.params.set.teachValue, 512);
   EXPECT_EQ(rig.Status(), "Teach-Error:Timeout RS232-Line!");
 }
@@ -42,7 +43,7 @@ TEST(SingleCommands, TeachTakesTheSetpointFromTheReply) {
 TEST(SingleCommands, SuccessAndFailureTextsByTransport) {
   struct Case {
     const char* name;
-    int32_t (*run)(App&);
+    LinkResult (*run)(App&);
     uint8_t command;
     const char* ok;
     const char* rs232Error;
@@ -69,13 +70,13 @@ TEST(SingleCommands, SuccessAndFailureTextsByTransport) {
       } else {
         rig.OpenSerial();
       }
-      EXPECT_EQ(c.run(rig.app), 0);
+      EXPECT_TRUE(c.run(rig.app).ok());
       EXPECT_EQ(rig.Status(), c.ok);
       EXPECT_EQ(rig.app.session.lastHeader.command, c.command);
 
       const uint16_t teachBefore = rig.app.params.set.teachValue;
       rig.sensor.Config().scriptedFaults.push_back(sim::Fault::NoReply);
-      EXPECT_EQ(c.run(rig.app), -1);
+      EXPECT_EQ(c.run(rig.app).error(), LinkError::Timeout);
       EXPECT_EQ(rig.Status(), tcp ? c.tcpError : c.rs232Error);
       EXPECT_EQ(rig.app.params.set.teachValue, teachBefore);
     }
@@ -87,9 +88,9 @@ TEST(SingleCommands, CalibrationModesOnTheWire) {
   rig.OpenSerial();
   rig.app.params.set.umSlope = 125 * 16384;  // 125 um per pixel
 
-  EXPECT_EQ(SendCalibCommand(rig.app, kCalibStart), 0);
+  EXPECT_TRUE(SendCalibCommand(rig.app, kCalibStart).ok());
   EXPECT_TRUE(rig.sensor.CalibrationActive());
-  EXPECT_EQ(SendCalibCommand(rig.app, kCalibSave), 0);
+  EXPECT_TRUE(SendCalibCommand(rig.app, kCalibSave).ok());
   const std::vector<uint8_t>& save = rig.ui.Serial(1).writes.back();
   ASSERT_EQ(save.size(), 12u);
   EXPECT_EQ(save[1], cmd::kCalibration);
@@ -99,8 +100,8 @@ TEST(SingleCommands, CalibrationModesOnTheWire) {
   EXPECT_EQ(rig.Status(), "SAVE calibration ... -> Ok!");
 
   // Anything unknown goes out as a stop.
-  EXPECT_EQ(SendCalibCommand(rig.app, kCalibStart), 0);
-  EXPECT_EQ(SendCalibCommand(rig.app, 7), 0);
+  EXPECT_TRUE(SendCalibCommand(rig.app, kCalibStart).ok());
+  EXPECT_TRUE(SendCalibCommand(rig.app, 7).ok());
   const std::vector<uint8_t>& stop = rig.ui.Serial(1).writes.back();
   EXPECT_EQ(stop.size(), 8u);
   EXPECT_EQ(ReadU16(stop.data() + 2), 0);

@@ -7,6 +7,7 @@
 
 #include "link_rig.h"
 #include "protocol/commands.h"
+#include "tests/support/link_result_print.h"
 
 namespace torix {
 namespace {
@@ -31,23 +32,23 @@ struct XflashRig : LinkRig {
 TEST(Xflash, ErasePageAcceptsOnlyPageStarts) {
   const struct {
     uint16_t address;
-    int32_t result;
+    LinkError result;
     const char* status;
   } cases[] = {
-      {0x1000, 0, "Erase XFLASH-PAGE0 -> Ok!"},
-      {0x1A00, 0, "Erase XFLASH-PAGE10 -> Ok!"},
-      {0x1F00, 0, "Erase XFLASH-PAGE15 -> Ok!"},
-      {0x1180, -1, "Erase error: no valid XFLASH-Address"},
-      {0x0F00, -1, "Erase error: no valid XFLASH-Address"},
-      {0x2000, -1, "Erase error: no valid XFLASH-Address"},
+      {0x1000, LinkError::None, "Erase XFLASH-PAGE0 -> Ok!"},
+      {0x1A00, LinkError::None, "Erase XFLASH-PAGE10 -> Ok!"},
+      {0x1F00, LinkError::None, "Erase XFLASH-PAGE15 -> Ok!"},
+      {0x1180, LinkError::BadAddress, "Erase error: no valid XFLASH-Address"},
+      {0x0F00, LinkError::BadAddress, "Erase error: no valid XFLASH-Address"},
+      {0x2000, LinkError::BadAddress, "Erase error: no valid XFLASH-Address"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
     XflashRig rig;
-    EXPECT_EQ(XflashErasePage(rig.app, c.address), c.result);
+    EXPECT_EQ(XflashErasePage(rig.app, c.address).error(), c.result);
     EXPECT_EQ(rig.Status(), c.status);
     const auto writes = rig.Writes();
-    if (c.result == 0) {
+    if (c.result == LinkError::None) {
       ASSERT_EQ(writes.size(), 1u);
       EXPECT_EQ(writes[0][1], cmd::kXflashErasePage);
       EXPECT_EQ(ReadU16(writes[0].data() + 2), c.address);
@@ -61,22 +62,22 @@ TEST(Xflash, WriteBlockChecksTheRangeAndClampsTheCount) {
   const struct {
     uint16_t address;
     uint16_t count;
-    int32_t result;
+    LinkError result;
     const char* status;
     size_t frameSize;  // 0 = nothing sent
   } cases[] = {
-      {0x0FFF, 16, -2, "XFLASH write-error -2:address out of range!", 0},
-      {0x2000, 16, -2, "XFLASH write-error -2:address out of range!", 0},
-      {0x1FFF, 2, 1, "Write XFLASH OK Addr=0x1fff", 10},
-      {0x1200, 600, 1, "Write XFLASH OK Addr=0x1200", 520},
-      {0x1234, 0, 1, "Write XFLASH OK Addr=0x1234", 8},
+      {0x0FFF, 16, LinkError::BadAddress, "XFLASH write-error -2:address out of range!", 0},
+      {0x2000, 16, LinkError::BadAddress, "XFLASH write-error -2:address out of range!", 0},
+      {0x1FFF, 2, LinkError::None, "Write XFLASH OK Addr=0x1fff", 10},
+      {0x1200, 600, LinkError::None, "Write XFLASH OK Addr=0x1200", 520},
+      {0x1234, 0, LinkError::None, "Write XFLASH OK Addr=0x1234", 8},
   };
   const std::vector<uint8_t> data(600, 0x5A);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
     XflashRig rig;
     rig.app.session.statusText = "old";
-    EXPECT_EQ(XflashWriteBlock(rig.app, c.address, data.data(), c.count), c.result);
+    EXPECT_EQ(XflashWriteBlock(rig.app, c.address, data.data(), c.count).error(), c.result);
     EXPECT_EQ(rig.Status(), c.status);
     const auto writes = rig.Writes();
     if (c.frameSize == 0) {
@@ -100,13 +101,13 @@ TEST(Xflash, CalibPageWriteThenReadGivesTheRecordBackOnlyAfterAnErase) {
     const auto bytes = EncodeCalibrationRecord(record);
     const auto old = rig.sensor.XflashPage(1);
     if (erase) {
-      ASSERT_EQ(XflashErasePage(rig.app, 0x1100), 0);
+      ASSERT_TRUE(XflashErasePage(rig.app, 0x1100).ok());
     }
-    ASSERT_EQ(XflashWriteCalibPage(rig.app, bytes.data(), kCalibrationRecordSize), 1);
+    ASSERT_TRUE(XflashWriteCalibPage(rig.app, bytes.data(), kCalibrationRecordSize).ok());
     EXPECT_EQ(rig.Status(), "WRITE calibration-data to XFLASH ... -> Ok!");
 
     uint8_t page[kCalibrationRecordSize] = {};
-    ASSERT_EQ(XflashReadCalibPage(rig.app, page, kCalibrationRecordSize), 1);
+    ASSERT_TRUE(XflashReadCalibPage(rig.app, page, kCalibrationRecordSize).ok());
     EXPECT_EQ(rig.Status(), "Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28");
     const CalibrationRecord back = DecodeCalibrationRecord(page);
     if (erase) {
@@ -126,8 +127,11 @@ TEST(Xflash, CalibPageWriteThenReadGivesTheRecordBackOnlyAfterAnErase) {
 TEST(Xflash, ShortCalibPageReplyFails) {
   const struct {
     uint16_t length;
-    int32_t result;
-  } cases[] = {{0, -1}, {27, -1}, {28, 1}, {40, 1}};
+    LinkError result;
+  } cases[] = {{0, LinkError::ShortReply},
+               {27, LinkError::ShortReply},
+               {28, LinkError::None},
+               {40, LinkError::None}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     XflashRig rig;
@@ -137,17 +141,18 @@ TEST(Xflash, ShortCalibPageReplyFails) {
     const std::vector<uint8_t> payload(c.length, 0x11);
     rig.ReplyLater(2, MakeFrame(cmd::kReadCalibPage, 0x1100, payload.data(), c.length));
     std::vector<uint8_t> dest(kCalibrationRecordSize, 0x77);
-    EXPECT_EQ(XflashReadCalibPage(rig.app, dest.data(), kCalibrationRecordSize), c.result);
-    EXPECT_EQ(rig.Status(), c.result == 1 ? "Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28"
+    const bool read = c.result == LinkError::None;
+    EXPECT_EQ(XflashReadCalibPage(rig.app, dest.data(), kCalibrationRecordSize).error(), c.result);
+    EXPECT_EQ(rig.Status(), read ? "Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28"
                                           : "XFLASH-Write-Error:Timeout RS232-Line!");
-    EXPECT_EQ(dest, std::vector<uint8_t>(kCalibrationRecordSize, c.result == 1 ? 0x11 : 0x77));
+    EXPECT_EQ(dest, std::vector<uint8_t>(kCalibrationRecordSize, read ? 0x11 : 0x77));
   }
 }
 
 TEST(Xflash, ReadCountIsClampedToOnePage) {
   XflashRig rig;
   std::vector<uint8_t> dest(600, 0xEE);
-  ASSERT_EQ(XflashReadCalibPage(rig.app, dest.data(), 600), 1);
+  ASSERT_TRUE(XflashReadCalibPage(rig.app, dest.data(), 600).ok());
   EXPECT_EQ(rig.Status(), "Read XFLASH-ADDR: 0x1100 ... Bytes OK: 512");
   EXPECT_EQ(dest[512], 0xEE);  // nothing written past the page
   EXPECT_EQ(rig.Writes()[0][1], cmd::kReadCalibPage);
@@ -157,7 +162,7 @@ TEST(Xflash, ReadCountIsClampedToOnePage) {
 // A failed exchange gives the text of its transport; a failed read leaves
 // the destination alone.
 TEST(Xflash, FailureTextsFollowTheTransport) {
-  using Op = std::function<int32_t(App&)>;
+  using Op = std::function<LinkResult(App&)>;
   static uint8_t buffer[kCalibrationRecordSize];
   const Op read = [](App& a) { return XflashReadCalibPage(a, buffer, sizeof buffer); };
   const Op write = [](App& a) { return XflashWriteCalibPage(a, buffer, sizeof buffer); };
@@ -183,7 +188,7 @@ TEST(Xflash, FailureTextsFollowTheTransport) {
     XflashRig rig(c.transport);
     rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply};
     std::fill(std::begin(buffer), std::end(buffer), 0x77);
-    EXPECT_EQ(c.op(rig.app), -1);
+    EXPECT_EQ(c.op(rig.app).error(), LinkError::Timeout);
     EXPECT_EQ(rig.Status(), c.status);
     EXPECT_EQ(buffer[0], 0x77);
   }

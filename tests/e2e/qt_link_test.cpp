@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "link/exchange.h"
+#include "tests/support/link_result_print.h"
 #include "platform/qt/qt_platform.h"
 #include "protocol/commands.h"
 #include "sim/server/sim_server.h"
@@ -60,10 +61,10 @@ TEST_F(QtLinkTest, MeasurementOverTcp) {
   session_.transportKind = kTcp;
   session_.tcpHandle = handle;
   session_.tcpConnected = 1;
-  ASSERT_EQ(link_.Request(cmd::kMeasurement), 1) << session_.statusText;
+  ASSERT_TRUE(link_.Request(cmd::kMeasurement).ok()) << session_.statusText;
   EXPECT_EQ(session_.lastHeader.command, cmd::kMeasurement);
   EXPECT_GE(session_.lastHeader.length, 40);
-  ASSERT_EQ(link_.Request(cmd::kEcho), 1) << session_.statusText;
+  ASSERT_TRUE(link_.Request(cmd::kEcho).ok()) << session_.statusText;
   EXPECT_EQ(session_.lastHeader.parameter, 1234);
 
   // The sensor going away is a disconnect event for the link, which forgets
@@ -92,14 +93,14 @@ TEST_F(QtLinkTest, WaitWakesForTheReplyAndForAnAbort) {
     m.Config().delayedReplyS = 0.2;
   });
   double start = qt_.Timer();
-  ASSERT_EQ(link_.Request(cmd::kEcho), 1) << session_.statusText;
+  ASSERT_TRUE(link_.Request(cmd::kEcho).ok()) << session_.statusText;
   EXPECT_LT(qt_.Timer() - start, 1.0);
 
   server_->WithModel([](sim::SensorModel& m) { m.Config().scriptedFaults.push_back(sim::Fault::NoReply); });
   session_.statusText = "before";
   QTimer::singleShot(200, [this] { session_.abortRequested = 1; });
   start = qt_.Timer();
-  EXPECT_EQ(link_.Request(cmd::kEcho), -1);
+  EXPECT_EQ(link_.Request(cmd::kEcho).error(), LinkError::Aborted);
   EXPECT_LT(qt_.Timer() - start, 1.0);
   EXPECT_EQ(session_.statusText, "before");
 }
@@ -113,9 +114,9 @@ TEST_F(QtLinkTest, EchoOverPseudoTerminal) {
   session_.transportKind = kRs232;
   session_.comPort = kPort;
   session_.serialOpen = 1;
-  ASSERT_EQ(link_.Request(cmd::kEcho), 1) << session_.statusText;
+  ASSERT_TRUE(link_.Request(cmd::kEcho).ok()) << session_.statusText;
   EXPECT_EQ(session_.lastHeader.parameter, 1234);
-  ASSERT_EQ(link_.Request(cmd::kMeasurement), 1) << session_.statusText;
+  ASSERT_TRUE(link_.Request(cmd::kMeasurement).ok()) << session_.statusText;
   EXPECT_GE(session_.lastHeader.length, 40);
   EXPECT_EQ(qt_.GetComStat(kPort), 0);
   EXPECT_EQ(qt_.CloseCom(kPort), 0);

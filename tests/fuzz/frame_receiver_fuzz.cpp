@@ -102,12 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const RequestForm& form = kRequests[op & 0x07];
     const std::vector<uint8_t> payload(form.payloadBytes, 0x5A);
-    const int32_t result =
+    const LinkResult result =
         app.link.Request(form.command, form.parameter, payload.data(), form.payloadBytes);
     const LinkSession& s = app.session;
-    Check(result == 1 || result == -1);
     Check(s.bytesAvailable <= kFrameBufferSize);
-    if (result == 1) {
+    if (result) {
       Check(CheckHeader(s.receiveBuffer.data()).has_value());
       Check(s.lastHeader.length <= kMaxPayload);
       Check(s.lastHeader.command != 0x00);

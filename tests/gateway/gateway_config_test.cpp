@@ -87,6 +87,10 @@ TEST(GatewayConfigTest, RefusesABadFileNamingTheLine) {
       {"[BROKER]\nHOST \"x\"\n", "gw.ini:2: neither [SECTION] nor KEY = value: HOST \"x\""},
       {"[BROKER]\nHOST =\n", "gw.ini:2: HOST has no value"},
       {"[BROKER]\n = 4\n", "gw.ini:2: no key before '='"},
+      // Read, the first fault of a line counts: its length, then its end, then its text.
+      {"[BROKER]\nHOST = " + std::string(1100, 'x') + "\n", "gw.ini:2: line longer than 1024 characters"},
+      {"[BROKER]\njunk" + std::string(1, '\0') + "\n", "gw.ini:2: a zero byte: not a text file"},
+      {"[BROKER]\r\n\r\n[SENSOR a]\nHOST\n", "gw.ini:4: neither [SECTION] nor KEY = value: HOST"},
       {"[BROKER]\nPORT = 1883\n", "gw.ini:1: [BROKER] has no HOST"},
       {b + "PORT = 70000\n" + s, "gw.ini:3: PORT = 70000: not a whole number from 1 to 65535"},
       {b + "PORT = 18x3\n" + s, "gw.ini:3: PORT = 18x3: not a whole number from 1 to 65535"},

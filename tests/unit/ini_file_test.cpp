@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace torix {
@@ -168,6 +169,54 @@ TEST(IniReader, LineRules) {
     EXPECT_EQ(Ini_GetStringIntoBuffer(ini, c.section, c.tag, &value, 2048), c.result) << c.name;
     EXPECT_EQ(value, c.value) << c.name;
   }
+}
+
+// Where each section and item stood, and every line the forgiving reader
+// passed over, for readers that must name the line.
+TEST(IniReader, ReportsLinesOfSectionsItemsAndSkippedLines) {
+  IniText ini;
+  std::vector<IniSkippedLine> skipped;
+  Ini_ParseText(ini,
+                "\xEF\xBB\xBF"                // a byte-order mark is no line
+                "A = 1\r\n"                  // 1: before any section
+                "; note\r\n"                 // 2: a comment is no fault
+                "\r\n"                       // 3
+                "  [ S ]  \n\r"              // 4: LF CR ends one line
+                "B = 2\n"                     // 5
+                "C Line0001 = x\n"            // 6: pieces keep the first piece's line
+                "C Line0002 = y\n"            // 7
+                "junk\n"                      // 8
+                " = 3\n"                      // 9
+                "D =  \n"                     // 10
+                "[T]\n"                       // 11
+                "E = " + std::string(1100, 'e') + "\n"  // 12: cut, and kept
+                "F = 6\0"s                    // 13: ends in a zero byte
+                "[  ]\n",                     // 14: no section
+                &skipped);
+  ASSERT_EQ(ini.sections.size(), 2u);
+  EXPECT_EQ(ini.sections[0].line, 4);
+  EXPECT_EQ(ini.sections[1].line, 11);
+  std::vector<std::pair<std::string, int>> items;
+  for (const IniSection& section : ini.sections) {
+    for (const IniItem& item : section.items) items.emplace_back(item.tag, item.line);
+  }
+  EXPECT_EQ(items,
+            (std::vector<std::pair<std::string, int>>{{"B", 5}, {"C", 6}, {"E", 12}, {"F", 13}}));
+
+  using P = IniLineProblem;
+  const std::vector<std::tuple<int, P, std::string>> expected = {
+      {1, P::BeforeSection, "A"}, {8, P::NotSectionOrItem, "junk"}, {9, P::NoTag, ""},
+      {10, P::NoValue, "D"},      {12, P::TooLong, ""},             {13, P::ZeroByte, ""},
+      {14, P::NotSectionOrItem, "[  ]"},
+  };
+  std::vector<std::tuple<int, P, std::string>> got;
+  for (const IniSkippedLine& s : skipped) got.emplace_back(s.line, s.problem, s.text);
+  EXPECT_EQ(got, expected);
+
+  // Without a list the reader reads the same.
+  IniText plain;
+  Ini_ParseText(plain, Ini_FormatText(ini));
+  EXPECT_EQ(Ini_FormatText(plain), Ini_FormatText(ini));
 }
 
 TEST(IniReader, NumberedPiecesJoinIntoOneItem) {
