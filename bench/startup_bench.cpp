@@ -46,10 +46,11 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   torix::QtPlatform platform;
-  platform.ListSerialPortsAhead();  // as main() does
   torix::App app(platform);
   torix::CallbackRegistry registry;
-  const int started = torix::StartUp(app, registry, demoSensor.Options());
+  torix::StartOptions options = demoSensor.Options();
+  options.windowShown = [&platform] { platform.ListSerialPortsAhead(); };  // as main() does
+  const int started = torix::StartUp(app, registry, options);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   const bool identified = started == 0 && platform.GetActiveTabPage("TABmain") == 0;
