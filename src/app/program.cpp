@@ -204,12 +204,14 @@ void ListDueSerialPorts(App& app) {
 }
 
 // A running loop shows its newest cycle before any callback runs, so the
-// callback finds the window as if every cycle had been drawn; and the serial
-// port drop-down is filled before any callback can show it.
+// callback finds the window as if every cycle had been drawn. A click or an
+// accepted value may switch the link to RS-232 and so show the serial port
+// drop-down: it is filled first. (Focus changes, which the window's own
+// start raises, need no ports.)
 Callback AfterShowingPendingCycle(App& app, Callback callback) {
   return [&app, callback = std::move(callback)](const CallbackArgs& args) {
     ShowPendingCycle(app);
-    ListDueSerialPorts(app);
+    if (args.event == Event::Commit) ListDueSerialPorts(app);
     return callback(args);
   };
 }
@@ -245,6 +247,7 @@ bool BindCallbacks(App& app, const CallbackRegistry& registry, std::string* miss
 bool LoadWindowPanels(App& app) {
   Platform& ui = app.ui;
   const std::string layout = (std::filesystem::path(ui.ProgramDir()) / kLayoutFile).string();
+  TraceStartup("P dir");
   app.panels.mainPanel = ui.LoadPanel(0, layout, kMainPanelResource);
   if (app.panels.mainPanel < 0) return false;
   app.panels.helpPanel = ui.LoadPanel(app.panels.mainPanel, layout, kHelpPanelResource);

@@ -12,7 +12,8 @@ void MarkProgramEntry();
 // Switches the time line on (it is off by default).
 void EnableStartupTrace();
 bool StartupTraceEnabled();
-// One step of the start: "  41.2 ms  window shown".
+// One step of the start: its wall time since the entry and the main
+// thread's processor time, "  41.2 ms  cpu 30.5 ms  window shown".
 void TraceStartup(std::string_view step);
 
 }  // namespace torix
