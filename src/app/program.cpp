@@ -247,7 +247,6 @@ bool BindCallbacks(App& app, const CallbackRegistry& registry, std::string* miss
 bool LoadWindowPanels(App& app) {
   Platform& ui = app.ui;
   const std::string layout = (std::filesystem::path(ui.ProgramDir()) / kLayoutFile).string();
-  TraceStartup("P dir");
   app.panels.mainPanel = ui.LoadPanel(0, layout, kMainPanelResource);
   if (app.panels.mainPanel < 0) return false;
   app.panels.helpPanel = ui.LoadPanel(app.panels.mainPanel, layout, kHelpPanelResource);

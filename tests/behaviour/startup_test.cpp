@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/program.h"
+#include "link/serial_port_list.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "sim/model/sensor_model.h"
@@ -230,6 +231,47 @@ TEST_F(StartupTest, AnUnansweringAddressShowsTheWindowAtOnce) {
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
   EXPECT_EQ(ui.GetCtrlAttr("CBTNTryToConnect", Attr::Dimmed), 0);
   EXPECT_TRUE(app.startUpDone);
+}
+
+// A TCP link keeps the serial port drop-down hidden: the start-up looks the
+// system's ports up only once the sensor is identified, unless a click while
+// it connects may show the drop-down (here: the transport switched to RS-232),
+// which then finds it filled.
+TEST_F(StartupTest, ATcpStartListsTheSerialPortsWhenTheyCanFirstBeSeen) {
+  const SerialPortInfo builtIn{"COM1", "", "", ""};  // what the COM number opens here
+  for (const bool switchWhileConnecting : {false, true}) {
+    SCOPED_TRACE(switchWhileConnecting ? "switched to RS-232 while connecting" : "left alone");
+    HeadlessPlatform platform;
+    platform.SetProgramDir(dir.string());
+    platform.SetSerialPortList({builtIn});
+    platform.AttachTcpSensor("127.0.0.1", 5001, sensor);
+    sensor.Config().replyLatencyS = 0.2;  // the identification takes its time
+    WriteSettings(
+        "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \"5001\"\r\n");
+    App started(platform);
+    CallbackRegistry callbacks;
+    int listingsWhenShown = -1;
+    int itemsAfterSwitch = -1;
+    StartOptions options;
+    options.windowShown = [&] { listingsWhenShown = platform.SerialPortListings(); };
+    platform.Post([&] {
+      if (!switchWhileConnecting) return;
+      platform.SetCtrlInt("DROPComType", kRs232);
+      platform.Fire("DROPComType", Event::Commit);
+      itemsAfterSwitch = platform.GetNumListItems("DROPserialPort");
+    }, 0.3);
+    ASSERT_EQ(StartUp(started, callbacks, options), 0);
+
+    EXPECT_EQ(listingsWhenShown, 0);
+    if (switchWhileConnecting) {
+      EXPECT_EQ(itemsAfterSwitch, 1);
+    }
+    EXPECT_EQ(platform.SerialPortListings(), 1);
+    ASSERT_EQ(platform.GetNumListItems("DROPserialPort"), 1);
+    EXPECT_EQ(platform.GetListItemLabel("DROPserialPort", 0), SerialPortLabel(builtIn));
+    EXPECT_EQ(started.identity.sensorUnusable, 0);
+    Shutdown(started);
+  }
 }
 
 // While the start-up connects, the sensor buttons wait dimmed and every
