@@ -250,19 +250,18 @@ TEST_F(StartupTest, ATcpStartListsTheSerialPortsWhenTheyCanFirstBeSeen) {
         "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \"5001\"\r\n");
     App started(platform);
     CallbackRegistry callbacks;
-    int listingsWhenShown = -1;
+    int listingsWhileConnecting = -1;
     int itemsAfterSwitch = -1;
-    StartOptions options;
-    options.windowShown = [&] { listingsWhenShown = platform.SerialPortListings(); };
+    platform.Post([&] { listingsWhileConnecting = platform.SerialPortListings(); }, 0.1);
     platform.Post([&] {
       if (!switchWhileConnecting) return;
       platform.SetCtrlInt("DROPComType", kRs232);
       platform.Fire("DROPComType", Event::Commit);
       itemsAfterSwitch = platform.GetNumListItems("DROPserialPort");
     }, 0.3);
-    ASSERT_EQ(StartUp(started, callbacks, options), 0);
+    ASSERT_EQ(StartUp(started, callbacks, {}), 0);
 
-    EXPECT_EQ(listingsWhenShown, 0);
+    EXPECT_EQ(listingsWhileConnecting, 0);
     if (switchWhileConnecting) {
       EXPECT_EQ(itemsAfterSwitch, 1);
     }
