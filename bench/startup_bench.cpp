@@ -48,9 +48,8 @@ int main(int argc, char** argv) {
   torix::QtPlatform platform;
   torix::App app(platform);
   torix::CallbackRegistry registry;
-  torix::StartOptions options = demoSensor.Options();
-  options.windowShown = [&platform] { platform.ListSerialPortsAhead(); };  // as main() does
-  const int started = torix::StartUp(app, registry, options);
+  // As main() does: the demo's TCP start leaves the serial ports unlisted.
+  const int started = torix::StartUp(app, registry, demoSensor.Options());
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   const bool identified = started == 0 && platform.GetActiveTabPage("TABmain") == 0;

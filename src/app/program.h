@@ -18,10 +18,6 @@ struct StartOptions {
   // Opens a record file in the recording viewer; the recorder page's
   // record-file box offers it when given.
   std::function<void(const std::string& path)> openRecording;
-  // Runs once the window is shown, before the link is opened: the window's
-  // program starts looking up the serial ports here when the start-up leaves
-  // them for later.
-  std::function<void()> windowShown;
 };
 
 // Loads mainPanel and helpPanel from the layout beside the program and

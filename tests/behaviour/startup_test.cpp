@@ -233,14 +233,13 @@ TEST_F(StartupTest, AnUnansweringAddressShowsTheWindowAtOnce) {
   EXPECT_TRUE(app.startUpDone);
 }
 
-// A TCP link keeps the serial port drop-down hidden: the start-up looks the
-// system's ports up only once the sensor is identified, unless a click while
-// it connects may show the drop-down (here: the transport switched to RS-232),
-// which then finds it filled.
-TEST_F(StartupTest, ATcpStartListsTheSerialPortsWhenTheyCanFirstBeSeen) {
+// A TCP link keeps the serial port drop-down hidden: the start-up leaves the
+// system's ports unlisted, and choosing the transport anew (here RS-232,
+// while the start connects or after it) shows the drop-down filled.
+TEST_F(StartupTest, ATcpStartListsTheSerialPortsWhenTheTransportIsChosen) {
   const SerialPortInfo builtIn{"COM1", "", "", ""};  // what the COM number opens here
-  for (const bool switchWhileConnecting : {false, true}) {
-    SCOPED_TRACE(switchWhileConnecting ? "switched to RS-232 while connecting" : "left alone");
+  for (const double switchAtS : {0.3, 5.0}) {
+    SCOPED_TRACE(switchAtS < 1.0 ? "switched while connecting" : "switched afterwards");
     HeadlessPlatform platform;
     platform.SetProgramDir(dir.string());
     platform.SetSerialPortList({builtIn});
@@ -252,23 +251,27 @@ TEST_F(StartupTest, ATcpStartListsTheSerialPortsWhenTheyCanFirstBeSeen) {
     CallbackRegistry callbacks;
     int listingsWhileConnecting = -1;
     int itemsAfterSwitch = -1;
-    platform.Post([&] { listingsWhileConnecting = platform.SerialPortListings(); }, 0.1);
-    platform.Post([&] {
-      if (!switchWhileConnecting) return;
+    bool shownAfterSwitch = false;
+    const auto switchToRs232 = [&] {
       platform.SetCtrlInt("DROPComType", kRs232);
       platform.Fire("DROPComType", Event::Commit);
       itemsAfterSwitch = platform.GetNumListItems("DROPserialPort");
-    }, 0.3);
+      shownAfterSwitch = platform.GetCtrlAttr("DROPserialPort", Attr::Visible) != 0;
+    };
+    platform.Post([&] { listingsWhileConnecting = platform.SerialPortListings(); }, 0.1);
+    if (switchAtS < 1.0) platform.Post(switchToRs232, switchAtS);
     ASSERT_EQ(StartUp(started, callbacks, {}), 0);
-
-    EXPECT_EQ(listingsWhileConnecting, 0);
-    if (switchWhileConnecting) {
-      EXPECT_EQ(itemsAfterSwitch, 1);
-    }
-    EXPECT_EQ(platform.SerialPortListings(), 1);
-    ASSERT_EQ(platform.GetNumListItems("DROPserialPort"), 1);
-    EXPECT_EQ(platform.GetListItemLabel("DROPserialPort", 0), SerialPortLabel(builtIn));
     EXPECT_EQ(started.identity.sensorUnusable, 0);
+    EXPECT_EQ(listingsWhileConnecting, 0);
+    if (switchAtS >= 1.0) {
+      EXPECT_EQ(platform.SerialPortListings(), 0);
+      switchToRs232();
+    }
+
+    EXPECT_EQ(platform.SerialPortListings(), 1);
+    EXPECT_TRUE(shownAfterSwitch);
+    EXPECT_EQ(itemsAfterSwitch, 1);
+    EXPECT_EQ(platform.GetListItemLabel("DROPserialPort", 0), SerialPortLabel(builtIn));
     Shutdown(started);
   }
 }

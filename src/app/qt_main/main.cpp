@@ -182,14 +182,9 @@ int main(int argc, char** argv) {
   StartupPaintTrace paintTrace;
 
   torix::QtPlatform platform;
-  // The serial ports are looked up beside the start-up. The demo's link is
-  // TCP, whose start leaves them for later: there the look-up waits until
-  // the window is shown, so that it does not compete with building it.
-  if (demo) {
-    options.windowShown = [&platform] { platform.ListSerialPortsAhead(); };
-  } else {
-    platform.ListSerialPortsAhead();
-  }
+  // The serial ports are looked up beside the start-up; the demo's link is
+  // TCP, whose start lists them only when the transport is chosen anew.
+  if (!demo) platform.ListSerialPortsAhead();
   torix::App app(platform);
   torix::LinkLog linkLog(linkLogFile);
   StartupFrameTrace frameTrace(linkLog);

@@ -17,7 +17,6 @@
 #include "platform/qt/labeled_slider.h"
 #include "platform/qt/lamp.h"
 #include "platform/qt/ui_model.h"
-#include "app/startup_trace.h"
 
 namespace torix {
 namespace {
@@ -160,18 +159,14 @@ std::unique_ptr<QWidget> LayoutCache::TakePanel(const std::string& layoutFile,
       *error = "cannot read " + layoutFile;
       return nullptr;
     }
-    TraceStartup("L file open");
     const std::unique_ptr<LayoutLoader> loader = MakeLayoutLoader();
-    TraceStartup("L loader made");
     loader->setWorkingDirectory(QFileInfo(file).absoluteDir());
     root_.reset(loader->load(&file));
     if (!root_) {
       *error = layoutFile + ": " + loader->errorString().toStdString();
       return nullptr;
     }
-    TraceStartup("L widgets built");
     StyleTabBars(*root_);
-    TraceStartup("L tab bars styled");
     panel = find();
   }
   if (panel == nullptr) {
@@ -249,9 +244,7 @@ int UiModel::Load(int parent, const std::string& layoutFile, int resourceId) {
     std::cerr << "LoadPanel: " << error << '\n';
     return -1;
   }
-  TraceStartup("L taken");
   const std::vector<std::string> faults = CheckLayoutControls(panel.get(), table_, panelNames_);
-  TraceStartup("L checked");
   if (!faults.empty()) {
     for (const std::string& fault : faults) std::cerr << "LoadPanel: " << layoutFile << ": " << fault << '\n';
     return -3;
@@ -281,14 +274,11 @@ int UiModel::Load(int parent, const std::string& layoutFile, int resourceId) {
     ApplyItemValues(c);
     RegisterCtrl(std::string(entry.name), c);
   }
-  TraceStartup("L registered");
   Watch(w);
-  TraceStartup("L watched");
   if (parentWidget == nullptr) {
     panels_[handle].anchors = std::make_shared<AnchorLayout>();
     panels_[handle].anchors->Capture(w);
   }
-  TraceStartup("L anchors");
   return handle;
 }
 
