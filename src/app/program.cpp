@@ -34,6 +34,7 @@ constexpr int kHelpPanelResource = 2;
 constexpr double kCloseGraceS = 0.5;
 constexpr const char* kTextConnecting = "Connecting ...";
 constexpr const char* kConnectButton = "CBTNTryToConnect";
+constexpr const char* kTransportDropDown = "DROPComType";
 
 void FetchPageHandles(App& app) {
   Platform& ui = app.ui;
@@ -204,14 +205,13 @@ void ListDueSerialPorts(App& app) {
 }
 
 // A running loop shows its newest cycle before any callback runs, so the
-// callback finds the window as if every cycle had been drawn. A click or an
-// accepted value may switch the link to RS-232 and so show the serial port
-// drop-down: it is filled first. (Focus changes, which the window's own
-// start raises, need no ports.)
+// callback finds the window as if every cycle had been drawn. Choosing the
+// transport is what shows the serial port drop-down of a TCP start: it is
+// filled first.
 Callback AfterShowingPendingCycle(App& app, Callback callback) {
   return [&app, callback = std::move(callback)](const CallbackArgs& args) {
     ShowPendingCycle(app);
-    if (args.event == Event::Commit) ListDueSerialPorts(app);
+    if (args.event == Event::Commit && args.control == kTransportDropDown) ListDueSerialPorts(app);
     return callback(args);
   };
 }
@@ -281,7 +281,8 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   TraceStartup("settings read");
   if (options.beforeConnect) options.beforeConnect(app);
   // Looking up the system's serial ports takes a good part of the start; a
-  // TCP link keeps their drop-down hidden, so it is filled later.
+  // TCP link keeps their drop-down hidden, so it is filled when the
+  // transport is chosen anew.
   app.serialPortListDue = app.session.transportKind != kRs232;
   if (!app.serialPortListDue) RefreshSerialPortList(app);
   TraceStartup("serial ports listed");
@@ -304,7 +305,6 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   TraceStartup("controls set");
   ui.DisplayPanel(app.panels.mainPanel);
   TraceStartup("window shown");
-  if (options.windowShown) options.windowShown();
   ui.SetActivePanel(app.panels.mainPanel);
   ui.SetActiveCtrl("BTNStop");
   ShowConnecting(app, true);
@@ -313,7 +313,6 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   TraceStartup(identified ? "sensor identified" : "sensor not identified");
   // Closed meanwhile: the run ends without touching the window again.
   if (app.closing) return 0;
-  ListDueSerialPorts(app);
   ShowStartState(app, identified);
   app.startUpDone = true;
   TraceStartup("first page chosen");
