@@ -46,9 +46,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   torix::QtPlatform platform;
-  platform.ListSerialPortsAhead();  // as main() does
   torix::App app(platform);
   torix::CallbackRegistry registry;
+  // As main() does: the demo's TCP start leaves the serial ports unlisted.
   const int started = torix::StartUp(app, registry, demoSensor.Options());
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

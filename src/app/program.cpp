@@ -8,6 +8,7 @@
 #include "app/context_help.h"
 #include "app/settings_file.h"
 #include "app/startup.h"
+#include "app/startup_trace.h"
 #include "app/storage_places.h"
 #include "app/window_placement.h"
 #include "calib/calibration_callbacks.h"
@@ -33,6 +34,7 @@ constexpr int kHelpPanelResource = 2;
 constexpr double kCloseGraceS = 0.5;
 constexpr const char* kTextConnecting = "Connecting ...";
 constexpr const char* kConnectButton = "CBTNTryToConnect";
+constexpr const char* kTransportDropDown = "DROPComType";
 
 void FetchPageHandles(App& app) {
   Platform& ui = app.ui;
@@ -65,6 +67,7 @@ bool OpenStoredLink(App& app) {
     result = ConnectTcpLink(app);
     s.tcpConnected = result;
   }
+  TraceStartup(result == 1 ? "link open" : "link not open");
   bool identified = false;
   // No link, no sensor: the refresh shows it as the link fault, as after a
   // failed Connect.
@@ -194,11 +197,21 @@ void RegisterAllCallbacks(App& app, CallbackRegistry& registry) {
 
 namespace {
 
+// Fills the serial port drop-down the start-up left for later.
+void ListDueSerialPorts(App& app) {
+  if (!app.serialPortListDue) return;
+  app.serialPortListDue = false;
+  RefreshSerialPortList(app);
+}
+
 // A running loop shows its newest cycle before any callback runs, so the
-// callback finds the window as if every cycle had been drawn.
+// callback finds the window as if every cycle had been drawn. Choosing the
+// transport is what shows the serial port drop-down of a TCP start: it is
+// filled first.
 Callback AfterShowingPendingCycle(App& app, Callback callback) {
   return [&app, callback = std::move(callback)](const CallbackArgs& args) {
     ShowPendingCycle(app);
+    if (args.event == Event::Commit && args.control == kTransportDropDown) ListDueSerialPorts(app);
     return callback(args);
   };
 }
@@ -244,7 +257,9 @@ bool LoadWindowPanels(App& app) {
 
 int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   Platform& ui = app.ui;
+  TraceStartup("start-up begins");
   if (!LoadWindowPanels(app)) return -1;
+  TraceStartup("layout loaded");
 
   RegisterAllCallbacks(app, registry);
   std::string missing;
@@ -253,6 +268,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
     return -1;
   }
   if (options.openRecording) BindRecordFileBox(app, options.openRecording);
+  TraceStartup("callbacks bound");
 
   // Shared records start with their defaults in App; the window gets its texts.
   ui.SetPanelTitle(app.panels.mainPanel, kWindowTitle);
@@ -262,9 +278,16 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   app.settings.path = SettingsPathFor(places.settingsDir);
   app.settings.recordDir = places.recordDir;
   ReadSettingsFile(app, app.settings.path);
+  TraceStartup("settings read");
   if (options.beforeConnect) options.beforeConnect(app);
-  RefreshSerialPortList(app);
+  // Looking up the system's serial ports takes a good part of the start; a
+  // TCP link keeps their drop-down hidden, so it is filled when the
+  // transport is chosen anew.
+  app.serialPortListDue = app.session.transportKind != kRs232;
+  if (!app.serialPortListDue) RefreshSerialPortList(app);
+  TraceStartup("serial ports listed");
   DescribeGraphs(app);
+  TraceStartup("graphs described");
 
   ShowRecorderDefaults(app);
   // The video graph starts empty; drawings refresh it explicitly from now on.
@@ -279,16 +302,20 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   ShowVideoFullScale(app);
   RefreshDependentControls(app);
   ui.SetCtrlText("statusLine", kTextConnecting);
+  TraceStartup("controls set");
   ui.DisplayPanel(app.panels.mainPanel);
+  TraceStartup("window shown");
   ui.SetActivePanel(app.panels.mainPanel);
   ui.SetActiveCtrl("BTNStop");
   ShowConnecting(app, true);
 
   const bool identified = OpenStoredLink(app);
+  TraceStartup(identified ? "sensor identified" : "sensor not identified");
   // Closed meanwhile: the run ends without touching the window again.
   if (app.closing) return 0;
   ShowStartState(app, identified);
   app.startUpDone = true;
+  TraceStartup("first page chosen");
   return 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/program.h"
+#include "link/serial_port_list.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "sim/model/sensor_model.h"
@@ -230,6 +231,49 @@ TEST_F(StartupTest, AnUnansweringAddressShowsTheWindowAtOnce) {
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
   EXPECT_EQ(ui.GetCtrlAttr("CBTNTryToConnect", Attr::Dimmed), 0);
   EXPECT_TRUE(app.startUpDone);
+}
+
+// A TCP link keeps the serial port drop-down hidden: the start-up leaves the
+// system's ports unlisted, and choosing the transport anew (here RS-232,
+// while the start connects or after it) shows the drop-down filled.
+TEST_F(StartupTest, ATcpStartListsTheSerialPortsWhenTheTransportIsChosen) {
+  const SerialPortInfo builtIn{"COM1", "", "", ""};  // what the COM number opens here
+  for (const double switchAtS : {0.3, 5.0}) {
+    SCOPED_TRACE(switchAtS < 1.0 ? "switched while connecting" : "switched afterwards");
+    HeadlessPlatform platform;
+    platform.SetProgramDir(dir.string());
+    platform.SetSerialPortList({builtIn});
+    platform.AttachTcpSensor("127.0.0.1", 5001, sensor);
+    sensor.Config().replyLatencyS = 0.2;  // the identification takes its time
+    WriteSettings(
+        "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"127.0.0.1\"\r\nPORT NUMBER = \"5001\"\r\n");
+    App started(platform);
+    CallbackRegistry callbacks;
+    int listingsWhileConnecting = -1;
+    int itemsAfterSwitch = -1;
+    bool shownAfterSwitch = false;
+    const auto switchToRs232 = [&] {
+      platform.SetCtrlInt("DROPComType", kRs232);
+      platform.Fire("DROPComType", Event::Commit);
+      itemsAfterSwitch = platform.GetNumListItems("DROPserialPort");
+      shownAfterSwitch = platform.GetCtrlAttr("DROPserialPort", Attr::Visible) != 0;
+    };
+    platform.Post([&] { listingsWhileConnecting = platform.SerialPortListings(); }, 0.1);
+    if (switchAtS < 1.0) platform.Post(switchToRs232, switchAtS);
+    ASSERT_EQ(StartUp(started, callbacks, {}), 0);
+    EXPECT_EQ(started.identity.sensorUnusable, 0);
+    EXPECT_EQ(listingsWhileConnecting, 0);
+    if (switchAtS >= 1.0) {
+      EXPECT_EQ(platform.SerialPortListings(), 0);
+      switchToRs232();
+    }
+
+    EXPECT_EQ(platform.SerialPortListings(), 1);
+    EXPECT_TRUE(shownAfterSwitch);
+    EXPECT_EQ(itemsAfterSwitch, 1);
+    EXPECT_EQ(platform.GetListItemLabel("DROPserialPort", 0), SerialPortLabel(builtIn));
+    Shutdown(started);
+  }
 }
 
 // While the start-up connects, the sensor buttons wait dimmed and every

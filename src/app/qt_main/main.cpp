@@ -20,6 +20,7 @@
 #include "app/app.h"
 #include "app/program.h"
 #include "app/qt_main/demo_sensor.h"
+#include "app/startup_trace.h"
 #include "platform/qt/graph_book.h"
 #include "platform/qt/link_log.h"
 #include "platform/file_access.h"
@@ -50,6 +51,8 @@ void PrintUsage() {
       "                     sensor (--view FILE --help: its options)\n"
       "  --log-link FILE    append every frame sent to and received from the sensor\n"
       "                     to FILE, one line each: time, direction, bytes in hex\n"
+      "  --trace-startup    write a time line of the start on stderr: each step in\n"
+      "                     milliseconds since the program started\n"
       "Without options the program connects as LineView.ini beside it says.");
 }
 
@@ -73,9 +76,43 @@ void ExploreGraph(QWidget* graph, int notches) {
   QApplication::sendEvent(graph, &move);
 }
 
+// With --trace-startup: the first paint of the window on the time line.
+class StartupPaintTrace : public QObject {
+ public:
+  StartupPaintTrace() {
+    if (torix::StartupTraceEnabled()) qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      torix::TraceStartup("first paint");
+      qApp->removeEventFilter(this);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// With --trace-startup: every frame of the start on the time line, then on to
+// the link log.
+class StartupFrameTrace final : public torix::FrameLog {
+ public:
+  explicit StartupFrameTrace(torix::FrameLog& next) : next_(next) {}
+  void Frame(torix::FrameDirection direction, const uint8_t* bytes, size_t count) override {
+    std::string line = torix::LinkLog::Describe(direction, bytes, std::min<size_t>(count, 8));
+    if (count > 8) line += " ... (" + std::to_string(count) + " bytes)";
+    torix::TraceStartup(line);
+    next_.Frame(direction, bytes, count);
+  }
+
+ private:
+  torix::FrameLog& next_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  torix::MarkProgramEntry();
   if (torix::WantsRecordViewer({argv + 1, argv + argc})) return torix::RunRecordViewerProgram(argc, argv);
   bool demo = false;
   std::string screenshot;
@@ -111,6 +148,8 @@ int main(int argc, char** argv) {
                      problem.c_str());
         return 1;
       }
+    } else if (std::strcmp(argv[i], "--trace-startup") == 0) {
+      torix::EnableStartupTrace();
     } else if (std::strcmp(argv[i], "--tab") == 0 && i + 1 < argc) {
       screenshotTab = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -136,14 +175,20 @@ int main(int argc, char** argv) {
       return 1;
     }
     options = demoSensor.Options();
+    torix::TraceStartup("demo sensor listening");
   }
   QApplication application(argc, argv);
+  torix::TraceStartup("QApplication made");
+  StartupPaintTrace paintTrace;
 
   torix::QtPlatform platform;
-  platform.ListSerialPortsAhead();
+  // The serial ports are looked up beside the start-up; the demo's link is
+  // TCP, whose start lists them only when the transport is chosen anew.
+  if (!demo) platform.ListSerialPortsAhead();
   torix::App app(platform);
   torix::LinkLog linkLog(linkLogFile);
-  app.link.SetFrameLog(&linkLog);
+  StartupFrameTrace frameTrace(linkLog);
+  app.link.SetFrameLog(torix::StartupTraceEnabled() ? static_cast<torix::FrameLog*>(&frameTrace) : &linkLog);
   // Record files open in the recording viewer beside the window: from the
   // recorder page, or dropped onto the window.
   options.openRecording = [&app](const std::string& path) {

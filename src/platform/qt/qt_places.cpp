@@ -49,12 +49,20 @@ std::vector<SerialPortInfo> SystemSerialPorts() {
 }  // namespace
 
 std::vector<SerialPortInfo> QtSystem::ListSerialPorts() {
-  if (portsAhead_.valid()) return portsAhead_.get();
+  // The look-up made ahead serves the start's own listing; a start that
+  // lists none (a TCP link) leaves it to age, and a later call looks again.
+  constexpr auto kAheadServesFor = std::chrono::seconds(5);
+  if (portsAhead_.valid()) {
+    std::vector<SerialPortInfo> ports = portsAhead_.get();
+    if (std::chrono::steady_clock::now() - portsAheadStarted_ < kAheadServesFor) return ports;
+  }
   return SystemSerialPorts();
 }
 
 void QtSystem::ListSerialPortsAhead() {
-  if (!portsAhead_.valid()) portsAhead_ = std::async(std::launch::async, SystemSerialPorts);
+  if (portsAhead_.valid()) return;
+  portsAheadStarted_ = std::chrono::steady_clock::now();
+  portsAhead_ = std::async(std::launch::async, SystemSerialPorts);
 }
 
 }  // namespace torix

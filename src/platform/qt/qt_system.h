@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
@@ -58,7 +59,8 @@ class QtSystem : public virtual SystemPort {
   std::map<int, std::string> ComPortDeviceOverrides() override;
   std::vector<SerialPortInfo> ListSerialPorts() override;
   // Starts listing the serial ports on another thread; the next
-  // ListSerialPorts takes that list. Listing walks the whole device tree,
+  // ListSerialPorts takes that list while it is fresh (the start's own
+  // listing). Listing walks the whole device tree,
   // which the start-up need not wait for while it builds the window.
   void ListSerialPortsAhead();
 
@@ -93,6 +95,7 @@ class QtSystem : public virtual SystemPort {
   unsigned long quits_ = 0;
   std::string programDir_;
   std::future<std::vector<SerialPortInfo>> portsAhead_;
+  std::chrono::steady_clock::time_point portsAheadStarted_;
 };
 
 }  // namespace torix
