@@ -166,6 +166,11 @@ int SerialPorts::SetTimeout(int port, double seconds) {
   return 0;
 }
 
+double SerialPorts::Timeout(int port) const {
+  auto it = ports_.find(port);
+  return it != ports_.end() && it->second.serial->isOpen() ? it->second.timeoutS : 0.0;
+}
+
 int SerialPorts::SetCtsMode(int port, int mode) {
   Port* p = Find(port);
   if (p == nullptr) return com_error::kPortNotOpen;

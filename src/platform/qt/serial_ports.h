@@ -27,6 +27,9 @@ class SerialPorts {
   int TakeStatus(int port);
   int SetTimeout(int port, double seconds);
   int SetCtsMode(int port, int mode);
+  bool IsOpen(int port) { return Find(port) != nullptr; }
+  // The read time-out of an open port, 0 for one that is not.
+  double Timeout(int port) const;
 
   void SetDevice(int port, const std::string& device) { overrides_[port] = device; }
   std::string Device(int port) const;
