@@ -34,7 +34,7 @@ int OpenErrorCode(QSerialPort::SerialPortError error) {
   }
 }
 
-// Line errors for GetComStat. QSerialPort no longer reports parity, framing
+// Line errors for the line status. QSerialPort no longer reports parity, framing
 // or break conditions; what it does report is a failed read or a vanished
 // device, and either means received characters were lost.
 int StatusBits(QSerialPort::SerialPortError error) {

@@ -38,8 +38,8 @@ class SerialPorts {
  private:
   struct Port {
     std::unique_ptr<QSerialPort> serial;
-    double timeoutS = 10.0;  // until SetComTime says otherwise
-    int status = 0;          // com_status bits gathered since the last GetComStat
+    double timeoutS = 10.0;  // until the open sets the read time-out
+    int status = 0;          // com_status bits gathered since they were last taken
   };
   // The open port, or nullptr.
   Port* Find(int port);
