@@ -95,7 +95,9 @@ Figures Measure(double seconds, const std::function<bool()>& exchange) {
 class LinkClient {
  public:
   explicit LinkClient(uint16_t port) {
-    if (qt_.ConnectToTCPServer(&handle_, port, "127.0.0.1", link_.TcpCallbackFn(), 4000) != 0) {
+    session_.serverAddress = "127.0.0.1";
+    session_.tcpPort = port;
+    if (link_.Tcp().Connect(4000, &handle_) != 0) {
       std::fprintf(stderr, "Qt connect failed\n");
       std::exit(1);
     }
@@ -103,7 +105,7 @@ class LinkClient {
     session_.tcpHandle = handle_;
     session_.tcpConnected = 1;
   }
-  ~LinkClient() { qt_.DisconnectFromTCPServer(handle_); }
+  ~LinkClient() { link_.Tcp().Close(); }
   bool Exchange(uint8_t command) { return link_.Request(command).ok(); }
   torix::QtPlatform& Qt() { return qt_; }
 

@@ -46,13 +46,12 @@ long ResidentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-bool Connect(torix::QtPlatform& qt, torix::Link& link, uint16_t port) {
+bool Connect(torix::Link& link, uint16_t port) {
   torix::LinkSession& s = link.Session();
+  s.serverAddress = "127.0.0.1";
+  s.tcpPort = port;
   unsigned handle = 0;
-  if (qt.ConnectToTCPServer(&handle, port, "127.0.0.1", link.TcpCallbackFn(),
-                            torix::kTcpConnectTimeoutMs) != 0) {
-    return false;
-  }
+  if (link.Tcp().Connect(torix::kTcpConnectTimeoutMs, &handle) != 0) return false;
   s.transportKind = torix::kTcp;
   s.tcpHandle = handle;
   s.tcpConnected = 1;
@@ -98,7 +97,7 @@ int main(int argc, char** argv) {
   torix::QtPlatform qt;
   torix::LinkSession session;
   torix::Link link(qt, session);
-  if (!Connect(qt, link, port)) {
+  if (!Connect(link, port)) {
     std::fprintf(stderr, "connect failed\n");
     return 1;
   }
@@ -128,8 +127,8 @@ int main(int argc, char** argv) {
     }
     if (session.tcpConnected <= 0) {
       // The sensor closed the connection: connect again, as the user would.
-      qt.DisconnectFromTCPServer(session.tcpHandle);
-      if (!Connect(qt, link, port)) {
+      link.Tcp().Close();
+      if (!Connect(link, port)) {
         std::fprintf(stderr, "reconnect failed after %ld exchanges\n", done);
         return 1;
       }
@@ -155,7 +154,7 @@ int main(int argc, char** argv) {
   std::printf("resident memory: %ld kB after warm-up, %ld kB at 10 %%, %ld kB at the end "
               "(growth %ld kB)\n",
               rssStart, rssTenth, rssEnd, rssEnd - rssStart);
-  qt.DisconnectFromTCPServer(session.tcpHandle);
+  link.Tcp().Close();
   if (externalPort == 0) server.Stop();
   return 0;
 }

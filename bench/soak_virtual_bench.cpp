@@ -101,7 +101,7 @@ struct Soak {
 
   bool Connect() {
     torix::LinkSession& s = app.session;
-    if (s.tcpHandle != 0) ui.DisconnectFromTCPServer(s.tcpHandle);
+    if (s.tcpHandle != 0) app.link.Tcp().Close();
     s.transportKind = torix::kTcp;
     s.serverAddress = kAddress;
     s.tcpPort = kPort;

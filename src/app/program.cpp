@@ -127,10 +127,7 @@ void CloseMainWindow(App& app) {
   app.session.abortRequested = 1;
   WriteSettingsFile(app, app.settings.path);  // a failed write at closing is not fatal
   ui.DelayWithEventProcessing(kCloseGraceS);
-  if (app.session.serialOpen > 0) {
-    if (ui.GetOutQLen(app.session.comPort) > 0) ui.FlushOutQ(app.session.comPort);
-    if (ui.GetInQLen(app.session.comPort) > 0) ui.FlushInQ(app.session.comPort);
-  }
+  FlushSerialQueues(app);
   ui.QuitUserInterface(0);
 }
 

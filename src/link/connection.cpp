@@ -47,17 +47,13 @@ const char* Lookup(const ErrorText (&table)[N], int code, const char* fallback) 
   return fallback;
 }
 
-// The fixed line settings: 8N1, 4096-byte queues, 1.5 s port time-out, no
-// CTS handshake. Returns the open's result (0 or positive on success).
-int OpenPortWithLineSettings(Platform& ui, uint16_t port, uint16_t baudIndex) {
-  return ui.OpenComConfig(port, cmd::BaudRate(baudIndex), kSerialQueueSize, kSerialQueueSize);
-}
-
-void SetUpOpenPort(Platform& ui, uint16_t port) {
-  ui.SetComTime(port, kReplyTimeoutS);
-  ui.FlushInQ(port);
-  ui.FlushOutQ(port);
-  ui.SetCTSMode(port, 0);
+// Opens the link's serial port with the fixed line settings and forgets
+// what the queues held. Returns the open's result (0 or a com_error).
+int OpenSerialPort(App& app, uint16_t port, uint16_t baudIndex) {
+  SerialTransport& serial = app.link.Serial();
+  const int opened = serial.Open(port, cmd::BaudRate(baudIndex));
+  if (opened >= 0) serial.Discard();
+  return opened;
 }
 
 }  // namespace
@@ -75,13 +71,11 @@ void ShowLinkMessage(App& app, const std::string& text) {
 void ReportLinkStatus(App& app) { ShowLinkMessage(app, app.session.statusText); }
 
 int32_t OpenSerialLink(App& app, uint16_t port, uint16_t baudIndex) {
-  Platform& ui = app.ui;
   LinkSession& s = app.session;
-  ui.SetCtrlInt("comPortIndicator", port);
-  const int opened = OpenPortWithLineSettings(ui, port, baudIndex);
+  app.ui.SetCtrlInt("comPortIndicator", port);
+  const int opened = OpenSerialPort(app, port, baudIndex);
   int32_t result;
   if (opened >= 0) {
-    SetUpOpenPort(ui, port);
     s.statusText = "RS232 open-com-port: successful!";
     s.serialOpen = 1;
     result = 1;
@@ -97,11 +91,10 @@ int32_t OpenSerialLink(App& app, uint16_t port, uint16_t baudIndex) {
 int32_t ConnectTcpLink(App& app) {
   Platform& ui = app.ui;
   LinkSession& s = app.session;
-  if (s.tcpConnected > 0) ui.DisconnectFromTCPServer(s.tcpHandle);
   ui.SetWaitCursor(true);
   unsigned handle = 0;
-  const int connected = ui.ConnectToTCPServer(&handle, s.tcpPort, s.serverAddress,
-                                              app.link.TcpCallbackFn(), kTcpConnectTimeoutMs);
+  // A standing conversation is ended first.
+  const int connected = app.link.Tcp().Connect(kTcpConnectTimeoutMs, &handle);
   ui.SetWaitCursor(false);
   if (connected >= 0) {
     s.tcpHandle = handle;
@@ -117,59 +110,44 @@ int32_t ConnectTcpLink(App& app) {
   return s.tcpConnected;
 }
 
+void FlushSerialQueues(App& app) {
+  if (app.session.serialOpen <= 0) return;
+  SerialTransport& serial = app.link.Serial();
+  if (serial.PendingOutput() > 0) serial.DiscardOutput();
+  if (serial.BytesAvailable() > 0) serial.DiscardInput();
+}
+
 void ReleaseLink(App& app) {
-  Platform& ui = app.ui;
   LinkSession& s = app.session;
   if (s.serialOpen > 0) {
-    if (ui.GetOutQLen(s.comPort) > 0) ui.FlushOutQ(s.comPort);
-    if (ui.GetInQLen(s.comPort) > 0) ui.FlushInQ(s.comPort);
-    ui.CloseCom(s.comPort);
-    s.serialOpen = 0;
+    FlushSerialQueues(app);
+    app.link.Serial().Close();
   }
-  if (s.tcpConnected > 0) {
-    ui.DisconnectFromTCPServer(s.tcpHandle);
-    s.tcpHandle = 0;
-    s.tcpConnected = 0;
-  }
+  if (s.tcpConnected > 0) app.link.Tcp().Close();
 }
 
 void DisconnectLink(App& app, uint16_t port) {
-  Platform& ui = app.ui;
   LinkSession& s = app.session;
   if (s.serialOpen > 0) {
-    // The user may have typed another port number since connecting: close
-    // the port the link really uses as well, or it would stay open unseen.
-    if (s.comPort != port) {
-      ui.FlushInQ(s.comPort);
-      ui.FlushOutQ(s.comPort);
-      ui.CloseCom(s.comPort);
-    }
+    // The user may have typed another port number since connecting: the
+    // port the link really uses is the one closed, or it would stay open
+    // unseen.
+    SerialTransport& serial = app.link.Serial();
+    serial.Discard();
+    serial.Close();
     s.comPort = port;
-    ui.FlushInQ(port);
-    ui.FlushOutQ(port);
-    ui.CloseCom(port);
-    s.serialOpen = 0;
     s.abortRequested = 0;
   }
   if (s.tcpConnected > 0) {
-    ui.DisconnectFromTCPServer(s.tcpHandle);
-    s.tcpHandle = 0;
-    s.tcpConnected = 0;
+    app.link.Tcp().Close();
     s.abortRequested = 0;
   }
 }
 
 void CloseLinkAtShutdown(App& app) {
   LinkSession& s = app.session;
-  if (s.tcpConnected > 0) {
-    app.ui.DisconnectFromTCPServer(s.tcpHandle);
-    s.tcpHandle = 0;
-    s.tcpConnected = 0;
-  }
-  if (s.serialOpen > 0) {
-    app.ui.CloseCom(s.comPort);
-    s.serialOpen = 0;
-  }
+  if (s.tcpConnected > 0) app.link.Tcp().Close();
+  if (s.serialOpen > 0) app.link.Serial().Close();
 }
 
 int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
@@ -211,12 +189,10 @@ int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
   }
   ShowLinkMessage(app, "Baudrate-change OK!");
   OpenSerialLink(app, s.comPort, s.baudIndex);
-  ui.FlushInQ(s.comPort);
-  ui.FlushOutQ(s.comPort);
-  ui.CloseCom(s.comPort);
-  const int reopened = OpenPortWithLineSettings(ui, s.comPort, s.baudIndex);
+  app.link.Serial().Discard();
+  app.link.Serial().Close();
+  const int reopened = OpenSerialPort(app, s.comPort, s.baudIndex);
   if (reopened >= 0) {
-    SetUpOpenPort(ui, s.comPort);
     ui.SetCtrlAttr("CBTNTryToConnect", Attr::Dimmed, 0);
     s.serialOpen = 1;
   } else {

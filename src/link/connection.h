@@ -32,6 +32,8 @@ int32_t OpenSerialLink(App& app, uint16_t port, uint16_t baudIndex);
 // first); returns tcpConnected, 1 or 0.
 int32_t ConnectTcpLink(App& app);
 
+// Empties the serial port's queues where they hold bytes (at program end).
+void FlushSerialQueues(App& app);
 // Release before a new connection: queues flushed only where they hold bytes.
 void ReleaseLink(App& app);
 // Release by the disconnect button: `port` is the port the COM field shows

@@ -48,9 +48,19 @@ LinkResult Link::ExchangeFrame(uint16_t count) {
 Link::WaitResult Link::WaitForBytes(Transport& transport, uint32_t needed, double limitS) {
   const double start = platform_.Timer();
   const double deadline = start + limitS;
-  // The first pass only takes what is already there: the bytes of a reply
-  // may sit in the port's buffer with nothing left to wake the event source.
-  double block = 0.0;
+  // Bytes that came with what was read before (a payload right behind its
+  // header) are taken at once: there is nothing to wait for.
+  if (s_.abortRequested != 1) {
+    const size_t there = std::min(transport.BytesAvailable(), kFrameBufferSize);
+    if (there >= needed) {
+      s_.bytesAvailable = static_cast<uint32_t>(there);
+      return WaitResult::Ready;
+    }
+  }
+  // The look above took in what the port's buffer held, so the first pass
+  // may sleep: what is missing wakes the event source when it comes. Only an
+  // abort already asked for needs a pass that does not sleep.
+  double block = s_.abortRequested == 1 ? 0.0 : limitS + kDeadlineMarginS;
   for (;;) {
     transport.WaitForInput(block);
     s_.bytesAvailable = static_cast<uint32_t>(std::min(transport.BytesAvailable(), kFrameBufferSize));

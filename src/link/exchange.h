@@ -8,8 +8,8 @@
 #include "link/link_result.h"
 #include "link/link_session.h"
 #include "link/platform_transports.h"
-#include "link/transport.h"
 #include "platform/platform.h"
+#include "platform/transport.h"
 
 namespace torix {
 
@@ -37,8 +37,9 @@ class Link {
   LinkResult ExchangeFrame(uint16_t count);
   LinkResult ReceiveHeader();
   LinkResult ReceivePayload(uint16_t length);
-  // The TCP conversation's client callback, for the connect.
-  TcpCallback TcpCallbackFn() { return tcp_.Callback(); }
+  // The serial port and the TCP conversation, for the connection code.
+  SerialTransport& Serial() { return serial_; }
+  TcpTransport& Tcp() { return tcp_; }
   // The transport the session's kind names: exchanges go over it.
   Transport& ActiveTransport() {
     return s_.transportKind == kRs232 ? static_cast<Transport&>(serial_) : tcp_;

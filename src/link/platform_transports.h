@@ -1,74 +1,91 @@
-// The serial port and the TCP conversation of the link, on the platform's
-// serial and TCP calls: the Qt platform's QSerialPort and QTcpSocket, or
-// the headless platform's in-process sensors.
+// The link's serial port and TCP conversation: each holds the transport the
+// platform opened (the Qt platform's QSerialPort and QTcpSocket, or the
+// headless platform's in-process sensors) and answers by the session's
+// state, which says whether the link stands.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "link/link_session.h"
-#include "link/transport.h"
 #include "platform/platform.h"
+#include "platform/transport.h"
 
 namespace torix {
 
 // Status text of a sensor closing its TCP conversation.
 inline constexpr const char* kTextServerClosed = "SERVER HAS CLOSED CONNECTION!";
 
-// The COM port the session names, opened by the connection code.
+// The COM port the session names, opened by the connection code. While the
+// session names another number than the one opened (a baud change aimed at
+// another port), the link talks to that number, which is not open.
 class SerialTransport final : public Transport {
  public:
   SerialTransport(Platform& platform, LinkSession& session) : ui_(platform), s_(session) {}
 
+  // Opens `port` with the fixed line settings: 8N1, no handshake, queues of
+  // kSerialQueueSize bytes, reads waiting up to the reply time-out. 0, or a
+  // com_error and no port.
+  int Open(uint16_t port, int baud);
+
   bool IsOpen() const override { return s_.serialOpen > 0; }
   bool Dropped() const override { return false; }
+  // Closes the port opened, whatever number the session names now.
   void Close() override;
   void Discard() override;
   void DiscardInput() override;
+  void DiscardOutput() override;
+  size_t PendingOutput() override;
   void Write(const uint8_t* data, size_t count) override;
   size_t BytesAvailable() override;
   int TakeLineStatus() override;
   // Waits up to the port's own time-out for `count` bytes.
   size_t Read(uint8_t* dest, size_t count) override;
-  void WaitForInput(double maxBlockS) override { ui_.ProcessSystemEvents(maxBlockS); }
+  void WaitForInput(double maxBlockS) override;
   double ReplyWaitS() const override { return kReplyTimeoutS; }
 
  private:
+  // The port opened, when the session still names its number.
+  Transport* Port();
+
   Platform& ui_;
   LinkSession& s_;
+  std::unique_ptr<Transport> port_;
+  uint16_t portNumber_ = 0;
 };
 
-// The conversation with the sensor's server. Its data callback keeps what
-// arrives until the link reads it.
+// The conversation with the sensor's server.
 class TcpTransport final : public Transport {
  public:
   TcpTransport(Platform& platform, LinkSession& session) : ui_(platform), s_(session) {}
 
+  // Connects to the session's server, ending a standing conversation first:
+  // 0 and the conversation's number, or a tcp_error.
+  int Connect(int timeoutMs, unsigned* handle);
+
   bool IsOpen() const override { return s_.tcpConnected > 0; }
   bool Dropped() const override { return s_.tcpConnected <= 0; }
   void Close() override;
-  void Discard() override { held_ = 0; }
-  void DiscardInput() override { held_ = 0; }
+  void Discard() override { DiscardInput(); }
+  void DiscardInput() override;
+  void DiscardOutput() override {}
+  size_t PendingOutput() override { return 0; }
   void Write(const uint8_t* data, size_t count) override;
-  size_t BytesAvailable() override { return held_; }
+  size_t BytesAvailable() override;
   int TakeLineStatus() override { return 0; }
   size_t Read(uint8_t* dest, size_t count) override;
-  void WaitForInput(double maxBlockS) override { ui_.ProcessSystemEvents(maxBlockS); }
+  void WaitForInput(double maxBlockS) override;
   double ReplyWaitS() const override { return kTcpWaitS; }
 
-  // The TCP library's client callback: data-ready takes what came, a
-  // disconnect drops the link.
-  int OnTcpEvent(unsigned handle, TcpEvent event);
-  TcpCallback Callback() {
-    return [this](unsigned handle, TcpEvent event) { return OnTcpEvent(handle, event); };
-  }
-
  private:
+  // The sensor closed the conversation.
+  void OnClosed();
+
   Platform& ui_;
   LinkSession& s_;
-  std::array<uint8_t, kFrameBufferSize> inbox_{};
-  size_t held_ = 0;
+  std::unique_ptr<Transport> conversation_;
 };
 
 }  // namespace torix

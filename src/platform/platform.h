@@ -16,30 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/transport.h"
 #include "platform/view_port.h"
 
 namespace torix {
-
-// ---------------------------------------------------------------- serial
-// Negative results of OpenComConfig, as the connection code reports them.
-namespace com_error {
-constexpr int kUnknownSystemError = -1;
-constexpr int kInvalidPortNumber = -2;
-constexpr int kPortNotOpen = -3;
-constexpr int kUnknownIoError = -4;
-constexpr int kNoSerialPort = -6;
-constexpr int kCannotOpenPort = -7;
-constexpr int kInvalidParameter = -13;
-constexpr int kTimeout = -99;
-}  // namespace com_error
-
-// Error bits of GetComStat.
-namespace com_status {
-constexpr int kInputLost = 0x01;
-constexpr int kParity = 0x10;
-constexpr int kBreak = 0x20;
-constexpr int kFraming = 0x40;
-}  // namespace com_status
 
 // A serial port the system offers, as its driver names it. The USB fields
 // are empty for built-in ports.
@@ -49,22 +29,6 @@ struct SerialPortInfo {
   std::string manufacturer;  // maker of a USB adapter
   std::string usbId;         // "vvvv:pppp" vendor and product number of a USB adapter
 };
-
-// ---------------------------------------------------------------- tcp
-enum class TcpEvent { Connect, Disconnect, DataReady };
-using TcpCallback = std::function<int(unsigned handle, TcpEvent event)>;
-
-namespace tcp_error {
-constexpr int kUnableToEstablishConnection = -2;
-constexpr int kFailedToConnect = -4;
-constexpr int kReadFailed = -7;
-constexpr int kWriteFailed = -8;
-constexpr int kInvalidParameter = -9;
-constexpr int kTimeOutError = -11;
-constexpr int kNoConnectionEstablished = -12;
-constexpr int kGeneralIOErr = -13;
-constexpr int kConnectionClosed = -14;
-}  // namespace tcp_error
 
 class SystemPort {
  public:
@@ -86,21 +50,11 @@ class SystemPort {
   struct DateTime { int year, month, day, hour, minute, second; };
   virtual DateTime Now() = 0;
 
-  // ---- serial port (ports numbered from 1) ----------------------------------
-  // Returns 0 on success or a com_error code. baud: 9600 .. 115200.
-  virtual int OpenComConfig(int port, int baud, int inQueue, int outQueue) = 0;
-  virtual int CloseCom(int port) = 0;
-  virtual int ComWrt(int port, const uint8_t* data, size_t count) = 0;
-  // Reads count bytes, waiting at most the port's time-out; returns bytes read.
-  virtual int ComRd(int port, uint8_t* dest, size_t count) = 0;
-  virtual int GetInQLen(int port) = 0;
-  virtual int GetOutQLen(int port) = 0;
-  virtual int FlushInQ(int port) = 0;
-  virtual int FlushOutQ(int port) = 0;
-  // Error bits (com_status) pending on the port, cleared by reading them.
-  virtual int GetComStat(int port) = 0;
-  virtual int SetComTime(int port, double seconds) = 0;
-  virtual int SetCTSMode(int port, int mode) = 0;
+  // ---- serial port and TCP client ------------------------------------------
+  // Opens COM port `port` (numbered from 1) at `baud` (9600 .. 115200), 8N1,
+  // no handshake, queues of `queueSize` bytes; a read waits at most
+  // `timeoutS` for its bytes. Opening a port that is open starts it afresh.
+  virtual OpenedTransport OpenSerial(int port, int baud, int queueSize, double timeoutS) = 0;
   // COM port number -> device name ("/dev/ttyS0", "COM1", a pseudo-terminal).
   virtual void SetComPortDevice(int port, const std::string& device) = 0;
   virtual std::string ComPortDevice(int port) = 0;
@@ -108,14 +62,12 @@ class SystemPort {
   // The serial ports the system has now, looked up afresh on each call.
   virtual std::vector<SerialPortInfo> ListSerialPorts() = 0;
 
-  // ---- TCP client -----------------------------------------------------------
-  // Returns 0 and fills *handle on success, a tcp_error code otherwise.
-  virtual int ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
-                                 TcpCallback callback, int timeoutMs) = 0;
-  // Returns bytes read (0 when nothing is waiting) or a negative tcp_error.
-  virtual int ClientTCPRead(unsigned handle, uint8_t* dest, size_t maxBytes, int timeoutMs) = 0;
-  virtual int ClientTCPWrite(unsigned handle, const uint8_t* data, size_t count, int timeoutMs) = 0;
-  virtual int DisconnectFromTCPServer(unsigned handle) = 0;
+  // Connects to address:port, waiting at most timeoutMs (running callbacks,
+  // ended early by a quit). A whole reply may take `replyWaitS` to come.
+  // `onClosed` runs once, in an event pass, when the peer ends the
+  // conversation; never for a Close of our own.
+  virtual OpenedTransport ConnectTcp(const std::string& address, unsigned port, int timeoutMs,
+                                     double replyWaitS, std::function<void()> onClosed) = 0;
 
   // ---- files -------------------------------------------------------------------
   // Directory of the program (settings, layout, bitmaps live there).

@@ -46,17 +46,16 @@ struct Rig {
   explicit Rig(Transport t) : transport(t) {
     if (t == Transport::Serial) {
       ui.AttachSerialSensor(kPort, sensor);
-      EXPECT_EQ(ui.OpenComConfig(kPort, cmd::BaudRate(sensor.BaudIndex()), 4096, 4096), 0);
-      ui.SetComTime(kPort, kReplyTimeoutS);
+      EXPECT_EQ(link.Serial().Open(kPort, cmd::BaudRate(sensor.BaudIndex())), 0);
       session.transportKind = kRs232;
       session.comPort = kPort;
       session.serialOpen = 1;
     } else {
       ui.AttachTcpSensor(kAddress, kTcpPort, sensor);
+      session.serverAddress = kAddress;
+      session.tcpPort = kTcpPort;
       unsigned handle = 0;
-      EXPECT_EQ(ui.ConnectToTCPServer(&handle, kTcpPort, kAddress, link.TcpCallbackFn(),
-                                      kTcpConnectTimeoutMs),
-                0);
+      EXPECT_EQ(link.Tcp().Connect(kTcpConnectTimeoutMs, &handle), 0);
       session.transportKind = kTcp;
       session.tcpHandle = handle;
       session.tcpConnected = 1;
@@ -453,7 +452,7 @@ TEST(Exchange, SerialPortNotOpenPollsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytesLeftOver);
     Rig rig(Transport::Serial);
-    rig.ui.CloseCom(kPort);
+    rig.link.Serial().Close();
     rig.session.serialOpen = com_error::kCannotOpenPort;
     rig.session.bytesAvailable = c.bytesLeftOver;
     EXPECT_EQ(rig.Exchange(cmd::kEcho), c.error);

@@ -34,11 +34,11 @@ TEST(HeadlessClock, MovesOnlyWhileTheCodeWaits) {
       {"events wake up when the reply is due",
        [](HeadlessPlatform& ui, sim::SensorModel& sensor) {
          ui.AttachSerialSensor(1, sensor);
-         ui.OpenComConfig(1, cmd::BaudRate(sensor.BaudIndex()), 4096, 4096);
+         const auto port = ui.OpenSerial(1, cmd::BaudRate(sensor.BaudIndex()), 4096, 10.0).transport;
          const auto echo = MakeFrame(cmd::kEcho, 0);
-         ui.ComWrt(1, echo.data(), echo.size());
+         port->Write(echo.data(), echo.size());
          ui.ProcessSystemEvents(0.5);
-         EXPECT_EQ(ui.GetInQLen(1), 8);
+         EXPECT_EQ(port->BytesAvailable(), 8u);
        },
        sim::SensorConfig{}.replyLatencyS},
       {"delay", [](HeadlessPlatform& ui, sim::SensorModel&) { ui.Delay(0.25); }, 0.25},
@@ -47,17 +47,16 @@ TEST(HeadlessClock, MovesOnlyWhileTheCodeWaits) {
       {"serial read waits the port time-out",
        [](HeadlessPlatform& ui, sim::SensorModel& sensor) {
          ui.AttachSerialSensor(1, sensor);
-         ui.OpenComConfig(1, cmd::BaudRate(sensor.BaudIndex()), 4096, 4096);
-         ui.SetComTime(1, 0.75);
+         const auto port = ui.OpenSerial(1, cmd::BaudRate(sensor.BaudIndex()), 4096, 0.75).transport;
          uint8_t byte = 0;
-         EXPECT_EQ(ui.ComRd(1, &byte, 1), 0);
+         EXPECT_EQ(port->Read(&byte, 1), 0u);
        },
        0.75},
       {"connect to nobody waits the connect time-out",
        [](HeadlessPlatform& ui, sim::SensorModel&) {
-         unsigned handle = 0;
-         EXPECT_EQ(ui.ConnectToTCPServer(&handle, 5000, "10.1.1.1", {}, 4000),
-                   tcp_error::kUnableToEstablishConnection);
+         const OpenedTransport opened = ui.ConnectTcp("10.1.1.1", 5000, 4000, 2.0, {});
+         EXPECT_EQ(opened.error, tcp_error::kUnableToEstablishConnection);
+         EXPECT_EQ(opened.transport, nullptr);
        },
        4.0},
   };
@@ -236,25 +235,85 @@ TEST(HeadlessSerial, LineFaultsShowInTheStatusBits) {
     sim::SensorModel sensor;
     ASSERT_EQ(sensor.BaudIndex(), 4);
     ui.AttachSerialSensor(3, sensor);
-    ASSERT_EQ(ui.OpenComConfig(3, c.requestBaud, c.inQueue, 4096), 0);
+    const auto port = ui.OpenSerial(3, c.requestBaud, c.inQueue, 10.0).transport;
+    ASSERT_NE(port, nullptr);
     const auto request = MakeFrame(cmd::kReadRam, 0);
-    ui.ComWrt(3, request.data(), request.size());
+    port->Write(request.data(), request.size());
     ui.Serial(3).baud = c.replyBaud;
     ui.Delay(0.1);
-    EXPECT_EQ(ui.GetComStat(3), c.status);
-    EXPECT_EQ(ui.GetComStat(3), 0);  // reading clears the bits
-    EXPECT_EQ(ui.GetInQLen(3), c.queued);
+    EXPECT_EQ(port->TakeLineStatus(), c.status);
+    EXPECT_EQ(port->TakeLineStatus(), 0);  // reading clears the bits
+    EXPECT_EQ(port->BytesAvailable(), static_cast<size_t>(c.queued));
   }
 }
 
 TEST(HeadlessSerial, PortsWithoutASensorFailToOpen) {
   HeadlessPlatform ui;
-  EXPECT_EQ(ui.OpenComConfig(2, 115200, 4096, 4096), com_error::kCannotOpenPort);
+  EXPECT_EQ(ui.OpenSerial(2, 115200, 4096, 1.5).error, com_error::kCannotOpenPort);
   ui.SetMissingPortResult(com_error::kNoSerialPort);
-  EXPECT_EQ(ui.OpenComConfig(2, 115200, 4096, 4096), com_error::kNoSerialPort);
+  EXPECT_EQ(ui.OpenSerial(2, 115200, 4096, 1.5).error, com_error::kNoSerialPort);
   ui.SetComOpenResult(2, -5);
-  EXPECT_EQ(ui.OpenComConfig(2, 115200, 4096, 4096), -5);
-  EXPECT_EQ(ui.GetInQLen(2), com_error::kPortNotOpen);
+  const OpenedTransport opened = ui.OpenSerial(2, 115200, 4096, 1.5);
+  EXPECT_EQ(opened.error, -5);
+  EXPECT_EQ(opened.transport, nullptr);
+  EXPECT_FALSE(ui.Serial(2).open);
+}
+
+// A closed port is as dead as a real one: it takes no write, holds nothing
+// to read and reports no line status.
+TEST(HeadlessSerial, AClosedPortTakesNothing) {
+  HeadlessPlatform ui;
+  sim::SensorModel sensor;
+  ui.AttachSerialSensor(1, sensor);
+  const auto port = ui.OpenSerial(1, cmd::BaudRate(sensor.BaudIndex()), 4096, 0.5).transport;
+  ASSERT_NE(port, nullptr);
+  ui.FeedSerial(1, {1, 2, 3});
+  ui.InjectComStatus(1, com_status::kParity);
+  port->Close();
+  EXPECT_FALSE(port->IsOpen());
+  const auto echo = MakeFrame(cmd::kEcho, 0);
+  port->Write(echo.data(), echo.size());
+  EXPECT_TRUE(ui.Serial(1).written.empty());
+  EXPECT_EQ(port->BytesAvailable(), 0u);
+  EXPECT_EQ(port->TakeLineStatus(), 0);
+  uint8_t byte = 0;
+  EXPECT_EQ(port->Read(&byte, 1), 0u);
+}
+
+// A conversation's bytes reach its transport only in an event pass, as the
+// real socket's do; the server's close ends it once, and our own close runs
+// no closed handler.
+TEST(HeadlessTcp, BytesComeInEventPassesAndTheCloseOnce) {
+  HeadlessPlatform ui;
+  sim::SensorModel sensor;
+  ui.AttachTcpSensor("10.0.0.9", 5000, sensor);
+  int closes = 0;
+  OpenedTransport opened = ui.ConnectTcp("10.0.0.9", 5000, 4000, 2.0, [&closes] { ++closes; });
+  ASSERT_NE(opened.transport, nullptr);
+  Transport& tcp = *opened.transport;
+  ui.FeedTcp(opened.handle, {1, 2, 3});
+  EXPECT_EQ(tcp.BytesAvailable(), 0u);
+  ui.ProcessSystemEvents(0.0);
+  ASSERT_EQ(tcp.BytesAvailable(), 3u);
+  uint8_t part[2] = {};
+  EXPECT_EQ(tcp.Read(part, 2), 2u);  // a part of what came; the rest stays
+  EXPECT_EQ(tcp.BytesAvailable(), 1u);
+  ui.DropTcp(opened.handle);
+  EXPECT_TRUE(tcp.IsOpen());
+  ui.ProcessSystemEvents(0.0);
+  ui.ProcessSystemEvents(0.0);
+  EXPECT_TRUE(tcp.Dropped());
+  EXPECT_EQ(closes, 1);
+  const auto echo = MakeFrame(cmd::kEcho, 0);
+  tcp.Write(echo.data(), echo.size());
+  EXPECT_TRUE(ui.Tcp(opened.handle)->written.empty());
+
+  OpenedTransport again = ui.ConnectTcp("10.0.0.9", 5000, 4000, 2.0, [&closes] { ++closes; });
+  ASSERT_NE(again.transport, nullptr);
+  again.transport->Close();
+  ui.ProcessSystemEvents(0.0);
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(again.transport->Dropped());
 }
 
 }  // namespace

@@ -46,6 +46,18 @@ class QtLinkTest : public ::testing::Test {
     return done();
   }
 
+  // Connects the link to the simulated sensor; the conversation's number.
+  unsigned ConnectTcp() {
+    session_.serverAddress = "127.0.0.1";
+    session_.tcpPort = server_->Port();
+    unsigned handle = 0;
+    EXPECT_EQ(link_.Tcp().Connect(kTcpConnectTimeoutMs, &handle), 0);
+    session_.transportKind = kTcp;
+    session_.tcpHandle = handle;
+    session_.tcpConnected = 1;
+    return handle;
+  }
+
   std::string ptyPath_;
   std::unique_ptr<sim::SimServer> server_;
   QtPlatform qt_;
@@ -54,13 +66,7 @@ class QtLinkTest : public ::testing::Test {
 };
 
 TEST_F(QtLinkTest, MeasurementOverTcp) {
-  unsigned handle = 0;
-  ASSERT_EQ(qt_.ConnectToTCPServer(&handle, server_->Port(), "127.0.0.1", link_.TcpCallbackFn(),
-                                   kTcpConnectTimeoutMs),
-            0);
-  session_.transportKind = kTcp;
-  session_.tcpHandle = handle;
-  session_.tcpConnected = 1;
+  const unsigned handle = ConnectTcp();
   ASSERT_TRUE(link_.Request(cmd::kMeasurement).ok()) << session_.statusText;
   EXPECT_EQ(session_.lastHeader.command, cmd::kMeasurement);
   EXPECT_GE(session_.lastHeader.length, 40);
@@ -73,20 +79,17 @@ TEST_F(QtLinkTest, MeasurementOverTcp) {
   ASSERT_TRUE(WaitFor([&] { return session_.tcpConnected == 0; }));
   EXPECT_EQ(session_.statusText, kTextServerClosed);
   EXPECT_EQ(session_.tcpHandle, 0u);
-  EXPECT_EQ(qt_.DisconnectFromTCPServer(handle), tcp_error::kNoConnectionEstablished);
+  EXPECT_NE(handle, 0u);
+  EXPECT_TRUE(link_.Tcp().Dropped());
+  // A write after the close goes nowhere and fails nothing.
+  EXPECT_FALSE(link_.Request(cmd::kEcho).ok());
 }
 
 // The wait sleeps in the event dispatcher between passes: the reply's bytes
 // and a callback that aborts must each wake it long before the 2.0 s
 // deadline it would otherwise sleep to.
 TEST_F(QtLinkTest, WaitWakesForTheReplyAndForAnAbort) {
-  unsigned handle = 0;
-  ASSERT_EQ(qt_.ConnectToTCPServer(&handle, server_->Port(), "127.0.0.1", link_.TcpCallbackFn(),
-                                   kTcpConnectTimeoutMs),
-            0);
-  session_.transportKind = kTcp;
-  session_.tcpHandle = handle;
-  session_.tcpConnected = 1;
+  ConnectTcp();
 
   server_->WithModel([](sim::SensorModel& m) {
     m.Config().scriptedFaults.push_back(sim::Fault::DelayedReply);
@@ -109,8 +112,7 @@ TEST_F(QtLinkTest, EchoOverPseudoTerminal) {
   constexpr int kPort = 7;
   qt_.SetComPortDevice(kPort, ptyPath_);
   EXPECT_EQ(qt_.ComPortDevice(kPort), ptyPath_);
-  ASSERT_EQ(qt_.OpenComConfig(kPort, 115200, 4096, 4096), 0);
-  ASSERT_EQ(qt_.SetComTime(kPort, kReplyTimeoutS), 0);
+  ASSERT_EQ(link_.Serial().Open(kPort, 115200), 0);
   session_.transportKind = kRs232;
   session_.comPort = kPort;
   session_.serialOpen = 1;
@@ -118,9 +120,10 @@ TEST_F(QtLinkTest, EchoOverPseudoTerminal) {
   EXPECT_EQ(session_.lastHeader.parameter, 1234);
   ASSERT_TRUE(link_.Request(cmd::kMeasurement).ok()) << session_.statusText;
   EXPECT_GE(session_.lastHeader.length, 40);
-  EXPECT_EQ(qt_.GetComStat(kPort), 0);
-  EXPECT_EQ(qt_.CloseCom(kPort), 0);
-  EXPECT_EQ(qt_.ComWrt(kPort, session_.transmitBuffer.data(), 8), com_error::kPortNotOpen);
+  EXPECT_EQ(link_.Serial().TakeLineStatus(), 0);
+  link_.Serial().Close();
+  EXPECT_EQ(session_.serialOpen, 0);
+  EXPECT_FALSE(link_.Request(cmd::kEcho).ok());
 }
 
 TEST_F(QtLinkTest, TransportErrorsMapToTheirCodes) {
@@ -129,7 +132,6 @@ TEST_F(QtLinkTest, TransportErrorsMapToTheirCodes) {
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
   const unsigned freePort = probe.serverPort();
   probe.close();
-  unsigned handle = 0;
   struct TcpCase {
     const char* what;
     unsigned port;
@@ -142,7 +144,9 @@ TEST_F(QtLinkTest, TransportErrorsMapToTheirCodes) {
       {"port 0", 0, "127.0.0.1", tcp_error::kInvalidParameter},
   };
   for (const TcpCase& c : tcpCases) {
-    EXPECT_EQ(qt_.ConnectToTCPServer(&handle, c.port, c.address, nullptr, 4000), c.expected) << c.what;
+    const OpenedTransport opened = qt_.ConnectTcp(c.address, c.port, 4000, kTcpWaitS, {});
+    EXPECT_EQ(opened.error, c.expected) << c.what;
+    EXPECT_EQ(opened.transport, nullptr) << c.what;
   }
 
   qt_.SetComPortDevice(3, "/dev/torix-no-such-tty");
@@ -158,9 +162,10 @@ TEST_F(QtLinkTest, TransportErrorsMapToTheirCodes) {
       {"bad baud", 3, 0, com_error::kInvalidParameter},
   };
   for (const ComCase& c : comCases) {
-    EXPECT_EQ(qt_.OpenComConfig(c.port, c.baud, 4096, 4096), c.expected) << c.what;
+    const OpenedTransport opened = qt_.OpenSerial(c.port, c.baud, 4096, kReplyTimeoutS);
+    EXPECT_EQ(opened.error, c.expected) << c.what;
+    EXPECT_EQ(opened.transport, nullptr) << c.what;
   }
-  EXPECT_EQ(qt_.GetInQLen(3), com_error::kPortNotOpen);
 }
 
 }  // namespace

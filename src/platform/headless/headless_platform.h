@@ -3,7 +3,7 @@
 // virtual clock and in-process transports to simulated sensors.
 //
 // The clock only moves when the code waits: ProcessSystemEvents with a block
-// time, Delay, DelayWithEventProcessing, ComRd and a TCP connect to an
+// time, Delay, DelayWithEventProcessing, a serial read and a TCP connect to an
 // endpoint that never answers. A 2-second time-out therefore takes no real
 // time and never depends on the machine's speed.
 //
@@ -21,6 +21,7 @@
 
 #include "platform/headless/headless_records.h"
 #include "platform/platform.h"
+#include "platform/tcp_inbox_transport.h"
 #include "platform/windowless/windowless_view.h"
 
 namespace torix {
@@ -43,27 +44,16 @@ class HeadlessPlatform : public Platform, public WindowlessView {
   void DelayWithEventProcessing(double seconds) override;
   DateTime Now() override;
 
-  int OpenComConfig(int port, int baud, int inQueue, int outQueue) override;
-  int CloseCom(int port) override;
-  int ComWrt(int port, const uint8_t* data, size_t count) override;
-  int ComRd(int port, uint8_t* dest, size_t count) override;
-  int GetInQLen(int port) override;
-  int GetOutQLen(int port) override;
-  int FlushInQ(int port) override;
-  int FlushOutQ(int port) override;
-  int GetComStat(int port) override;
-  int SetComTime(int port, double seconds) override;
-  int SetCTSMode(int port, int mode) override;
+  // The transports reach the ports and conversations of the test API below
+  // by number and handle.
+  OpenedTransport OpenSerial(int port, int baud, int queueSize, double timeoutS) override;
   void SetComPortDevice(int port, const std::string& device) override;
   std::string ComPortDevice(int port) override;
   std::map<int, std::string> ComPortDeviceOverrides() override;
   std::vector<SerialPortInfo> ListSerialPorts() override;
 
-  int ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
-                         TcpCallback callback, int timeoutMs) override;
-  int ClientTCPRead(unsigned handle, uint8_t* dest, size_t maxBytes, int timeoutMs) override;
-  int ClientTCPWrite(unsigned handle, const uint8_t* data, size_t count, int timeoutMs) override;
-  int DisconnectFromTCPServer(unsigned handle) override;
+  OpenedTransport ConnectTcp(const std::string& address, unsigned port, int timeoutMs,
+                             double replyWaitS, std::function<void()> onClosed) override;
 
   std::string ProgramDir() override;
   bool IsDirWritable(const std::string& dir) override;
@@ -119,11 +109,11 @@ class HeadlessPlatform : public Platform, public WindowlessView {
   void AttachSerialSensor(int port, sim::SensorModel& sensor);
   // Full state of a port (created on first use); tests may change it.
   headless::SerialPortState& Serial(int port);
-  // What OpenComConfig returns for `port` (0 = opens), sensor or not.
+  // What opening `port` gives (0 = opens) (0 = opens), sensor or not.
   void SetComOpenResult(int port, int result);
-  // What OpenComConfig returns for a port without a sensor.
+  // What opening a port without a sensor gives.
   void SetMissingPortResult(int code) { missingPortResult_ = code; }
-  // Error bits GetComStat reports next (added to those pending).
+  // Error bits the port's line status reports next (added to those pending).
   void InjectComStatus(int port, int bits);
   // Bytes appear in the port's input queue as if the line had carried them
   // (beyond the queue size they are lost and the port reports kInputLost).
@@ -131,7 +121,7 @@ class HeadlessPlatform : public Platform, public WindowlessView {
 
   // ---- tcp -------------------------------------------------------------------
   void AttachTcpSensor(const std::string& address, unsigned port, sim::SensorModel& sensor);
-  // What ConnectToTCPServer returns for this endpoint at once (0 accepts).
+  // What connecting to this endpoint gives at once (0 accepts).
   void SetTcpConnectResult(const std::string& address, unsigned port, int result);
   // An endpoint nobody attached fails with this code after the connect
   // time-out (default tcp_error::kUnableToEstablishConnection).
@@ -199,7 +189,28 @@ class HeadlessPlatform : public Platform, public WindowlessView {
   // sensors answer on the way; stops early once `done` holds.
   bool WaitQuietly(double deadline, const std::function<bool()>& done);
 
-  // transports (headless_transports.cpp)
+  // transports (headless_transports.cpp): the ports and conversations by
+  // number, as the transports reach them
+  friend class HeadlessSerialTransport;
+  friend class HeadlessTcpTransport;
+  int OpenComConfig(int port, int baud, int inQueue, int outQueue);
+  int CloseCom(int port);
+  int ComWrt(int port, const uint8_t* data, size_t count);
+  int ComRd(int port, uint8_t* dest, size_t count);
+  int GetInQLen(int port);
+  int GetOutQLen(int port);
+  int FlushInQ(int port);
+  int FlushOutQ(int port);
+  int GetComStat(int port);
+  int SetComTime(int port, double seconds);
+  int SetCTSMode(int port, int mode);
+  int ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
+                         TcpCallback callback, int timeoutMs);
+  int ClientTCPRead(unsigned handle, uint8_t* dest, size_t maxBytes, int timeoutMs);
+  int ClientTCPWrite(unsigned handle, const uint8_t* data, size_t count, int timeoutMs);
+  int DisconnectFromTCPServer(unsigned handle);
+
+  void ForgetTcpCallback(unsigned handle);
   SensorRoute& RouteOf(sim::SensorModel& sensor);
   void PumpSensors();
   void DeliverToSerial(headless::SerialPortState& port, const std::vector<uint8_t>& bytes,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/tcp_inbox_transport.h"
 #include "platform/windowless/view_records.h"
 
 namespace torix::sim {
@@ -21,7 +22,7 @@ namespace torix::headless {
 // ---------------------------------------------------------------- serial
 struct SerialPortState {
   sim::SensorModel* sensor = nullptr;
-  // What OpenComConfig returns for this port; 0 opens it. Ports without a
+  // What opening this port gives; 0 opens it. Ports without a
   // sensor use HeadlessPlatform::SetMissingPortResult unless this is set.
   int openResult = 0;
   bool openResultSet = false;
@@ -29,13 +30,13 @@ struct SerialPortState {
   int baud = 0;
   int inQueueSize = 0;
   int outQueueSize = 0;
-  double timeoutS = 10.0;  // until SetComTime says otherwise
+  double timeoutS = 10.0;  // until the open sets the read time-out
   int ctsMode = 0;
-  std::deque<uint8_t> input;  // bytes the driver holds for ComRd
+  std::deque<uint8_t> input;  // bytes the driver holds for a read
   int outQueueLen = 0;        // bytes "still to send"; a test may set it
-  int statusBits = 0;         // pending com_status bits, cleared by GetComStat
-  std::vector<uint8_t> written;              // every byte ComWrt sent
-  std::vector<std::vector<uint8_t>> writes;  // the same, one entry per ComWrt
+  int statusBits = 0;         // pending com_status bits, cleared by reading them
+  std::vector<uint8_t> written;              // every byte written
+  std::vector<std::vector<uint8_t>> writes;  // the same, one entry per write
   int inFlushes = 0;
   int outFlushes = 0;
   int opens = 0;

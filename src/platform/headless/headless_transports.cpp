@@ -1,7 +1,9 @@
 // Serial ports and TCP conversations of the headless platform, wired to
-// in-process simulated sensors.
+// in-process simulated sensors, and the transports the link reaches them by.
 #include <algorithm>
+#include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
@@ -11,6 +13,88 @@ namespace torix {
 
 using headless::SerialPortState;
 using headless::TcpConversation;
+
+// A port of the table by its number, as strict as the real one: a port not
+// open takes no write and has nothing to read.
+class HeadlessSerialTransport final : public Transport {
+ public:
+  HeadlessSerialTransport(HeadlessPlatform& platform, int port) : p_(platform), port_(port) {}
+
+  bool IsOpen() const override { return p_.OpenPort(port_) != nullptr; }
+  bool Dropped() const override { return false; }
+  void Close() override { p_.CloseCom(port_); }
+  void Discard() override {
+    p_.FlushInQ(port_);
+    p_.FlushOutQ(port_);
+  }
+  void DiscardInput() override { p_.FlushInQ(port_); }
+  void DiscardOutput() override { p_.FlushOutQ(port_); }
+  size_t PendingOutput() override { return Count(p_.GetOutQLen(port_)); }
+  void Write(const uint8_t* data, size_t count) override { p_.ComWrt(port_, data, count); }
+  size_t BytesAvailable() override { return Count(p_.GetInQLen(port_)); }
+  int TakeLineStatus() override { return std::max(0, p_.GetComStat(port_)); }
+  size_t Read(uint8_t* dest, size_t count) override { return Count(p_.ComRd(port_, dest, count)); }
+  void WaitForInput(double maxBlockS) override { p_.ProcessSystemEvents(maxBlockS); }
+  double ReplyWaitS() const override {
+    const SerialPortState* p = p_.OpenPort(port_);
+    return p != nullptr ? p->timeoutS : 0.0;
+  }
+
+ private:
+  static size_t Count(int result) { return static_cast<size_t>(std::max(0, result)); }
+  HeadlessPlatform& p_;
+  int port_;
+};
+
+class HeadlessTcpTransport final : public TcpInboxTransport {
+ public:
+  HeadlessTcpTransport(HeadlessPlatform& platform, double replyWaitS,
+                       std::function<void()> onClosed)
+      : TcpInboxTransport(replyWaitS, std::move(onClosed)), p_(platform) {}
+  ~HeadlessTcpTransport() override { p_.ForgetTcpCallback(handle_); }
+
+  void SetHandle(unsigned handle) { handle_ = handle; }
+  void WaitForInput(double maxBlockS) override { p_.ProcessSystemEvents(maxBlockS); }
+
+ protected:
+  int ReadFromPeer(unsigned handle, uint8_t* dest, size_t room) override {
+    return p_.ClientTCPRead(handle, dest, room, 0);
+  }
+  void WriteToPeer(const uint8_t* data, size_t count) override {
+    p_.ClientTCPWrite(handle_, data, count, 0);
+  }
+  void CloseConversation() override { p_.DisconnectFromTCPServer(handle_); }
+
+ private:
+  HeadlessPlatform& p_;
+  unsigned handle_ = 0;
+};
+
+OpenedTransport HeadlessPlatform::OpenSerial(int port, int baud, int queueSize, double timeoutS) {
+  OpenedTransport opened;
+  opened.error = OpenComConfig(port, baud, queueSize, queueSize);
+  if (opened.error < 0) return opened;
+  SetComTime(port, timeoutS);
+  SetCTSMode(port, 0);
+  opened.transport = std::make_unique<HeadlessSerialTransport>(*this, port);
+  return opened;
+}
+
+OpenedTransport HeadlessPlatform::ConnectTcp(const std::string& address, unsigned port,
+                                             int timeoutMs, double replyWaitS,
+                                             std::function<void()> onClosed) {
+  OpenedTransport opened;
+  auto transport = std::make_unique<HeadlessTcpTransport>(*this, replyWaitS, std::move(onClosed));
+  opened.error = ConnectToTCPServer(&opened.handle, port, address, transport->Callback(), timeoutMs);
+  if (opened.error < 0) return opened;
+  transport->SetHandle(opened.handle);
+  opened.transport = std::move(transport);
+  return opened;
+}
+
+void HeadlessPlatform::ForgetTcpCallback(unsigned handle) {
+  if (auto it = conversations_.find(handle); it != conversations_.end()) it->second.callback = nullptr;
+}
 
 // ---------------------------------------------------------------- sensors
 

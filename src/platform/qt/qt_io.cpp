@@ -1,38 +1,105 @@
-// Serial port and TCP client of the Qt platform.
-#include "platform/qt/qt_system.h"
-
+// Serial port and TCP client of the Qt platform, as the link's transports.
 #include <QTcpSocket>
+#include <algorithm>
+#include <memory>
+#include <utility>
 
+#include "platform/qt/qt_system.h"
 #include "platform/qt/serial_ports.h"
 #include "platform/qt/tcp_clients.h"
+#include "platform/tcp_inbox_transport.h"
 
 namespace torix {
+namespace {
 
-int QtSystem::OpenComConfig(int port, int baud, int inQueue, int outQueue) {
-  return serial_->Open(port, baud, inQueue, outQueue);
+// A serial port of the platform's table, by its number: opening the number
+// again starts the port afresh, as the driver sees it.
+class QtSerialTransport final : public Transport {
+ public:
+  QtSerialTransport(QtSystem& system, SerialPorts& ports, int port)
+      : system_(system), ports_(ports), port_(port) {}
+
+  bool IsOpen() const override { return ports_.IsOpen(port_); }
+  bool Dropped() const override { return false; }
+  void Close() override { ports_.Close(port_); }
+  void Discard() override {
+    ports_.FlushIn(port_);
+    ports_.FlushOut(port_);
+  }
+  void DiscardInput() override { ports_.FlushIn(port_); }
+  void DiscardOutput() override { ports_.FlushOut(port_); }
+  size_t PendingOutput() override {
+    return static_cast<size_t>(std::max(0, ports_.OutQueueLength(port_)));
+  }
+  void Write(const uint8_t* data, size_t count) override { ports_.Write(port_, data, count); }
+  size_t BytesAvailable() override {
+    return static_cast<size_t>(std::max(0, ports_.InQueueLength(port_)));
+  }
+  int TakeLineStatus() override { return std::max(0, ports_.TakeStatus(port_)); }
+  size_t Read(uint8_t* dest, size_t count) override {
+    return static_cast<size_t>(std::max(0, ports_.Read(port_, dest, count)));
+  }
+  void WaitForInput(double maxBlockS) override { system_.ProcessSystemEvents(maxBlockS); }
+  double ReplyWaitS() const override { return ports_.Timeout(port_); }
+
+ private:
+  QtSystem& system_;
+  SerialPorts& ports_;
+  int port_;
+};
+
+class QtTcpTransport final : public TcpInboxTransport {
+ public:
+  QtTcpTransport(QtSystem& system, TcpClients& clients, double replyWaitS,
+                 std::function<void()> onClosed)
+      : TcpInboxTransport(replyWaitS, std::move(onClosed)), system_(system), clients_(clients) {}
+  // The conversation may outlive its transport (the platform ends it at its
+  // own end): its events must not reach a transport that is gone.
+  ~QtTcpTransport() override { clients_.Forget(handle_); }
+
+  void SetHandle(unsigned handle) { handle_ = handle; }
+  void WaitForInput(double maxBlockS) override { system_.ProcessSystemEvents(maxBlockS); }
+
+ protected:
+  int ReadFromPeer(unsigned handle, uint8_t* dest, size_t room) override {
+    // Called from the data-ready event: whatever has arrived is read at once.
+    return clients_.Read(handle, dest, room);
+  }
+  void WriteToPeer(const uint8_t* data, size_t count) override {
+    clients_.Write(handle_, data, count);
+  }
+  void CloseConversation() override { clients_.Disconnect(handle_); }
+
+ private:
+  QtSystem& system_;
+  TcpClients& clients_;
+  unsigned handle_ = 0;
+};
+
+}  // namespace
+
+OpenedTransport QtSystem::OpenSerial(int port, int baud, int queueSize, double timeoutS) {
+  OpenedTransport opened;
+  opened.error = serial_->Open(port, baud, queueSize, queueSize);
+  if (opened.error < 0) return opened;
+  serial_->SetTimeout(port, timeoutS);
+  serial_->SetCtsMode(port, 0);
+  opened.transport = std::make_unique<QtSerialTransport>(*this, *serial_, port);
+  return opened;
 }
-int QtSystem::CloseCom(int port) { return serial_->Close(port); }
-int QtSystem::ComWrt(int port, const uint8_t* data, size_t count) {
-  return serial_->Write(port, data, count);
-}
-int QtSystem::ComRd(int port, uint8_t* dest, size_t count) { return serial_->Read(port, dest, count); }
-int QtSystem::GetInQLen(int port) { return serial_->InQueueLength(port); }
-int QtSystem::GetOutQLen(int port) { return serial_->OutQueueLength(port); }
-int QtSystem::FlushInQ(int port) { return serial_->FlushIn(port); }
-int QtSystem::FlushOutQ(int port) { return serial_->FlushOut(port); }
-int QtSystem::GetComStat(int port) { return serial_->TakeStatus(port); }
-int QtSystem::SetComTime(int port, double seconds) { return serial_->SetTimeout(port, seconds); }
-int QtSystem::SetCTSMode(int port, int mode) { return serial_->SetCtsMode(port, mode); }
+
 void QtSystem::SetComPortDevice(int port, const std::string& device) {
   serial_->SetDevice(port, device);
 }
 std::string QtSystem::ComPortDevice(int port) { return serial_->Device(port); }
 std::map<int, std::string> QtSystem::ComPortDeviceOverrides() { return serial_->Overrides(); }
 
-int QtSystem::ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
-                                   TcpCallback callback, int timeoutMs) {
-  if (handle == nullptr || port == 0 || port > 65535 || timeoutMs < 0) {
-    return tcp_error::kInvalidParameter;
+OpenedTransport QtSystem::ConnectTcp(const std::string& address, unsigned port, int timeoutMs,
+                                     double replyWaitS, std::function<void()> onClosed) {
+  OpenedTransport opened;
+  if (port == 0 || port > 65535 || timeoutMs < 0) {
+    opened.error = tcp_error::kInvalidParameter;
+    return opened;
   }
   // The connect waits like every other wait: the window stays alive (tabs,
   // resizes, a close) while an address takes its time to answer. A quit
@@ -44,15 +111,12 @@ int QtSystem::ConnectToTCPServer(unsigned* handle, unsigned port, const std::str
     if (quits_ != quitsAtStart || quitPending_) break;
     ProcessSystemEvents(deadline - now);
   }
-  return tcp_->FinishConnect(std::move(socket), handle, std::move(callback));
+  auto transport = std::make_unique<QtTcpTransport>(*this, *tcp_, replyWaitS, std::move(onClosed));
+  opened.error = tcp_->FinishConnect(std::move(socket), &opened.handle, transport->Callback());
+  if (opened.error < 0) return opened;
+  transport->SetHandle(opened.handle);
+  opened.transport = std::move(transport);
+  return opened;
 }
-int QtSystem::ClientTCPRead(unsigned handle, uint8_t* dest, size_t maxBytes, int /*timeoutMs*/) {
-  // Called from the data-ready event: whatever has arrived is read at once.
-  return tcp_->Read(handle, dest, maxBytes);
-}
-int QtSystem::ClientTCPWrite(unsigned handle, const uint8_t* data, size_t count, int /*timeoutMs*/) {
-  return tcp_->Write(handle, data, count);
-}
-int QtSystem::DisconnectFromTCPServer(unsigned handle) { return tcp_->Disconnect(handle); }
 
 }  // namespace torix

@@ -42,18 +42,8 @@ class QtSystem : public virtual SystemPort {
   void DelayWithEventProcessing(double seconds) override;
   DateTime Now() override;
 
-  // ---- serial port
-  int OpenComConfig(int port, int baud, int inQueue, int outQueue) override;
-  int CloseCom(int port) override;
-  int ComWrt(int port, const uint8_t* data, size_t count) override;
-  int ComRd(int port, uint8_t* dest, size_t count) override;
-  int GetInQLen(int port) override;
-  int GetOutQLen(int port) override;
-  int FlushInQ(int port) override;
-  int FlushOutQ(int port) override;
-  int GetComStat(int port) override;
-  int SetComTime(int port, double seconds) override;
-  int SetCTSMode(int port, int mode) override;
+  // ---- serial port and TCP client
+  OpenedTransport OpenSerial(int port, int baud, int queueSize, double timeoutS) override;
   void SetComPortDevice(int port, const std::string& device) override;
   std::string ComPortDevice(int port) override;
   std::map<int, std::string> ComPortDeviceOverrides() override;
@@ -64,12 +54,8 @@ class QtSystem : public virtual SystemPort {
   // which the start-up need not wait for while it builds the window.
   void ListSerialPortsAhead();
 
-  // ---- TCP client
-  int ConnectToTCPServer(unsigned* handle, unsigned port, const std::string& address,
-                         TcpCallback callback, int timeoutMs) override;
-  int ClientTCPRead(unsigned handle, uint8_t* dest, size_t maxBytes, int timeoutMs) override;
-  int ClientTCPWrite(unsigned handle, const uint8_t* data, size_t count, int timeoutMs) override;
-  int DisconnectFromTCPServer(unsigned handle) override;
+  OpenedTransport ConnectTcp(const std::string& address, unsigned port, int timeoutMs,
+                             double replyWaitS, std::function<void()> onClosed) override;
 
   std::string ProgramDir() override;
   bool IsDirWritable(const std::string& dir) override;

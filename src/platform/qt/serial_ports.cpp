@@ -34,7 +34,7 @@ int OpenErrorCode(QSerialPort::SerialPortError error) {
   }
 }
 
-// Line errors for GetComStat. QSerialPort no longer reports parity, framing
+// Line errors for the line status. QSerialPort no longer reports parity, framing
 // or break conditions; what it does report is a failed read or a vanished
 // device, and either means received characters were lost.
 int StatusBits(QSerialPort::SerialPortError error) {
@@ -164,6 +164,11 @@ int SerialPorts::SetTimeout(int port, double seconds) {
   if (seconds < 0.0) return com_error::kInvalidParameter;
   p->timeoutS = seconds;
   return 0;
+}
+
+double SerialPorts::Timeout(int port) const {
+  auto it = ports_.find(port);
+  return it != ports_.end() && it->second.serial->isOpen() ? it->second.timeoutS : 0.0;
 }
 
 int SerialPorts::SetCtsMode(int port, int mode) {

@@ -27,6 +27,9 @@ class SerialPorts {
   int TakeStatus(int port);
   int SetTimeout(int port, double seconds);
   int SetCtsMode(int port, int mode);
+  bool IsOpen(int port) { return Find(port) != nullptr; }
+  // The read time-out of an open port, 0 for one that is not.
+  double Timeout(int port) const;
 
   void SetDevice(int port, const std::string& device) { overrides_[port] = device; }
   std::string Device(int port) const;
@@ -35,8 +38,8 @@ class SerialPorts {
  private:
   struct Port {
     std::unique_ptr<QSerialPort> serial;
-    double timeoutS = 10.0;  // until SetComTime says otherwise
-    int status = 0;          // com_status bits gathered since the last GetComStat
+    double timeoutS = 10.0;  // until the open sets the read time-out
+    int status = 0;          // com_status bits gathered since they were last taken
   };
   // The open port, or nullptr.
   Port* Find(int port);

@@ -134,4 +134,8 @@ int TcpClients::Disconnect(unsigned handle) {
   return 0;
 }
 
+void TcpClients::Forget(unsigned handle) {
+  if (auto it = conversations_.find(handle); it != conversations_.end()) it->second.callback = nullptr;
+}
+
 }  // namespace torix

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/tcp_inbox_transport.h"
 
 class QTcpSocket;
 
@@ -30,6 +30,8 @@ class TcpClients {
   int Read(unsigned handle, uint8_t* dest, size_t maxBytes);
   int Write(unsigned handle, const uint8_t* data, size_t count);
   int Disconnect(unsigned handle);
+  // The conversation's events go nowhere any more.
+  void Forget(unsigned handle);
 
  private:
   struct Conversation {
