@@ -9,30 +9,15 @@
 #include <cstdlib>
 
 #include "gateway/broker_rig.h"
+#include "gateway/gateway_process_fixture.h"
 
 namespace torix::gateway {
 namespace {
 
 using namespace testing;
 
-class GatewayProgramTest : public ::testing::Test {
+class GatewayProgramTest : public GatewayProcessTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "gateway_program_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-  }
-  void SetUp() override {
-    if (!HaveBroker()) GTEST_SKIP() << kBrokerProgram << " is not installed";
-  }
-  void TearDown() override {
-    if (gateway_.state() != QProcess::NotRunning) {
-      gateway_.kill();
-      gateway_.waitForFinished();
-    }
-  }
-
   // A sensor address where nobody listens: the sensor stays offline.
   std::string NoSensor(const std::string& name) const {
     return "[SENSOR " + name + "]\nADDRESS = \"127.0.0.1:" + std::to_string(noSensorPort_) +
@@ -51,19 +36,14 @@ class GatewayProgramTest : public ::testing::Test {
     env.remove("TORIX_GATEWAY_PASSWORD");
     for (const QString& pair : environment) env.insert(pair.section('=', 0, 0), pair.section('=', 1));
     gateway_.setProcessEnvironment(env);
-    gateway_.start(QString(std::getenv("TORIX_BIN_DIR")) + "/torix-gateway",
-                   {"--config", QString::fromStdString(config.string())});
-    ASSERT_TRUE(gateway_.waitForStarted());
+    StartGateway(config);
   }
   // Exit code and stderr of a run that ends by itself.
   std::pair<int, std::string> Ended() {
     EXPECT_TRUE(gateway_.waitForFinished(10000));
     return {gateway_.exitCode(), gateway_.readAllStandardError().toStdString()};
   }
-  void Signal(int signal) { ::kill(static_cast<pid_t>(gateway_.processId()), signal); }
 
-  TempDir dir_;
-  QProcess gateway_;
   const int noSensorPort_ = FreeLoopbackPort();
 };
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 
+#include "gateway/gateway_process_fixture.h"
 #include "gateway/sensor_rig.h"
 
 namespace torix::gateway {
@@ -21,24 +22,8 @@ namespace {
 using namespace testing;
 using std::chrono::milliseconds;
 
-class GatewaySensorTest : public ::testing::Test {
+class GatewaySensorTest : public GatewayProcessTest {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "gateway_sensor_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-  }
-  void SetUp() override {
-    if (!HaveBroker()) GTEST_SKIP() << kBrokerProgram << " is not installed";
-  }
-  void TearDown() override {
-    if (gateway_.state() != QProcess::NotRunning) {
-      gateway_.kill();
-      gateway_.waitForFinished();
-    }
-  }
-
   fs::path WriteConfig(int brokerPort, const std::string& sensors) {
     const fs::path path = dir_.path / "gateway.ini";
     WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
@@ -49,12 +34,7 @@ class GatewaySensorTest : public ::testing::Test {
                             const std::string& more = "") {
     return "[SENSOR " + name + "]\nADDRESS = \"" + sim.Address() + "\"\n" + more;
   }
-  void Start(const fs::path& config) {
-    gateway_.start(QString(std::getenv("TORIX_BIN_DIR")) + "/torix-gateway",
-                   {"--config", QString::fromStdString(config.string())});
-    ASSERT_TRUE(gateway_.waitForStarted());
-  }
-  void Signal(int signal) { ::kill(static_cast<pid_t>(gateway_.processId()), signal); }
+  void Start(const fs::path& config) { StartGateway(config); }
   std::string End() {
     Signal(SIGTERM);
     EXPECT_TRUE(gateway_.waitForFinished(10000));
@@ -94,9 +74,6 @@ class GatewaySensorTest : public ::testing::Test {
     EXPECT_EQ(bySeq.begin()->first, 1u) << sensor;
     EXPECT_EQ(bySeq.size(), bySeq.rbegin()->first) << sensor << ": a frame is missing";
   }
-
-  TempDir dir_;
-  QProcess gateway_;
 };
 
 TEST_F(GatewaySensorTest, PublishesEveryFrameTheSensorSentWithItsIdentityRetained) {

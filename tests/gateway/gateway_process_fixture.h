@@ -1,0 +1,47 @@
+// What every test of the torix-gateway program needs: an event loop for
+// QProcess, a skip when no broker is installed, a folder of its own, and the
+// gateway process, killed if a test leaves it running.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+#include <cstdlib>
+
+#include "gateway/broker_rig.h"
+
+namespace torix::gateway::testing {
+
+class GatewayProcessTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "gateway_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+  }
+  void SetUp() override {
+    if (!HaveBroker()) GTEST_SKIP() << kBrokerProgram << " is not installed";
+  }
+  void TearDown() override {
+    if (gateway_.state() != QProcess::NotRunning) {
+      gateway_.kill();
+      gateway_.waitForFinished();
+    }
+  }
+
+  void StartGateway(const fs::path& config) {
+    gateway_.start(QString(std::getenv("TORIX_BIN_DIR")) + "/torix-gateway",
+                   {"--config", QString::fromStdString(config.string())});
+    ASSERT_TRUE(gateway_.waitForStarted());
+  }
+  void Signal(int signal) { ::kill(static_cast<pid_t>(gateway_.processId()), signal); }
+
+  TempDir dir_;
+  QProcess gateway_;
+};
+
+}  // namespace torix::gateway::testing
