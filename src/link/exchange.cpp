@@ -83,17 +83,30 @@ int Link::ReadInto(Transport& transport, size_t offset, size_t count) {
   return status;
 }
 
+namespace {
+// The line's error bits in the order the status text names them; the first
+// one present is the kind the exchange reports.
+struct LineFault {
+  int bit;
+  const char* text;
+  LinkError kind;
+};
+constexpr LineFault kLineFaults[] = {
+    {com_status::kInputLost, kTextInputLost, LinkError::InputLost},
+    {com_status::kParity, kTextParity, LinkError::Parity},
+    {com_status::kFraming, kTextFraming, LinkError::Framing},
+};
+}  // namespace
+
 LinkResult Link::FailWithStatus(bool timedOut, int comStatus) {
+  LinkError kind = timedOut ? LinkError::Timeout : LinkError::LineFault;
   if (timedOut) s_.statusText = kTextTimeout;
-  if (comStatus & com_status::kInputLost) s_.statusText += kTextInputLost;
-  if (comStatus & com_status::kParity) s_.statusText += kTextParity;
-  if (comStatus & com_status::kFraming) s_.statusText += kTextFraming;
-  // Several errors may come at once: the kind names the first, as the text does.
-  if (timedOut) return LinkError::Timeout;
-  if (comStatus & com_status::kInputLost) return LinkError::InputLost;
-  if (comStatus & com_status::kParity) return LinkError::Parity;
-  if (comStatus & com_status::kFraming) return LinkError::Framing;
-  return LinkError::LineFault;
+  for (const LineFault& fault : kLineFaults) {
+    if ((comStatus & fault.bit) == 0) continue;
+    s_.statusText += fault.text;
+    if (kind == LinkError::LineFault) kind = fault.kind;
+  }
+  return kind;
 }
 
 LinkResult Link::ReceiveHeader() {
