@@ -50,9 +50,6 @@ struct App {
   // The start-up has opened the link, identified the sensor and chosen the
   // first page; the window is shown before that.
   bool startUpDone = false;
-  // The serial port drop-down is hidden while the link is TCP: a TCP start
-  // leaves the system's ports unlisted until the transport is chosen anew.
-  bool serialPortListDue = false;
   // The window's close has been handled: the run is ending, and the start-up
   // (which may still be opening the link) starts nothing new.
   bool closing = false;

@@ -34,7 +34,6 @@ constexpr int kHelpPanelResource = 2;
 constexpr double kCloseGraceS = 0.5;
 constexpr const char* kTextConnecting = "Connecting ...";
 constexpr const char* kConnectButton = "CBTNTryToConnect";
-constexpr const char* kTransportDropDown = "DROPComType";
 
 void FetchPageHandles(App& app) {
   Platform& ui = app.ui;
@@ -194,21 +193,11 @@ void RegisterAllCallbacks(App& app, CallbackRegistry& registry) {
 
 namespace {
 
-// Fills the serial port drop-down the start-up left for later.
-void ListDueSerialPorts(App& app) {
-  if (!app.serialPortListDue) return;
-  app.serialPortListDue = false;
-  RefreshSerialPortList(app);
-}
-
 // A running loop shows its newest cycle before any callback runs, so the
-// callback finds the window as if every cycle had been drawn. Choosing the
-// transport is what shows the serial port drop-down of a TCP start: it is
-// filled first.
+// callback finds the window as if every cycle had been drawn.
 Callback AfterShowingPendingCycle(App& app, Callback callback) {
   return [&app, callback = std::move(callback)](const CallbackArgs& args) {
     ShowPendingCycle(app);
-    if (args.event == Event::Commit && args.control == kTransportDropDown) ListDueSerialPorts(app);
     return callback(args);
   };
 }
@@ -280,8 +269,8 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   // Looking up the system's serial ports takes a good part of the start; a
   // TCP link keeps their drop-down hidden, so it is filled when the
   // transport is chosen anew.
-  app.serialPortListDue = app.session.transportKind != kRs232;
-  if (!app.serialPortListDue) RefreshSerialPortList(app);
+  app.serialPorts.listDue = app.session.transportKind != kRs232;
+  if (!app.serialPorts.listDue) RefreshSerialPortList(app);
   TraceStartup("serial ports listed");
   DescribeGraphs(app);
   TraceStartup("graphs described");

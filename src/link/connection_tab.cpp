@@ -205,6 +205,8 @@ int CC_DROPComType(App& app, const CallbackArgs& args) {
   // Only the view and the choice change; an open link stays open and keeps
   // talking over its own transport until the next Connect.
   const auto kind = static_cast<uint16_t>(app.ui.GetCtrlInt(kComType));
+  // Choosing the transport is what shows the port drop-down of a TCP start.
+  ListSerialPortsIfDue(app);
   ShowTransportControls(app, kind, true);
   if (!LinkOpen(app.session)) app.session.transportKind = kind;
   return 0;

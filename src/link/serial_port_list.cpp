@@ -22,6 +22,12 @@ std::string SerialPortLabel(const SerialPortInfo& port) {
   return label;
 }
 
+void ListSerialPortsIfDue(App& app) {
+  if (!app.serialPorts.listDue) return;
+  app.serialPorts.listDue = false;
+  RefreshSerialPortList(app);
+}
+
 void RefreshSerialPortList(App& app) {
   Platform& ui = app.ui;
   std::vector<SerialPortInfo>& ports = app.serialPorts.ports;

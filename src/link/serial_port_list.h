@@ -19,6 +19,9 @@ inline constexpr const char* kTextNoSerialPorts = "no serial ports found";
 // The ports as last listed; item values index it.
 struct SerialPortListState {
   std::vector<SerialPortInfo> ports;
+  // The drop-down is hidden while the link is TCP: a TCP start leaves the
+  // system's ports unlisted until the transport is chosen anew.
+  bool listDue = false;
 };
 
 // "/dev/ttyUSB0 - FT232R USB UART (FTDI, 0403:6001)": the device first, so
@@ -28,6 +31,8 @@ std::string SerialPortLabel(const SerialPortInfo& port);
 // Looks the ports up again and shows the device of the COM number in the
 // field (an entry of its own when the system does not list it).
 void RefreshSerialPortList(App& app);
+// Lists the ports a TCP start left unlisted; nothing when they are listed.
+void ListSerialPortsIfDue(App& app);
 
 // Refreshes as the list is opened (mouse or keyboard); a choice sets the
 // COM number's device.
