@@ -6,18 +6,10 @@
 
 #include "app/settings_state.h"
 #include "app/ui_handles.h"
-#include "calib/calib_state.h"
-#include "link/exchange.h"
-#include "link/hardware_info.h"
-#include "link/link_session.h"
+#include "app/window_status.h"
 #include "link/serial_port_list.h"
-#include "protocol/measurement_frame.h"
-#include "monitor/measurement_statistics.h"
-#include "monitor/monitor_state.h"
-#include "monitor/recorder_state.h"
-#include "monitor/transfer_state.h"
-#include "params/parameter_state.h"
 #include "platform/platform.h"
+#include "session/sensor_session.h"
 
 namespace torix {
 
@@ -28,23 +20,19 @@ inline constexpr const char* kWindowTitle = "TORIX-CAM-Series CONTROL-PANEL";
 inline constexpr const char* kLayoutFile = "TORIX-LineViewV40.uir";
 inline constexpr const char* kSettingsFile = "LineView.ini";
 
-struct App {
-  explicit App(Platform& platform) : ui(platform), link(platform, session) {}
+// The window's program: the sensor session shown on the window's controls.
+// The session's own records are reached as before (app.link, app.params ...);
+// what only the window has lives here.
+struct App : SensorSession {
+  explicit App(Platform& platform) : SensorSession(platform), ui(platform), windowStatus(platform) {
+    observers.status = &windowStatus;
+  }
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
   Platform& ui;
-  LinkSession session;
-  Link link;
+  WindowStatus windowStatus;
   UiHandles panels;
-  IdentityState identity;
-  ParameterState params;
-  TransferState transfer;
-  CalibState calib;
-  MeasurementFrame measurement;
-  MonitorState monitor;
-  StatisticsState statistics;
-  RecorderState recorder;
   SettingsState settings;
   SerialPortListState serialPorts;
   // The start-up has opened the link, identified the sensor and chosen the
@@ -60,11 +48,6 @@ inline void ShowStatus(App& app) { app.ui.SetCtrlText("statusLine", app.session.
 inline void ShowStatus(App& app, const std::string& text) {
   app.session.statusText = text;
   ShowStatus(app);
-}
-
-// Failure texts come in pairs: the serial one and the network one.
-inline const char* ByTransport(const App& app, const char* rs232, const char* tcp) {
-  return app.session.transportKind == kTcp ? tcp : rs232;
 }
 
 // A button pressed while another exchange waits for its reply (that wait

@@ -25,7 +25,7 @@ inline constexpr const char* kTextReduceBaud = "COMM ERROR! YOU MAY REDUCE BAUDR
 
 class Link {
  public:
-  Link(Platform& platform, LinkSession& session)
+  Link(SystemPort& platform, LinkSession& session)
       : platform_(platform), s_(session), serial_(platform, session), tcp_(platform, session) {}
 
   // Assembles a frame in transmitBuffer and records it as lastHeader.
@@ -85,7 +85,6 @@ class Link {
   void SetFrameLog(FrameLog* log) { frameLog_ = log; }
 
   LinkSession& Session() { return s_; }
-  Platform& Ui() { return platform_; }
 
  private:
   enum class WaitResult { Ready, TimedOut, Aborted };
@@ -102,7 +101,7 @@ class Link {
   // Reports the first `count` bytes of receiveBuffer as a received frame.
   void LogReceived(size_t count);
 
-  Platform& platform_;
+  SystemPort& platform_;
   LinkSession& s_;
   SerialTransport serial_;
   TcpTransport tcp_;

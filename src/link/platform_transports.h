@@ -23,7 +23,7 @@ inline constexpr const char* kTextServerClosed = "SERVER HAS CLOSED CONNECTION!"
 // another port), the link talks to that number, which is not open.
 class SerialTransport final : public Transport {
  public:
-  SerialTransport(Platform& platform, LinkSession& session) : ui_(platform), s_(session) {}
+  SerialTransport(SystemPort& platform, LinkSession& session) : ui_(platform), s_(session) {}
 
   // Opens `port` with the fixed line settings: 8N1, no handshake, queues of
   // kSerialQueueSize bytes, reads waiting up to the reply time-out. 0, or a
@@ -50,7 +50,7 @@ class SerialTransport final : public Transport {
   // The port opened, when the session still names its number.
   Transport* Port();
 
-  Platform& ui_;
+  SystemPort& ui_;
   LinkSession& s_;
   std::unique_ptr<Transport> port_;
   uint16_t portNumber_ = 0;
@@ -59,7 +59,7 @@ class SerialTransport final : public Transport {
 // The conversation with the sensor's server.
 class TcpTransport final : public Transport {
  public:
-  TcpTransport(Platform& platform, LinkSession& session) : ui_(platform), s_(session) {}
+  TcpTransport(SystemPort& platform, LinkSession& session) : ui_(platform), s_(session) {}
 
   // Connects to the session's server, ending a standing conversation first:
   // 0 and the conversation's number, or a tcp_error.
@@ -83,7 +83,7 @@ class TcpTransport final : public Transport {
   // The sensor closed the conversation.
   void OnClosed();
 
-  Platform& ui_;
+  SystemPort& ui_;
   LinkSession& s_;
   std::unique_ptr<Transport> conversation_;
 };

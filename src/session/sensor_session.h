@@ -1,0 +1,71 @@
+// One sensor as the program knows it: the link to it, what was read from it
+// and what will be written to it, and the state of the loops, the recorder and
+// the calibration. It knows no control: what it has to show goes to its
+// observers, which each face (window, torix-cli, gateway) implements.
+#pragma once
+
+#include <string>
+
+#include "calib/calib_state.h"
+#include "link/exchange.h"
+#include "link/hardware_info.h"
+#include "link/link_session.h"
+#include "monitor/measurement_statistics.h"
+#include "monitor/monitor_state.h"
+#include "monitor/recorder_state.h"
+#include "monitor/transfer_state.h"
+#include "params/parameter_state.h"
+#include "platform/platform.h"
+#include "protocol/measurement_frame.h"
+#include "session/session_observer.h"
+
+namespace torix {
+
+// Who is told what. Every pointer is set: a face that shows nothing of a
+// kind keeps the do-nothing default.
+struct SessionObservers {
+  StatusObserver* status;
+};
+
+struct SensorSession {
+  explicit SensorSession(SystemPort& systemPort)
+      : system(systemPort), link(systemPort, session), observers{&QuietStatus()} {}
+  SensorSession(const SensorSession&) = delete;
+  SensorSession& operator=(const SensorSession&) = delete;
+
+  SystemPort& system;
+  LinkSession session;
+  Link link;
+  IdentityState identity;
+  ParameterState params;
+  TransferState transfer;
+  CalibState calib;
+  MeasurementFrame measurement;
+  MonitorState monitor;
+  StatisticsState statistics;
+  RecorderState recorder;
+  SessionObservers observers;
+
+ private:
+  static StatusObserver& QuietStatus() {
+    static StatusObserver quiet;
+    return quiet;
+  }
+};
+
+// Sets the operation's message and tells the face.
+inline void ReportStatus(SensorSession& sensor, const std::string& text) {
+  sensor.session.statusText = text;
+  sensor.observers.status->StatusChanged(text);
+}
+// Tells the face the message the link left in statusText.
+inline void ReportStatus(SensorSession& sensor) {
+  sensor.observers.status->StatusChanged(sensor.session.statusText);
+}
+
+// Failure texts come in pairs: the serial one and the network one.
+inline const char* ByTransport(const SensorSession& sensor, const char* rs232, const char* tcp) {
+  return sensor.session.transportKind == kTcp ? tcp : rs232;
+}
+
+}  // namespace torix
