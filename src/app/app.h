@@ -7,6 +7,7 @@
 #include "app/settings_state.h"
 #include "app/ui_handles.h"
 #include "app/window_status.h"
+#include "link/link_window.h"
 #include "link/serial_port_list.h"
 #include "platform/platform.h"
 #include "session/sensor_session.h"
@@ -26,12 +27,14 @@ inline constexpr const char* kSettingsFile = "LineView.ini";
 struct App : SensorSession {
   explicit App(Platform& platform) : SensorSession(platform), ui(platform), windowStatus(platform) {
     observers.status = &windowStatus;
+    observers.link = &linkWindow;
   }
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
   Platform& ui;
   WindowStatus windowStatus;
+  LinkWindow linkWindow{*this};
   UiHandles panels;
   SettingsState settings;
   SerialPortListState serialPorts;

@@ -14,8 +14,8 @@
 #include "calib/calibration_callbacks.h"
 #include "link/connection.h"
 #include "link/connection_tab.h"
-#include "link/identification.h"
 #include "link/serial_port_list.h"
+#include "link/stored_link.h"
 #include "monitor/loop_view.h"
 #include "monitor/record_file_box.h"
 #include "monitor/recorder.h"
@@ -50,33 +50,11 @@ void FetchPageHandles(App& app) {
 
 }  // namespace
 
-// Opens the stored link and identifies the sensor; true when identified.
 // The window is already up: the waits keep it alive, and Connect stays
 // dimmed until the identification has ended.
 bool OpenStoredLink(App& app) {
-  LinkSession& s = app.session;
-  Link::ConnectingScope connecting(app.link);
   app.ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 1);
-  int result = 0;
-  if (s.transportKind == kRs232) {
-    result = OpenSerialLink(app, s.comPort, s.baudIndex);
-    s.serialOpen = result;
-  } else {
-    s.tcpPort = PortFromText(s.tcpPortText);
-    result = ConnectTcpLink(app);
-    s.tcpConnected = result;
-  }
-  TraceStartup(result == 1 ? "link open" : "link not open");
-  bool identified = false;
-  // No link, no sensor: the refresh shows it as the link fault, as after a
-  // failed Connect.
-  if (result != 1) app.identity.sensorUnusable = 1;
-  // A window closed while the link opened wants no identification; its
-  // abort must stand so that every wait ends at once.
-  if (result == 1 && !app.closing) {
-    s.abortRequested = 0;
-    identified = IdentifySensor(app) == Identification::Identified;
-  }
+  const bool identified = OpenStoredLink(app, app.closing);
   app.ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 0);
   return identified;
 }

@@ -57,6 +57,14 @@ int CC_PICBTNcalibfile(App& app, const CallbackArgs& args) {
   return 0;
 }
 
+LinkResult WriteXflash(App& app, bool header, bool lookup) {
+  SensorSession& sensor = app;
+  if (!header) return WriteXflash(sensor, nullptr, lookup);
+  const CalibFieldValues fields = ReadCalibRecordFields(app, app.calib.record);
+  const XflashHeader typed{fields.record, fields.slope};
+  return WriteXflash(sensor, &typed, lookup);
+}
+
 int CC_WriteXFLASH(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;

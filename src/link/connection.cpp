@@ -1,14 +1,13 @@
 #include "link/connection.h"
 
-#include "app/app.h"
-#include "app/context_help.h"
+#include <algorithm>
+#include <limits>
+
 #include "protocol/commands.h"
+#include "session/sensor_session.h"
 
 namespace torix {
 namespace {
-
-constexpr const char* kStatusLine = "statusLine";
-constexpr const char* kConnectionLog = "connectionLog";
 
 struct ErrorText {
   int code;
@@ -47,15 +46,6 @@ const char* Lookup(const ErrorText (&table)[N], int code, const char* fallback) 
   return fallback;
 }
 
-// Opens the link's serial port with the fixed line settings and forgets
-// what the queues held. Returns the open's result (0 or a com_error).
-int OpenSerialPort(App& app, uint16_t port, uint16_t baudIndex) {
-  SerialTransport& serial = app.link.Serial();
-  const int opened = serial.Open(port, cmd::BaudRate(baudIndex));
-  if (opened >= 0) serial.Discard();
-  return opened;
-}
-
 }  // namespace
 
 const char* SerialErrorText(int code) { return Lookup(kSerialErrors, code, "RS-232 error!"); }
@@ -63,17 +53,34 @@ const char* TcpErrorText(int code) {
   return Lookup(kTcpErrors, code, "Connection to server failed");
 }
 
-void ShowLinkMessage(App& app, const std::string& text) {
-  app.ui.SetCtrlText(kStatusLine, text);
-  app.ui.AppendTextBox(kConnectionLog, text + "\n");
+uint32_t PortFromText(const std::string& text) {
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'),
+                               std::numeric_limits<uint32_t>::max());
+  }
+  return static_cast<uint32_t>(value);
 }
 
-void ReportLinkStatus(App& app) { ShowLinkMessage(app, app.session.statusText); }
+void ShowLinkMessage(SensorSession& sensor, const std::string& text) {
+  sensor.observers.status->StatusChanged(text);
+  sensor.observers.link->LogLine(text);
+}
 
-int32_t OpenSerialLink(App& app, uint16_t port, uint16_t baudIndex) {
-  LinkSession& s = app.session;
-  app.ui.SetCtrlInt("comPortIndicator", port);
-  const int opened = OpenSerialPort(app, port, baudIndex);
+void ReportLinkStatus(SensorSession& sensor) { ShowLinkMessage(sensor, sensor.session.statusText); }
+
+int OpenSerialPort(SensorSession& sensor, uint16_t port, uint16_t baudIndex) {
+  SerialTransport& serial = sensor.link.Serial();
+  const int opened = serial.Open(port, cmd::BaudRate(baudIndex));
+  if (opened >= 0) serial.Discard();
+  return opened;
+}
+
+int32_t OpenSerialLink(SensorSession& sensor, uint16_t port, uint16_t baudIndex) {
+  LinkSession& s = sensor.session;
+  sensor.observers.link->SerialPortChosen(port);
+  const int opened = OpenSerialPort(sensor, port, baudIndex);
   int32_t result;
   if (opened >= 0) {
     s.statusText = "RS232 open-com-port: successful!";
@@ -84,18 +91,17 @@ int32_t OpenSerialLink(App& app, uint16_t port, uint16_t baudIndex) {
     s.serialOpen = 0;
     result = opened;
   }
-  ReportLinkStatus(app);
+  ReportLinkStatus(sensor);
   return result;
 }
 
-int32_t ConnectTcpLink(App& app) {
-  Platform& ui = app.ui;
-  LinkSession& s = app.session;
-  ui.SetWaitCursor(true);
+int32_t ConnectTcpLink(SensorSession& sensor) {
+  LinkSession& s = sensor.session;
+  sensor.observers.link->LongWait(true);
   unsigned handle = 0;
   // A standing conversation is ended first.
-  const int connected = app.link.Tcp().Connect(kTcpConnectTimeoutMs, &handle);
-  ui.SetWaitCursor(false);
+  const int connected = sensor.link.Tcp().Connect(kTcpConnectTimeoutMs, &handle);
+  sensor.observers.link->LongWait(false);
   if (connected >= 0) {
     s.tcpHandle = handle;
     s.statusText = "TCP-server-connect successful!";
@@ -106,103 +112,48 @@ int32_t ConnectTcpLink(App& app) {
     s.statusText = TcpErrorText(connected);
     s.tcpConnected = 0;
   }
-  ReportLinkStatus(app);
+  ReportLinkStatus(sensor);
   return s.tcpConnected;
 }
 
-void FlushSerialQueues(App& app) {
-  if (app.session.serialOpen <= 0) return;
-  SerialTransport& serial = app.link.Serial();
+void FlushSerialQueues(SensorSession& sensor) {
+  if (sensor.session.serialOpen <= 0) return;
+  SerialTransport& serial = sensor.link.Serial();
   if (serial.PendingOutput() > 0) serial.DiscardOutput();
   if (serial.BytesAvailable() > 0) serial.DiscardInput();
 }
 
-void ReleaseLink(App& app) {
-  LinkSession& s = app.session;
+void ReleaseLink(SensorSession& sensor) {
+  LinkSession& s = sensor.session;
   if (s.serialOpen > 0) {
-    FlushSerialQueues(app);
-    app.link.Serial().Close();
+    FlushSerialQueues(sensor);
+    sensor.link.Serial().Close();
   }
-  if (s.tcpConnected > 0) app.link.Tcp().Close();
+  if (s.tcpConnected > 0) sensor.link.Tcp().Close();
 }
 
-void DisconnectLink(App& app, uint16_t port) {
-  LinkSession& s = app.session;
+void DisconnectLink(SensorSession& sensor, uint16_t port) {
+  LinkSession& s = sensor.session;
   if (s.serialOpen > 0) {
     // The user may have typed another port number since connecting: the
     // port the link really uses is the one closed, or it would stay open
     // unseen.
-    SerialTransport& serial = app.link.Serial();
+    SerialTransport& serial = sensor.link.Serial();
     serial.Discard();
     serial.Close();
     s.comPort = port;
     s.abortRequested = 0;
   }
   if (s.tcpConnected > 0) {
-    app.link.Tcp().Close();
+    sensor.link.Tcp().Close();
     s.abortRequested = 0;
   }
 }
 
-void CloseLinkAtShutdown(App& app) {
-  LinkSession& s = app.session;
-  if (s.tcpConnected > 0) app.link.Tcp().Close();
-  if (s.serialOpen > 0) app.link.Serial().Close();
-}
-
-int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
-  Platform& ui = app.ui;
-  LinkSession& s = app.session;
-  switch (args.event) {
-    case Event::LeftButtonDown:
-      StopTransfer(app.transfer);
-      ShowLinkMessage(app, "Try to change baudrate...");
-      return 0;
-    case Event::RightClick:
-      ShowContextHelp(app, args);
-      return 0;
-    case Event::Commit:
-      break;
-    default:
-      return 0;
-  }
-  // Inside another exchange's wait (or a connection's) the command would be
-  // refused by the link and read as a sensor that does not answer.
-  if (app.link.Busy()) {
-    s.statusText = "Link busy - baudrate not changed!";
-    ReportLinkStatus(app);
-    return 0;
-  }
-  const uint16_t linkPort = s.comPort;
-  const uint16_t linkBaud = s.baudIndex;
-  s.baudIndex = static_cast<uint16_t>(ui.GetCtrlInt("DROPBaudRate"));
-  s.comPort = static_cast<uint16_t>(ui.GetCtrlInt("NUMrs232comport"));
-  // The sensor answers still at the old rate, then switches.
-  if (!app.link.Request(cmd::kChangeBaud, s.baudIndex)) {
-    // The link stays on the port and at the rate it was opened with, still
-    // usable.
-    s.comPort = linkPort;
-    s.baudIndex = linkBaud;
-    s.statusText = "Timeout: changing RS-232-baudrate...";
-    ReportLinkStatus(app);
-    return 0;
-  }
-  ShowLinkMessage(app, "Baudrate-change OK!");
-  OpenSerialLink(app, s.comPort, s.baudIndex);
-  app.link.Serial().Discard();
-  app.link.Serial().Close();
-  const int reopened = OpenSerialPort(app, s.comPort, s.baudIndex);
-  if (reopened >= 0) {
-    ui.SetCtrlAttr("CBTNTryToConnect", Attr::Dimmed, 0);
-    s.serialOpen = 1;
-  } else {
-    s.statusText = SerialErrorText(reopened);
-    // The port is closed now; saying otherwise would let exchanges and the
-    // release act on a port that is not there.
-    s.serialOpen = reopened;
-  }
-  ReportLinkStatus(app);
-  return 0;
+void CloseLinkAtShutdown(SensorSession& sensor) {
+  LinkSession& s = sensor.session;
+  if (s.tcpConnected > 0) sensor.link.Tcp().Close();
+  if (s.serialOpen > 0) sensor.link.Serial().Close();
 }
 
 }  // namespace torix

@@ -1,16 +1,14 @@
-// Opening, connecting and releasing the link, and changing the baud rate of
-// sensor and PC together. Every operation reports one line: statusText into
-// statusLine and, with a line break, into connectionLog.
+// Opening, connecting and releasing the link. Every operation reports one
+// line: statusText as the status and, as a line of its own, in the
+// connection log.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
-
 namespace torix {
 
-struct App;
+struct SensorSession;
 
 // Serial line settings shared by every open.
 constexpr int kSerialQueueSize = 4096;
@@ -19,30 +17,34 @@ constexpr int kSerialQueueSize = 4096;
 const char* SerialErrorText(int code);
 const char* TcpErrorText(int code);
 
-// Shows statusText in statusLine and appends it, with a line break, to
-// connectionLog.
-void ReportLinkStatus(App& app);
+// The TCP port number of the port text: its leading decimal digits, 0 when
+// it does not begin with a digit.
+uint32_t PortFromText(const std::string& text);
+
+// Shows statusText as the status and adds it to the connection log.
+void ReportLinkStatus(SensorSession& sensor);
 // Shows a text in both places without touching statusText.
-void ShowLinkMessage(App& app, const std::string& text);
+void ShowLinkMessage(SensorSession& sensor, const std::string& text);
 
 // 1 when the port is open, otherwise the negative error of the open. Sets
 // serialOpen to 1 or 0; callers store the result itself in serialOpen.
-int32_t OpenSerialLink(App& app, uint16_t port, uint16_t baudIndex);
+int32_t OpenSerialLink(SensorSession& sensor, uint16_t port, uint16_t baudIndex);
+// Opens the link's serial port with the fixed line settings and forgets what
+// the queues held, reporting nothing. Returns the open's result (0 or a
+// com_error).
+int OpenSerialPort(SensorSession& sensor, uint16_t port, uint16_t baudIndex);
 // Connects to serverAddress:tcpPort (dropping a standing conversation
 // first); returns tcpConnected, 1 or 0.
-int32_t ConnectTcpLink(App& app);
+int32_t ConnectTcpLink(SensorSession& sensor);
 
 // Empties the serial port's queues where they hold bytes (at program end).
-void FlushSerialQueues(App& app);
+void FlushSerialQueues(SensorSession& sensor);
 // Release before a new connection: queues flushed only where they hold bytes.
-void ReleaseLink(App& app);
+void ReleaseLink(SensorSession& sensor);
 // Release by the disconnect button: `port` is the port the COM field shows
 // now; both queues are flushed unconditionally and abortRequested ends at 0.
-void DisconnectLink(App& app, uint16_t port);
+void DisconnectLink(SensorSession& sensor, uint16_t port);
 // Release at program end: close and disconnect only.
-void CloseLinkAtShutdown(App& app);
-
-// Callback of the change-baud-rate button on TabConnection.
-int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args);
+void CloseLinkAtShutdown(SensorSession& sensor);
 
 }  // namespace torix

@@ -14,6 +14,7 @@
 #include "link/identification.h"
 #include "link/serial_port_list.h"
 #include "params/parameter_transfer.h"
+#include "protocol/commands.h"
 
 namespace torix {
 namespace {
@@ -163,16 +164,6 @@ void Accept(App& app) {
 
 std::span<const char* const> SensorButtons() { return kSensorButtons; }
 
-uint32_t PortFromText(const std::string& text) {
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'),
-                               std::numeric_limits<uint32_t>::max());
-  }
-  return static_cast<uint32_t>(value);
-}
-
 void ShowTransportControls(App& app, uint16_t transportKind, bool withTcpOnlyItem) {
   Platform& ui = app.ui;
   const bool tcp = transportKind != kRs232;
@@ -285,6 +276,61 @@ int CC_CBTNGenerateHWInfoFile(App& app, const CallbackArgs& args) {
       !RefusedWhileLinkBusy(app, "Link busy - HW-info-file not read!")) {
     GenerateHwInfoFile(app);
   }
+  return 0;
+}
+
+int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
+  Platform& ui = app.ui;
+  LinkSession& s = app.session;
+  switch (args.event) {
+    case Event::LeftButtonDown:
+      StopTransfer(app.transfer);
+      ShowLinkMessage(app, "Try to change baudrate...");
+      return 0;
+    case Event::RightClick:
+      ShowContextHelp(app, args);
+      return 0;
+    case Event::Commit:
+      break;
+    default:
+      return 0;
+  }
+  // Inside another exchange's wait (or a connection's) the command would be
+  // refused by the link and read as a sensor that does not answer.
+  if (app.link.Busy()) {
+    s.statusText = "Link busy - baudrate not changed!";
+    ReportLinkStatus(app);
+    return 0;
+  }
+  const uint16_t linkPort = s.comPort;
+  const uint16_t linkBaud = s.baudIndex;
+  s.baudIndex = static_cast<uint16_t>(ui.GetCtrlInt("DROPBaudRate"));
+  s.comPort = static_cast<uint16_t>(ui.GetCtrlInt("NUMrs232comport"));
+  // The sensor answers still at the old rate, then switches.
+  if (!app.link.Request(cmd::kChangeBaud, s.baudIndex)) {
+    // The link stays on the port and at the rate it was opened with, still
+    // usable.
+    s.comPort = linkPort;
+    s.baudIndex = linkBaud;
+    s.statusText = "Timeout: changing RS-232-baudrate...";
+    ReportLinkStatus(app);
+    return 0;
+  }
+  ShowLinkMessage(app, "Baudrate-change OK!");
+  OpenSerialLink(app, s.comPort, s.baudIndex);
+  app.link.Serial().Discard();
+  app.link.Serial().Close();
+  const int reopened = OpenSerialPort(app, s.comPort, s.baudIndex);
+  if (reopened >= 0) {
+    ui.SetCtrlAttr("CBTNTryToConnect", Attr::Dimmed, 0);
+    s.serialOpen = 1;
+  } else {
+    s.statusText = SerialErrorText(reopened);
+    // The port is closed now; saying otherwise would let exchanges and the
+    // release act on a port that is not there.
+    s.serialOpen = reopened;
+  }
+  ReportLinkStatus(app);
   return 0;
 }
 

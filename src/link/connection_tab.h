@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/callback_registry.h"
+#include "link/connection.h"
 #include "platform/platform.h"
 
 namespace torix {
@@ -16,10 +17,6 @@ struct App;
 // Buttons that need the sensor: enabled by a connection with a successful
 // identification, dimmed by a disconnection.
 std::span<const char* const> SensorButtons();
-
-// The TCP port number of the port text: its leading decimal digits, 0 when
-// it does not begin with a digit.
-uint32_t PortFromText(const std::string& text);
 
 // Shows the controls of one transport and hides those of the other.
 // `withTcpOnlyItem` is false for the connect button, which leaves the
@@ -38,6 +35,7 @@ int CBF_StringPortNumber(App& app, const CallbackArgs& args);
 int CC_CBTNTryToConnect(App& app, const CallbackArgs& args);
 int CC_CBTNDisconnect(App& app, const CallbackArgs& args);
 int CC_CBTNAcceptComSetting(App& app, const CallbackArgs& args);
+int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args);
 int CC_CBTNGenerateHWInfoFile(App& app, const CallbackArgs& args);
 
 // Every callback of the page, CC_CBTNChangeBaudRate included.

@@ -3,22 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/app.h"
-#include "calib/calib_fields.h"
 #include "calib/hw_defines.h"
 #include "calib/xflash.h"
 #include "link/connection.h"
 #include "params/para_gui.h"
 #include "params/parameter_transfer.h"
 #include "protocol/commands.h"
+#include "session/sensor_session.h"
 
 namespace torix {
 namespace {
 
-constexpr const char* kStatusLine = "statusLine";
-constexpr const char* kConnectionLog = "connectionLog";
 constexpr const char* kPopupTitle = "Attention !!!";
-constexpr uint32_t kRed = 0xFF0000;
 // A sensor that sends nothing back, by transport.
 constexpr const char* kTextTimeoutRs232 = "Timeout RS232-Line!";
 constexpr const char* kTextTimeoutTcp = "Timeout TCP-Server-error!";
@@ -44,11 +40,6 @@ constexpr SensorFamily kForeignFamilies[] = {
 constexpr int kKnownPixelCounts[] = {256,  512,  768,  1024, 1280, 1536, 2048,
                                      2560, 3072, 4096, 6144, 8192, 16384};
 
-// Indicators that show millimetres with the hardware's decimal places.
-constexpr const char* kMmIndicators[] = {"measValueMmDisplay", "upperTolMmDisplay",
-                                         "lowerTolMmDisplay",  "teachMmDisplay",
-                                         "upperTolMmEval",     "lowerTolMmEval"};
-
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
@@ -69,48 +60,50 @@ std::string NextToken(const std::string& text, size_t& pos, char separator) {
   return token;
 }
 
-void SetMmIndicatorPrecision(Platform& ui, int decimals) {
-  for (const char* name : kMmIndicators) ui.SetCtrlAttr(name, Attr::Precision, decimals);
+// One line of the hardware description: kept with the identity, and shown.
+void DescribeHardware(SensorSession& sensor, int line, const std::string& text) {
+  if (line < 0 || line >= kHwDescriptionLines) return;
+  sensor.identity.hwDescriptionText[static_cast<size_t>(line)] = text;
+  sensor.observers.link->HwDescriptionLine(line, text);
 }
 
 // What the hardware record says about this sensor type.
-void ApplySensorType(App& app) {
-  IdentityState& id = app.identity;
+void ApplySensorType(SensorSession& sensor) {
+  IdentityState& id = sensor.identity;
   const HardwareInfo& hw = id.hw;
-  Platform& ui = app.ui;
+  LinkObserver& view = *sensor.observers.link;
   switch (hw.sensorTypeCode) {
     case kSensorTypeS9226:
-      SetHwDescriptionLine(app, 0, "-------- S9226  --------");
-      SetHwDescriptionLine(app, 1, "1024 pixel");
-      SetHwDescriptionLine(app, 2, "");
-      SetHwDescriptionLine(app, 3, "");
+      DescribeHardware(sensor, 0, "-------- S9226  --------");
+      DescribeHardware(sensor, 1, "1024 pixel");
+      DescribeHardware(sensor, 2, "");
+      DescribeHardware(sensor, 3, "");
       id.videoFullScale = hw.videoRange == 1024 ? 1024 : 256;
       break;
     case kSensorTypeCam:
       id.minExposureMs = 1.4;
       if (hw.articleCode == kArticleCam512Cl) {
-        SetHwDescriptionLine(app, 0, " ----- TORIX-CAM-512-CL -----");
-        SetHwDescriptionLine(app, 1, " image field-size:\t512mm ");
-        SetHwDescriptionLine(app, 2, " object distance:    500mm ");
-        SetHwDescriptionLine(app, 3, " objective type:     ZO-R-1.2/6mm ");
-        SetHwDescriptionLine(app, 4, " resolution:         +/- 125 \u00b5m");
-        SetMmIndicatorPrecision(ui, 1);
+        DescribeHardware(sensor, 0, " ----- TORIX-CAM-512-CL -----");
+        DescribeHardware(sensor, 1, " image field-size:\t512mm ");
+        DescribeHardware(sensor, 2, " object distance:    500mm ");
+        DescribeHardware(sensor, 3, " objective type:     ZO-R-1.2/6mm ");
+        DescribeHardware(sensor, 4, " resolution:         +/- 125 \u00b5m");
+        view.MmDecimals(1);
         id.hardwareTypeNo = 3;
         id.mmDecimals = 1;
       }
-      ui.SetCtrlInt("BINSWTarget", 1);
-      ui.SetCtrlAttr("BINSWTarget", Attr::Dimmed, 0);
+      view.ThresholdTargetOffered();
       id.videoFullScale = hw.videoRange == 256 ? 256 : 1024;
       break;
     case kSensorType356177:
       id.videoFullScale = hw.videoRange == 256 ? 256 : 1024;
       break;
     default:
-      SetHwDescriptionLine(app, 0, "No information avialable!");
+      DescribeHardware(sensor, 0, "No information avialable!");
       for (int line = 1; line < kHwDescriptionLines; ++line) {
-        SetHwDescriptionLine(app, line, std::string(25, ' '));
+        DescribeHardware(sensor, line, std::string(25, ' '));
       }
-      SetMmIndicatorPrecision(ui, 1);
+      view.MmDecimals(1);
       id.mmDecimals = 1;
       id.videoFullScale = 1024;
       id.hardwareTypeNo = 0;
@@ -159,30 +152,29 @@ int BuildPixelAxis(int pixelCount, AxisTable& axis) {
   return pixelCount;
 }
 
-LinkResult CheckEcho(App& app) {
-  LinkSession& s = app.session;
-  const LinkResult result = app.link.Request(cmd::kEcho);
+LinkResult CheckEcho(SensorSession& sensor) {
+  LinkSession& s = sensor.session;
+  const LinkResult result = sensor.link.Request(cmd::kEcho);
   if (result) {
-    app.identity.hw.serialNumber = static_cast<int16_t>(s.lastHeader.parameter);
+    sensor.identity.hw.serialNumber = static_cast<int16_t>(s.lastHeader.parameter);
     s.statusText = "Echo Check - Line Ok!";
   } else {
     // Nothing (or too little) in time is a sensor that does not answer;
     // bytes that make no header are a line that is not in sync.
     s.statusText = result.error() == LinkError::Timeout
-                       ? ByTransport(app, kTextTimeoutRs232, kTextTimeoutTcp)
+                       ? ByTransport(sensor, kTextTimeoutRs232, kTextTimeoutTcp)
                        : "read error - not sync byte 0x55!";
   }
-  ReportLinkStatus(app);
+  ReportLinkStatus(sensor);
   return result;
 }
 
-Result<uint16_t> ReadFirmwareInfo(App& app) {
-  LinkSession& s = app.session;
-  IdentityState& id = app.identity;
-  app.link.BuildFrame(cmd::kFirmwareInfo, 0);
-  app.ui.SetCtrlText(kStatusLine, "Waiting for firmware info ...");
-  app.ui.AppendTextBox(kConnectionLog, "Waiting for firmware info ...\n");
-  if (const LinkResult done = app.link.ExchangeFrame(static_cast<uint16_t>(kHeaderSize)); !done) {
+Result<uint16_t> ReadFirmwareInfo(SensorSession& sensor) {
+  LinkSession& s = sensor.session;
+  IdentityState& id = sensor.identity;
+  sensor.link.BuildFrame(cmd::kFirmwareInfo, 0);
+  ShowLinkMessage(sensor, "Waiting for firmware info ...");
+  if (const LinkResult done = sensor.link.ExchangeFrame(static_cast<uint16_t>(kHeaderSize)); !done) {
     s.statusText = "Timeout - reading firmware info!";
     return done.error();
   }
@@ -190,17 +182,17 @@ Result<uint16_t> ReadFirmwareInfo(App& app) {
   id.hw.serialNumber = static_cast<int16_t>(s.lastHeader.parameter);
   id.firmwareType = ComposeFirmwareType(id.firmwareInfoText);
   s.statusText = id.firmwareType;
-  app.ui.SetCtrlAttrText(kStatusLine, Attr::Tooltip, id.firmwareInfoText);
+  sensor.observers.link->FirmwareInfoRead(id.firmwareInfoText);
   return s.lastHeader.length;
 }
 
-LinkResult ReadHardwareInfo(App& app) {
-  LinkSession& s = app.session;
-  IdentityState& id = app.identity;
+LinkResult ReadHardwareInfo(SensorSession& sensor) {
+  LinkSession& s = sensor.session;
+  IdentityState& id = sensor.identity;
   // A hardware reply too short for the record would fill it up with the
   // zeros of the cleared buffer: a broken reply, not a sensor of pixel
   // count 0.
-  LinkResult result = app.link.Request(cmd::kHardwareInfo);
+  LinkResult result = sensor.link.Request(cmd::kHardwareInfo);
   if (result && s.lastHeader.command == cmd::kHardwareInfo && s.lastHeader.length < kHardwareInfoSize) {
     result = LinkError::ShortReply;
   }
@@ -214,12 +206,12 @@ LinkResult ReadHardwareInfo(App& app) {
   // Only a genuine hardware reply changes what the displays derive from it.
   if (s.lastHeader.command != cmd::kHardwareInfo) return result;
 
-  app.ui.SetAxisRange("GRAPHVideo", Axis::X, 1.0, id.hw.pixelCount);
+  sensor.observers.link->VideoPixelSpan(id.hw.pixelCount);
   id.hw.pixelCount = static_cast<int16_t>(BuildPixelAxis(id.hw.pixelCount, id.pixelAxis));
-  ApplySensorType(app);
+  ApplySensorType(sensor);
   // The calibration record held now: this sensor's own page is read later.
-  UpdateMmScale(app, app.calib.record.umSlope);
-  ApplyDisplayUnit(app, AxisLabelDecimals::Set);
+  UpdateMmScale(sensor, sensor.calib.record.umSlope);
+  sensor.observers.link->ScaleChanged();
   return result;
 }
 
@@ -227,25 +219,24 @@ namespace {
 
 // Steps 1 to 10 of the identification; every failing step leaves at once.
 // `log` collects what goes into connectionLog at the end.
-Identification RunIdentification(App& app, std::string& log) {
-  LinkSession& s = app.session;
-  IdentityState& id = app.identity;
-  Platform& ui = app.ui;
+Identification RunIdentification(SensorSession& sensor, std::string& log) {
+  LinkSession& s = sensor.session;
+  IdentityState& id = sensor.identity;
+  LinkObserver& view = *sensor.observers.link;
 
   // Whatever the controls show came from no sensor on this link yet.
-  app.params.sensorSetRead = false;
-  if (!CheckEcho(app)) {
-    ui.SetActiveTabPage(kMainTab, kTabConnection);
+  sensor.params.sensorSetRead = false;
+  if (!CheckEcho(sensor)) {
     // The echo step has logged its text already.
     log.clear();
-    ui.SetCtrlAttr("CBTNAcceptComSetting", Attr::Dimmed, 1);
-    ShowLinkFault(app, 1);
+    view.SensorSilent();
+    view.LinkFault(true);
     id.sensorUnusable = 1;
     return Identification::NotIdentified;
   }
-  ui.DelayWithEventProcessing(0.05);
+  sensor.system.DelayWithEventProcessing(0.05);
 
-  if (const Result<uint16_t> info = ReadFirmwareInfo(app);
+  if (const Result<uint16_t> info = ReadFirmwareInfo(sensor);
       !info || info.value() < kFirmwareInfoMinLength) {
     s.statusText = "Timeout/Error reading firmware-info!";
     return Identification::NotIdentified;
@@ -253,19 +244,19 @@ Identification RunIdentification(App& app, std::string& log) {
 
   // Only the family name counts: "TORIX-CAMX..." is one of ours.
   const bool ownFamily = StartsWith(id.firmwareType, kOwnFamilyPrefix);
-  ShowLinkFault(app, ownFamily ? 0 : 1);
+  view.LinkFault(!ownFamily);
   id.sensorUnusable = ownFamily ? 0 : 1;
   for (const SensorFamily& family : kForeignFamilies) {
     if (!StartsWith(id.firmwareType, family.prefix)) continue;
-    ShowLinkFault(app, family.linkFault);
-    ui.MessagePopup(kPopupTitle, family.popupText);
+    view.LinkFault(family.linkFault >= 1);
+    sensor.observers.status->Message(kPopupTitle, family.popupText);
     s.statusText = family.statusText;
     log = id.firmwareType + "\n";
-    ui.AppendTextBox(kConnectionLog, s.statusText + "\n");
+    view.LogLine(s.statusText);
   }
   if (id.sensorUnusable == 1) return Identification::NotIdentified;
 
-  if (!ReadHardwareInfo(app)) {
+  if (!ReadHardwareInfo(sensor)) {
     s.statusText = "Error reading HARDWARE-info!";
     id.sensorUnusable = 1;
     return Identification::NotIdentified;
@@ -274,59 +265,60 @@ Identification RunIdentification(App& app, std::string& log) {
   const int16_t version = id.hw.firmwareVersion;
   if (version < kFirmwareVersionMin || version > kFirmwareVersionMax) {
     if (version < kFirmwareVersionMin) {
-      ui.MessagePopup(kPopupTitle,
+      sensor.observers.status->Message(kPopupTitle,
                       "Incompatible firmware detected!\nPlease use TORIX-RL-Scope software "
                       "version 3.xx !");
       s.statusText = "Please use TORIX-RL-Scope Version 3.xx !";
     } else {
-      ui.MessagePopup(kPopupTitle,
+      sensor.observers.status->Message(kPopupTitle,
                       "Incompatible or newer firmware detected!\nPlease use TORIX-LineView "
                       "software version V4.1 or higher !");
       s.statusText = "Please use TORIX-LineView Version V4.1 or higher !";
     }
     log = id.firmwareType + "\n";
-    ShowLinkFault(app, 1);
+    view.LinkFault(true);
     id.sensorUnusable = 1;
     return Identification::NotIdentified;
   }
 
   uint8_t page[kCalibrationRecordSize] = {};
-  if (!XflashReadCalibPage(app, page, kCalibrationRecordSize)) {
+  if (!XflashReadCalibPage(sensor, page, kCalibrationRecordSize)) {
     s.statusText = "Error reading Xflash-Data";
     return Identification::CalibPageUnread;
   }
-  CalibState& calib = app.calib;
+  CalibState& calib = sensor.calib;
   calib.record = DecodeCalibrationRecord(page);
   calib.currentSlope = calib.record.umSlope / 16384.0;
-  ShowCalibRecordFields(app, calib.record, calib.currentSlope);
-  ShowHwDescription(app, static_cast<int32_t>(calib.record.hwType),
-                    static_cast<int32_t>(calib.record.objectiveCode), calib.currentSlope,
-                    calib.record.fieldSizeUm / 1000.0, calib.record.objectDistanceUm / 1000.0);
+  view.CalibRecordRead(calib.record, calib.currentSlope);
+  // Lines 1..4 describe the optics of the record just read.
+  const auto lines = HwDescriptionLines(calib.record.objectiveCode, calib.currentSlope,
+                                        calib.record.fieldSizeUm / 1000.0,
+                                        calib.record.objectDistanceUm / 1000.0);
+  for (int i = 0; i < 4; ++i) DescribeHardware(sensor, i + 1, lines[static_cast<size_t>(i)]);
 
-  (void)ReceiveParaFrame(app, kTargetRam);  // a failed read is told by sensorSetRead below
+  (void)ReceiveParaFrame(sensor, kTargetRam);  // a failed read is told by sensorSetRead below
   const std::string readText = s.statusText;
 
   s.statusText = id.firmwareType;
   log = id.firmwareType + "\nSerial-No:" + std::to_string(id.hw.serialNumber) + "\n";
   id.sensorUnusable = 0;
-  if (!app.params.sensorSetRead) {
+  if (!sensor.params.sensorSetRead) {
     // The sensor is identified, but the controls still hold values that are
     // not its own: the failed read stays in view, in red, with what to do.
     log += readText + "\n" + kTextParaNotRead + "\n";
     s.statusText = kTextParaNotRead;
-    ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
-    ui.SetCtrlAttr(kConnectionLog, Attr::TextColor, kRed);
+    view.MessagesInRed(true);
   }
   return Identification::Identified;
 }
 
 }  // namespace
 
-Identification IdentifySensor(App& app) {
+Identification IdentifySensor(SensorSession& sensor) {
   std::string log;
-  const Identification result = RunIdentification(app, log);
-  ShowStatus(app);
-  app.ui.AppendTextBox(kConnectionLog, log + "\n");
+  const Identification result = RunIdentification(sensor, log);
+  ReportStatus(sensor);
+  sensor.observers.link->LogLine(log);
   return result;
 }
 

@@ -12,7 +12,7 @@
 
 namespace torix {
 
-struct App;
+struct SensorSession;
 
 // Families whose firmware this program refuses, in the order they are tried.
 struct SensorFamily {
@@ -48,16 +48,16 @@ bool IsKnownPixelCount(int pixelCount);
 int BuildPixelAxis(int pixelCount, AxisTable& axis);
 
 // The steps of the identification; each has written its text to statusText.
-LinkResult CheckEcho(App& app);
+LinkResult CheckEcho(SensorSession& sensor);
 // The firmware text's reply: its payload length.
-Result<uint16_t> ReadFirmwareInfo(App& app);
-LinkResult ReadHardwareInfo(App& app);
+Result<uint16_t> ReadFirmwareInfo(SensorSession& sensor);
+LinkResult ReadHardwareInfo(SensorSession& sensor);
 
 enum class Identification {
   Identified,       // accepted, hardware and calibration page read (the parameters may not be)
   NotIdentified,    // no answer, an unreadable answer, or a sensor this program refuses
   CalibPageUnread,  // everything but the calibration page succeeded
 };
-Identification IdentifySensor(App& app);
+Identification IdentifySensor(SensorSession& sensor);
 
 }  // namespace torix

@@ -227,10 +227,10 @@ int ResolutionMicrons(uint32_t articleCode, int ccdOpMode) {
   return 0;
 }
 
-void UpdateMmScale(App& app, uint32_t umSlope) {
-  ParameterState& p = app.params;
+void UpdateMmScale(SensorSession& sensor, uint32_t umSlope) {
+  ParameterState& p = sensor.params;
   p.mmPerPixel = umSlope / kSlopeToMm;
-  for (size_t i = 0; i < kVideoSamples; ++i) p.mmAxis[i] = app.identity.pixelAxis[i] * p.mmPerPixel;
+  for (size_t i = 0; i < kVideoSamples; ++i) p.mmAxis[i] = sensor.identity.pixelAxis[i] * p.mmPerPixel;
   p.fieldSizeMm = *std::max_element(p.mmAxis.begin(), p.mmAxis.end());
 }
 

@@ -8,6 +8,7 @@
 namespace torix {
 
 struct App;
+struct SensorSession;
 class Platform;
 
 // Reads every parameter control into the set, then refreshes the display unit.
@@ -17,7 +18,7 @@ void ParaFromGui(App& app);
 void ParaToGui(App& app);
 
 // mmPerPixel, mmAxis and fieldSizeMm from a slope (micrometres per pixel x 16384).
-void UpdateMmScale(App& app, uint32_t umSlope);
+void UpdateMmScale(SensorSession& sensor, uint32_t umSlope);
 
 enum class AxisLabelDecimals { Keep, Set };
 // Follows unitSwitch: mmMode, the graphs' x table, the roll graph's y range,

@@ -1,89 +1,67 @@
 #include "params/parameter_transfer.h"
 
-#include "app/app.h"
-#include "params/para_gui.h"
 #include "params/threshold_curve.h"
 #include "protocol/commands.h"
+#include "session/sensor_session.h"
 
 namespace torix {
-namespace {
 
-constexpr uint32_t kRed = 0xFF0000;
-constexpr uint32_t kBlack = 0x000000;
-
-}  // namespace
-
-bool RefusedUntilParaRead(App& app) {
-  if (app.params.sensorSetRead) return false;
-  ShowStatus(app, kTextParaNotRead);
+bool RefusedUntilParaRead(SensorSession& sensor) {
+  if (sensor.params.sensorSetRead) return false;
+  ReportStatus(sensor, kTextParaNotRead);
   return true;
 }
 
-LinkResult SendParaFrame(App& app, int32_t target) {
+LinkResult SendParaFrame(SensorSession& sensor, int32_t target) {
   const uint8_t command = target == kTargetEeprom ? cmd::kWriteEeprom : cmd::kWriteRam;
-  const auto bytes = EncodeParameterSet(app.params.set);
-  app.link.BuildFrame(command, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
-  const LinkResult sent = app.link.ExchangeFrame(kHeaderSize + kParameterSetSize);
-  if (sent) app.params.sensorRs232Mode = app.params.set.rs232Mode;
-  app.session.statusText = sent ? "Transmission successful - Line Ok!" : "Transmission error [SEND]!";
-  ShowStatus(app);
+  const auto bytes = EncodeParameterSet(sensor.params.set);
+  sensor.link.BuildFrame(command, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
+  const LinkResult sent = sensor.link.ExchangeFrame(kHeaderSize + kParameterSetSize);
+  if (sent) sensor.params.sensorRs232Mode = sensor.params.set.rs232Mode;
+  sensor.session.statusText = sent ? "Transmission successful - Line Ok!" : "Transmission error [SEND]!";
+  ReportStatus(sensor);
   return sent;
 }
 
-LinkResult ReceiveParaFrame(App& app, int32_t target) {
+LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
   LinkResult result;
   if (target != kTargetFile) {
     const uint8_t command = target == kTargetEeprom ? cmd::kReadEeprom : cmd::kReadRam;
-    app.link.BuildFrame(command, 0);
-    result = app.link.ExchangeFrame(kHeaderSize);
+    sensor.link.BuildFrame(command, 0);
+    result = sensor.link.ExchangeFrame(kHeaderSize);
     // A reply shorter than a whole set is no set: taking it would fill the
     // rest with zeros, repair them into plausible values and report success.
     // Either way the set and the controls stay as they are.
-    if (result && app.session.lastHeader.length < kParameterSetSize) result = LinkError::ShortReply;
+    if (result && sensor.session.lastHeader.length < kParameterSetSize) result = LinkError::ShortReply;
     if (!result) {
-      app.session.statusText = ByTransport(app, kTextGetFailedRs232, kTextGetFailedTcp);
-      ShowStatus(app);
+      ReportStatus(sensor, ByTransport(sensor, kTextGetFailedRs232, kTextGetFailedTcp));
       return result;
     }
-    app.params.set = DecodeParameterSet(app.session.Payload());
+    sensor.params.set = DecodeParameterSet(sensor.session.Payload());
     // As the sensor holds it, before any repair for the controls.
-    app.params.sensorRs232Mode = app.params.set.rs232Mode;
-    app.session.statusText = "Parameter-frame received! - Line Ok!";
-    if (!app.params.sensorSetRead) {
+    sensor.params.sensorRs232Mode = sensor.params.set.rs232Mode;
+    sensor.session.statusText = "Parameter-frame received! - Line Ok!";
+    if (!sensor.params.sensorSetRead) {
       // The red of the failed read at connecting has served its purpose.
-      app.params.sensorSetRead = true;
-      for (const char* text : {"statusLine", "connectionLog"}) {
-        app.ui.SetCtrlAttr(text, Attr::TextColor, kBlack);
-      }
+      sensor.params.sensorSetRead = true;
+      sensor.observers.link->MessagesInRed(false);
     }
 
     // The AUTO threshold lives in the sensor; show the curve it stores. Not
     // while a loop owns the link or a teach is still to be served.
-    if (app.params.set.videoThdMode == 1 && app.transfer.transferState == kTransferIdle &&
-        app.transfer.teachRequest == 0) {
-      app.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 1);
-      app.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
-      result = ReadVideoCurve(app, kStoredThreshold);
+    if (sensor.params.set.videoThdMode == 1 && sensor.transfer.transferState == kTransferIdle &&
+        sensor.transfer.teachRequest == 0) {
+      sensor.observers.link->StoredCurveDue();
+      result = ReadVideoCurve(sensor, kStoredThreshold);
       if (result) {
-        app.params.autoThdCurve = app.params.storedThdCurve;
-        app.params.scaledThdCurve = app.params.storedThdCurve;
+        sensor.params.autoThdCurve = sensor.params.storedThdCurve;
+        sensor.params.scaledThdCurve = sensor.params.storedThdCurve;
       }
     }
   }
-  ParaToGui(app);
-  if (target != kTargetFile) ShowStatus(app);
+  sensor.observers.link->ParameterSetArrived();
+  if (target != kTargetFile) ReportStatus(sensor);
   return result;
-}
-
-void ShowLinkFault(App& app, int32_t on) {
-  const bool fault = on >= 1;
-  for (const char* text : {"statusLine", "connectionLog"}) {
-    app.ui.SetCtrlAttr(text, Attr::TextColor, fault ? kRed : kBlack);
-  }
-  for (const char* button :
-       {"BTNSend", "BTNGet", "BTNVideo", "BTNRun", "ButtonReset", "ButtonTeach"}) {
-    app.ui.SetCtrlAttr(button, Attr::Dimmed, fault ? 1 : 0);
-  }
 }
 
 }  // namespace torix

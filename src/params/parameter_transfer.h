@@ -9,6 +9,7 @@
 namespace torix {
 
 struct App;
+struct SensorSession;
 class CallbackRegistry;
 
 enum ParaTarget : int32_t { kTargetRam = 1, kTargetEeprom = 2, kTargetFile = 3 };
@@ -22,19 +23,21 @@ inline constexpr const char* kTextGetFailedTcp = "Timeout TCP-Server-error!";
 // link is refused with this text until a Get has succeeded.
 inline constexpr const char* kTextParaNotRead =
     "Parameter not read from the sensor - press Get first!";
-// True, with kTextParaNotRead in statusLine, while sensorSetRead is false.
-bool RefusedUntilParaRead(App& app);
+// True, with kTextParaNotRead as the status, while sensorSetRead is false.
+bool RefusedUntilParaRead(SensorSession& sensor);
 
-// Command 3 for EEPROM, otherwise 1; statusLine reports the outcome.
-LinkResult SendParaFrame(App& app, int32_t target);
+// Command 3 for EEPROM, otherwise 1; the status reports the outcome.
+LinkResult SendParaFrame(SensorSession& sensor, int32_t target);
 // RAM (command 2) or EEPROM (command 4): fetch the set, read the stored AUTO
-// threshold curve when the set asks for it, then ParaToGui. FILE: only
-// ParaToGui for the set already loaded; statusLine is left to the caller.
+// threshold curve when the set asks for it, then tell the face the set has
+// arrived. FILE: only that, for the set already loaded; the status is left
+// to the caller.
 // Fails when the set, or the stored curve it asks for, could not be read (a
 // set once read is taken either way); a reply shorter than a whole set fails
 // with ShortReply.
-LinkResult ReceiveParaFrame(App& app, int32_t target);
-// 1 (or more): red link messages, sensor buttons dimmed; 0: undone.
+LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target);
+// The window's link fault: 1 (or more): red link messages, sensor buttons
+// dimmed; 0: undone.
 void ShowLinkFault(App& app, int32_t on);
 
 // CC_BTNSend, CC_BTNGet and the target radio buttons CC_RBTRam,

@@ -11,6 +11,9 @@
 namespace torix {
 namespace {
 
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kBlack = 0x000000;
+
 constexpr const char* kRadioRam = "RBTRam";
 constexpr const char* kRadioEeprom = "RBTEeprom";
 constexpr const char* kRadioFile = "RBTFile";
@@ -139,6 +142,17 @@ int TargetRadio(App& app, const CallbackArgs& args, int32_t target, const char* 
 }
 
 }  // namespace
+
+void ShowLinkFault(App& app, int32_t on) {
+  const bool fault = on >= 1;
+  for (const char* text : {"statusLine", "connectionLog"}) {
+    app.ui.SetCtrlAttr(text, Attr::TextColor, fault ? kRed : kBlack);
+  }
+  for (const char* button :
+       {"BTNSend", "BTNGet", "BTNVideo", "BTNRun", "ButtonReset", "ButtonTeach"}) {
+    app.ui.SetCtrlAttr(button, Attr::Dimmed, fault ? 1 : 0);
+  }
+}
 
 void RegisterParameterTransferCallbacks(App& app, CallbackRegistry& registry) {
   registry.Add("CC_BTNSend", [&app](const CallbackArgs& args) { return CC_BTNSend(app, args); });

@@ -8,13 +8,13 @@
 
 namespace torix {
 
-struct App;
+struct SensorSession;
 
 enum VideoCurve : int { kVideoProfile = 0, kStoredThreshold = 1 };
 
 // Command 9 with `which` as parameter word. 0 fills videoSamples, any other
 // value storedThdCurve. Writes statusText but leaves showing it to the
 // caller; a failure also ends a running transfer loop.
-LinkResult ReadVideoCurve(App& app, int which);
+LinkResult ReadVideoCurve(SensorSession& sensor, int which);
 
 }  // namespace torix

@@ -17,6 +17,7 @@
 #include "params/parameter_state.h"
 #include "platform/platform.h"
 #include "protocol/measurement_frame.h"
+#include "session/link_observer.h"
 #include "session/session_observer.h"
 
 namespace torix {
@@ -25,6 +26,7 @@ namespace torix {
 // kind keeps the do-nothing default.
 struct SessionObservers {
   StatusObserver* status;
+  LinkObserver* link = &QuietLinkObserver();
 };
 
 struct SensorSession {

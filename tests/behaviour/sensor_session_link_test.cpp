@@ -1,0 +1,308 @@
+// The link, the identification and the parameter and calibration reads on a
+// sensor session with no window: no panel is loaded and no callback bound,
+// and what the session shows arrives at a recording face, in order.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calib/xflash_sequence.h"
+#include "link/connection.h"
+#include "link/identification.h"
+#include "link/stored_link.h"
+#include "params/parameter_transfer.h"
+#include "platform/headless/headless_platform.h"
+#include "session/sensor_session.h"
+#include "sim/model/sensor_model.h"
+
+namespace torix {
+namespace {
+
+using sim::Fault;
+using Calls = std::vector<std::string>;
+
+constexpr const char* kAddress = "10.0.0.5";
+constexpr unsigned kPort = 5000;
+
+// Writes down every call as one line, in the order the session made them.
+class RecordingFace final : public StatusObserver, public LinkObserver {
+ public:
+  Calls calls;
+
+  void StatusChanged(const std::string& text) override { calls.push_back("status " + text); }
+  void Message(const std::string& title, const std::string& text) override {
+    calls.push_back("message " + title + " | " + text);
+  }
+  void LogLine(const std::string& text) override { calls.push_back("log " + text); }
+  void SerialPortChosen(uint16_t port) override { calls.push_back("port " + std::to_string(port)); }
+  void LongWait(bool waiting) override { calls.push_back(waiting ? "wait" : "wait over"); }
+  void StoredLinkOpened(bool open) override { calls.push_back(open ? "opened" : "not opened"); }
+  void LinkFault(bool fault) override { calls.push_back(fault ? "fault" : "no fault"); }
+  void MessagesInRed(bool red) override { calls.push_back(red ? "red" : "black"); }
+  void SensorSilent() override { calls.push_back("silent"); }
+  void FirmwareInfoRead(const std::string& info) override { calls.push_back("firmware " + info); }
+  void VideoPixelSpan(int pixelCount) override {
+    calls.push_back("span " + std::to_string(pixelCount));
+  }
+  void HwDescriptionLine(int line, const std::string& text) override {
+    calls.push_back("hw" + std::to_string(line) + " " + text);
+  }
+  void MmDecimals(int decimals) override {
+    calls.push_back("decimals " + std::to_string(decimals));
+  }
+  void ThresholdTargetOffered() override { calls.push_back("threshold target"); }
+  void ScaleChanged() override { calls.push_back("scale"); }
+  void StoredCurveDue() override { calls.push_back("stored curve"); }
+  void ParameterSetArrived() override { calls.push_back("set"); }
+  void CalibRecordRead(const CalibrationRecord& record, double slope) override {
+    calls.push_back("calib " + std::to_string(record.serialNo) + " " + std::to_string(slope));
+  }
+
+  // The calls that start with one of these words, in order.
+  Calls Only(std::initializer_list<const char*> words) const {
+    Calls picked;
+    for (const std::string& call : calls) {
+      for (const char* word : words) {
+        if (call.rfind(word, 0) == 0) {
+          picked.push_back(call);
+          break;
+        }
+      }
+    }
+    return picked;
+  }
+};
+
+// The simulated sensor on COM1 and at 10.0.0.5:5000, a session over the
+// headless platform's system side, and nothing of the window.
+struct SessionRig {
+  sim::SensorModel sensor;
+  HeadlessPlatform platform;
+  SensorSession session{platform};
+  RecordingFace face;
+  bool closing = false;
+
+  explicit SessionRig(sim::SensorConfig config = {}) : sensor(std::move(config)) {
+    platform.AttachSerialSensor(1, sensor);
+    platform.AttachTcpSensor(kAddress, kPort, sensor);
+    session.observers.status = &face;
+    session.observers.link = &face;
+  }
+  ~SessionRig() {
+    // The window's controls were never touched, and its pop-ups never used.
+    EXPECT_TRUE(platform.UnknownControls().empty());
+    EXPECT_TRUE(platform.Messages().empty());
+  }
+
+  void UseSerial() {
+    session.session.transportKind = kRs232;
+    session.session.comPort = 1;
+    session.session.baudIndex = 4;
+  }
+  void UseTcp() {
+    session.session.transportKind = kTcp;
+    session.session.serverAddress = kAddress;
+    session.session.tcpPortText = std::to_string(kPort);
+  }
+};
+
+TEST(SessionLink, OpensEitherTransportAndIdentifiesTheSensor) {
+  const struct {
+    const char* name;
+    bool tcp;
+    Calls opening;
+  } cases[] = {
+      {"RS-232", false,
+       {"port 1", "status RS232 open-com-port: successful!",
+        "log RS232 open-com-port: successful!", "opened"}},
+      {"TCP", true,
+       {"wait", "wait over", "status TCP-server-connect successful!",
+        "log TCP-server-connect successful!", "opened"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SensorConfig config;
+    config.hardware.serialNumber = 4321;
+    config.calibration.umSlope = 100 * 16384;
+    config.ram.power = 612;
+    SessionRig rig(config);
+    if (c.tcp) {
+      rig.UseTcp();
+    } else {
+      rig.UseSerial();
+    }
+
+    ASSERT_TRUE(OpenStoredLink(rig.session, rig.closing)) << rig.session.session.statusText;
+
+    const IdentityState& id = rig.session.identity;
+    EXPECT_EQ(id.sensorUnusable, 0);
+    EXPECT_EQ(id.firmwareType, "TORIX-CAM.V4   17.03.2016");
+    EXPECT_EQ(id.firmwareInfoText, "TORIX-CAM.V4.02 17.03.2016 SIM");
+    EXPECT_EQ(id.hw.serialNumber, 4321);
+    EXPECT_EQ(id.hw.pixelCount, 1024);
+    EXPECT_EQ(id.videoFullScale, 1024);
+    EXPECT_EQ(id.hwDescriptionText[0], " ----- TORIX-CAM-512-CL -----");
+    EXPECT_DOUBLE_EQ(rig.session.calib.currentSlope, 100.0);
+    EXPECT_EQ(rig.session.calib.record.serialNo, 1234u);
+    EXPECT_TRUE(rig.session.params.sensorSetRead);
+    EXPECT_EQ(rig.session.params.set.power, 612);
+    EXPECT_EQ(rig.session.session.statusText, "TORIX-CAM.V4   17.03.2016");
+
+    Calls expected = c.opening;
+    const Calls identifying = {
+        "status Echo Check - Line Ok!",
+        "log Echo Check - Line Ok!",
+        "status Waiting for firmware info ...",
+        "log Waiting for firmware info ...",
+        "firmware TORIX-CAM.V4.02 17.03.2016 SIM",
+        "no fault",
+        "span 1024",
+        "hw0  ----- TORIX-CAM-512-CL -----",
+        "hw1  image field-size:\t512mm ",
+        "hw2  object distance:    500mm ",
+        "hw3  objective type:     ZO-R-1.2/6mm ",
+        "hw4  resolution:         +/- 125 \u00b5m",
+        "decimals 1",
+        "threshold target",
+        "scale",
+        "status Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28",
+        "calib 1234 100.000000",
+    };
+    expected.insert(expected.end(), identifying.begin(), identifying.end());
+    // The optics of the record read replace lines 1..4.
+    const Calls afterOptics = {
+        "black",
+        "set",
+        "status Parameter-frame received! - Line Ok!",
+        "status TORIX-CAM.V4   17.03.2016",
+        "log TORIX-CAM.V4   17.03.2016\nSerial-No:4321\n",
+    };
+    Calls got = rig.face.calls;
+    ASSERT_GE(got.size(), expected.size() + 4 + afterOptics.size());
+    Calls head(got.begin(), got.begin() + static_cast<long>(expected.size()));
+    EXPECT_EQ(head, expected);
+    for (size_t line = 1; line <= 4; ++line) {
+      const std::string& call = got[expected.size() + line - 1];
+      EXPECT_EQ(call.rfind("hw" + std::to_string(line) + " ", 0), 0u) << call;
+    }
+    Calls tail(got.end() - static_cast<long>(afterOptics.size()), got.end());
+    EXPECT_EQ(tail, afterOptics);
+    EXPECT_EQ(got.size(), expected.size() + 4 + afterOptics.size());
+  }
+}
+
+// One row per way the identification refuses or stops: the texts, the pop-up
+// and the link fault as the face hears them, and the sensor's mark.
+TEST(SessionLink, RefusalsAreToldToTheFace) {
+  using enum Identification;
+  const struct {
+    const char* name;
+    std::function<void(sim::SensorConfig&)> setUp;
+    Identification result;
+    const char* status;
+    const char* popup;  // "" = none
+    Calls faults;       // the link-fault and silence calls, in order
+  } cases[] = {
+      {"echo unanswered", [](auto& c) { c.scriptedFaults = {Fault::NoReply}; }, NotIdentified,
+       "Timeout RS232-Line!", "", {"silent", "fault"}},
+      {"RL family", [](auto& c) { c.firmwareInfo = "TORIX-RL.V3.10 01.02.2012 X"; }, NotIdentified,
+       "Please use TORIX-RL-Scope software version!",
+       "Incompatible hardware detected!\nPlease use TORIX-RL-Scope software version!",
+       {"fault", "fault"}},
+      {"VEN12 family", [](auto& c) { c.firmwareInfo = "VEN12.V4.00 01.02.2012 X"; }, NotIdentified,
+       "Please use VEN-TOOL-V4.x software!",
+       "Voltamir VEN-TOOL firmware-version detected!\nPlease use VEN-TOOL-V4.x software!",
+       {"fault", "no fault"}},
+      {"version 399", [](auto& c) { c.hardware.firmwareVersion = 399; }, NotIdentified,
+       "Please use TORIX-RL-Scope Version 3.xx !",
+       "Incompatible firmware detected!\nPlease use TORIX-RL-Scope software version 3.xx !",
+       {"no fault", "fault"}},
+      {"version 410", [](auto& c) { c.hardware.firmwareVersion = 410; }, NotIdentified,
+       "Please use TORIX-LineView Version V4.1 or higher !",
+       "Incompatible or newer firmware detected!\nPlease use TORIX-LineView software version "
+       "V4.1 or higher !",
+       {"no fault", "fault"}},
+      {"calibration page",
+       [](auto& c) { c.scriptedFaults = {Fault::None, Fault::None, Fault::None, Fault::NoReply}; },
+       CalibPageUnread, "Error reading Xflash-Data", "", {"no fault"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionRig rig;
+    c.setUp(rig.sensor.Config());
+    rig.UseSerial();
+    rig.session.session.serialOpen = OpenSerialLink(rig.session, 1, 4);
+    rig.face.calls.clear();
+
+    EXPECT_EQ(IdentifySensor(rig.session), c.result);
+    EXPECT_EQ(rig.session.session.statusText, c.status);
+    EXPECT_EQ(rig.session.identity.sensorUnusable, c.result == CalibPageUnread ? 0 : 1);
+    EXPECT_EQ(rig.face.Only({"silent", "fault", "no fault"}), c.faults);
+    const Calls popups = rig.face.Only({"message"});
+    if (*c.popup) {
+      EXPECT_EQ(popups, Calls{std::string("message Attention !!! | ") + c.popup});
+      // The refusal is logged at once, the firmware type at the end.
+      const Calls logs = rig.face.Only({"log"});
+      ASSERT_GE(logs.size(), 2u);
+      EXPECT_EQ(logs.back(), "log " + rig.session.identity.firmwareType + "\n");
+    } else {
+      EXPECT_TRUE(popups.empty());
+    }
+    EXPECT_EQ(rig.face.calls.back().rfind("log ", 0), 0u);  // the end's log line comes last
+  }
+}
+
+TEST(SessionLink, ReadsTheParameterSetsAndTheCalibrationPage) {
+  sim::SensorConfig config;
+  config.ram.power = 301;
+  config.eeprom.power = 702;
+  config.calibration.serialNo = 77;
+  config.calibration.umSlope = 50 * 16384;
+  SessionRig rig(config);
+  rig.UseTcp();
+  rig.session.session.tcpPort = kPort;
+  rig.session.session.tcpConnected = ConnectTcpLink(rig.session);
+  ASSERT_EQ(rig.session.session.tcpConnected, 1);
+
+  const struct {
+    int32_t target;
+    uint16_t power;
+  } reads[] = {{kTargetRam, 301}, {kTargetEeprom, 702}};
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.target);
+    rig.face.calls.clear();
+    ASSERT_TRUE(ReceiveParaFrame(rig.session, r.target).ok());
+    EXPECT_EQ(rig.session.params.set.power, r.power);
+    EXPECT_EQ(rig.face.Only({"set", "status"}),
+              (Calls{"set", "status Parameter-frame received! - Line Ok!"}));
+  }
+
+  rig.face.calls.clear();
+  ASSERT_TRUE(ReadXflash(rig.session).ok());
+  EXPECT_EQ(rig.session.calib.record.serialNo, 77u);
+  EXPECT_DOUBLE_EQ(rig.session.calib.currentSlope, 50.0);
+  EXPECT_EQ(rig.face.calls, (Calls{"status Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28",
+                                   "calib 77 50.000000"}));
+
+  // A read the sensor leaves unanswered keeps the set and says so.
+  rig.sensor.Config().scriptedFaults = {Fault::NoReply};
+  rig.face.calls.clear();
+  EXPECT_FALSE(ReceiveParaFrame(rig.session, kTargetRam).ok());
+  EXPECT_EQ(rig.session.params.set.power, 702);
+  EXPECT_EQ(rig.face.calls, Calls{"status Timeout TCP-Server-error!"});
+}
+
+// A run that ends while its link opens identifies nothing, and its abort stands.
+TEST(SessionLink, ClosingWhileTheLinkOpensSkipsTheIdentification) {
+  SessionRig rig;
+  rig.UseSerial();
+  rig.closing = true;
+  rig.session.session.abortRequested = 1;
+  EXPECT_FALSE(OpenStoredLink(rig.session, rig.closing));
+  EXPECT_EQ(rig.session.session.abortRequested, 1);
+  EXPECT_EQ(rig.face.calls.back(), "opened");
+}
+
+}  // namespace
+}  // namespace torix
