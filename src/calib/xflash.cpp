@@ -78,7 +78,8 @@ LinkResult XflashErasePage(SensorSession& sensor, uint16_t address) {
   return result;
 }
 
-LinkResult XflashWriteBlock(SensorSession& sensor, uint16_t address, const uint8_t* source, uint16_t count) {
+LinkResult XflashWriteBlock(SensorSession& sensor, uint16_t address, const uint8_t* source,
+                            uint16_t count) {
   sensor.session.statusText.clear();
   if (address < cmd::kXflashBase || address > cmd::kXflashLast) {
     ReportStatus(sensor, "XFLASH write-error -2:address out of range!");

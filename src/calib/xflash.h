@@ -25,7 +25,8 @@ LinkResult XflashWriteCalibPage(SensorSession& sensor, const uint8_t* source, ui
 LinkResult XflashErasePage(SensorSession& sensor, uint16_t address);
 // Writes `count` (at most 512) bytes at a word address 0x1000..0x1FFF; an
 // address out of range fails with BadAddress (nothing is sent then).
-LinkResult XflashWriteBlock(SensorSession& sensor, uint16_t address, const uint8_t* source, uint16_t count);
+LinkResult XflashWriteBlock(SensorSession& sensor, uint16_t address, const uint8_t* source,
+                            uint16_t count);
 
 // Page number 0..15 of a page start address, -1 for any other address.
 int XflashPageOfAddress(uint16_t address);

@@ -40,7 +40,7 @@ LinkResult ErasePage(SensorSession& sensor, uint16_t address) {
   const LinkResult erased = XflashErasePage(sensor, address);
   if (erased) return erased;
   ReportStatus(sensor, sensor.session.statusText + " (XFLASH-PAGE" +
-                      std::to_string(XflashPageOfAddress(address)) + ")");
+                           std::to_string(XflashPageOfAddress(address)) + ")");
   return erased;
 }
 
@@ -78,15 +78,16 @@ LinkResult WriteLookupPart(SensorSession& sensor, Progress& progress, int firstP
   }
   for (int k = 0; k < pages; ++k) {
     progress.Show("erasing", firstPage + k);
-    const LinkResult erased = ErasePage(sensor, static_cast<uint16_t>(kFirstLookupPage + k * kPageStep));
+    const LinkResult erased =
+        ErasePage(sensor, static_cast<uint16_t>(kFirstLookupPage + k * kPageStep));
     sensor.system.Delay(kStepPauseS);
     if (!erased) return erased;
   }
   for (int k = 0; k < pages; ++k) {
     progress.Show("writing", firstPage + k);
     const uint8_t* block = calib.lookupTable.data() + static_cast<size_t>(k) * kPageBytes;
-    const LinkResult written =
-        XflashWriteBlock(sensor, static_cast<uint16_t>(kFirstLookupPage + k * kPageStep), block, kPageBytes);
+    const LinkResult written = XflashWriteBlock(
+        sensor, static_cast<uint16_t>(kFirstLookupPage + k * kPageStep), block, kPageBytes);
     sensor.system.Delay(kStepPauseS);
     if (!written) return written;
   }
@@ -111,7 +112,9 @@ LinkResult WriteXflash(SensorSession& sensor, const XflashHeader* header, bool l
 
 LinkResult ReadXflash(SensorSession& sensor) {
   uint8_t page[kCalibrationRecordSize] = {};
-  if (const LinkResult read = XflashReadCalibPage(sensor, page, kCalibrationRecordSize); !read) return read;
+  if (const LinkResult read = XflashReadCalibPage(sensor, page, kCalibrationRecordSize); !read) {
+    return read;
+  }
   CalibState& calib = sensor.calib;
   calib.record = DecodeCalibrationRecord(page);
   calib.currentSlope = calib.record.umSlope / kSlopeScale;

@@ -174,7 +174,8 @@ Result<uint16_t> ReadFirmwareInfo(SensorSession& sensor) {
   IdentityState& id = sensor.identity;
   sensor.link.BuildFrame(cmd::kFirmwareInfo, 0);
   ShowLinkMessage(sensor, "Waiting for firmware info ...");
-  if (const LinkResult done = sensor.link.ExchangeFrame(static_cast<uint16_t>(kHeaderSize)); !done) {
+  if (const LinkResult done = sensor.link.ExchangeFrame(static_cast<uint16_t>(kHeaderSize));
+      !done) {
     s.statusText = "Timeout - reading firmware info!";
     return done.error();
   }
@@ -218,7 +219,7 @@ LinkResult ReadHardwareInfo(SensorSession& sensor) {
 namespace {
 
 // Steps 1 to 10 of the identification; every failing step leaves at once.
-// `log` collects what goes into connectionLog at the end.
+// `log` collects what goes into the connection log at the end.
 Identification RunIdentification(SensorSession& sensor, std::string& log) {
   LinkSession& s = sensor.session;
   IdentityState& id = sensor.identity;
@@ -266,13 +267,13 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
   if (version < kFirmwareVersionMin || version > kFirmwareVersionMax) {
     if (version < kFirmwareVersionMin) {
       sensor.observers.status->Message(kPopupTitle,
-                      "Incompatible firmware detected!\nPlease use TORIX-RL-Scope software "
-                      "version 3.xx !");
+                                       "Incompatible firmware detected!\nPlease use "
+                                       "TORIX-RL-Scope software version 3.xx !");
       s.statusText = "Please use TORIX-RL-Scope Version 3.xx !";
     } else {
       sensor.observers.status->Message(kPopupTitle,
-                      "Incompatible or newer firmware detected!\nPlease use TORIX-LineView "
-                      "software version V4.1 or higher !");
+                                       "Incompatible or newer firmware detected!\nPlease use "
+                                       "TORIX-LineView software version V4.1 or higher !");
       s.statusText = "Please use TORIX-LineView Version V4.1 or higher !";
     }
     log = id.firmwareType + "\n";

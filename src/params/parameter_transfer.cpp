@@ -18,7 +18,8 @@ LinkResult SendParaFrame(SensorSession& sensor, int32_t target) {
   sensor.link.BuildFrame(command, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
   const LinkResult sent = sensor.link.ExchangeFrame(kHeaderSize + kParameterSetSize);
   if (sent) sensor.params.sensorRs232Mode = sensor.params.set.rs232Mode;
-  sensor.session.statusText = sent ? "Transmission successful - Line Ok!" : "Transmission error [SEND]!";
+  sensor.session.statusText =
+      sent ? "Transmission successful - Line Ok!" : "Transmission error [SEND]!";
   ReportStatus(sensor);
   return sent;
 }
@@ -32,7 +33,9 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
     // A reply shorter than a whole set is no set: taking it would fill the
     // rest with zeros, repair them into plausible values and report success.
     // Either way the set and the controls stay as they are.
-    if (result && sensor.session.lastHeader.length < kParameterSetSize) result = LinkError::ShortReply;
+    if (result && sensor.session.lastHeader.length < kParameterSetSize) {
+      result = LinkError::ShortReply;
+    }
     if (!result) {
       ReportStatus(sensor, ByTransport(sensor, kTextGetFailedRs232, kTextGetFailedTcp));
       return result;

@@ -15,6 +15,7 @@
 #include "platform/headless/headless_platform.h"
 #include "session/sensor_session.h"
 #include "sim/model/sensor_model.h"
+#include "tests/support/link_result_print.h"
 
 namespace torix {
 namespace {
@@ -55,6 +56,10 @@ class RecordingFace final : public StatusObserver, public LinkObserver {
   void ScaleChanged() override { calls.push_back("scale"); }
   void StoredCurveDue() override { calls.push_back("stored curve"); }
   void ParameterSetArrived() override { calls.push_back("set"); }
+  void Progress(const std::string& text) override { calls.push_back("progress " + text); }
+  void SlopesInUse(double current, double newSlope) override {
+    calls.push_back("slopes " + std::to_string(current) + " " + std::to_string(newSlope));
+  }
   void CalibRecordRead(const CalibrationRecord& record, double slope) override {
     calls.push_back("calib " + std::to_string(record.serialNo) + " " + std::to_string(slope));
   }
@@ -291,6 +296,37 @@ TEST(SessionLink, ReadsTheParameterSetsAndTheCalibrationPage) {
   EXPECT_FALSE(ReceiveParaFrame(rig.session, kTargetRam).ok());
   EXPECT_EQ(rig.session.params.set.power, 702);
   EXPECT_EQ(rig.face.calls, Calls{"status Timeout TCP-Server-error!"});
+}
+
+// The header as the caller hands it over goes to page 1 and becomes the
+// record and slope in use; a lookup part without a calibration file is
+// refused through the face's message.
+TEST(SessionLink, WritesTheCalibrationHeaderFromTheRecordHandedOver) {
+  SessionRig rig;
+  rig.UseSerial();
+  rig.session.session.serialOpen = OpenSerialLink(rig.session, 1, 4);
+  XflashHeader header;
+  header.record.serialNo = 4711;
+  header.record.umSlope = 25 * 16384;
+  header.slope = 25.0;
+  rig.face.calls.clear();
+
+  ASSERT_TRUE(WriteXflash(rig.session, &header, false).ok());
+  EXPECT_EQ(rig.session.calib.record.serialNo, 4711u);
+  EXPECT_EQ(rig.face.calls,
+            (Calls{"wait", "progress XFLASH write: erasing page 1 of 1 ...",
+                   "status Erase XFLASH-PAGE1 -> Ok!",
+                   "progress XFLASH write: writing page 1 of 1 ...",
+                   "status WRITE calibration-data to XFLASH ... -> Ok!", "slopes 25.000000 0.000000",
+                   "wait over"}));
+  rig.session.calib.record = {};
+  ASSERT_TRUE(ReadXflash(rig.session).ok());
+  EXPECT_EQ(rig.session.calib.record.serialNo, 4711u);
+
+  rig.face.calls.clear();
+  EXPECT_EQ(WriteXflash(rig.session, nullptr, true).error(), LinkError::Refused);
+  EXPECT_EQ(rig.face.Only({"message"}),
+            Calls{std::string("message Info | ") + kTextNoCalibFileForLookup});
 }
 
 // A run that ends while its link opens identifies nothing, and its abort stands.
