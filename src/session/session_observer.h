@@ -14,7 +14,9 @@ namespace torix {
 class StatusObserver {
  public:
   virtual ~StatusObserver() = default;
-  // The operation's message, already in the session's statusText.
+  // The text for the status line: mostly the operation's message, kept in
+  // the session's statusText; sometimes a passing one (a step under way)
+  // that statusText does not keep.
   virtual void StatusChanged(const std::string& text) { (void)text; }
   // A yes/no question; a face that cannot ask answers no, so nothing is
   // overwritten on a guess.
