@@ -58,12 +58,29 @@ class QtTcpTransport final : public TcpInboxTransport {
   ~QtTcpTransport() override { clients_.Forget(handle_); }
 
   void SetHandle(unsigned handle) { handle_ = handle; }
-  void WaitForInput(double maxBlockS) override { system_.ProcessSystemEvents(maxBlockS); }
+  void WaitForInput(double maxBlockS) override {
+    // A reply comes within microseconds to a few milliseconds: the wait first
+    // sleeps in the socket's own read for a short while, and only a reply
+    // still missing then costs a pass of the dispatcher. Whatever the user
+    // does meanwhile is seen at most that short while later.
+    if (maxBlockS >= TcpClients::kSocketWaitS && clients_.CanWaitInSocket(handle_)) {
+      const double start = system_.Timer();
+      const size_t held = BytesAvailable();
+      readsWait_ = true;
+      OnTcpEvent(handle_, TcpEvent::DataReady);
+      readsWait_ = false;
+      clients_.ReportIfClosed(handle_);
+      if (BytesAvailable() > held || Dropped()) return;
+      maxBlockS = std::max(0.0, maxBlockS - (system_.Timer() - start));
+    }
+    system_.ProcessSystemEvents(maxBlockS);
+  }
 
  protected:
   int ReadFromPeer(unsigned handle, uint8_t* dest, size_t room) override {
-    // Called from the data-ready event: whatever has arrived is read at once.
-    return clients_.Read(handle, dest, room);
+    // From the data-ready event whatever has arrived is read at once; from
+    // a wait, the read may sleep for the reply.
+    return readsWait_ ? clients_.ReadWaiting(handle, dest, room) : clients_.Read(handle, dest, room);
   }
   void WriteToPeer(const uint8_t* data, size_t count) override {
     clients_.Write(handle_, data, count);
@@ -74,6 +91,7 @@ class QtTcpTransport final : public TcpInboxTransport {
   QtSystem& system_;
   TcpClients& clients_;
   unsigned handle_ = 0;
+  bool readsWait_ = false;
 };
 
 }  // namespace

@@ -3,6 +3,12 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#endif
+
 namespace torix {
 namespace {
 
@@ -23,6 +29,29 @@ int ConnectErrorCode(QAbstractSocket::SocketError error) {
     case QAbstractSocket::UnsupportedSocketOperationError: return tcp_error::kInvalidParameter;
     default: return tcp_error::kGeneralIOErr;
   }
+}
+
+// A reply wait can sleep in the socket's own read instead of a pass of the
+// event dispatcher: one system call less per exchange and none of the
+// dispatcher's work. The socket turns blocking, with a time limit on both
+// directions, so that no read or write of it (Qt's own included) can sleep
+// longer than kSocketWaitS. False when the socket stays as it was.
+bool LetReadsWaitInSocket(qintptr descriptor) {
+#ifdef Q_OS_UNIX
+  if (descriptor < 0) return false;
+  const int fd = static_cast<int>(descriptor);
+  timeval limit{};
+  limit.tv_usec = static_cast<suseconds_t>(TcpClients::kSocketWaitS * 1e6);
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
+    return false;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+#else
+  (void)descriptor;
+  return false;
+#endif
 }
 
 }  // namespace
@@ -64,21 +93,27 @@ int TcpClients::FinishConnect(std::unique_ptr<QTcpSocket> socket, unsigned* hand
 
   const unsigned h = nextHandle_++;
   QTcpSocket* raw = socket.get();
-  conversations_[h] = Conversation{std::move(socket), std::move(callback)};
+  const bool waitsInSocket = LetReadsWaitInSocket(raw->socketDescriptor());
+  conversations_[h] = Conversation{std::move(socket), std::move(callback), false, waitsInSocket};
   QObject::connect(raw, &QTcpSocket::readyRead, raw, [this, h, raw] {
     auto it = conversations_.find(h);
     if (it == conversations_.end() || !it->second.callback) return;
     TcpCallback cb = it->second.callback;  // the callback may disconnect this handle
     cb(h, TcpEvent::DataReady);
-    // An unbuffered socket learns of the peer's close only when a read finds
-    // the end of the stream, and says so by its state, not by a signal.
-    if (conversations_.count(h) != 0 && raw->state() == QAbstractSocket::UnconnectedState) {
-      ReportClosed(h);
-    }
+    ReportIfClosed(h);
   });
   QObject::connect(raw, &QTcpSocket::disconnected, raw, [this, h] { ReportClosed(h); });
   *handle = h;
   return 0;
+}
+
+void TcpClients::ReportIfClosed(unsigned handle) {
+  // An unbuffered socket learns of the peer's close only when a read finds
+  // the end of the stream, and says so by its state, not by a signal.
+  auto it = conversations_.find(handle);
+  if (it != conversations_.end() && it->second.socket->state() == QAbstractSocket::UnconnectedState) {
+    ReportClosed(handle);
+  }
 }
 
 void TcpClients::ReportClosed(unsigned handle) {
@@ -114,6 +149,18 @@ int TcpClients::Read(unsigned handle, uint8_t* dest, size_t maxBytes) {
   const qint64 n = socket->read(reinterpret_cast<char*>(dest), static_cast<qint64>(maxBytes));
   if (n < 0) return tcp_error::kReadFailed;
   return static_cast<int>(n);
+}
+
+bool TcpClients::CanWaitInSocket(unsigned handle) const {
+  auto it = conversations_.find(handle);
+  return it != conversations_.end() && it->second.waitsInSocket &&
+         it->second.socket->state() == QAbstractSocket::ConnectedState;
+}
+
+int TcpClients::ReadWaiting(unsigned handle, uint8_t* dest, size_t maxBytes) {
+  // The socket's receive time limit bounds the sleep; a read that runs out
+  // of it finds nothing.
+  return CanWaitInSocket(handle) ? Read(handle, dest, maxBytes) : 0;
 }
 
 int TcpClients::Write(unsigned handle, const uint8_t* data, size_t count) {
