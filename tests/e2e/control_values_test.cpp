@@ -43,6 +43,7 @@ class ControlValues : public ::testing::Test {
 };
 
 TEST_F(ControlValues, QtWindowPlaysTheScriptLikeTheHeadlessOne) {
+  qt_.BuildAllPages();  // the widgets themselves, not the writes held for them
   testing::PlayControlScript(qt_);
 }
 
@@ -50,6 +51,7 @@ TEST_F(ControlValues, QtWindowPlaysTheScriptLikeTheHeadlessOne) {
 TEST_F(ControlValues, EveryValueControlStartsAlikeOnBothPlatforms) {
   HeadlessPlatform headless;
   Platform& h = headless;
+  qt_.BuildAllPages();
   for (const ControlSpec& c : ControlTable()) {
     const std::string name(c.name);
     SCOPED_TRACE(name);

@@ -208,8 +208,8 @@ int main(int argc, char** argv) {
       QTimer::singleShot(100, pressButton);
       return;
     }
-    auto* button = platform.PanelWidget(app.panels.mainPanel)
-                       ->findChild<QAbstractButton*>(QString::fromStdString(press));
+    // Looked up by name, so a page not built yet is built for it.
+    auto* button = qobject_cast<QAbstractButton*>(platform.CtrlWidget(press));
     if (button == nullptr) {
       std::fprintf(stderr, "TORIX-LineView: no button %s\n", press.c_str());
       return;

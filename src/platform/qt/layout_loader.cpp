@@ -1,16 +1,28 @@
 #include "platform/qt/layout_loader.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
+#include <QDir>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUiLoader>
 #include <QWidget>
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <qcustomplot.h>
 
@@ -153,17 +165,32 @@ std::unique_ptr<QWidget> LayoutCache::TakePanel(const std::string& layoutFile,
   QWidget* panel = find();
   if (panel == nullptr) {
     root_.reset();
+    pages_.clear();
+    tabStops_.clear();
     file_ = layoutFile;
     QFile file(QString::fromStdString(layoutFile));
     if (!file.open(QIODevice::ReadOnly)) {
       *error = "cannot read " + layoutFile;
       return nullptr;
     }
+    QByteArray layout = file.readAll();
+    workingDir_ = QFileInfo(file).absolutePath();
+    if (!deferredTab_.empty()) {
+      SplitLayout split = SplitTabPages(layout, deferredTab_, panelNames_);
+      if (split.ok) {
+        layout = std::move(split.panel);
+        pages_ = std::move(split.pages);
+        tabStops_ = std::move(split.tabStops);
+      }
+    }
     const std::unique_ptr<LayoutLoader> loader = MakeLayoutLoader();
-    loader->setWorkingDirectory(QFileInfo(file).absoluteDir());
-    root_.reset(loader->load(&file));
+    loader->setWorkingDirectory(QDir(workingDir_));
+    QBuffer buffer(&layout);
+    buffer.open(QIODevice::ReadOnly);
+    root_.reset(loader->load(&buffer));
     if (!root_) {
       *error = layoutFile + ": " + loader->errorString().toStdString();
+      pages_.clear();
       return nullptr;
     }
     StyleTabBars(*root_);
@@ -178,15 +205,119 @@ std::unique_ptr<QWidget> LayoutCache::TakePanel(const std::string& layoutFile,
   return std::unique_ptr<QWidget>(panel);
 }
 
+void LayoutCache::DeferPagesOf(const std::string& tabControl,
+                               std::span<const std::string_view> panelNames) {
+  deferredTab_ = tabControl;
+  panelNames_ = panelNames;
+}
+
+std::vector<LayoutPage> LayoutCache::TakeDeferredPages(const QWidget* panel) {
+  std::vector<LayoutPage> taken;
+  for (auto it = pages_.begin(); it != pages_.end();) {
+    if (panel->findChild<QWidget*>(QString::fromStdString(it->name)) != nullptr) {
+      taken.push_back(std::move(*it));
+      it = pages_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return taken;
+}
+
+std::unique_ptr<QWidget> LayoutCache::BuildContents(const QByteArray& contents) {
+  const std::unique_ptr<LayoutLoader> loader = MakeLayoutLoader();
+  loader->setWorkingDirectory(QDir(workingDir_));
+  QByteArray bytes = contents;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  std::unique_ptr<QWidget> built(loader->load(&buffer));
+  if (built) StyleTabBars(*built);
+  return built;
+}
+
+const QMetaObject* LayoutCache::ClassOf(const std::string& className) {
+  if (auto it = classes_.find(className); it != classes_.end()) return it->second;
+  static const std::map<std::string, const QMetaObject*> kKnown = {
+      {"QWidget", &QWidget::staticMetaObject},
+      {"QLabel", &QLabel::staticMetaObject},
+      {"QFrame", &QFrame::staticMetaObject},
+      {"Line", &QFrame::staticMetaObject},
+      {"QGroupBox", &QGroupBox::staticMetaObject},
+      {"QPushButton", &QPushButton::staticMetaObject},
+      {"QToolButton", &QToolButton::staticMetaObject},
+      {"QCheckBox", &QCheckBox::staticMetaObject},
+      {"QRadioButton", &QRadioButton::staticMetaObject},
+      {"QComboBox", &QComboBox::staticMetaObject},
+      {"QDoubleSpinBox", &QDoubleSpinBox::staticMetaObject},
+      {"QLineEdit", &QLineEdit::staticMetaObject},
+      {"QPlainTextEdit", &QPlainTextEdit::staticMetaObject},
+      {"QTabWidget", &QTabWidget::staticMetaObject},
+      {"LabeledSlider", &LabeledSlider::staticMetaObject},
+      {"torix::LabeledSlider", &LabeledSlider::staticMetaObject},
+      {"Lamp", &Lamp::staticMetaObject},
+      {"torix::Lamp", &Lamp::staticMetaObject},
+      {"QCustomPlot", &QCustomPlot::staticMetaObject},
+  };
+  if (auto it = kKnown.find(className); it != kKnown.end()) return it->second;
+  // The loader builds a widget of that class once; its class is the answer.
+  const std::unique_ptr<LayoutLoader> loader = MakeLayoutLoader();
+  const std::unique_ptr<QWidget> sample(loader->createWidget(QString::fromStdString(className), nullptr, QString()));
+  const QMetaObject* meta = sample ? sample->metaObject() : nullptr;
+  classes_[className] = meta;
+  return meta;
+}
+
+namespace {
+
+// A widget of a page not built yet, by name; nullptr when none.
+const LayoutWidget* FindDeferred(std::span<const LayoutPage> deferred, std::string_view name) {
+  for (const LayoutPage& page : deferred) {
+    for (const LayoutWidget& w : page.widgets) {
+      if (w.name == name) return &w;
+    }
+  }
+  return nullptr;
+}
+
+bool InheritsClass(const QMetaObject* meta, const char* className) {
+  for (; meta != nullptr; meta = meta->superClass()) {
+    if (std::strcmp(meta->className(), className) == 0) return true;
+  }
+  return false;
+}
+
+// The checks of a built control, on what the layout file says of one not built yet.
+void CheckDeferredControl(const LayoutWidget& w, const ControlSpec& entry, const std::string& label,
+                          LayoutCache* classes, std::vector<std::string>* faults) {
+  const QMetaObject* meta = classes != nullptr ? classes->ClassOf(w.className) : nullptr;
+  bool fits = InheritsClass(meta, WidgetClassOf(entry.kind));
+  if (entry.kind == ControlKind::ToggleButton) fits = fits && w.checkable;
+  if (entry.kind == ControlKind::DropDown) fits = fits && !w.editable;
+  if (entry.kind == ControlKind::ComboBox) fits = fits && w.editable;
+  if (!fits) {
+    faults->push_back("control " + label + " is a " + (meta ? meta->className() : w.className.c_str()) +
+                      ", expected " + KindDescription(entry.kind));
+  }
+  if (w.callback != entry.callback) {
+    faults->push_back("control " + label + " has callback \"" + w.callback + "\", expected \"" +
+                      std::string(entry.callback) + "\"");
+  }
+  if (w.owner != entry.panel) faults->push_back("control " + label + " sits on " + w.owner);
+}
+
+}  // namespace
+
 std::vector<std::string> CheckLayoutControls(const QWidget* panel, std::span<const ControlSpec> table,
-                                             std::span<const std::string_view> panelNames) {
+                                             std::span<const std::string_view> panelNames,
+                                             std::span<const LayoutPage> deferred,
+                                             LayoutCache* classes) {
   std::vector<std::string> faults;
   const std::string panelName = panel->objectName().toStdString();
   // The panels and pages this resource holds.
   auto holds = [&](std::string_view name) {
     if (name == panelName) return true;
     const QWidget* page = panel->findChild<QWidget*>(QString::fromUtf8(name.data(), name.size()));
-    return page != nullptr;
+    return page != nullptr || FindDeferred(deferred, name) != nullptr;
   };
   for (std::string_view name : panelNames) {
     // Pages come after the two resource panels and all live on the first one.
@@ -200,6 +331,10 @@ std::vector<std::string> CheckLayoutControls(const QWidget* panel, std::span<con
     const QString objectName = QString::fromUtf8(entry.name.data(), entry.name.size());
     const QWidget* w = panel->findChild<QWidget*>(objectName);
     const std::string label = std::string(entry.name) + " (" + std::string(entry.panel) + ")";
+    if (const LayoutWidget* later = w == nullptr ? FindDeferred(deferred, entry.name) : nullptr) {
+      CheckDeferredControl(*later, entry, label, classes, &faults);
+      continue;
+    }
     if (w == nullptr) {
       faults.push_back("control " + label + " is missing");
       continue;
@@ -237,6 +372,12 @@ int UiModel::Load(int parent, const std::string& layoutFile, int resourceId) {
     if (parentWidget == nullptr) return -4;
   }
   const std::string_view name = panelNames_[static_cast<size_t>(resourceId) - 1];
+  // The pages of the first panel's tab control are built when first needed.
+  std::string deferredTab;
+  for (const ControlSpec& entry : table_) {
+    if (entry.kind == ControlKind::Tab && entry.panel == panelNames_[0]) deferredTab = entry.name;
+  }
+  layouts_.DeferPagesOf(deferredTab, panelNames_);
   std::string error;
   std::unique_ptr<QWidget> panel =
       layouts_.TakePanel(layoutFile, QString::fromUtf8(name.data(), name.size()), &error);
@@ -244,7 +385,9 @@ int UiModel::Load(int parent, const std::string& layoutFile, int resourceId) {
     std::cerr << "LoadPanel: " << error << '\n';
     return -1;
   }
-  const std::vector<std::string> faults = CheckLayoutControls(panel.get(), table_, panelNames_);
+  std::vector<LayoutPage> pages = layouts_.TakeDeferredPages(panel.get());
+  const std::vector<std::string> faults =
+      CheckLayoutControls(panel.get(), table_, panelNames_, pages, &layouts_);
   if (!faults.empty()) {
     for (const std::string& fault : faults) std::cerr << "LoadPanel: " << layoutFile << ": " << fault << '\n';
     return -3;
@@ -275,6 +418,11 @@ int UiModel::Load(int parent, const std::string& layoutFile, int resourceId) {
     RegisterCtrl(std::string(entry.name), c);
   }
   Watch(w);
+  if (!pages.empty()) {
+    tabStops_ = layouts_.TabStops();
+    ApplyTabStops(w);
+  }
+  TakePendingPages(std::move(pages));
   if (parentWidget == nullptr) {
     panels_[handle].anchors = std::make_shared<AnchorLayout>();
     panels_[handle].anchors->Capture(w);

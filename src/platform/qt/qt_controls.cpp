@@ -29,6 +29,7 @@
 #include "platform/qt/lamp.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/ui_model.h"
+#include "platform/windowless/windowless_view.h"
 
 namespace torix {
 namespace {
@@ -286,6 +287,10 @@ void SetPanelGeometry(UiModel& ui, QWidget* w, QRect r) {
 void QtPlatform::SetCtrlInt(const std::string& control, int value) { SetCtrlDouble(control, value); }
 
 void QtPlatform::SetCtrlDouble(const std::string& control, double value) {
+  if (ui_->HoldWrite(control, [this, control, value] { SetCtrlDouble(control, value); })) {
+    heldView_->SetCtrlDouble(control, value);
+    return;
+  }
   QWidget* w = ui_->Ctrl(control);
   if (w == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
@@ -293,6 +298,10 @@ void QtPlatform::SetCtrlDouble(const std::string& control, double value) {
 }
 
 void QtPlatform::SetCtrlText(const std::string& control, const std::string& value) {
+  if (ui_->HoldWrite(control, [this, control, value] { SetCtrlText(control, value); })) {
+    heldView_->SetCtrlText(control, value);
+    return;
+  }
   QWidget* w = ui_->Ctrl(control);
   if (w == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
@@ -300,16 +309,19 @@ void QtPlatform::SetCtrlText(const std::string& control, const std::string& valu
 }
 
 int QtPlatform::GetCtrlInt(const std::string& control) {
+  if (Held(control)) return heldView_->GetCtrlInt(control);
   const QWidget* w = ui_->Ctrl(control);
   return w == nullptr ? 0 : static_cast<int>(std::lround(Number(w)));
 }
 
 double QtPlatform::GetCtrlDouble(const std::string& control) {
+  if (Held(control)) return heldView_->GetCtrlDouble(control);
   const QWidget* w = ui_->Ctrl(control);
   return w == nullptr ? 0.0 : Number(w);
 }
 
 std::string QtPlatform::GetCtrlText(const std::string& control) {
+  if (Held(control)) return heldView_->GetCtrlText(control);
   const QWidget* w = ui_->Ctrl(control);
   return w == nullptr ? std::string() : Text(w).toStdString();
 }
@@ -317,6 +329,10 @@ std::string QtPlatform::GetCtrlText(const std::string& control) {
 // ---------------------------------------------------------------- attributes
 
 void QtPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value) {
+  if (ui_->HoldWrite(control, [this, control, attr, value] { SetCtrlAttr(control, attr, value); })) {
+    heldView_->SetCtrlAttr(control, attr, value);
+    return;
+  }
   QWidget* w = ui_->Ctrl(control);
   if (w == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
@@ -357,6 +373,10 @@ void QtPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value
 }
 
 void QtPlatform::SetCtrlAttrText(const std::string& control, Attr attr, const std::string& value) {
+  if (ui_->HoldWrite(control, [this, control, attr, value] { SetCtrlAttrText(control, attr, value); })) {
+    heldView_->SetCtrlAttrText(control, attr, value);
+    return;
+  }
   QWidget* w = ui_->Ctrl(control);
   if (w == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
@@ -368,6 +388,10 @@ void QtPlatform::SetCtrlAttrText(const std::string& control, Attr attr, const st
 }
 
 double QtPlatform::GetCtrlAttr(const std::string& control, Attr attr) {
+  // The held view knows a control's range and decimals from the layout;
+  // everything else is read from the built control.
+  const bool range = attr == Attr::MinValue || attr == Attr::MaxValue || attr == Attr::Precision;
+  if (range && Held(control)) return heldView_->GetCtrlAttr(control, attr);
   const QWidget* w = ui_->Ctrl(control);
   if (w == nullptr) return 0.0;
   auto* spin = qobject_cast<const QDoubleSpinBox*>(w);
@@ -418,8 +442,7 @@ void QtPlatform::SetCtrlCallback(const std::string& control, Callback callback) 
 }
 
 std::string QtPlatform::CtrlCallbackName(const std::string& control) {
-  const QWidget* w = ui_->Ctrl(control);
-  return w == nullptr ? std::string() : w->property("callback").toString().toStdString();
+  return ui_->CallbackName(control);
 }
 
 }  // namespace torix

@@ -8,6 +8,7 @@
 
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/ui_model.h"
+#include "platform/windowless/windowless_view.h"
 
 namespace torix {
 namespace {
@@ -53,6 +54,10 @@ void ScrollToEnd(QPlainTextEdit* box) {
 }  // namespace
 
 void QtPlatform::ClearListItems(const std::string& control) {
+  if (ui_->HoldWrite(control, [this, control] { ClearListItems(control); })) {
+    heldView_->ClearListItems(control);
+    return;
+  }
   auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
   if (combo == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
@@ -62,6 +67,12 @@ void QtPlatform::ClearListItems(const std::string& control) {
 
 void QtPlatform::InsertListItem(const std::string& control, int index, const std::string& label,
                                 int value) {
+  if (ui_->HoldWrite(control, [this, control, index, label, value] {
+        InsertListItem(control, index, label, value);
+      })) {
+    heldView_->InsertListItem(control, index, label, value);
+    return;
+  }
   auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
   if (combo == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
@@ -71,6 +82,10 @@ void QtPlatform::InsertListItem(const std::string& control, int index, const std
 }
 
 void QtPlatform::DeleteListItem(const std::string& control, int index, int count) {
+  if (ui_->HoldWrite(control, [this, control, index, count] { DeleteListItem(control, index, count); })) {
+    heldView_->DeleteListItem(control, index, count);
+    return;
+  }
   auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
   if (combo == nullptr || index < 0 || index >= combo->count()) return;
   UiModel::QuietScope quiet(*ui_);
@@ -81,17 +96,20 @@ void QtPlatform::DeleteListItem(const std::string& control, int index, int count
 }
 
 int QtPlatform::GetNumListItems(const std::string& control) {
+  if (Held(control)) return heldView_->GetNumListItems(control);
   auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
   return combo == nullptr ? 0 : combo->count();
 }
 
 std::string QtPlatform::GetListItemLabel(const std::string& control, int index) {
+  if (Held(control)) return heldView_->GetListItemLabel(control, index);
   auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
   if (combo == nullptr || index < 0 || index >= combo->count()) return std::string();
   return combo->itemText(index).toStdString();
 }
 
 int QtPlatform::GetIndexFromValue(const std::string& control, int value) {
+  if (Held(control)) return heldView_->GetIndexFromValue(control, value);
   auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
   if (combo == nullptr) return -1;
   for (int i = 0; i < combo->count(); ++i) {
@@ -102,6 +120,10 @@ int QtPlatform::GetIndexFromValue(const std::string& control, int value) {
 }
 
 void QtPlatform::AppendTextBox(const std::string& control, const std::string& text) {
+  if (ui_->HoldWrite(control, [this, control, text] { AppendTextBox(control, text); })) {
+    heldView_->AppendTextBox(control, text);
+    return;
+  }
   auto* box = qobject_cast<QPlainTextEdit*>(ui_->Ctrl(control));
   if (box == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
@@ -112,6 +134,10 @@ void QtPlatform::AppendTextBox(const std::string& control, const std::string& te
 }
 
 void QtPlatform::ReplaceTextBoxLine(const std::string& control, int line, const std::string& text) {
+  if (ui_->HoldWrite(control, [this, control, line, text] { ReplaceTextBoxLine(control, line, text); })) {
+    heldView_->ReplaceTextBoxLine(control, line, text);
+    return;
+  }
   auto* box = qobject_cast<QPlainTextEdit*>(ui_->Ctrl(control));
   if (box == nullptr || line < 0 || line >= LineCount(box)) return;
   UiModel::QuietScope quiet(*ui_);

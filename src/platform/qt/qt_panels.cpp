@@ -67,6 +67,9 @@ void QtPlatform::SetActiveCtrl(const std::string& control) {
 }
 
 void QtPlatform::SetActiveTabPage(const std::string& tabControl, int index) {
+  if (ui_->HoldWrite(tabControl, [this, tabControl, index] { SetActiveTabPage(tabControl, index); })) {
+    return;
+  }
   auto* tab = qobject_cast<QTabWidget*>(ui_->Ctrl(tabControl));
   if (tab == nullptr) return;
   UiModel::QuietScope quiet(*ui_);

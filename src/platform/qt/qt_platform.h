@@ -17,6 +17,7 @@ class QWidget;
 namespace torix {
 
 class UiModel;
+class WindowlessView;
 class GraphBook;
 class PaintPacer;
 
@@ -37,6 +38,11 @@ class QtPlatform : public Platform, public QtSystem {
   GraphBook& Graphs() const { return *graphs_; }
   // Window repaints so far: they come at most once per screen frame.
   long WindowRepaints() const;
+
+  // The pages still to be built are built once the event loop runs.
+  void RunUserInterface() override;
+  // Builds every page still to be built now (tests look at all widgets).
+  void BuildAllPages();
 
   // ---- panels (the view drawn with widgets)
   int LoadPanel(int parent, const std::string& layoutFile, int resourceId) override;
@@ -129,9 +135,17 @@ class QtPlatform : public Platform, public QtSystem {
   void ClearStripChart(const std::string& chart) override;
 
  private:
+  void BuildPagesLater();
+  // A control on a page not built yet that the held view answers for.
+  bool Held(const std::string& control) const;
+
   std::unique_ptr<UiModel> ui_;
   std::unique_ptr<GraphBook> graphs_;
   std::unique_ptr<PaintPacer> paintPacer_;
+  // The controls of the pages not built yet, in memory: the layout's values
+  // and every write held for them, kept as the window keeps them, so reads
+  // need not build the page.
+  std::unique_ptr<WindowlessView> heldView_;
   bool waitCursor_ = false;
 };
 

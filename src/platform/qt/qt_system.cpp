@@ -52,8 +52,18 @@ void QtSystem::Delay(double seconds) {
 }
 
 void QtSystem::DelayWithEventProcessing(double seconds) {
+  // A step of the idle work takes a few milliseconds; one is begun only
+  // while it cannot make the delay longer.
+  constexpr double kIdleStepS = 0.015;
   const double end = Timer() + seconds;
-  for (double now = Timer(); now < end; now = Timer()) ProcessSystemEvents(end - now);
+  for (double now = Timer(); now < end; now = Timer()) {
+    if (idleWork_ && end - now > kIdleStepS) {
+      ProcessSystemEvents();
+      if (!idleWork_()) idleWork_ = nullptr;
+      continue;
+    }
+    ProcessSystemEvents(end - now);
+  }
 }
 
 SystemPort::DateTime QtSystem::Now() {

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -65,6 +66,10 @@ class QtSystem : public virtual SystemPort {
   // ---- event loop
   void RunUserInterface() override;
   void QuitUserInterface(int code) override;
+  // Work put off until the program waits anyway: a delay with event
+  // processing does it, one step at a time, while enough of the delay is
+  // left. A step returns false when nothing is left to do.
+  void SetIdleWork(std::function<bool()> step) { idleWork_ = std::move(step); }
 
  private:
   QElapsedTimer clock_;
@@ -80,6 +85,7 @@ class QtSystem : public virtual SystemPort {
   // ending while it waits.
   unsigned long quits_ = 0;
   std::string programDir_;
+  std::function<bool()> idleWork_;
   std::future<std::vector<SerialPortInfo>> portsAhead_;
   std::chrono::steady_clock::time_point portsAheadStarted_;
 };

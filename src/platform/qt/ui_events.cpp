@@ -217,6 +217,15 @@ bool UiModel::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
   switch (event->type()) {
+    case QEvent::Show: {
+      // A page comes into view: it is built before it is painted.
+      if (!pendingPages_.empty()) {
+        if (auto it = panelByWidget_.find(widget); it != panelByWidget_.end()) {
+          BuildPage(panels_.at(it->second).name);
+        }
+      }
+      return false;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: return MouseEvent(widget, event);
     case QEvent::MouseButtonRelease: lastMouse_.reset(); return false;

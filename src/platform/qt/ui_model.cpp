@@ -42,6 +42,7 @@ QWidget* UiModel::Ctrl(const std::string& name) const {
 }
 
 QWidget* UiModel::Ctrl(const std::string& name) {
+  if (const std::string* page = PendingPageOf(name)) BuildPage(std::string(*page));
   if (QWidget* w = std::as_const(*this).Ctrl(name)) return w;
   if (name.empty()) return nullptr;
   // A widget of the layout that the control table does not list: found by
@@ -66,11 +67,19 @@ int UiModel::OwnerPanel(const QWidget* widget) const {
 }
 
 int UiModel::PanelOfCtrl(const std::string& name) const {
+  if (const LayoutWidget* later = PendingWidget(name)) return PanelHandleByName(later->owner);
   const QWidget* w = Ctrl(name);
   return w == nullptr ? -1 : OwnerPanel(w->parentWidget());
 }
 
 int UiModel::PageHandle(const std::string& tabControl, int index) {
+  if (const std::string* page = PendingPageOf(tabControl)) {
+    // A tab control on a page not built yet: its pages have their handles.
+    const auto& tabs = pendingPages_.at(*page).layout.tabPages;
+    auto it = tabs.find(tabControl);
+    if (it == tabs.end() || index < 0 || static_cast<size_t>(index) >= it->second.size()) return -1;
+    return PanelHandleByName(it->second[static_cast<size_t>(index)]);
+  }
   auto* tab = qobject_cast<QTabWidget*>(Ctrl(tabControl));
   if (tab == nullptr) return -1;
   QWidget* page = tab->widget(index);
@@ -95,7 +104,7 @@ int UiModel::AddPanel(QWidget* widget, const std::string& name, bool root) {
   entry.widget = widget;
   entry.name = name;
   entry.root = root;
-  panelByWidget_[widget] = handle;
+  if (widget != nullptr) panelByWidget_[widget] = handle;
   return handle;
 }
 
@@ -122,6 +131,10 @@ void UiModel::Discard(int handle) {
     discarding_ = true;
     delete widget;  // its pages and controls go with it
     discarding_ = false;
+    // So did the pages still to be built.
+    if (!pendingPages_.empty() && Panel(PanelHandleByName(pendingPages_.begin()->first)) == nullptr) {
+      DropPendingPages();
+    }
   }
   Purge();
 }
@@ -132,6 +145,8 @@ void UiModel::Purge() {
   for (auto it = panels_.begin(); it != panels_.end();) {
     if (it->second.widget) {
       panelByWidget_[it->second.widget] = it->first;
+      ++it;
+    } else if (!it->second.root && PendingPageOf(it->second.name) != nullptr) {
       ++it;
     } else {
       it = panels_.erase(it);
@@ -153,8 +168,18 @@ void UiModel::SetPanelCallback(int handle, Callback callback) {
 }
 
 void UiModel::SetCtrlCallback(const std::string& name, Callback callback) {
+  if (PendingPageOf(name) != nullptr) {
+    pendingCallbacks_[name] = std::move(callback);
+    return;
+  }
   if (Ctrl(name) == nullptr) return;
   ctrls_[name].callback = std::move(callback);
+}
+
+std::string UiModel::CallbackName(const std::string& name) {
+  if (const LayoutWidget* later = PendingWidget(name)) return later->callback;
+  const QWidget* w = Ctrl(name);
+  return w == nullptr ? std::string() : w->property("callback").toString().toStdString();
 }
 
 bool UiModel::AddRuntimeCtrl(const std::string& name, QWidget* widget) {

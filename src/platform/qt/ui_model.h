@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/control_table.h"
 #include "platform/platform.h"
@@ -30,6 +32,20 @@ class UiModel : public QObject {
   // ---- loading (layout_loader.cpp)
   int Load(int parent, const std::string& layoutFile, int resourceId);
 
+  // ---- pages built when first needed (ui_pages.cpp)
+  // The pages of the main tab control are built when first shown, when one
+  // of their controls is first looked up, or when the program has time.
+  // Builds the page now if it is still to be built.
+  void BuildPage(const std::string& page);
+  // Builds one page still to be built; false when none is left.
+  bool BuildNextPage();
+  bool PagesPending() const { return !pendingPages_.empty(); }
+  // The control lives on a page not built yet.
+  bool IsPending(const std::string& control) const { return PendingPageOf(control) != nullptr; }
+  // A write to a control whose page is not built yet waits for the page and
+  // is made on it then, in order; true when the write was held.
+  bool HoldWrite(const std::string& control, std::function<void()> write);
+
   // ---- lookups
   QWidget* Panel(int handle) const;
   QWidget* Ctrl(const std::string& name);
@@ -46,6 +62,8 @@ class UiModel : public QObject {
   void Discard(int handle);
   void SetPanelCallback(int handle, Callback callback);
   void SetCtrlCallback(const std::string& name, Callback callback);
+  // The callback name the layout gives a control ("" when none).
+  std::string CallbackName(const std::string& name);
   // A control created at run time; false when the name is taken.
   bool AddRuntimeCtrl(const std::string& name, QWidget* widget);
   // The program moved or resized `widget`: anchored widgets keep that place.
@@ -72,7 +90,7 @@ class UiModel : public QObject {
 
  private:
   struct PanelEntry {
-    QPointer<QWidget> widget;
+    QPointer<QWidget> widget;  // null for a page inside a page not built yet
     std::string name;
     bool root = false;  // a resource panel, not a tab page
     Callback callback;
@@ -107,7 +125,24 @@ class UiModel : public QObject {
   void FocusChanged(QWidget* old, QWidget* now);
   int Call(const Target& target, Event event, int data1 = 0, int data2 = 0);
 
+  struct PendingPage {
+    LayoutPage layout;
+    std::vector<std::function<void()>> writes;
+  };
+  void TakePendingPages(std::vector<LayoutPage> pages);
+  // The page of a control still to be built; nullptr when it is built.
+  const std::string* PendingPageOf(const std::string& control) const;
+  const LayoutWidget* PendingWidget(const std::string& control) const;
+  int PanelHandleByName(const std::string& name) const;
+  void DropPendingPages();
+  void ApplyTabStops(QWidget* root);
+
   LayoutCache layouts_;
+  std::map<std::string, PendingPage> pendingPages_;            // by page name
+  std::unordered_map<std::string, std::string> pendingCtrls_;  // widget name -> page
+  std::map<std::string, Callback> pendingCallbacks_;
+  std::vector<std::string> pageOrder_;  // the pages in the layout's order
+  std::vector<std::string> tabStops_;   // the layout's Tab order
   std::span<const ControlSpec> table_;
   std::span<const std::string_view> panelNames_;
   std::map<int, PanelEntry> panels_;
