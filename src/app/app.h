@@ -4,19 +4,19 @@
 
 #include <string>
 
+#include "app/program_version.h"
 #include "app/settings_state.h"
 #include "app/ui_handles.h"
 #include "app/window_status.h"
+#include "calib/calib_window.h"
 #include "link/link_window.h"
 #include "link/serial_port_list.h"
+#include "params/parameter_window.h"
 #include "platform/platform.h"
 #include "session/sensor_session.h"
 
 namespace torix {
 
-inline constexpr const char* kProgramVersion = "V4.0";
-inline constexpr const char* kBuildText = "Build: V4.0.0  17/Mar/2016";
-inline constexpr const char* kProductName = "TORIX-LineView";
 inline constexpr const char* kWindowTitle = "TORIX-CAM-Series CONTROL-PANEL";
 inline constexpr const char* kLayoutFile = "TORIX-LineViewV40.uir";
 inline constexpr const char* kSettingsFile = "LineView.ini";
@@ -28,6 +28,8 @@ struct App : SensorSession {
   explicit App(Platform& platform) : SensorSession(platform), ui(platform), windowStatus(platform) {
     observers.status = &windowStatus;
     observers.link = &linkWindow;
+    observers.params = &parameterWindow;
+    observers.calib = &calibWindow;
   }
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -35,6 +37,8 @@ struct App : SensorSession {
   Platform& ui;
   WindowStatus windowStatus;
   LinkWindow linkWindow{*this};
+  ParameterWindow parameterWindow{*this};
+  CalibWindow calibWindow{*this};
   UiHandles panels;
   SettingsState settings;
   SerialPortListState serialPorts;

@@ -3,12 +3,12 @@
 #include <array>
 #include <string>
 
-#include "app/app.h"
 #include "protocol/commands.h"
+#include "session/sensor_session.h"
 
 namespace torix {
 
-LinkResult SendCalibCommand(App& app, uint16_t mode) {
+LinkResult SendCalibCommand(SensorSession& sensor, uint16_t mode) {
   std::array<uint8_t, 4> slope{};
   uint16_t length = 0;
   std::string text;
@@ -18,7 +18,7 @@ LinkResult SendCalibCommand(App& app, uint16_t mode) {
       break;
     case kCalibSave:
       text = "SAVE calibration ...";
-      WriteU32(slope.data(), app.params.set.umSlope);
+      WriteU32(slope.data(), sensor.params.set.umSlope);
       length = static_cast<uint16_t>(slope.size());
       break;
     default:
@@ -27,15 +27,15 @@ LinkResult SendCalibCommand(App& app, uint16_t mode) {
       text = "STOP calibration ...";
       break;
   }
-  app.session.statusText = text;
+  sensor.session.statusText = text;
   const LinkResult result =
-      app.link.Request(cmd::kCalibration, mode, length ? slope.data() : nullptr, length);
+      sensor.link.Request(cmd::kCalibration, mode, length ? slope.data() : nullptr, length);
   if (!result) {
-    ShowStatus(app, ByTransport(app, "Reset-Error:Timeout RS232-Line!",
-                                "Reset-Error:Timeout TCP-Server-error!"));
+    ReportStatus(sensor, ByTransport(sensor, "Reset-Error:Timeout RS232-Line!",
+                                     "Reset-Error:Timeout TCP-Server-error!"));
     return result;
   }
-  ShowStatus(app, text + " -> Ok!");
+  ReportStatus(sensor, text + " -> Ok!");
   return result;
 }
 

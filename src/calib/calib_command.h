@@ -7,13 +7,13 @@
 
 namespace torix {
 
-struct App;
+struct SensorSession;
 
 enum CalibCommandMode : uint16_t { kCalibStop = 0, kCalibStart = 1, kCalibSave = 2 };
 
 // Command 12 with the mode as parameter word; the save carries the set's
 // umSlope (4 bytes, little-endian). Any other mode is sent as a stop.
-// statusLine reports the outcome.
-LinkResult SendCalibCommand(App& app, uint16_t mode);
+// The status reports the outcome.
+LinkResult SendCalibCommand(SensorSession& sensor, uint16_t mode);
 
 }  // namespace torix

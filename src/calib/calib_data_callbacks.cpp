@@ -6,7 +6,6 @@
 #include "calib/calibration_callbacks.h"
 #include "calib/hw_defines.h"
 #include "calib/xflash_sequence.h"
-#include "params/fixed_point.h"
 
 namespace torix {
 namespace {
@@ -15,25 +14,10 @@ constexpr const char* kRadioHeader = "RBTHeader";
 constexpr const char* kRadioLookup = "RBTLookup";
 constexpr const char* kWriteButton = "WriteXFLASH";
 constexpr const char* kReadButton = "ReadXFLASH";
-constexpr const char* kCalibFileText = "calibFileText";
 constexpr int kCalibDataPage = 1;
 
 void SetDimmed(App& app, const char* control, bool dimmed) {
   app.ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
-}
-
-void LoadCalibFile(App& app) {
-  CalibState& calib = app.calib;
-  std::string path;
-  if (ReadCalibFile(app, &path) != 1) {
-    calib.calibFileLoaded = 0;
-    app.ui.SetCtrlText(kCalibFileText, kTextNoCalibFile);
-    return;
-  }
-  calib.calibFileLoaded = 1;
-  calib.calibFilePath = path;
-  app.ui.SetCtrlText(kCalibFileText, path);
-  ShowCalibRecordFields(app, calib.record, calib.record.umSlope / kSlopeScale);
 }
 
 }  // namespace
@@ -53,7 +37,7 @@ void SetServiceMode(App& app, bool on) {
 
 int CC_PICBTNcalibfile(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  if (args.event == Event::Commit) LoadCalibFile(app);
+  if (args.event == Event::Commit) (void)LoadCalibFile(app);  // shows what it loaded
   return 0;
 }
 

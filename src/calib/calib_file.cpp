@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/app.h"
 #include "calib/hw_defines.h"
 #include "params/fixed_point.h"
 #include "platform/file_access.h"
 #include "protocol/frame.h"
+#include "session/sensor_session.h"
 
 namespace torix {
 namespace {
@@ -79,19 +79,6 @@ void ReadLookupSection(const std::vector<std::string_view>& words, uint16_t xfSi
   content->lookupWords = xfSize;
 }
 
-FileSelectOptions CalibFileDialog(App& app) {
-  FileSelectOptions options;
-  options.startDir = app.ui.ProgramDir();
-  options.defaultName = kCalibFileDefaultName;
-  options.filter = "*.dat";
-  options.fixedFilter = true;
-  options.title = "TORIX-CAM Calibration-File";
-  options.buttonLabel = "Load";
-  options.save = false;
-  options.allowMakeDir = true;
-  return options;
-}
-
 }  // namespace
 
 uint32_t HwTypeForKey(std::string_view value) {
@@ -141,20 +128,35 @@ bool ParseCalibFile(std::string_view text, const CalibrationRecord& previous,
   return true;
 }
 
-int32_t ReadCalibFile(App& app, std::string* path) {
+int32_t ReadCalibFile(SensorSession& sensor, std::string* path) {
   std::string chosen;
-  if (app.ui.FileSelectPopup(CalibFileDialog(app), &chosen) <= 0) return 0;
+  if (!sensor.observers.calib->ChooseCalibFile(&chosen)) return 0;
   // Only a regular file of sensible size: a FIFO or a huge file picked by
   // mistake must not block the window.
   std::string text;
   if (ReadSmallFile(chosen, &text) != FileRead::Ok) return 0;
   CalibFileContent content;
-  if (!ParseCalibFile(text, app.calib.record, &content)) return 0;
-  CalibState& calib = app.calib;
+  if (!ParseCalibFile(text, sensor.calib.record, &content)) return 0;
+  CalibState& calib = sensor.calib;
   calib.record = content.record;
   calib.lookupTable = content.lookupTable;
   calib.lookupWords = content.lookupWords;
   if (path != nullptr) *path = chosen;
+  return 1;
+}
+
+int32_t LoadCalibFile(SensorSession& sensor) {
+  CalibState& calib = sensor.calib;
+  std::string path;
+  if (ReadCalibFile(sensor, &path) != 1) {
+    calib.calibFileLoaded = 0;
+    sensor.observers.calib->CalibFileLoaded(false);
+    return 0;
+  }
+  calib.calibFileLoaded = 1;
+  calib.calibFilePath = path;
+  sensor.observers.calib->CalibFileLoaded(true);
+  sensor.observers.calib->CalibRecordChanged(calib.record, calib.record.umSlope / kSlopeScale);
   return 1;
 }
 

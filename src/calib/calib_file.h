@@ -16,7 +16,7 @@
 
 namespace torix {
 
-struct App;
+struct SensorSession;
 
 inline constexpr const char* kCalibFileDefaultName = "TORIX-CAM.DAT";
 inline constexpr const char* kTextNoCalibFile = "No valid calib.-file selected!";
@@ -41,8 +41,13 @@ struct CalibFileContent {
 bool ParseCalibFile(std::string_view text, const CalibrationRecord& previous,
                     CalibFileContent* content);
 
-// Asks for a file and loads it into the record and lookupTable; 1 when a
-// file with a valid header was read, 0 otherwise (record and table untouched).
-int32_t ReadCalibFile(App& app, std::string* path);
+// Asks the calibration observer for a file and loads it into the record and
+// lookupTable; 1 when a file with a valid header was read, 0 otherwise
+// (record and table untouched).
+int32_t ReadCalibFile(SensorSession& sensor, std::string* path);
+// ReadCalibFile, then notes which file is loaded (calibFileLoaded,
+// calibFilePath) and has it and its record shown; a file not read leaves no
+// file loaded.
+int32_t LoadCalibFile(SensorSession& sensor);
 
 }  // namespace torix

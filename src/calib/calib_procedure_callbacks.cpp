@@ -5,11 +5,10 @@
 #include "app/app.h"
 #include "app/context_help.h"
 #include "calib/calib_command.h"
-#include "calib/calib_fields.h"
+#include "calib/calib_procedure.h"
 #include "calib/calibration_callbacks.h"
 #include "calib/xflash.h"
 #include "monitor/transfer_loop.h"
-#include "params/fixed_point.h"
 #include "params/para_gui.h"
 
 namespace torix {
@@ -19,10 +18,8 @@ constexpr const char* kActivateBox = "CheckActivateCalib";
 constexpr const char* kAcceptButton = "ButtonAcceptCalib";
 constexpr const char* kRefreshButton = "ButtonRefreshCalib";
 constexpr const char* kDiscardButton = "ButtonDiscardCalib";
-constexpr const char* kNewSlopeIndicator = "newSlopeIndicator";
 constexpr const char* kSlopeInUse = "NUMslope";
 constexpr double kStartPauseS = 0.1;
-
 
 void SetDimmed(App& app, const char* control, bool dimmed) {
   app.ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
@@ -36,14 +33,6 @@ void EndCalibrationMode(App& app) {
   SetDimmed(app, kActivateBox, false);
   app.ui.SetCtrlInt(kActivateBox, 0);
 }
-
-void ShowNewSlope(App& app, double slope) {
-  app.calib.newSlope = slope;
-  app.ui.SetCtrlDouble(kNewSlopeIndicator, slope);
-}
-
-// A zero slope turns every length into zero; it is never saved.
-bool HaveNewSlope(const App& app) { return app.calib.newSlope > 0.0; }
 
 void SendStop(App& app) {
   // The command shows its own outcome.
@@ -79,27 +68,14 @@ int CC_CheckActivateCalib(App& app, const CallbackArgs& args) {
 int CC_ButtonAcceptCalib(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
-  const double referenceMm = app.ui.GetCtrlDouble("refLengthNum");
-  if (!(referenceMm > 0.0)) return 0;
-  const uint16_t pixels = app.measurement.measValue;
-  if (pixels == 0) return 0;
-  ShowNewSlope(app, referenceMm * 1000.0 / pixels);
+  (void)ProposeSlopeFromReference(app, app.ui.GetCtrlDouble("refLengthNum"));
   return 0;
 }
 
 int CC_ButtonRefreshCalib(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  if (args.event == Event::LeftButtonDown) {
-    if (!HaveNewSlope(app)) {
-      ShowStatus(app, "No new calibration value to save!");
-      return 0;
-    }
-    ShowStatus(app, "SAVE new calibration value to RAM ...");
-    app.calib.currentSlope = app.calib.newSlope;
-    app.ui.SetCtrlDouble(kSlopeInUse, app.calib.currentSlope);
-    app.params.set.umSlope = TruncateToU32(app.calib.currentSlope * kSlopeScale);
-  }
-  if (args.event == Event::Commit && HaveNewSlope(app)) {
+  if (args.event == Event::LeftButtonDown && !AdoptNewSlope(app)) return 0;
+  if (args.event == Event::Commit && HaveNewSlope(app.calib)) {
     RefreshUnitsForNewSlope(app);
     if (!QueuedForRunningLoop(app, app.transfer.calibSaveRequest)) {
       (void)SendCalibCommand(app, kCalibSave);  // shows its outcome
@@ -129,18 +105,14 @@ int CC_ButtonGetFactorySettings(App& app, const CallbackArgs& args) {
   if (RefusedWhileLinkBusy(app, "Link busy - factory setting not read!")) return 0;
   uint8_t page[kCalibrationRecordSize] = {};
   if (!XflashReadCalibPage(app, page, kCalibrationRecordSize)) return 0;
-  CalibState& calib = app.calib;
-  calib.record = DecodeCalibrationRecord(page);
-  ShowNewSlope(app, calib.record.umSlope / kSlopeScale);
-  ShowCalibRecordFields(app, calib.record, calib.currentSlope);
+  ProposeFactoryRecord(app, page);
   return 0;
 }
 
 int CC_NUMslope(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::ValueChanged) return 0;
-  app.calib.currentSlope = app.ui.GetCtrlDouble(kSlopeInUse);
-  ShowNewSlope(app, app.calib.currentSlope);
+  TakeTypedSlope(app, app.ui.GetCtrlDouble(kSlopeInUse));
   return 0;
 }
 

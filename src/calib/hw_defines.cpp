@@ -1,9 +1,8 @@
 #include "calib/hw_defines.h"
 
 #include <cstdio>
-#include <vector>
 
-#include "app/app.h"
+#include "session/sensor_session.h"
 
 namespace torix {
 namespace {
@@ -41,32 +40,17 @@ std::array<std::string, 4> HwDescriptionLines(uint32_t objectiveCode, double slo
           LabelAndNumber(" resolution +/-:   ", slopeUmPerPixel, " [\u00b5m]")};
 }
 
-void SetHwDescriptionLine(App& app, int line, const std::string& text) {
+void SetHwDescriptionLine(SensorSession& sensor, int line, const std::string& text) {
   if (line < 0 || line >= kHwDescriptionLines) return;
-  app.identity.hwDescriptionText[static_cast<size_t>(line)] = text;
-  Platform& ui = app.ui;
-  // Keep whatever other lines the box holds (the parameter gateway rewrites
-  // line 1 on its own); only a box shorter than five lines is rebuilt.
-  const int have = ui.GetNumTextBoxLines(kHwDescriptionBox);
-  if (have > line) {
-    ui.ReplaceTextBoxLine(kHwDescriptionBox, line, text);
-    return;
-  }
-  std::vector<std::string> lines;
-  for (int i = 0; i < have; ++i) lines.push_back(ui.GetTextBoxLine(kHwDescriptionBox, i));
-  lines.resize(kHwDescriptionLines);
-  lines[static_cast<size_t>(line)] = text;
-  // Every line ends with a break, so empty last lines still count as lines.
-  std::string joined;
-  for (const std::string& l : lines) joined += l + "\n";
-  ui.SetCtrlText(kHwDescriptionBox, joined);
+  sensor.identity.hwDescriptionText[static_cast<size_t>(line)] = text;
+  sensor.observers.calib->HwDescriptionLineChanged(line, text);
 }
 
-void ShowHwDescription(App& app, int32_t /*hwType*/, int32_t objectiveCode,
+void ShowHwDescription(SensorSession& sensor, int32_t /*hwType*/, int32_t objectiveCode,
                        double slopeUmPerPixel, double fieldSizeMm, double objectDistanceMm) {
   const auto lines = HwDescriptionLines(static_cast<uint32_t>(objectiveCode), slopeUmPerPixel,
                                         fieldSizeMm, objectDistanceMm);
-  for (int i = 0; i < 4; ++i) SetHwDescriptionLine(app, i + 1, lines[static_cast<size_t>(i)]);
+  for (int i = 0; i < 4; ++i) SetHwDescriptionLine(sensor, i + 1, lines[static_cast<size_t>(i)]);
 }
 
 }  // namespace torix

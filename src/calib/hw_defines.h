@@ -9,7 +9,7 @@
 
 namespace torix {
 
-struct App;
+struct SensorSession;
 
 struct ObjectiveEntry {
   const char* fileKey;  // key in the calibration file
@@ -32,11 +32,11 @@ constexpr int kHwDescriptionLines = 5;
 // Lines 1..4 of the description box for these values.
 std::array<std::string, 4> HwDescriptionLines(uint32_t objectiveCode, double slopeUmPerPixel,
                                               double fieldSizeMm, double objectDistanceMm);
-// Replaces one line of the description box (and its mirror in the identity),
-// growing the box to its five lines first when it holds fewer.
-void SetHwDescriptionLine(App& app, int line, const std::string& text);
+// Replaces one line of the identity's description and tells the calibration
+// observer; lines outside 0..4 are ignored.
+void SetHwDescriptionLine(SensorSession& sensor, int line, const std::string& text);
 // Writes lines 1..4. The hardware type is carried but does not change the text.
-void ShowHwDescription(App& app, int32_t hwType, int32_t objectiveCode, double slopeUmPerPixel,
+void ShowHwDescription(SensorSession& sensor, int32_t hwType, int32_t objectiveCode, double slopeUmPerPixel,
                        double fieldSizeMm, double objectDistanceMm);
 
 }  // namespace torix

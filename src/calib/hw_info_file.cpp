@@ -2,11 +2,13 @@
 
 #include <cstring>
 
-#include "app/app.h"
+#include "app/program_version.h"
 #include "params/fixed_point.h"
 #include "params/parameter_file.h"
+#include "params/parameter_transfer.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
+#include "session/sensor_session.h"
 
 namespace torix {
 namespace {
@@ -16,19 +18,6 @@ constexpr const char* kHardware = "HARDWARE INFO";
 constexpr const char* kCalibData = "CALIBDATA";
 constexpr const char* kFileTypeKey = "FILE TYPE:    ";
 constexpr const char* kXfSizeKey = "XF-SIZE: ";
-
-FileSelectOptions HwInfoFileDialog(App& app) {
-  FileSelectOptions options;
-  options.startDir = app.ui.ProgramDir();
-  options.defaultName = kHwInfoFileDefaultName;
-  options.filter = "*.ini";
-  options.fixedFilter = false;
-  options.title = "Generate Hardware Info File";
-  options.buttonLabel = "OK";
-  options.save = true;
-  options.allowMakeDir = true;
-  return options;
-}
 
 // The INI writer stores tags trimmed; two keys of this file carry trailing
 // blanks that belong to them, and they go to disk with those blanks. Readers
@@ -76,31 +65,34 @@ IniText ComposeHwInfoIni(const std::string& firmwareInfo,
   return ini;
 }
 
-bool GenerateHwInfoFile(App& app) {
+bool GenerateHwInfoFile(SensorSession& sensor) {
   // The file documents the sensor's parameter set: one never read from it
   // would be recorded as the sensor's own.
-  if (RefusedUntilParaRead(app)) return false;
-  // A shorter block would be written to the file with the zeros of the
-  // cleared buffer in place of the sensor's data.
-  if (!app.link.Request(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard) ||
-      app.session.lastHeader.length < kHwInfoBlockBytes) {
-    ShowStatus(app, "Transmission error [GENERATE HW-INFO-FILE]!");
+  if (!sensor.params.sensorSetRead) {
+    ReportStatus(sensor, kTextParaNotRead);
     return false;
   }
-  std::memcpy(app.calib.hwInfoBlock.data(), app.session.Payload(), kHwInfoBlockBytes);
-  ShowStatus(app, "Transmission [HW-INFO-FILE] successful!");
+  // A shorter block would be written to the file with the zeros of the
+  // cleared buffer in place of the sensor's data.
+  if (!sensor.link.Request(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard) ||
+      sensor.session.lastHeader.length < kHwInfoBlockBytes) {
+    ReportStatus(sensor, "Transmission error [GENERATE HW-INFO-FILE]!");
+    return false;
+  }
+  std::memcpy(sensor.calib.hwInfoBlock.data(), sensor.session.Payload(), kHwInfoBlockBytes);
+  ReportStatus(sensor, "Transmission [HW-INFO-FILE] successful!");
 
   std::string path;
-  if (app.ui.FileSelectPopup(HwInfoFileDialog(app), &path) <= 0) return false;
-  const IniText ini = ComposeHwInfoIni(app.identity.firmwareInfoText, app.calib.hwInfoBlock,
-                                       app.params.set, app.calib.record);
+  if (!sensor.observers.calib->ChooseHwInfoFile(&path)) return false;
+  const IniText ini = ComposeHwInfoIni(sensor.identity.firmwareInfoText, sensor.calib.hwInfoBlock,
+                                       sensor.params.set, sensor.calib.record);
   // A file that was not written must not pass for a written one.
   if (Ini_WriteToFile(ini, path) != kIniOk) {
-    ShowStatus(app, "Hardware info file could not be written!");
+    ReportStatus(sensor, "Hardware info file could not be written!");
     return false;
   }
   // The user may have changed folder or name in the dialog: say which file it is.
-  ShowStatus(app, "Transmission [HW-INFO-FILE] successful! Written to " + path);
+  ReportStatus(sensor, "Transmission [HW-INFO-FILE] successful! Written to " + path);
   return true;
 }
 

@@ -13,7 +13,7 @@
 
 namespace torix {
 
-struct App;
+struct SensorSession;
 
 inline constexpr const char* kHwInfoFileDefaultName = "HardwareInfoFile.ini";
 
@@ -26,8 +26,9 @@ IniText ComposeHwInfoIni(const std::string& firmwareInfo,
                          const std::array<uint8_t, kHwInfoBlockBytes>& block,
                          const ParameterSet& set, const CalibrationRecord& record);
 
-// Fetches the block from the sensor, asks for the file and writes it; the
-// outcome goes to statusLine. True only when the file was written.
-bool GenerateHwInfoFile(App& app);
+// Fetches the block from the sensor, asks the calibration observer for the
+// file and writes it; the status reports the outcome. True only when the
+// file was written.
+bool GenerateHwInfoFile(SensorSession& sensor);
 
 }  // namespace torix

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "params/parameter_transfer.h"
 #include "protocol/commands.h"
+#include "session/sensor_session.h"
 
 namespace torix {
 
@@ -15,12 +16,12 @@ Result<bool> Sent(LinkResult sent) {
 
 }  // namespace
 
-LinkResult ReadHeldParaSet(App& app, int32_t target, ParameterSet* held) {
+LinkResult ReadHeldParaSet(SensorSession& sensor, int32_t target, ParameterSet* held) {
   const uint8_t command = target == kTargetEeprom ? cmd::kReadEeprom : cmd::kReadRam;
-  if (const LinkResult read = app.link.Request(command); !read) return read;
+  if (const LinkResult read = sensor.link.Request(command); !read) return read;
   // A reply shorter than a whole set is no set, as with Get.
-  if (app.session.lastHeader.length < kParameterSetSize) return LinkError::ShortReply;
-  *held = DecodeParameterSet(app.session.Payload());
+  if (sensor.session.lastHeader.length < kParameterSetSize) return LinkError::ShortReply;
+  *held = DecodeParameterSet(sensor.session.Payload());
   return {};
 }
 
@@ -36,19 +37,19 @@ Result<bool> SendParaToEeprom(App& app) {
   ParameterSet held;
   if (const LinkResult read = ReadHeldParaSet(app, kTargetEeprom, &held); !read) {
     // Without knowing what the EEPROM holds, nothing is written blindly.
-    ShowStatus(app, "Transmission error [SEND]!");
+    ReportStatus(app, "Transmission error [SEND]!");
     return read.error();
   }
   const std::vector<ParaChange> changes = DiffParaSets(held, app.params.set);
   if (changes.empty()) {
-    ShowStatus(app, kTextEepromUnchanged);
+    ReportStatus(app, kTextEepromUnchanged);
     return false;
   }
   const std::string question = "These parameters change in the sensor's EEPROM\n"
                                "(parameter: in the sensor -> to be written):\n\n" +
                                DescribeParaChanges(changes) + "\nWrite them to the EEPROM ?";
-  if (!app.ui.ConfirmPopup("ATTENTION!", question)) {
-    ShowStatus(app, kTextEepromDeclined);
+  if (!app.observers.status->Confirm("ATTENTION!", question)) {
+    ReportStatus(app, kTextEepromDeclined);
     return false;
   }
   return Sent(SendParaFrame(app, kTargetEeprom));

@@ -13,6 +13,7 @@
 namespace torix {
 
 struct App;
+struct SensorSession;
 
 inline constexpr const char* kTextEepromDeclined = "Parameter not sent to EEPROM!";
 inline constexpr const char* kTextEepromUnchanged = "Parameter unchanged in EEPROM - nothing sent!";
@@ -20,12 +21,12 @@ inline constexpr const char* kTextEepromUnchanged = "Parameter unchanged in EEPR
 // Reads the set the sensor's RAM or EEPROM holds into *held; the program's
 // set and the controls stay as they are. A reply with less than a whole set
 // fails with ShortReply.
-LinkResult ReadHeldParaSet(App& app, int32_t target, ParameterSet* held);
+LinkResult ReadHeldParaSet(SensorSession& sensor, int32_t target, ParameterSet* held);
 // One line per change: "name: in the sensor -> to be written".
 std::string DescribeParaChanges(const std::vector<ParaChange>& changes);
 // Send with the EEPROM target: reads the EEPROM set, asks with the list of
 // changing fields and sends the program's set only on yes. Nothing is sent
-// when nothing changes, the user declines or the read fails; statusLine
+// when nothing changes, the user declines or the read fails; the status
 // says which. Done with true: sent (SendParaFrame reports); done with false:
 // nothing sent; failed: the link failed.
 Result<bool> SendParaToEeprom(App& app);

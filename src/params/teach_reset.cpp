@@ -2,48 +2,46 @@
 
 #include <string>
 
-#include "app/app.h"
 #include "protocol/commands.h"
+#include "session/sensor_session.h"
 
 namespace torix {
 namespace {
 
 constexpr const char* kOk = " -> Ok!";
-constexpr double kTeachCursorY = 0.75;  // above the shadow/band divide of the bar
 
 }  // namespace
 
-LinkResult TeachSetpoint(App& app) {
+LinkResult TeachSetpoint(SensorSession& sensor) {
   const std::string text = "TEACH new setpoint value ...";
-  app.session.statusText = text;
+  sensor.session.statusText = text;
   // The new setpoint is the reply's first word; a reply without it must not
   // pass for a setpoint of 0.
-  LinkResult result = app.link.Request(cmd::kTeach);
-  if (result && app.session.lastHeader.length < 2) result = LinkError::ShortReply;
+  LinkResult result = sensor.link.Request(cmd::kTeach);
+  if (result && sensor.session.lastHeader.length < 2) result = LinkError::ShortReply;
   if (!result) {
-    ShowStatus(app, ByTransport(app, "Teach-Error:Timeout RS232-Line!",
-                                "Teach-Error:Timeout TCP-Server-error!"));
+    ReportStatus(sensor, ByTransport(sensor, "Teach-Error:Timeout RS232-Line!",
+                                     "Teach-Error:Timeout TCP-Server-error!"));
     return result;
   }
-  ParameterSet& set = app.params.set;
-  set.teachValue = ReadU16(app.session.Payload());
-  app.ui.SetCtrlInt("NEDITTeach", set.teachValue);
-  app.ui.SetCtrlDouble("teachMmDisplay", set.umSlope * static_cast<double>(set.teachValue) / kSlopeToMm);
-  app.ui.SetGraphCursor("positionGraph", 1, set.teachValue, kTeachCursorY);
-  ShowStatus(app, text + kOk);
+  ParameterSet& set = sensor.params.set;
+  set.teachValue = ReadU16(sensor.session.Payload());
+  sensor.observers.params->SetpointTaught(
+      set.teachValue, set.umSlope * static_cast<double>(set.teachValue) / kSlopeToMm);
+  ReportStatus(sensor, text + kOk);
   return result;
 }
 
-LinkResult ResetOutputs(App& app) {
+LinkResult ResetOutputs(SensorSession& sensor) {
   const std::string text = "RESET analog/digital output ...";
-  app.session.statusText = text;
-  const LinkResult result = app.link.Request(cmd::kResetOutputs);
+  sensor.session.statusText = text;
+  const LinkResult result = sensor.link.Request(cmd::kResetOutputs);
   if (!result) {
-    ShowStatus(app, ByTransport(app, "Reset-Error:Timeout RS232-Line!",
-                                "Reset-Error:Timeout TCP-Server-error!"));
+    ReportStatus(sensor, ByTransport(sensor, "Reset-Error:Timeout RS232-Line!",
+                                     "Reset-Error:Timeout TCP-Server-error!"));
     return result;
   }
-  ShowStatus(app, text + kOk);
+  ReportStatus(sensor, text + kOk);
   return result;
 }
 

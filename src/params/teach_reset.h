@@ -8,14 +8,13 @@
 
 namespace torix {
 
-struct App;
+struct SensorSession;
 
 // Command 6. On success the taught setpoint becomes the set's teachValue
-// and shows in the teach numeric, its millimetre read-out and cursor 1 of
-// the position bar. statusLine reports the outcome; a reply without the
-// setpoint fails with ShortReply.
-LinkResult TeachSetpoint(App& app);
-// Command 11. statusLine reports the outcome.
-LinkResult ResetOutputs(App& app);
+// and the parameter observer is told. The status reports the outcome; a
+// reply without the setpoint fails with ShortReply.
+LinkResult TeachSetpoint(SensorSession& sensor);
+// Command 11. The status reports the outcome.
+LinkResult ResetOutputs(SensorSession& sensor);
 
 }  // namespace torix

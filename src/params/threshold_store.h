@@ -9,16 +9,17 @@
 namespace torix {
 
 struct App;
+struct SensorSession;
 
 // Command 13 (RAM) or 14 (EEPROM) with the threshold percentage as the
 // parameter word; the sensor computes the curve from its current profile.
-// statusLine reports the outcome.
-LinkResult StoreThresholdRam(App& app, uint16_t percentage);
-LinkResult StoreThresholdEeprom(App& app, uint16_t percentage);
+// The status reports the outcome.
+LinkResult StoreThresholdRam(SensorSession& sensor, uint16_t percentage);
+LinkResult StoreThresholdEeprom(SensorSession& sensor, uint16_t percentage);
 
-// The store button: asks for an uncovered measuring section, stores the
-// slider's percentage where the RAM/EEPROM switch says, then reads the
-// sensor's curve back and draws it.
-void StoreThresholdProcedure(App& app);
+// The store once the user has confirmed an uncovered measuring section:
+// stores `percentage` in the sensor's RAM (target kTargetRam) or EEPROM (any
+// other target), then reads the sensor's curve back and has it shown.
+void StoreThresholdProcedure(App& app, uint16_t percentage, int32_t target);
 
 }  // namespace torix

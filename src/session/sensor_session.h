@@ -18,15 +18,26 @@
 #include "platform/platform.h"
 #include "protocol/measurement_frame.h"
 #include "session/link_observer.h"
+#include "session/calib_observer.h"
+#include "session/parameter_observer.h"
 #include "session/session_observer.h"
 
 namespace torix {
+
+// The do-nothing instance of an observer kind.
+template <class Observer>
+Observer& QuietObserver() {
+  static Observer quiet;
+  return quiet;
+}
 
 // Who is told what. Every pointer is set: a face that shows nothing of a
 // kind keeps the do-nothing default.
 struct SessionObservers {
   StatusObserver* status;
   LinkObserver* link = &QuietLinkObserver();
+  ParameterObserver* params = &QuietObserver<ParameterObserver>();
+  CalibObserver* calib = &QuietObserver<CalibObserver>();
 };
 
 struct SensorSession {

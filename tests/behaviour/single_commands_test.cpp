@@ -50,9 +50,9 @@ TEST(SingleCommands, SuccessAndFailureTextsByTransport) {
     const char* tcpError;
   };
   const Case cases[] = {
-      {"teach", TeachSetpoint, cmd::kTeach, "TEACH new setpoint value ... -> Ok!",
+      {"teach", [](App& a) { return TeachSetpoint(a); }, cmd::kTeach, "TEACH new setpoint value ... -> Ok!",
        "Teach-Error:Timeout RS232-Line!", "Teach-Error:Timeout TCP-Server-error!"},
-      {"reset", ResetOutputs, cmd::kResetOutputs, "RESET analog/digital output ... -> Ok!",
+      {"reset", [](App& a) { return ResetOutputs(a); }, cmd::kResetOutputs, "RESET analog/digital output ... -> Ok!",
        "Reset-Error:Timeout RS232-Line!", "Reset-Error:Timeout TCP-Server-error!"},
       {"calib stop", [](App& a) { return SendCalibCommand(a, kCalibStop); }, cmd::kCalibration,
        "STOP calibration ... -> Ok!", "Reset-Error:Timeout RS232-Line!",

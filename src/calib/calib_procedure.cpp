@@ -1,0 +1,52 @@
+#include "calib/calib_procedure.h"
+
+#include "params/fixed_point.h"
+#include "protocol/calibration_record.h"
+#include "session/sensor_session.h"
+
+namespace torix {
+namespace {
+
+void ProposeSlope(SensorSession& sensor, double slope) {
+  sensor.calib.newSlope = slope;
+  sensor.observers.calib->NewSlopeChanged(slope);
+}
+
+}  // namespace
+
+bool HaveNewSlope(const CalibState& calib) { return calib.newSlope > 0.0; }
+
+bool ProposeSlopeFromReference(SensorSession& sensor, double referenceMm) {
+  if (!(referenceMm > 0.0)) return false;
+  const uint16_t pixels = sensor.measurement.measValue;
+  if (pixels == 0) return false;
+  ProposeSlope(sensor, referenceMm * 1000.0 / pixels);
+  return true;
+}
+
+bool AdoptNewSlope(SensorSession& sensor) {
+  CalibState& calib = sensor.calib;
+  if (!HaveNewSlope(calib)) {
+    ReportStatus(sensor, "No new calibration value to save!");
+    return false;
+  }
+  ReportStatus(sensor, "SAVE new calibration value to RAM ...");
+  calib.currentSlope = calib.newSlope;
+  sensor.observers.calib->SlopeInUseChanged(calib.currentSlope);
+  sensor.params.set.umSlope = TruncateToU32(calib.currentSlope * kSlopeScale);
+  return true;
+}
+
+void ProposeFactoryRecord(SensorSession& sensor, const uint8_t* page) {
+  CalibState& calib = sensor.calib;
+  calib.record = DecodeCalibrationRecord(page);
+  ProposeSlope(sensor, calib.record.umSlope / kSlopeScale);
+  sensor.observers.calib->CalibRecordChanged(calib.record, calib.currentSlope);
+}
+
+void TakeTypedSlope(SensorSession& sensor, double slope) {
+  sensor.calib.currentSlope = slope;
+  ProposeSlope(sensor, slope);
+}
+
+}  // namespace torix

@@ -1,0 +1,25 @@
+// The parameter operations' results on the window's controls.
+#pragma once
+
+#include <cstdint>
+
+#include "session/parameter_observer.h"
+
+namespace torix {
+
+struct App;
+
+class ParameterWindow final : public ParameterObserver {
+ public:
+  explicit ParameterWindow(App& app) : app_(app) {}
+
+  // The teach numeric, its millimetre read-out and cursor 1 of the position bar.
+  void SetpointTaught(uint16_t teachValue, double teachMm) override;
+  // The profile redrawn with the sensor's curve.
+  void StoredThresholdCurveRead() override;
+
+ private:
+  App& app_;
+};
+
+}  // namespace torix
