@@ -10,6 +10,9 @@ namespace torix {
 
 struct App;
 
+// The text box the hardware description lines show in.
+inline constexpr const char* kHwDescriptionBox = "hwDescriptionText";
+
 class CalibWindow final : public CalibObserver {
  public:
   explicit CalibWindow(App& app) : app_(app) {}

@@ -26,7 +26,6 @@ const char* ObjectiveName(uint32_t code);
 constexpr uint32_t kHwTypeCam512Cl = 571745;
 inline constexpr const char* kHwKeyCam512Cl = "CAM_512_CL";
 
-inline constexpr const char* kHwDescriptionBox = "hwDescriptionText";
 constexpr int kHwDescriptionLines = 5;
 
 // Lines 1..4 of the description box for these values.
@@ -36,7 +35,7 @@ std::array<std::string, 4> HwDescriptionLines(uint32_t objectiveCode, double slo
 // observer; lines outside 0..4 are ignored.
 void SetHwDescriptionLine(SensorSession& sensor, int line, const std::string& text);
 // Writes lines 1..4. The hardware type is carried but does not change the text.
-void ShowHwDescription(SensorSession& sensor, int32_t hwType, int32_t objectiveCode, double slopeUmPerPixel,
-                       double fieldSizeMm, double objectDistanceMm);
+void ShowHwDescription(SensorSession& sensor, int32_t hwType, int32_t objectiveCode,
+                       double slopeUmPerPixel, double fieldSizeMm, double objectDistanceMm);
 
 }  // namespace torix
