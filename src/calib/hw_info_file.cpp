@@ -68,10 +68,7 @@ IniText ComposeHwInfoIni(const std::string& firmwareInfo,
 bool GenerateHwInfoFile(SensorSession& sensor) {
   // The file documents the sensor's parameter set: one never read from it
   // would be recorded as the sensor's own.
-  if (!sensor.params.sensorSetRead) {
-    ReportStatus(sensor, kTextParaNotRead);
-    return false;
-  }
+  if (RefusedUntilParaRead(sensor)) return false;
   // A shorter block would be written to the file with the zeros of the
   // cleared buffer in place of the sensor's data.
   if (!sensor.link.Request(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard) ||

@@ -1,6 +1,5 @@
 #include "params/eeprom_write.h"
 
-#include "app/app.h"
 #include "params/parameter_transfer.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
@@ -33,32 +32,32 @@ std::string DescribeParaChanges(const std::vector<ParaChange>& changes) {
   return text;
 }
 
-Result<bool> SendParaToEeprom(App& app) {
+Result<bool> SendParaToEeprom(SensorSession& sensor) {
   ParameterSet held;
-  if (const LinkResult read = ReadHeldParaSet(app, kTargetEeprom, &held); !read) {
+  if (const LinkResult read = ReadHeldParaSet(sensor, kTargetEeprom, &held); !read) {
     // Without knowing what the EEPROM holds, nothing is written blindly.
-    ReportStatus(app, "Transmission error [SEND]!");
+    ReportStatus(sensor, "Transmission error [SEND]!");
     return read.error();
   }
-  const std::vector<ParaChange> changes = DiffParaSets(held, app.params.set);
+  const std::vector<ParaChange> changes = DiffParaSets(held, sensor.params.set);
   if (changes.empty()) {
-    ReportStatus(app, kTextEepromUnchanged);
+    ReportStatus(sensor, kTextEepromUnchanged);
     return false;
   }
   const std::string question = "These parameters change in the sensor's EEPROM\n"
                                "(parameter: in the sensor -> to be written):\n\n" +
                                DescribeParaChanges(changes) + "\nWrite them to the EEPROM ?";
-  if (!app.observers.status->Confirm("ATTENTION!", question)) {
-    ReportStatus(app, kTextEepromDeclined);
+  if (!sensor.observers.status->Confirm("ATTENTION!", question)) {
+    ReportStatus(sensor, kTextEepromDeclined);
     return false;
   }
-  return Sent(SendParaFrame(app, kTargetEeprom));
+  return Sent(SendParaFrame(sensor, kTargetEeprom));
 }
 
-Result<bool> SendParaToTarget(App& app, int32_t target) {
+Result<bool> SendParaToTarget(SensorSession& sensor, int32_t target) {
   // Also guards a send request a loop serves for a sensor connected since.
-  if (RefusedUntilParaRead(app)) return false;
-  return target == kTargetEeprom ? SendParaToEeprom(app) : Sent(SendParaFrame(app, target));
+  if (RefusedUntilParaRead(sensor)) return false;
+  return target == kTargetEeprom ? SendParaToEeprom(sensor) : Sent(SendParaFrame(sensor, target));
 }
 
 }  // namespace torix

@@ -12,7 +12,6 @@
 
 namespace torix {
 
-struct App;
 struct SensorSession;
 
 inline constexpr const char* kTextEepromDeclined = "Parameter not sent to EEPROM!";
@@ -29,9 +28,9 @@ std::string DescribeParaChanges(const std::vector<ParaChange>& changes);
 // when nothing changes, the user declines or the read fails; the status
 // says which. Done with true: sent (SendParaFrame reports); done with false:
 // nothing sent; failed: the link failed.
-Result<bool> SendParaToEeprom(App& app);
+Result<bool> SendParaToEeprom(SensorSession& sensor);
 // What Send does for a sensor target: RAM at once, EEPROM confirmed; a set
 // never read from the sensor is not sent (done with false).
-Result<bool> SendParaToTarget(App& app, int32_t target);
+Result<bool> SendParaToTarget(SensorSession& sensor, int32_t target);
 
 }  // namespace torix

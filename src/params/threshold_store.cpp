@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/app.h"
 #include "params/threshold_curve.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
@@ -39,30 +38,30 @@ LinkResult StoreThresholdEeprom(SensorSession& sensor, uint16_t percentage) {
                         "SAVE video-threshold to EEPROM ...");
 }
 
-void StoreThresholdProcedure(App& app, uint16_t percentage, int32_t target) {
-  ParameterState& p = app.params;
+void StoreThresholdProcedure(SensorSession& sensor, uint16_t percentage, int32_t target) {
+  ParameterState& p = sensor.params;
   p.autoThdCurve = p.scaledThdCurve;
   p.set.videoThdAuto = percentage;
   // Either store shows its outcome; the read-back below follows regardless.
   if (target == kTargetRam) {
-    (void)StoreThresholdRam(app, percentage);
+    (void)StoreThresholdRam(sensor, percentage);
   } else {
-    (void)StoreThresholdEeprom(app, percentage);
+    (void)StoreThresholdEeprom(sensor, percentage);
   }
-  const std::string storeMessage = app.session.statusText;
+  const std::string storeMessage = sensor.session.statusText;
   // Even after a failed store the sensor's curve is worth showing: it is
   // the one the sensor works with.
-  app.system.DelayWithEventProcessing(kStoreSettleS);
+  sensor.system.DelayWithEventProcessing(kStoreSettleS);
 
   // The curve comes from the sensor; the PC never computes what it stores.
-  if (!ReadVideoCurve(app, kStoredThreshold)) {
+  if (!ReadVideoCurve(sensor, kStoredThreshold)) {
     // The store's own message must not hide that the read-back failed.
-    ReportStatus(app);
+    ReportStatus(sensor);
     return;
   }
-  app.session.statusText = storeMessage;  // the store's outcome stays the message
+  sensor.session.statusText = storeMessage;  // the store's outcome stays the message
   p.autoThdCurve = p.storedThdCurve;
-  app.observers.params->StoredThresholdCurveRead();
+  sensor.observers.params->StoredThresholdCurveRead();
 }
 
 }  // namespace torix

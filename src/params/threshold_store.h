@@ -8,7 +8,6 @@
 
 namespace torix {
 
-struct App;
 struct SensorSession;
 
 // Command 13 (RAM) or 14 (EEPROM) with the threshold percentage as the
@@ -20,6 +19,6 @@ LinkResult StoreThresholdEeprom(SensorSession& sensor, uint16_t percentage);
 // The store once the user has confirmed an uncovered measuring section:
 // stores `percentage` in the sensor's RAM (target kTargetRam) or EEPROM (any
 // other target), then reads the sensor's curve back and has it shown.
-void StoreThresholdProcedure(App& app, uint16_t percentage, int32_t target);
+void StoreThresholdProcedure(SensorSession& sensor, uint16_t percentage, int32_t target);
 
 }  // namespace torix

@@ -43,11 +43,12 @@ struct Recorder final : StatusObserver, ParameterObserver, CalibObserver {
   std::vector<std::string> log;
   std::string calibFile;   // what the user picks; empty: nothing
   std::string hwInfoFile;  // likewise
+  bool answer = false;     // to every question
 
   void StatusChanged(const std::string& text) override { log.push_back("status " + text); }
   bool Confirm(const std::string& title, const std::string&) override {
     log.push_back("confirm " + title);
-    return false;
+    return answer;
   }
   void SetpointTaught(uint16_t teachValue, double teachMm) override {
     log.push_back("taught " + std::to_string(teachValue) + " = " + Number(teachMm) + " mm");
@@ -215,6 +216,94 @@ TEST(ParamsSession, ReadHeldParaSetLeavesTheProgramsSetAlone) {
     EXPECT_EQ(ReadHeldParaSet(rig.session, c.target, &held).error(), LinkError::Timeout);
     EXPECT_EQ(held.power, 1);
     EXPECT_TRUE(rig.seen.log.empty());  // the caller says what went wrong
+  }
+}
+
+TEST(ParamsSession, SendGoesToRamAtOnceAndToEepromOnlyConfirmed) {
+  const std::string sent = "status Transmission successful - Line Ok!";
+  struct Case {
+    const char* name;
+    int32_t target;
+    bool setRead;
+    bool changed;  // the program's set differs from the sensor's EEPROM
+    bool answer;
+    sim::Fault fault;
+    bool done;  // false: nothing sent, or the link failed
+    std::vector<std::pair<int, int>> frames;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"RAM at once", kTargetRam, true, true, false, sim::Fault::None, true,
+       {{cmd::kWriteRam, 0}}, {sent}},
+      {"EEPROM confirmed", kTargetEeprom, true, true, true, sim::Fault::None, true,
+       {{cmd::kReadEeprom, 0}, {cmd::kWriteEeprom, 0}}, {"confirm ATTENTION!", sent}},
+      {"EEPROM declined", kTargetEeprom, true, true, false, sim::Fault::None, false,
+       {{cmd::kReadEeprom, 0}}, {"confirm ATTENTION!", "status Parameter not sent to EEPROM!"}},
+      {"EEPROM holds the set", kTargetEeprom, true, false, true, sim::Fault::None, false,
+       {{cmd::kReadEeprom, 0}}, {"status Parameter unchanged in EEPROM - nothing sent!"}},
+      {"EEPROM unreadable", kTargetEeprom, true, true, true, sim::Fault::NoReply, false,
+       {{cmd::kReadEeprom, 0}}, {"status Transmission error [SEND]!"}},
+      {"set never read", kTargetEeprom, false, true, true, sim::Fault::None, false, {},
+       {"status Parameter not read from the sensor - press Get first!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionRig rig;
+    const ParameterSet before = rig.sensor.Config().eeprom;
+    rig.session.params.sensorSetRead = c.setRead;
+    rig.session.params.set = before;
+    if (c.changed) rig.session.params.set.power = static_cast<uint16_t>(before.power == 500 ? 600 : 500);
+    rig.seen.answer = c.answer;
+    rig.sensor.Config().scriptedFaults.push_back(c.fault);
+
+    const Result<bool> result = SendParaToTarget(rig.session, c.target);
+    EXPECT_EQ(result.ok() && result.value(), c.done);
+    EXPECT_EQ(rig.Sent(), c.frames);
+    EXPECT_EQ(rig.seen.log, c.log);
+    const bool eepromWritten = c.done && c.target == kTargetEeprom;
+    EXPECT_EQ(rig.sensor.Config().eeprom.power,
+              eepromWritten ? rig.session.params.set.power : before.power);
+  }
+}
+
+TEST(ParamsSession, ThresholdStoreShowsTheCurveTheSensorMade) {
+  struct Case {
+    const char* name;
+    int32_t target;
+    sim::Fault readBack;
+    int command;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"RAM", kTargetRam, sim::Fault::None, cmd::kThresholdToRam,
+       {"status SAVE video-threshold to RAM ... -> Ok!", "curve read"}},
+      {"EEPROM", kTargetEeprom, sim::Fault::None, cmd::kThresholdToEeprom,
+       {"status SAVE video-threshold to EEPROM ... -> Ok!", "curve read"}},
+      {"read-back lost", kTargetRam, sim::Fault::NoReply, cmd::kThresholdToRam,
+       {"status SAVE video-threshold to RAM ... -> Ok!", "status Timeout RS232-Line!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionRig rig;
+    ParameterState& p = rig.session.params;
+    p.scaledThdCurve.fill(77);  // what the slider previewed last
+    rig.sensor.Config().scriptedFaults = {sim::Fault::None, c.readBack};
+    const double start = rig.platform.Timer();
+
+    StoreThresholdProcedure(rig.session, 55, c.target);
+    EXPECT_EQ(rig.Sent(), (std::vector<std::pair<int, int>>{{c.command, 55}, {cmd::kVideo, 1}}));
+    EXPECT_GE(rig.platform.Timer() - start, 0.2);  // the sensor's time to make the curve
+    EXPECT_EQ(p.set.videoThdAuto, 55);
+    EXPECT_EQ(rig.seen.log, c.log);
+    // The store's outcome stays the message unless the read-back failed.
+    const bool readBack = c.readBack == sim::Fault::None;
+    EXPECT_EQ(rig.session.session.statusText, (readBack ? c.log.front() : c.log.back()).substr(7));
+    if (readBack) {
+      EXPECT_EQ(p.autoThdCurve, rig.sensor.StoredCurve(c.target == kTargetEeprom));
+      EXPECT_NE(p.autoThdCurve, p.scaledThdCurve);
+    } else {
+      EXPECT_EQ(p.autoThdCurve, p.scaledThdCurve);
+    }
   }
 }
 
