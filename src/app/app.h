@@ -12,6 +12,7 @@
 #include "link/link_window.h"
 #include "link/serial_port_list.h"
 #include "params/parameter_window.h"
+#include "monitor/monitor_window.h"
 #include "platform/platform.h"
 #include "session/sensor_session.h"
 
@@ -30,6 +31,7 @@ struct App : SensorSession {
     observers.link = &linkWindow;
     observers.params = &parameterWindow;
     observers.calib = &calibWindow;
+    observers.monitor = &monitorWindow;
   }
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -39,6 +41,7 @@ struct App : SensorSession {
   LinkWindow linkWindow{*this};
   ParameterWindow parameterWindow{*this};
   CalibWindow calibWindow{*this};
+  MonitorWindow monitorWindow{*this};
   UiHandles panels;
   SettingsState settings;
   SerialPortListState serialPorts;

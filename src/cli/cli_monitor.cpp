@@ -9,7 +9,7 @@
 #include "calib/hw_info_file.h"
 #include "cli/cli_commands.h"
 #include "monitor/measurement_evaluation.h"
-#include "monitor/recorder.h"
+#include "monitor/recording.h"
 #include "monitor/transfer_loop.h"
 #include "monitor/video_graph.h"
 #include "params/parameter_transfer.h"
@@ -67,7 +67,7 @@ constexpr const char* kStandardOutput = "-";
 int RecordingResult(App& app, RecordingOutcome outcome, const std::string& file, CliIo& io) {
   const std::string& text = app.session.statusText;
   if (outcome == RecordingOutcome::Completed || outcome == RecordingOutcome::Stopped) {
-    io.err << text << " (" << app.ui.GetCtrlInt("sampleCounter") << " samples)\n";
+    io.err << text << " (" << app.recorder.samplesWritten << " samples)\n";
     return kExitOk;
   }
   if (app.recorder.fileError == 0) return Fail(io, text);
@@ -127,11 +127,11 @@ int Record(App& app, const CliOptions& o, CliIo& io) {
                           (target == kNotRegularFile ? "; - records to standard output" : ""));
     }
   }
-  Platform& ui = app.ui;
-  ui.SetCtrlInt("DROPrs232mode", mode);
-  ui.SetCtrlInt("NUMsample", static_cast<int>(o.count.value_or(kMaxRecordSamples)));
-  if (o.interval) ui.SetCtrlDouble("NUMinctime", *o.interval);
-  app.recorder.recordFilePath = file;
+  RecorderState& recorder = app.recorder;
+  recorder.mode = mode;
+  recorder.sampleCount = static_cast<int>(o.count.value_or(kMaxRecordSamples));
+  if (o.interval) recorder.intervalS = *o.interval;
+  recorder.recordFilePath = file;
   if (toOutput) {
     app.recorder.output = [&io](std::string_view bytes) {
       io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

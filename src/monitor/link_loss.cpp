@@ -1,24 +1,9 @@
 #include "monitor/link_loss.h"
 
-#include "app/app.h"
 #include "monitor/record_file.h"
+#include "session/sensor_session.h"
 
 namespace torix {
-namespace {
-
-// The read-outs that only ever show the sensor's latest frame. Editable
-// fields stay usable: the user may still change what is sent next.
-constexpr const char* kReadouts[] = {
-    "measValuePixelDisplay", "measValueMmDisplay", "leftEdgeDisplay", "rightEdgeDisplay",
-    "scanRateDisplay",       "darkPixelDisplay",   "analogValueDisplay", "maxDisplay",
-    "minDisplay",            "in0Lamp",            "in1Lamp",            "triggerLamp"};
-
-// The verdict colours say "in" or "out of tolerance"; for a value that may
-// be old neither is true.
-constexpr const char* kVerdictReadouts[] = {"measValuePixelDisplay", "measValueMmDisplay"};
-constexpr uint32_t kStaleGrey = 0xA0A0A0;
-
-}  // namespace
 
 std::string DescribeLinkLoss(uint16_t transportKind, int32_t tcpConnected,
                              const std::string& exchangeText) {
@@ -36,25 +21,21 @@ std::string DescribeLinkLoss(uint16_t transportKind, int32_t tcpConnected,
   return "Bad reply from the sensor: " + exchangeText;
 }
 
-std::string DescribeLinkLoss(const App& app) {
-  const LinkSession& s = app.session;
+std::string DescribeLinkLoss(const SensorSession& sensor) {
+  const LinkSession& s = sensor.session;
   return DescribeLinkLoss(s.transportKind, s.tcpConnected, s.statusText);
 }
 
-void ReportLinkLoss(App& app, const std::string& what) {
-  app.ui.AppendTextBox("connectionLog", FormatRecordTime(app.ui.Now()) + " " + what + "\n");
-  app.transfer.linkLost = true;
-  MarkReadoutsStale(app, true);
+void ReportLinkLoss(SensorSession& sensor, const std::string& what) {
+  sensor.observers.monitor->LinkLossLogged(FormatRecordTime(sensor.system.Now()) + " " + what + "\n");
+  sensor.transfer.linkLost = true;
+  MarkReadoutsStale(sensor, true);
 }
 
-void MarkReadoutsStale(App& app, bool stale) {
-  if (app.monitor.readoutsStale == stale) return;
-  app.monitor.readoutsStale = stale;
-  for (const char* c : kReadouts) app.ui.SetCtrlAttr(c, Attr::Dimmed, stale ? 1 : 0);
-  // The next good frame's evaluation gives the verdict its colour again.
-  if (stale) {
-    for (const char* c : kVerdictReadouts) app.ui.SetCtrlAttr(c, Attr::TextBgColor, kStaleGrey);
-  }
+void MarkReadoutsStale(SensorSession& sensor, bool stale) {
+  if (sensor.monitor.readoutsStale == stale) return;
+  sensor.monitor.readoutsStale = stale;
+  sensor.observers.monitor->ReadoutsStale(stale);
 }
 
 }  // namespace torix

@@ -8,21 +8,21 @@
 
 namespace torix {
 
-struct App;
+struct SensorSession;
 
 // What the failed exchange tells about the sensor, in the user's words.
 // `exchangeText` is the exchange's own status text ("TIMEOUT!" ...).
 std::string DescribeLinkLoss(uint16_t transportKind, int32_t tcpConnected,
                              const std::string& exchangeText);
 // The same, for the exchange that just failed.
-std::string DescribeLinkLoss(const App& app);
+std::string DescribeLinkLoss(const SensorSession& sensor);
 
-// Appends "HH:MM:SS <what>" to connectionLog, greys the read-outs and
+// Logs "HH:MM:SS <what>" for the connection log, greys the read-outs and
 // remembers that the next Run or Video has to find the sensor again.
-void ReportLinkLoss(App& app, const std::string& what);
+void ReportLinkLoss(SensorSession& sensor, const std::string& what);
 
 // Greys (or restores) the measurement read-outs; cheap when nothing changes,
 // so a loop may call it every cycle.
-void MarkReadoutsStale(App& app, bool stale);
+void MarkReadoutsStale(SensorSession& sensor, bool stale);
 
 }  // namespace torix

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "monitor/link_loss.h"
-#include "monitor/measurement_evaluation.h"
+#include "monitor/measurement_readouts.h"
 #include "monitor/roll_graph.h"
 #include "monitor/video_graph.h"
 
@@ -29,8 +29,6 @@ void ShowCycleAlive(App& app, LoopView& view) {
 }
 
 }  // namespace
-
-void StartLoopView(App& app) { app.monitor.view = LoopView{}; }
 
 void TakeCycleForView(App& app, LoopView::Loop loop) {
   LoopView& view = app.monitor.view;

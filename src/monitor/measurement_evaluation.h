@@ -1,6 +1,6 @@
-// Turning the latest measurement frame into the window's read-outs: values,
-// verdict, lamps, the analog output and the position bar. The arithmetic is
-// pure and table-tested; EvaluateMeasurementFrame only writes the results.
+// Turning the latest measurement frame into what the read-outs show: values,
+// verdict, lamps, the analog output and the position bar. Pure arithmetic;
+// measurement_readouts.h writes the results on the window.
 #pragma once
 
 #include <array>
@@ -11,9 +11,6 @@
 #include "protocol/parameter_set.h"
 
 namespace torix {
-
-struct App;
-class CallbackRegistry;
 
 inline constexpr uint32_t kVerdictBad = 0xFF0000;
 inline constexpr uint32_t kVerdictGood = 0x008000;
@@ -98,13 +95,5 @@ Judgement JudgeMeasurement(const MeasurementFrame& frame, const ParameterSet& se
 
 // Millimetres of a pixel count with the set's slope.
 double PixelsToMm(uint32_t umSlope, double pixels);
-
-// Every read-out from app.measurement; called for every recorded sample.
-void EvaluateMeasurementFrame(App& app);
-// Every read-out from `frame`; the loops show their newest frame with it.
-void EvaluateMeasurementFrame(App& app, const MeasurementFrame& frame);
-
-// CC_DECOmaxmin1: a left double-click shows or hides the analog-output group.
-void RegisterMeasurementDisplayCallbacks(App& app, CallbackRegistry& registry);
 
 }  // namespace torix

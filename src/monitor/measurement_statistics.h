@@ -10,7 +10,7 @@
 
 namespace torix {
 
-struct App;
+struct SensorSession;
 
 inline constexpr const char* kStatisticsText = "statisticsText";
 // The text is rewritten at most this often.
@@ -25,13 +25,11 @@ struct StatisticsState {
 };
 
 // Run pressed: forget the previous run and show the empty statistics.
-void StartStatistics(App& app);
+void StartStatistics(SensorSession& sensor);
 // After each measurement frame's evaluation: takes measValue and the frame's
 // limits (setpoint + upper tolerance, setpoint - lower tolerance).
-void AddToStatistics(App& app);
-// Writes the text now, in the unit the switch shows.
-void ShowStatistics(App& app);
-// The video graph takes the roll graph's place: the statistics go with it.
-void HideStatistics(App& app);
+void AddToStatistics(SensorSession& sensor);
+// Gives the text now, in the unit the switch shows.
+void ShowStatistics(SensorSession& sensor);
 
 }  // namespace torix

@@ -2,7 +2,7 @@
 #include "app/app.h"
 #include "app/callback_registry.h"
 #include "app/context_help.h"
-#include "monitor/measurement_evaluation.h"
+#include "monitor/measurement_readouts.h"
 #include "monitor/reconnect.h"
 #include "monitor/roll_graph.h"
 #include "monitor/transfer_loop.h"

@@ -21,9 +21,9 @@ void ShowReconnectFailed(App& app) {
 
 }  // namespace
 
-bool NeedsReconnect(const App& app) {
-  const LinkSession& s = app.session;
-  return app.transfer.linkLost || (s.transportKind == kTcp && s.tcpConnected <= 0);
+bool NeedsReconnect(const SensorSession& sensor) {
+  const LinkSession& s = sensor.session;
+  return sensor.transfer.linkLost || (s.transportKind == kTcp && s.tcpConnected <= 0);
 }
 
 Identification ReconnectLostSensor(App& app) {

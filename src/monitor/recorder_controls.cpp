@@ -15,10 +15,22 @@ constexpr const char* kSamples = "NUMsample";
 constexpr const char* kInterval = "NUMinctime";
 constexpr const char* kPathBox = "recordPathBox";
 constexpr const char* kStartButton = "CBTNStartRecord";
+constexpr const char* kStatus = "recorderStatus";
+constexpr const char* kLamp = "in0Lamp";
+constexpr uint32_t kRed = 0xFF0000;
 constexpr double kLongestInterval = 3600.0;
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
   ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+}
+
+// Send, Get and Reset too: the recorder serves no requests, and an exchange
+// of theirs would take the frames a triggered recording waits for.
+void DimOtherOwners(Platform& ui, bool dimmed) {
+  for (const char* c : {"BTNRun", "BTNVideo", "ButtonTeach", kStartButton, "BTNSend", "BTNGet",
+                        "ButtonReset"}) {
+    SetDimmed(ui, c, dimmed);
+  }
 }
 
 // Whole seconds of a product that may be out of range on a test platform
@@ -53,7 +65,7 @@ int CC_PICBTNrecfile(App& app, const CallbackArgs& args) {
 
 int CC_CBTNStartRecord(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  if (args.event == Event::Commit && !RefusedWithoutLink(app)) (void)RunRecording(app);  // it shows how it ended
+  if (args.event == Event::Commit && !RefusedWithoutLink(app)) (void)RunRecordingAsShown(app);  // it shows how it ended
   return 0;
 }
 
@@ -92,30 +104,6 @@ void ShowRecorderDefaults(App& app) {
       (std::filesystem::path(RecordDir(app)) / kRecordFileDefaultName).string();
   ShowPath(app);
   ui.SetCtrlText("startDateDisplay", FormatRecordDate(ui.Now()));
-}
-
-bool WriteRecordHeader(App& app, uint16_t mode, const Platform::DateTime& start) {
-  Platform& ui = app.ui;
-  const CalibrationRecord& calib = app.calib.record;
-  RecordHeaderValues values;
-  values.start = start;
-  values.intervalS = mode == 1 ? 0.0 : ui.GetCtrlDouble(kInterval);
-  values.sampleCount = ui.GetCtrlInt(kSamples);
-  values.umSlope = calib.umSlope;
-  values.objectDistanceUm = calib.objectDistanceUm;
-  values.fieldSizeUm = calib.fieldSizeUm;
-  return PutRecordBytes(app, FormatRecordHeader(values), /*startFile=*/true);
-}
-
-bool PutRecordBytes(App& app, std::string_view bytes, bool startFile) {
-  RecorderState& r = app.recorder;
-  if (r.output) {
-    r.fileError = r.output(bytes);
-  } else {
-    r.fileError = startFile ? CreateRecordFile(r.recordFilePath, bytes)
-                            : AppendRecordLine(r.recordFilePath, bytes);
-  }
-  return r.fileError == 0;
 }
 
 void ShowElapsedTime(App& app, int32_t seconds) {
@@ -168,6 +156,65 @@ void StopRecording(App& app) {
   StopTransfer(app.transfer);
   if (linkOwned) return;
   for (const char* c : {"BTNVideo", "BTNRun", "ButtonTeach", kStartButton}) SetDimmed(ui, c, false);
+}
+
+RecordingOutcome RunRecordingAsShown(App& app) {
+  Platform& ui = app.ui;
+  RecorderState& r = app.recorder;
+  r.mode = static_cast<uint16_t>(ui.GetCtrlInt("DROPrs232mode"));
+  r.intervalS = ui.GetCtrlDouble(kInterval);
+  r.sampleCount = ui.GetCtrlInt(kSamples);
+  return RunRecording(app);
+}
+
+// A start that cannot go ahead says why in the recorder's own status field,
+// where the user pressed Start and where no loop writes over it.
+void ShowRecordingRefused(App& app, const char* text) {
+  app.ui.SetCtrlText(kStatus, text);
+  app.ui.SetCtrlAttr(kStatus, Attr::TextColor, kRed);
+}
+
+void ShowRecordingStart(App& app, const Platform::DateTime& start) {
+  Platform& ui = app.ui;
+  DimOtherOwners(ui, true);
+  for (const char* c : {"startDateDisplay", "startTimeDisplay", "sampleCounter", "elapsedDays",
+                        "elapsedHours", "elapsedMinutes", "elapsedSeconds"}) {
+    SetDimmed(ui, c, false);
+  }
+  ui.SetCtrlText("startDateDisplay", FormatRecordDate(start));
+  ui.SetCtrlText("startTimeDisplay", FormatRecordTime(start));
+  ui.SetCtrlInt("sampleCounter", 0);
+  ui.SetCtrlAttr(kStatus, Attr::TextColor, kRecorderBlue);
+}
+
+void ShowRecordingEnd(App& app, RecordingOutcome outcome) {
+  using Outcome = RecordingOutcome;
+  Platform& ui = app.ui;
+  DimOtherOwners(ui, false);
+  ui.SetCtrlInt(kLamp, 0);
+  struct Texts {
+    const char* status;
+    uint32_t colour;
+  };
+  Texts texts{};
+  switch (outcome) {
+    case Outcome::NotStarted:
+      return;  // a refused start has said why already
+    case Outcome::Completed:
+      texts = {kTextRecorderCompleted, kRecorderBlue};
+      break;
+    case Outcome::Stopped:
+      texts = {kTextRecorderStopped, kRed};
+      break;
+    case Outcome::LinkFailed:
+      texts = {kTextRecorderTimeout, kRed};
+      break;
+    case Outcome::FileFailed:
+      texts = {kTextRecorderFileError, kRed};
+      break;
+  }
+  ui.SetCtrlText(kStatus, texts.status);
+  ui.SetCtrlAttr(kStatus, Attr::TextColor, texts.colour);
 }
 
 void RegisterRecorderCallbacks(App& app, CallbackRegistry& registry) {

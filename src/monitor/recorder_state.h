@@ -1,11 +1,16 @@
 // What the data recorder keeps for the whole run.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace torix {
+
+// How a recording ended; NotStarted: refused or declined before the file
+// was touched.
+enum class RecordingOutcome { NotStarted, Completed, Stopped, LinkFailed, FileFailed };
 
 struct RecorderState {
   // Where the next recording goes; the program's directory + RECORD.DAT at start.
@@ -16,6 +21,14 @@ struct RecorderState {
   // standard output): takes the header, then each data line, and returns 0 or
   // the error, as the file writers do. Empty: the record file.
   std::function<int(std::string_view bytes)> output;
+  // What the next recording is asked for, taken when Start is pressed: the
+  // output mode the sensor must be in (0 asks at an interval, 1 waits for the
+  // sensor's own frames at each trigger), the interval and the samples.
+  uint16_t mode = 0;
+  double intervalS = 0.1;
+  int sampleCount = 1;
+  // The samples of the last recording that reached the file.
+  int samplesWritten = 0;
   // Why the last recording's file could not be written; 0 when it could.
   int fileError = 0;
 };

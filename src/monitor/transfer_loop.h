@@ -1,5 +1,7 @@
-// The two transfer loops that watch the sensor live, and the requests they
-// carry out for other features between two of their own frames.
+// The two transfer loops that watch the sensor live. They run inside their
+// button's callback and see the user's events through their waits; what
+// they show and the requests they serve between two frames are the face's
+// (session/monitor_observer.h).
 #pragma once
 
 #include <cstdint>
@@ -8,37 +10,30 @@
 
 namespace torix {
 
-struct App;
-class CallbackRegistry;
+struct SensorSession;
 
 // Run: one measurement frame per cycle, evaluated and added to the roll
-// graph, until Stop, a link failure, an abort or a served calibration stop.
-void RunMeasurementTransfer(App& app);
-// Video: a measurement frame and the video profile per cycle, drawn into
-// the video graph.
-void RunVideoTransfer(App& app);
-// One measurement exchange into app.measurement; a failure also ends a
+// history and the statistics, until Stop, a link failure, an abort or a
+// served calibration stop.
+void RunMeasurementTransfer(SensorSession& sensor);
+// Video: a measurement frame and the video profile per cycle.
+void RunVideoTransfer(SensorSession& sensor);
+// One measurement exchange into sensor.measurement; a failure also ends a
 // running loop.
-LinkResult FetchMeasurementFrame(App& app);
-// One video-profile exchange into app.params.videoSamples (a short reply
+LinkResult FetchMeasurementFrame(SensorSession& sensor);
+// One video-profile exchange into sensor.params.videoSamples (a short reply
 // leaves zeros).
-LinkResult FetchVideoProfile(App& app);
+LinkResult FetchVideoProfile(SensorSession& sensor);
+// The binary view of the new profile, when the face shows one: a sample
+// above its threshold entry becomes full scale - 1, any other 0.
+void BinariseVideoCycle(SensorSession& sensor);
 // The common end of both loops, and what Stop does when no loop runs.
-void EndTransfer(App& app);
-// The pending requests, in their fixed order; true when one was served.
-bool ServePendingRequests(App& app);
+void EndTransfer(SensorSession& sensor);
 // While a transfer loop runs, raises `flag` for it to serve after its next
 // frame and returns true. While the recorder owns the link (it serves no
 // requests) the action is refused with a text and true is returned. False:
 // nothing owns the link, the caller acts at once (and a dead link fails
 // with the action's own text).
-bool QueuedForRunningLoop(App& app, int32_t& flag);
-
-// RAM radio on, the others off: what the loops send and fetch goes to RAM.
-void SelectRamTarget(App& app);
-
-// CC_BTNRun, CC_BTNStop, CC_BTNVideo, CC_DECOrunstop, CC_GRAPHRaw,
-// CC_TOGGButtonZoom, CC_DECOmaxmin1.
-void RegisterMonitorCallbacks(App& app, CallbackRegistry& registry);
+bool QueuedForRunningLoop(SensorSession& sensor, int32_t& flag);
 
 }  // namespace torix

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/callback_registry.h"
 #include "app/context_help.h"
-#include "monitor/measurement_statistics.h"
+#include "monitor/monitor_window.h"
+#include "monitor/transfer_loop.h"
 
 namespace torix {
 namespace {
@@ -145,11 +147,10 @@ void DrawVideoCycle(App& app) {
   PlotVideoCycle(app);
 }
 
-void BinariseVideoCycle(App& app) {
+const SampleTable* BinaryViewThreshold(App& app) {
   ParameterState& p = app.params;
-  if (app.ui.GetCtrlInt(kRawToggle) == 0) return;
-  BinariseSamples(p.videoSamples, FixedThresholdShown(app) ? p.fixedThdLine : p.autoThdCurve,
-                  app.identity.videoFullScale);
+  if (app.ui.GetCtrlInt(kRawToggle) == 0) return nullptr;
+  return FixedThresholdShown(app) ? &p.fixedThdLine : &p.autoThdCurve;
 }
 
 void PlotVideoCycle(App& app) {

@@ -2,12 +2,12 @@
 // pixels or millimetres, and the binary view.
 #pragma once
 
-#include "app/callback_registry.h"
 #include "params/parameter_state.h"
 
 namespace torix {
 
 struct App;
+class CallbackRegistry;
 
 inline constexpr uint32_t kVideoColour = 0xFF0000;      // the profile
 inline constexpr uint32_t kThresholdColour = 0x008000;  // threshold lines and curves
@@ -44,11 +44,12 @@ void BinariseSamples(VideoTable& samples, const SampleTable& threshold, uint16_t
 // when TOGGButtonRaw is on, then the threshold that the mode and the
 // toggle choose.
 void DrawVideoCycle(App& app);
-// The two halves of it: the binary view of the new profile (every cycle,
-// since later drawings show the binarised profile) ...
-void BinariseVideoCycle(App& app);
-// ... and the drawing of the profile with the threshold the mode and the
-// toggle choose.
+// The threshold the binary view compares against while TOGGButtonRaw is
+// on; none while it is off. The loop binarises every cycle with it, since
+// later drawings show the binarised profile.
+const SampleTable* BinaryViewThreshold(App& app);
+// The drawing of the profile with the threshold the mode and the toggle
+// choose.
 void PlotVideoCycle(App& app);
 
 // CC_BINSWmillimeter, CC_TOGGButtonRaw, CC_GRAPHVideo.

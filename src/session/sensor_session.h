@@ -20,6 +20,7 @@
 #include "session/link_observer.h"
 #include "session/calib_observer.h"
 #include "session/parameter_observer.h"
+#include "session/monitor_observer.h"
 #include "session/session_observer.h"
 
 namespace torix {
@@ -38,6 +39,7 @@ struct SessionObservers {
   LinkObserver* link = &QuietLinkObserver();
   ParameterObserver* params = &QuietObserver<ParameterObserver>();
   CalibObserver* calib = &QuietObserver<CalibObserver>();
+  MonitorObserver* monitor = &QuietMonitorObserver();
 };
 
 struct SensorSession {

@@ -105,7 +105,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 // A loop runs until its link fails, or else until a Stop a little later;
 // it succeeded when the Stop ended it (transferState idle).
-bool RunLoop(LinkRig& r, void (*loop)(App&)) {
+bool RunLoop(LinkRig& r, void (*loop)(SensorSession&)) {
   r.ui.Post([&r] { StopTransfer(r.app.transfer); }, 0.3);
   loop(r.app);
   return r.app.transfer.transferState == kTransferIdle;
@@ -122,7 +122,7 @@ bool RecordTimed(LinkRig& r) {
   r.app.params.sensorRs232Mode = 0;
   r.ui.SetCtrlInt("NUMsample", 3);
   r.ui.SetCtrlDouble("NUMinctime", 0.1);
-  const bool completed = RunRecording(r.app) == RecordingOutcome::Completed;
+  const bool completed = RunRecordingAsShown(r.app) == RecordingOutcome::Completed;
   if (completed) {
     EXPECT_EQ(r.ui.GetCtrlText("recorderStatus"), kTextRecorderCompleted);
   }
@@ -180,7 +180,7 @@ bool RecordTriggered(LinkRig& r) {
   r.ui.Post([&r, run] {
     if (runs == run && r.app.recorder.running) StopTransfer(r.app.transfer);
   }, 5.0);
-  if (RunRecording(r.app) != RecordingOutcome::Completed) return false;
+  if (RunRecordingAsShown(r.app) != RecordingOutcome::Completed) return false;
   EXPECT_EQ(r.ui.GetCtrlText("recorderStatus"), kTextRecorderCompleted);
   const std::vector<std::string> values = RecordedValues();
   return values.size() == 3 && values[0] == values[1] && values[1] == values[2];

@@ -1,0 +1,20 @@
+// The measurement read-outs on the window: values, verdict, lamps, the
+// analog output and the position bar, written from a frame's evaluation.
+#pragma once
+
+#include "protocol/measurement_frame.h"
+
+namespace torix {
+
+struct App;
+class CallbackRegistry;
+
+// Every read-out from app.measurement; called for every recorded sample.
+void EvaluateMeasurementFrame(App& app);
+// Every read-out from `frame`; the loops show their newest frame with it.
+void EvaluateMeasurementFrame(App& app, const MeasurementFrame& frame);
+
+// CC_DECOmaxmin1: a left double-click shows or hides the analog-output group.
+void RegisterMeasurementDisplayCallbacks(App& app, CallbackRegistry& registry);
+
+}  // namespace torix

@@ -1,0 +1,56 @@
+// The live loops and the recorder on the window: the controls their old
+// code wrote, written at the same moments, and the requests other buttons
+// left for a running loop, served with the window's own functions.
+#pragma once
+
+#include <cstdint>
+
+#include "session/monitor_observer.h"
+
+namespace torix {
+
+struct App;
+class CallbackRegistry;
+
+class MonitorWindow final : public MonitorObserver {
+ public:
+  explicit MonitorWindow(App& app) : app_(app) {}
+
+  void LoopStarting(LoopView::Loop loop) override;
+  bool RollZoomed() override;
+  const SampleTable* BinaryViewThreshold() override;
+  void CycleTaken(LoopView::Loop loop) override;
+  void ServePendingRequests() override;
+  void FlushCycle() override;
+  void LoopLinkFailed(const char* text) override;
+  void TransferEnded() override;
+  void StatisticsStarted() override;
+  void StatisticsShown(const char* line) override;
+  void ReadoutsStale(bool stale) override;
+  void LinkLossLogged(const std::string& line) override;
+
+  void RecordingRefused(const char* text) override;
+  void RecordingStarted(const SystemPort::DateTime& start) override;
+  void RecorderActivity(const char* text) override;
+  void SampleTaken() override;
+  void SampleRecorded(int count) override;
+  void TriggerLamp(bool on) override;
+  void ElapsedTime(int32_t seconds) override;
+  void RecordingEnded(RecordingOutcome outcome) override;
+
+ private:
+  App& app_;
+};
+
+// The pending requests, in their fixed order; true when one was served.
+bool ServePendingRequests(App& app);
+// RAM radio on, the others off: what the loops send and fetch goes to RAM.
+void SelectRamTarget(App& app);
+// The video graph takes the roll graph's place: the statistics go with it.
+void HideStatistics(App& app);
+
+// CC_BTNRun, CC_BTNStop, CC_BTNVideo, CC_DECOrunstop, CC_GRAPHRaw,
+// CC_TOGGButtonZoom, CC_DECOmaxmin1.
+void RegisterMonitorCallbacks(App& app, CallbackRegistry& registry);
+
+}  // namespace torix
