@@ -17,9 +17,9 @@ struct App;
 // A screen frame: the indicators are written at most this often.
 inline constexpr double kScreenFrameS = 1.0 / 60.0;
 
-// A loop starts with a fresh LoopView: nothing shown yet, the arrow points
-// right first. The cycle's frame (app.measurement) and, for the video loop, the profile
-// are the newest to show.
+// The cycle's frame (app.measurement) and, for the video loop, the profile
+// are the newest to show. Each loop starts with a fresh LoopView: nothing
+// shown yet, the arrow points right first.
 void TakeCycleForView(App& app, LoopView::Loop loop);
 // True when the newest cycle should be shown now: the loop's first, a frame
 // since the last one shown, or the loop is about to serve a request or end.

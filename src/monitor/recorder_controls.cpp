@@ -65,7 +65,8 @@ int CC_PICBTNrecfile(App& app, const CallbackArgs& args) {
 
 int CC_CBTNStartRecord(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  if (args.event == Event::Commit && !RefusedWithoutLink(app)) (void)RunRecordingAsShown(app);  // it shows how it ended
+  // The recording shows how it ended.
+  if (args.event == Event::Commit && !RefusedWithoutLink(app)) (void)RunRecordingAsShown(app);
   return 0;
 }
 
