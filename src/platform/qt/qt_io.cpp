@@ -70,10 +70,16 @@ class QtTcpTransport final : public TcpInboxTransport {
       OnTcpEvent(handle_, TcpEvent::DataReady);
       readsWait_ = false;
       clients_.ReportIfClosed(handle_);
-      if (BytesAvailable() > held || Dropped()) return;
+      if (BytesAvailable() > held || Dropped()) {
+        // A sensor that always answers at once would otherwise keep every
+        // wait out of the dispatcher, and a loop would never see Stop or a
+        // close: the user's events still get a pass once a screen frame.
+        if (system_.Timer() - lastEventsPass_ >= kEventsPassEveryS) PassEvents(0.0);
+        return;
+      }
       maxBlockS = std::max(0.0, maxBlockS - (system_.Timer() - start));
     }
-    system_.ProcessSystemEvents(maxBlockS);
+    PassEvents(maxBlockS);
   }
 
  protected:
@@ -88,10 +94,18 @@ class QtTcpTransport final : public TcpInboxTransport {
   void CloseConversation() override { clients_.Disconnect(handle_); }
 
  private:
+  static constexpr double kEventsPassEveryS = 1.0 / 60.0;
+
+  void PassEvents(double maxBlockS) {
+    system_.ProcessSystemEvents(maxBlockS);
+    lastEventsPass_ = system_.Timer();
+  }
+
   QtSystem& system_;
   TcpClients& clients_;
   unsigned handle_ = 0;
   bool readsWait_ = false;
+  double lastEventsPass_ = 0.0;
 };
 
 }  // namespace
