@@ -24,8 +24,14 @@ namespace {
 
 using testing::Application;
 
-TEST(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
-  testing::ProgramWithSensor program("torix-monitor");
+// The sensor's reply latency: a sensor that answers at once must not keep the
+// loop's waits away from the user's events.
+class MonitorLoopProgram : public ::testing::TestWithParam<double> {};
+
+TEST_P(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
+  sim::SensorConfig config;
+  config.replyLatencyS = GetParam();
+  testing::ProgramWithSensor program("torix-monitor", config);
   ASSERT_TRUE(program.started) << program.sensor.Error();
   QtPlatform& ui = program.ui;
   App& app = program.app;
@@ -63,6 +69,8 @@ TEST(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
   EXPECT_EQ(stateAfter, kTransferIdle);
   EXPECT_EQ(endText, "Data-Transfer Stopped!");
 }
+
+INSTANTIATE_TEST_SUITE_P(ReplyLatency, MonitorLoopProgram, ::testing::Values(0.002, 0.0));
 
 }  // namespace
 }  // namespace torix
