@@ -33,7 +33,7 @@
 
 #include "app/app.h"
 #include "app/program.h"
-#include "monitor/roll_graph.h"
+#include "app/monitor/roll_graph.h"
 #include "monitor/transfer_loop.h"
 #include "params/threshold_curve.h"
 #include "platform/qt/qt_platform.h"

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "app/program_version.h"
+#include "session/program_version.h"
 #include "app/settings_state.h"
 #include "app/ui_handles.h"
 #include "app/window_status.h"
-#include "calib/calib_window.h"
-#include "link/link_window.h"
-#include "link/serial_port_list.h"
-#include "params/parameter_window.h"
-#include "monitor/monitor_window.h"
+#include "app/calib/calib_window.h"
+#include "app/link/link_window.h"
+#include "app/link/serial_port_list.h"
+#include "app/params/parameter_window.h"
+#include "app/monitor/monitor_window.h"
 #include "platform/platform.h"
 #include "session/sensor_session.h"
 

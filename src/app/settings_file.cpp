@@ -13,7 +13,7 @@
 #endif
 
 #include "app/app.h"
-#include "app/ini_file.h"
+#include "platform/ini_file.h"
 #include "app/window_placement.h"
 #include "platform/file_access.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "calib/calib_state.h"
+#include "records/calib_state.h"
 #include "protocol/calibration_record.h"
 
 namespace torix {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/program_version.h"
+#include "session/program_version.h"
 #include "params/fixed_point.h"
 #include "params/parameter_file.h"
 #include "params/parameter_transfer.h"

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "app/ini_file.h"
-#include "calib/calib_state.h"
+#include "platform/ini_file.h"
+#include "records/calib_state.h"
 #include "protocol/calibration_record.h"
 #include "protocol/parameter_set.h"
 

@@ -11,7 +11,7 @@
 #include "monitor/measurement_evaluation.h"
 #include "monitor/recording.h"
 #include "monitor/transfer_loop.h"
-#include "monitor/video_graph.h"
+#include "app/monitor/video_graph.h"
 #include "params/parameter_transfer.h"
 #include "params/teach_reset.h"
 #include "platform/file_access.h"

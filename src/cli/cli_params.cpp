@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "app/app.h"
-#include "app/ini_file.h"
+#include "platform/ini_file.h"
 #include "calib/hw_defines.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_json.h"

@@ -8,7 +8,7 @@
 #include "app/settings_file.h"
 #include "app/storage_places.h"
 #include "cli/cli_commands.h"
-#include "link/connection.h"
+#include "connection/connection.h"
 #include "platform/file_access.h"
 
 namespace torix::cli {

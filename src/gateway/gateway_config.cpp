@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "app/ini_file.h"
+#include "platform/ini_file.h"
 #include "platform/file_access.h"
 
 namespace torix::gateway {

@@ -13,7 +13,7 @@
 #include "gateway/mqtt_client.h"
 #include "gateway/rate_aggregator.h"
 #include "gateway/sensor_feed.h"
-#include "monitor/running_stats.h"
+#include "records/running_stats.h"
 
 namespace torix::gateway {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "link/frame_log.h"
+#include "platform/frame_log.h"
 #include "link/link_result.h"
 #include "link/link_session.h"
 #include "link/platform_transports.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "link/connection.h"
+#include "connection/connection.h"
 
 namespace torix {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "params/parameter_state.h"
+#include "records/parameter_state.h"
 
 namespace torix {
 namespace {

@@ -4,25 +4,11 @@
 // fast sensor pays one update and no drawing per cycle.
 #pragma once
 
-#include <array>
-
-#include "monitor/running_stats.h"
+#include "records/statistics_state.h"
 
 namespace torix {
 
 struct SensorSession;
-
-inline constexpr const char* kStatisticsText = "statisticsText";
-// The text is rewritten at most this often.
-inline constexpr double kStatisticsShowEveryS = 0.25;
-
-struct StatisticsState {
-  RunningStats values;      // measValue, pixels
-  double lowerLimit = 0.0;  // the latest limits, pixels
-  double upperLimit = 0.0;
-  double shownAtS = 0.0;
-  std::array<char, 160> line{};
-};
 
 // Run pressed: forget the previous run and show the empty statistics.
 void StartStatistics(SensorSession& sensor);

@@ -2,9 +2,9 @@
 
 #include "app/app.h"
 #include "app/startup.h"
-#include "link/connection.h"
-#include "link/connection_tab.h"
-#include "link/identification.h"
+#include "connection/connection.h"
+#include "app/link/connection_tab.h"
+#include "connection/identification.h"
 #include "monitor/record_file.h"
 
 namespace torix {

@@ -3,7 +3,7 @@
 // and only then starts its loop. Nothing reconnects on its own.
 #pragma once
 
-#include "link/identification.h"
+#include "connection/identification.h"
 
 namespace torix {
 

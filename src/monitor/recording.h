@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "monitor/recorder_state.h"
+#include "records/recorder_state.h"
 #include "platform/platform.h"
 
 namespace torix {

@@ -4,8 +4,8 @@
 
 #include "monitor/link_loss.h"
 #include "monitor/measurement_statistics.h"
-#include "monitor/roll_graph.h"
-#include "monitor/video_graph.h"
+#include "monitor/binary_view.h"
+#include "monitor/roll_history.h"
 #include "params/threshold_curve.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"

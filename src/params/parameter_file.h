@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ini_file.h"
+#include "platform/ini_file.h"
 #include "protocol/parameter_set.h"
 
 namespace torix {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ini_file.h"
+#include "platform/ini_file.h"
 #include "protocol/parameter_set.h"
 
 namespace torix {

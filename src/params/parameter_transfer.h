@@ -5,14 +5,13 @@
 #include <cstdint>
 
 #include "link/link_result.h"
+#include "records/parameter_state.h"
 
 namespace torix {
 
 struct App;
 struct SensorSession;
 class CallbackRegistry;
-
-enum ParaTarget : int32_t { kTargetRam = 1, kTargetEeprom = 2, kTargetFile = 3 };
 
 // A parameter read that failed or brought less than a whole set, by the
 // transport of the link.

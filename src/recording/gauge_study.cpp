@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "monitor/running_stats.h"
+#include "records/running_stats.h"
 
 namespace torix {
 namespace {

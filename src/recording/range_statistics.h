@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "monitor/running_stats.h"
+#include "records/running_stats.h"
 
 namespace torix {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "monitor/monitor_state.h"
-#include "monitor/recorder_state.h"
-#include "params/parameter_state.h"
+#include "records/monitor_state.h"
+#include "records/recorder_state.h"
+#include "records/parameter_state.h"
 #include "platform/platform.h"
 
 namespace torix {

@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "calib/calib_state.h"
+#include "records/calib_state.h"
 #include "link/exchange.h"
 #include "link/hardware_info.h"
 #include "link/link_session.h"
-#include "monitor/measurement_statistics.h"
-#include "monitor/monitor_state.h"
-#include "monitor/recorder_state.h"
-#include "monitor/transfer_state.h"
-#include "params/parameter_state.h"
+#include "records/monitor_state.h"
+#include "records/recorder_state.h"
+#include "records/statistics_state.h"
+#include "records/transfer_state.h"
+#include "records/parameter_state.h"
 #include "platform/platform.h"
 #include "protocol/measurement_frame.h"
 #include "session/link_observer.h"

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "monitor/running_stats.h"
+#include "records/running_stats.h"
 #include "recording/range_statistics.h"
 #include "recording/record_reader.h"
 #include "recording/recording_csv.h"

@@ -5,7 +5,7 @@
 
 #include "calib/calib_command.h"
 #include "calib_rig.h"
-#include "params/para_gui.h"
+#include "app/params/para_gui.h"
 #include "protocol/commands.h"
 
 namespace torix {

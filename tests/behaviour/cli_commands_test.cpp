@@ -12,7 +12,7 @@
 
 #include "app/app.h"
 #include "cli/cli_run.h"
-#include "monitor/recorder.h"
+#include "app/monitor/recorder.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"

@@ -1,6 +1,6 @@
 // The connection tab: transport choice, address list, connect, disconnect,
 // accept, and when the accept button is usable.
-#include "link/connection_tab.h"
+#include "app/link/connection_tab.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "app/settings_file.h"
-#include "link/identification.h"
+#include "connection/identification.h"
 #include "link_rig.h"
 
 namespace torix {

@@ -1,7 +1,7 @@
 // Opening, connecting, releasing and the baud-rate change.
 #include <gtest/gtest.h>
 
-#include "link/identification.h"
+#include "connection/identification.h"
 #include "link_rig.h"
 
 namespace torix {

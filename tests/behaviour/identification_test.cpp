@@ -1,6 +1,6 @@
 // The identification sequence: echo, firmware, family, hardware, version,
 // calibration page, parameters.
-#include "link/identification.h"
+#include "connection/identification.h"
 
 #include <gtest/gtest.h>
 

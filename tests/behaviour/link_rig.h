@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "link/connection.h"
+#include "connection/connection.h"
 #include "protocol/frame.h"
 #include "tests/behaviour/program_rig.h"
 

@@ -11,6 +11,9 @@
 namespace torix {
 namespace {
 
+// The window's text control under the roll graph.
+constexpr const char* kStatisticsText = "statisticsText";
+
 struct StatisticsRig {
   HeadlessPlatform ui;
   App app{ui};

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "params/para_gui.h"
+#include "app/params/para_gui.h"
 #include "tests/behaviour/controls_rig.h"
 
 namespace torix {

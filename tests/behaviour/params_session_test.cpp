@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ini_file.h"
+#include "platform/ini_file.h"
 #include "calib/calib_command.h"
 #include "calib/calib_file.h"
 #include "calib/calib_procedure.h"

@@ -10,7 +10,7 @@
 
 #include "app/app.h"
 #include "app/program.h"
-#include "monitor/record_file_box.h"
+#include "app/monitor/record_file_box.h"
 #include "platform/headless/headless_platform.h"
 
 namespace torix {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/recorder.h"
+#include "app/monitor/recorder.h"
 #include "protocol/commands.h"
 #include "tests/behaviour/para_rig.h"
 

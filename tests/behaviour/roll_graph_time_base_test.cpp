@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/roll_graph.h"
+#include "app/monitor/roll_graph.h"
 #include "monitor/transfer_loop.h"
 #include "tests/behaviour/para_rig.h"
 

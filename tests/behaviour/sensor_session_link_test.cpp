@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "calib/xflash_sequence.h"
-#include "link/connection.h"
-#include "link/identification.h"
-#include "link/stored_link.h"
+#include "connection/connection.h"
+#include "connection/identification.h"
+#include "connection/stored_link.h"
 #include "params/parameter_transfer.h"
 #include "platform/headless/headless_platform.h"
 #include "session/sensor_session.h"

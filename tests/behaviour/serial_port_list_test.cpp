@@ -1,5 +1,5 @@
 // The computer's serial ports by name beside the COM number.
-#include "link/serial_port_list.h"
+#include "app/link/serial_port_list.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "app/app.h"
 #include "app/program.h"
-#include "link/serial_port_list.h"
+#include "app/link/serial_port_list.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "sim/model/sensor_model.h"

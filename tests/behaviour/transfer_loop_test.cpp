@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/loop_view.h"
+#include "app/monitor/loop_view.h"
 #include "monitor/transfer_loop.h"
 #include "protocol/commands.h"
 #include "tests/behaviour/loop_rig.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "monitor/video_graph.h"
+#include "app/monitor/video_graph.h"
 #include "tests/behaviour/para_rig.h"
 
 namespace torix {

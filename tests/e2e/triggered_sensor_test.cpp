@@ -19,7 +19,7 @@
 
 #include "app/app.h"
 #include "app/program.h"
-#include "link/connection.h"
+#include "connection/connection.h"
 #include "platform/qt/qt_platform.h"
 #include "support/program_dir.h"
 #include "support/test_application.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "link/connection.h"
+#include "connection/connection.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/frame.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ini_file.h"
+#include "platform/ini_file.h"
 
 using namespace torix;
 

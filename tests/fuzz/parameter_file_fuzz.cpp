@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/ini_file.h"
+#include "platform/ini_file.h"
 #include "params/parameter_file.h"
 #include "params/parameter_repair.h"
 #include "protocol/parameter_set.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "params/para_gui.h"
+#include "app/params/para_gui.h"
 #include "params/parameter_repair.h"
 #include "protocol/parameter_set.h"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "params/para_gui.h"
+#include "app/params/para_gui.h"
 #include "params/parameter_repair.h"
 
 namespace torix {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "monitor/roll_graph.h"
+#include "app/monitor/roll_graph.h"
 
 namespace torix {
 namespace {

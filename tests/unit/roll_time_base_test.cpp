@@ -1,6 +1,6 @@
 // The roll graph's longer time bases: points of 10, 100 and 1000 cycles that
 // keep each trace's lowest and highest value in the order they came.
-#include "monitor/roll_time_base.h"
+#include "records/roll_time_base.h"
 
 #include <gtest/gtest.h>
 

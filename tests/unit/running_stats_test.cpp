@@ -1,5 +1,5 @@
 // One-pass statistics and capability of the measurement values.
-#include "monitor/running_stats.h"
+#include "records/running_stats.h"
 
 #include <gtest/gtest.h>
 

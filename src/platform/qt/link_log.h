@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "link/frame_log.h"
+#include "platform/frame_log.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcTorixLink)
 

@@ -1,0 +1,119 @@
+// The calibration procedure on TabCalibAdjust: calibration mode on and off,
+// a new slope from a reference object, saving or discarding it, the factory
+// slope and the typed slope. While a transfer loop owns the link the
+// commands go to it as pending requests; it serves them after its next frame.
+#include "app/app.h"
+#include "app/context_help.h"
+#include "calib/calib_command.h"
+#include "calib/calib_procedure.h"
+#include "app/calib/calibration_callbacks.h"
+#include "calib/xflash.h"
+#include "monitor/transfer_loop.h"
+#include "app/params/para_gui.h"
+
+namespace torix {
+namespace {
+
+constexpr const char* kActivateBox = "CheckActivateCalib";
+constexpr const char* kAcceptButton = "ButtonAcceptCalib";
+constexpr const char* kRefreshButton = "ButtonRefreshCalib";
+constexpr const char* kDiscardButton = "ButtonDiscardCalib";
+constexpr const char* kSlopeInUse = "NUMslope";
+constexpr double kStartPauseS = 0.1;
+
+void SetDimmed(App& app, const char* control, bool dimmed) {
+  app.ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+}
+
+// Discard stays usable: sending stop again is harmless and lets the user
+// make sure the sensor left calibration mode.
+void EndCalibrationMode(App& app) {
+  SetDimmed(app, kAcceptButton, true);
+  SetDimmed(app, kRefreshButton, true);
+  SetDimmed(app, kActivateBox, false);
+  app.ui.SetCtrlInt(kActivateBox, 0);
+}
+
+void SendStop(App& app) {
+  // The command shows its own outcome.
+  if (!QueuedForRunningLoop(app, app.transfer.calibStopRequest)) (void)SendCalibCommand(app, kCalibStop);
+}
+
+// The measurement display follows the slope just taken over.
+void RefreshUnitsForNewSlope(App& app) {
+  const ParameterSet& s = app.params.set;
+  UpdateMmScale(app, s.umSlope);
+  ApplyDisplayUnit(app);
+  ShowToleranceMillimetres(app, s.upperTolerance, s.lowerTolerance);
+}
+
+}  // namespace
+
+int CC_CheckActivateCalib(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event != Event::ValueChanged) return 0;
+  if (app.ui.GetCtrlInt(kActivateBox) == 0) {
+    SendStop(app);
+    EndCalibrationMode(app);
+    return 0;
+  }
+  for (const char* b : {kAcceptButton, kRefreshButton, kDiscardButton}) SetDimmed(app, b, false);
+  if (QueuedForRunningLoop(app, app.transfer.calibStartRequest)) return 0;
+  (void)SendCalibCommand(app, kCalibStart);  // shows its outcome; the loop finds a dead link itself
+  app.ui.Delay(kStartPauseS);
+  RunMeasurementTransfer(app);  // returns once the loop has ended
+  return 0;
+}
+
+int CC_ButtonAcceptCalib(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event != Event::Commit) return 0;
+  (void)ProposeSlopeFromReference(app, app.ui.GetCtrlDouble("refLengthNum"));
+  return 0;
+}
+
+int CC_ButtonRefreshCalib(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown && !AdoptNewSlope(app)) return 0;
+  if (args.event == Event::Commit && HaveNewSlope(app.calib)) {
+    RefreshUnitsForNewSlope(app);
+    if (!QueuedForRunningLoop(app, app.transfer.calibSaveRequest)) {
+      (void)SendCalibCommand(app, kCalibSave);  // shows its outcome
+    }
+    EndCalibrationMode(app);
+  }
+  return 0;
+}
+
+int CC_ButtonDiscardCalib(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown) app.ui.SetCtrlText("statusLine", "STOP calibration...");
+  if (args.event == Event::Commit) {
+    SendStop(app);
+    EndCalibrationMode(app);
+  }
+  return 0;
+}
+
+// Proposes the slope stored at the factory; it is taken over only by a save.
+int CC_ButtonGetFactorySettings(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event == Event::LeftButtonDown) {
+    app.ui.SetCtrlText("statusLine", "READ factory-setting from EEPROM ...");
+  }
+  if (args.event != Event::Commit) return 0;
+  if (RefusedWhileLinkBusy(app, "Link busy - factory setting not read!")) return 0;
+  uint8_t page[kCalibrationRecordSize] = {};
+  if (!XflashReadCalibPage(app, page, kCalibrationRecordSize)) return 0;
+  ProposeFactoryRecord(app, page);
+  return 0;
+}
+
+int CC_NUMslope(App& app, const CallbackArgs& args) {
+  if (ShowHelpOnRightClick(app, args)) return 0;
+  if (args.event != Event::ValueChanged) return 0;
+  TakeTypedSlope(app, app.ui.GetCtrlDouble(kSlopeInUse));
+  return 0;
+}
+
+}  // namespace torix

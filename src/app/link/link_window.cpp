@@ -1,0 +1,92 @@
+#include "app/link/link_window.h"
+
+#include "app/app.h"
+#include "app/startup_trace.h"
+#include "app/calib/calib_fields.h"
+#include "calib/hw_defines.h"
+#include "app/params/para_gui.h"
+#include "params/parameter_transfer.h"
+
+namespace torix {
+namespace {
+
+constexpr const char* kStatusLine = "statusLine";
+constexpr const char* kConnectionLog = "connectionLog";
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kBlack = 0x000000;
+
+// Indicators that show millimetres with the hardware's decimal places.
+constexpr const char* kMmIndicators[] = {"measValueMmDisplay", "upperTolMmDisplay",
+                                         "lowerTolMmDisplay",  "teachMmDisplay",
+                                         "upperTolMmEval",     "lowerTolMmEval"};
+
+}  // namespace
+
+void LinkWindow::LogLine(const std::string& text) {
+  app_.ui.AppendTextBox(kConnectionLog, text + "\n");
+}
+
+void LinkWindow::SerialPortChosen(uint16_t port) { app_.ui.SetCtrlInt("comPortIndicator", port); }
+
+void LinkWindow::LongWait(bool waiting) { app_.ui.SetWaitCursor(waiting); }
+
+void LinkWindow::StoredLinkOpened(bool open) { TraceStartup(open ? "link open" : "link not open"); }
+
+void LinkWindow::LinkFault(bool fault) { ShowLinkFault(app_, fault ? 1 : 0); }
+
+void LinkWindow::MessagesInRed(bool red) {
+  for (const char* text : {kStatusLine, kConnectionLog}) {
+    app_.ui.SetCtrlAttr(text, Attr::TextColor, red ? kRed : kBlack);
+  }
+}
+
+void LinkWindow::SensorSilent() {
+  app_.ui.SetActiveTabPage(kMainTab, kTabConnection);
+  app_.ui.SetCtrlAttr("CBTNAcceptComSetting", Attr::Dimmed, 1);
+}
+
+void LinkWindow::FirmwareInfoRead(const std::string& info) {
+  app_.ui.SetCtrlAttrText(kStatusLine, Attr::Tooltip, info);
+}
+
+void LinkWindow::VideoPixelSpan(int pixelCount) {
+  app_.ui.SetAxisRange("GRAPHVideo", Axis::X, 1.0, pixelCount);
+}
+
+void LinkWindow::HwDescriptionLine(int line, const std::string& text) {
+  SetHwDescriptionLine(app_, line, text);
+}
+
+void LinkWindow::MmDecimals(int decimals) {
+  for (const char* name : kMmIndicators) app_.ui.SetCtrlAttr(name, Attr::Precision, decimals);
+}
+
+void LinkWindow::ThresholdTargetOffered() {
+  app_.ui.SetCtrlInt("BINSWTarget", 1);
+  app_.ui.SetCtrlAttr("BINSWTarget", Attr::Dimmed, 0);
+}
+
+// The unit switch says whether the new scale is shown in millimetres.
+void LinkWindow::ScaleChanged() { ApplyDisplayUnit(app_, AxisLabelDecimals::Set); }
+
+// The stored curve is drawn on the video graph, which takes the roll graph's
+// place.
+void LinkWindow::StoredCurveDue() {
+  app_.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 1);
+  app_.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
+}
+
+void LinkWindow::ParameterSetArrived() { ParaToGui(app_); }
+
+void LinkWindow::Progress(const std::string& text) { app_.ui.SetCtrlText(kStatusLine, text); }
+
+void LinkWindow::SlopesInUse(double current, double newSlope) {
+  app_.ui.SetCtrlDouble("NUMslope", current);
+  app_.ui.SetCtrlDouble("newSlopeIndicator", newSlope);
+}
+
+void LinkWindow::CalibRecordRead(const CalibrationRecord& record, double slope) {
+  ShowCalibRecordFields(app_, record, slope);
+}
+
+}  // namespace torix

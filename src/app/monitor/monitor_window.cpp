@@ -1,0 +1,203 @@
+#include "app/monitor/monitor_window.h"
+
+#include "app/app.h"
+#include "calib/calib_command.h"
+#include "app/monitor/loop_view.h"
+#include "app/monitor/measurement_readouts.h"
+#include "monitor/measurement_statistics.h"
+#include "app/monitor/recorder.h"
+#include "app/monitor/video_graph.h"
+#include "params/eeprom_write.h"
+#include "params/parameter_transfer.h"
+#include "params/teach_reset.h"
+
+namespace torix {
+namespace {
+
+constexpr const char* kStatisticsText = "statisticsText";
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr const char* kStatusLine = "statusLine";
+constexpr const char* kTcpTimeout = "Timeout TCP-Server-error!";
+
+// Dimmed while a loop owns the link: they would start a loop or an exchange
+// of their own.
+constexpr const char* kDimmedWhileRunning[] = {"BTNRun", "BTNVideo", "BTNGet", "CBTNSaveThreshold",
+                                               "ButtonGetFactorySettings"};
+
+// The read-outs that only ever show the sensor's latest frame. Editable
+// fields stay usable: the user may still change what is sent next.
+constexpr const char* kReadouts[] = {
+    "measValuePixelDisplay", "measValueMmDisplay", "leftEdgeDisplay", "rightEdgeDisplay",
+    "scanRateDisplay",       "darkPixelDisplay",   "analogValueDisplay", "maxDisplay",
+    "minDisplay",            "in0Lamp",            "in1Lamp",            "triggerLamp"};
+
+// The verdict colours say "in" or "out of tolerance"; for a value that may
+// be old neither is true.
+constexpr const char* kVerdictReadouts[] = {"measValuePixelDisplay", "measValueMmDisplay"};
+constexpr uint32_t kStaleGrey = 0xA0A0A0;
+
+void SetDimmed(Platform& ui, const char* control, bool dimmed) {
+  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+}
+void SetVisible(Platform& ui, const char* control, bool visible) {
+  ui.SetCtrlAttr(control, Attr::Visible, visible ? 1 : 0);
+}
+
+void LockButtonsForLoop(Platform& ui) {
+  SetDimmed(ui, "BTNStop", false);
+  for (const char* c : kDimmedWhileRunning) SetDimmed(ui, c, true);
+}
+
+}  // namespace
+
+void SelectRamTarget(App& app) {
+  app.ui.SetCtrlInt("RBTRam", 1);
+  app.ui.SetCtrlInt("RBTEeprom", 0);
+  app.ui.SetCtrlInt("RBTFile", 0);
+  app.params.paraTarget = kTargetRam;
+}
+
+void HideStatistics(App& app) { app.ui.SetCtrlAttr(kStatisticsText, Attr::Visible, 0); }
+
+void MonitorWindow::LoopStarting(LoopView::Loop loop) {
+  Platform& ui = app_.ui;
+  if (loop == LoopView::Loop::Measurement) {
+    SetVisible(ui, "GRAPHVideo", false);
+    SetVisible(ui, "axisLabel", false);
+    SetVisible(ui, "TOGGButtonRaw", false);
+    SetVisible(ui, "GRAPHRaw", true);
+    SetVisible(ui, "TOGGButtonZoom", true);
+    LockButtonsForLoop(ui);
+    SelectRamTarget(app_);
+    return;
+  }
+  HideStatistics(app_);
+  SetVisible(ui, "GRAPHRaw", false);
+  SetVisible(ui, "TOGGButtonZoom", false);
+  SetVisible(ui, "TOGGButtonRaw", true);
+  SetVisible(ui, "GRAPHVideo", true);
+  SetVisible(ui, "axisLabel", true);
+  LockButtonsForLoop(ui);
+}
+
+bool MonitorWindow::RollZoomed() { return app_.ui.GetCtrlInt("TOGGButtonZoom") != 0; }
+
+const SampleTable* MonitorWindow::BinaryViewThreshold() { return torix::BinaryViewThreshold(app_); }
+
+void MonitorWindow::CycleTaken(LoopView::Loop loop) {
+  TakeCycleForView(app_, loop);
+  if (CycleViewDue(app_)) ShowPendingCycle(app_);
+}
+
+// A served request's answer is held in view for a while.
+void MonitorWindow::ServePendingRequests() {
+  if (torix::ServePendingRequests(app_)) HoldServedAnswer(app_);
+}
+
+void MonitorWindow::FlushCycle() { ShowPendingCycle(app_); }
+
+// The connection page to the front with the log's new line, the messages
+// in red.
+void MonitorWindow::LoopLinkFailed(const char* text) {
+  Platform& ui = app_.ui;
+  ui.SetActiveTabPage(kMainTab, kTabConnection);
+  ui.SetCtrlAttr("connectionLog", Attr::TextColor, kRed);
+  ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
+  ui.SetCtrlText(kStatusLine, text);
+}
+
+void MonitorWindow::TransferEnded() {
+  Platform& ui = app_.ui;
+  for (const char* c : {"BTNStop", "BTNVideo", "BTNRun", "BTNSend", "BTNGet", "ButtonTeach",
+                        "ButtonGetFactorySettings"}) {
+    SetDimmed(ui, c, false);
+  }
+  const TransferState& t = app_.transfer;
+  if (t.transferState == kTransferRunning || t.transferState == kTransferIdle) {
+    ui.SetCtrlText(kStatusLine, "Data-Transfer Stopped!");
+  } else if (t.transferState == kTransferLinkFailed) {
+    ui.SetCtrlText(kStatusLine, ByTransport(app_, "Timeout RS232 Line!", kTcpTimeout));
+  }
+  // Only an AUTO threshold can be stored.
+  SetDimmed(ui, "CBTNSaveThreshold", ui.GetCtrlInt("DROPvthdmode") == 0);
+}
+
+void MonitorWindow::StatisticsStarted() { app_.ui.SetCtrlAttr(kStatisticsText, Attr::Visible, 1); }
+
+void MonitorWindow::StatisticsShown(const char* line) {
+  app_.ui.SetCtrlText(kStatisticsText, line);
+}
+
+void MonitorWindow::ReadoutsStale(bool stale) {
+  Platform& ui = app_.ui;
+  for (const char* c : kReadouts) ui.SetCtrlAttr(c, Attr::Dimmed, stale ? 1 : 0);
+  // The next good frame's evaluation gives the verdict its colour again.
+  if (stale) {
+    for (const char* c : kVerdictReadouts) ui.SetCtrlAttr(c, Attr::TextBgColor, kStaleGrey);
+  }
+}
+
+void MonitorWindow::LinkLossLogged(const std::string& line) {
+  app_.ui.AppendTextBox("connectionLog", line);
+}
+
+void MonitorWindow::RecordingRefused(const char* text) { ShowRecordingRefused(app_, text); }
+
+void MonitorWindow::RecordingStarted(const SystemPort::DateTime& start) {
+  ShowRecordingStart(app_, start);
+}
+
+void MonitorWindow::RecorderActivity(const char* text) {
+  app_.ui.SetCtrlText("recorderStatus", text);
+}
+
+void MonitorWindow::SampleTaken() { EvaluateMeasurementFrame(app_); }
+
+void MonitorWindow::SampleRecorded(int count) { app_.ui.SetCtrlInt("sampleCounter", count); }
+
+void MonitorWindow::TriggerLamp(bool on) { app_.ui.SetCtrlInt("in0Lamp", on ? 1 : 0); }
+
+void MonitorWindow::ElapsedTime(int32_t seconds) { ShowElapsedTime(app_, seconds); }
+
+void MonitorWindow::RecordingEnded(RecordingOutcome outcome) { ShowRecordingEnd(app_, outcome); }
+
+bool ServePendingRequests(App& app) {
+  TransferState& t = app.transfer;
+  const bool any = t.sendRequest == 1 || t.getRequest == 1 || t.teachRequest == 1 ||
+                   t.resetRequest == 1 || t.calibStartRequest == 1 || t.calibSaveRequest == 1 ||
+                   t.calibStopRequest == 1;
+  // Each request shows its own outcome; the loop goes on whatever it was.
+  if (t.sendRequest == 1) {
+    (void)SendParaToTarget(app, app.params.paraTarget);
+    t.sendRequest = 0;
+  }
+  if (t.getRequest == 1) {
+    (void)ReceiveParaFrame(app, app.params.paraTarget);
+    t.getRequest = 0;
+  }
+  if (t.teachRequest == 1) {
+    (void)TeachSetpoint(app);
+    t.teachRequest = 0;
+  }
+  if (t.resetRequest == 1) {
+    (void)ResetOutputs(app);
+    t.resetRequest = 0;
+  }
+  if (t.calibStartRequest == 1) {
+    (void)SendCalibCommand(app, kCalibStart);
+    t.calibStartRequest = 0;
+  }
+  if (t.calibSaveRequest == 1) {
+    (void)SendCalibCommand(app, kCalibSave);
+    t.calibSaveRequest = 0;
+  }
+  if (t.calibStopRequest == 1) {
+    (void)SendCalibCommand(app, kCalibStop);
+    t.calibStopRequest = 0;
+    t.transferState = kTransferIdle;  // calibration over: the loop ends with this cycle
+  }
+  return any;
+}
+
+}  // namespace torix

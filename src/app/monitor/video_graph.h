@@ -1,0 +1,56 @@
+// The video graph: the sensor's intensity profile with its threshold, over
+// pixels or millimetres, and the binary view.
+#pragma once
+
+#include "monitor/binary_view.h"
+#include "records/parameter_state.h"
+
+namespace torix {
+
+struct App;
+class CallbackRegistry;
+
+inline constexpr uint32_t kVideoColour = 0xFF0000;      // the profile
+inline constexpr uint32_t kThresholdColour = 0x008000;  // threshold lines and curves
+
+// Clears GRAPHVideo and draws the samples in red and the threshold in dark
+// green over the x table, with a single refresh.
+void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold,
+               const AxisTable& x);
+// The AUTO threshold preview: samples and threshold as PlotVideo draws
+// them, and the preview curve in the threshold colour as a thin line, so
+// the curve in use and the one being chosen stay apart. One refresh.
+void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable& threshold,
+                          const SampleTable& preview, const AxisTable& x);
+// The video graph takes the place of the roll graph.
+void ShowVideoGraph(App& app);
+// Names the data of the video and roll graphs, so they can be read under
+// the pointer and saved; the video graph's unit follows each drawing.
+void DescribeGraphs(App& app);
+// Video button press: the graph's ranges and caption from unitSwitch, and
+// the x table the graphs use. Leaves mmMode alone.
+void SetVideoAxes(App& app);
+// The unit switch changed: unit, axes, caption, indicator decimals, and a
+// redraw at once when no transfer loop runs.
+void ChangeVideoUnit(App& app);
+
+// The threshold the video graph draws beside the profile: the fixed line or
+// the curve the sensor stores, as the threshold mode says.
+const SampleTable& ThresholdInUse(App& app);
+
+// One redraw of the video loop, after the cycle's evaluation: binary view
+// when TOGGButtonRaw is on, then the threshold that the mode and the
+// toggle choose.
+void DrawVideoCycle(App& app);
+// The threshold the binary view compares against while TOGGButtonRaw is
+// on; none while it is off. The loop binarises every cycle with it, since
+// later drawings show the binarised profile.
+const SampleTable* BinaryViewThreshold(App& app);
+// The drawing of the profile with the threshold the mode and the toggle
+// choose.
+void PlotVideoCycle(App& app);
+
+// CC_BINSWmillimeter, CC_TOGGButtonRaw, CC_GRAPHVideo.
+void RegisterVideoGraphCallbacks(App& app, CallbackRegistry& registry);
+
+}  // namespace torix

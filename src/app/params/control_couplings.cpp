@@ -1,0 +1,60 @@
+#include "app/params/control_couplings.h"
+
+#include "app/app.h"
+
+namespace torix {
+namespace {
+
+void SetDimmed(Platform& ui, const char* control, bool dimmed) {
+  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+}
+
+void SetVisible(Platform& ui, const char* control, bool visible) {
+  ui.SetCtrlAttr(control, Attr::Visible, visible ? 1 : 0);
+}
+
+}  // namespace
+
+void ApplyPowerModeDimming(Platform& ui, int powerMode) {
+  SetDimmed(ui, "SLIDEpower", powerMode == 1);
+  SetDimmed(ui, "SLIDEIntegrationTime", powerMode == 2);
+}
+
+bool ToleranceEditsLocked(int hardwareMode, int toleranceMode) {
+  return hardwareMode == 1 || hardwareMode == 3 || toleranceMode > 0;
+}
+
+void SetToleranceEditsDimmed(Platform& ui, bool dimmed) {
+  SetDimmed(ui, "NEDITToleranceUP", dimmed);
+  SetDimmed(ui, "NEDITToleranceLO", dimmed);
+}
+
+void ShowInternalTriggerControls(Platform& ui, bool on) {
+  SetDimmed(ui, "NUMtrgPix", !on);
+  for (const char* indicator : {"darkPixelDisplay", "triggerLamp", "triggerFrame"}) {
+    SetVisible(ui, indicator, on);
+  }
+}
+
+void ShowAnalogOutputGroup(Platform& ui, bool shown) {
+  for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay", "ButtonReset"}) {
+    SetVisible(ui, c, shown);
+  }
+}
+
+void ApplyRecorderModeDimming(Platform& ui, int rs232Mode) {
+  const bool streaming = rs232Mode == 2 || rs232Mode == 3;
+  SetDimmed(ui, "NUMinctime", rs232Mode != 0 && rs232Mode != 4);
+  for (const char* c : {"NUMsample", "CBTNStartRecord", "PICBTNrecfile", "StopRecordButton"}) {
+    SetDimmed(ui, c, streaming);
+  }
+}
+
+void ShowToleranceMm(App& app, ToleranceSide side, double pixels) {
+  const double mm = pixels * app.params.set.umSlope / kSlopeToMm;
+  const bool upper = side == ToleranceSide::Upper;
+  app.ui.SetCtrlDouble(upper ? "upperTolMmDisplay" : "lowerTolMmDisplay", mm);
+  app.ui.SetCtrlDouble(upper ? "upperTolMmEval" : "lowerTolMmEval", mm);
+}
+
+}  // namespace torix

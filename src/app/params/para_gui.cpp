@@ -1,0 +1,326 @@
+#include "app/params/para_gui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+
+#include "app/app.h"
+#include "app/monitor/video_graph.h"
+#include "app/params/control_couplings.h"
+#include "params/fixed_point.h"
+#include "params/parameter_repair.h"
+#include "app/params/unlisted_values.h"
+#include "platform/control_table.h"
+
+namespace torix {
+namespace {
+
+constexpr uint32_t kGrey = 0xA0A0A0;
+
+// Controls addressed from more than one step.
+constexpr const char* kPowerSlider = "SLIDEpower";
+constexpr const char* kExposureSlider = "SLIDEIntegrationTime";
+constexpr const char* kThresholdSlider = "SLIDEVideoThreshold";
+constexpr const char* kPowerModeList = "DROPpowerMode";
+constexpr const char* kBgModeList = "DROPbgMode";
+constexpr const char* kEvalModeList = "DROPevalmode";
+constexpr const char* kToleranceUp = "NEDITToleranceUP";
+constexpr const char* kToleranceLo = "NEDITToleranceLO";
+
+// The fields whose control holds the plain number (drop-down values,
+// switches, pixel numerics, the power slider).
+struct IntControl {
+  const char* control;
+  uint16_t ParameterSet::*field;
+};
+constexpr IntControl kIntControls[] = {
+    // mainPanel: the evaluation window
+    {"NEDITEdgeLeft", &ParameterSet::evalBegin},
+    {"NEDITEdgeRight", &ParameterSet::evalEnd},
+    // TabEvaluation
+    {kEvalModeList, &ParameterSet::evalMode},
+    {"DROPtolMode", &ParameterSet::toleranceMode},
+    {"DROPpolarity", &ParameterSet::polarity},
+    {"DROPaverage", &ParameterSet::average},
+    {"DROPanaMode", &ParameterSet::analogMode},
+    {"BINSWoutMode", &ParameterSet::outputMode},
+    {"DROPzoomMode", &ParameterSet::analogZoomMode},
+    {kToleranceUp, &ParameterSet::upperTolerance},
+    {kToleranceLo, &ParameterSet::lowerTolerance},
+    {"NEDITTeach", &ParameterSet::teachValue},
+    // TabLight
+    {kPowerSlider, &ParameterSet::power},
+    {kPowerModeList, &ParameterSet::powerMode},
+    {kBgModeList, &ParameterSet::backgroundMode},
+    {"DROPledSource", &ParameterSet::ledSource},
+    {"DROP_FilterType", &ParameterSet::filterType},
+    {"DROPvthdmode", &ParameterSet::videoThdMode},
+    // TabTrigger
+    {"DROP_TrigMode", &ParameterSet::extTriggerMode},
+    {"DROPhardware", &ParameterSet::hardwareMode},
+    {"NUMtrgPix", &ParameterSet::triggerPixel},
+    {"DROPopMode", &ParameterSet::ccdOpMode},
+    {"DROPintrgMode", &ParameterSet::intTriggerMode},
+    // TabRecorder, TabConnection
+    {"DROPrs232mode", &ParameterSet::rs232Mode},
+    {"DROPBaudRate", &ParameterSet::rs232Baudrate},
+};
+
+// A drop-down shows every value the repair lets through, also one its
+// layout has no item for, so the next Send returns the value unchanged.
+void ShowListValue(App& app, const char* list, int value) {
+  ShowListValue(app.ui, app.params.unlisted, list, value);
+}
+
+bool IsDropDown(const char* control) {
+  const ControlSpec* entry = FindControl(control);
+  return entry != nullptr && entry->kind == ControlKind::DropDown;
+}
+
+void SetDimmed(Platform& ui, const char* control, bool dimmed) {
+  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+}
+
+void ShowEvalModeText(App& app) {
+  const int index = app.params.set.evalMode;
+  if (index < app.ui.GetNumListItems(kEvalModeList)) {
+    app.ui.SetCtrlText("evalModeText", app.ui.GetListItemLabel(kEvalModeList, index));
+  }
+}
+
+void RefreshFixedThdLine(App& app) {
+  FillThresholdLevel(app.params.fixedThdLine, app.identity.videoFullScale,
+                     app.params.set.videoThdFix);
+}
+
+// Light source 0 and 3 have no dynamic power control.
+void RefillPowerModeForSource(App& app) {
+  const uint16_t source = app.params.set.ledSource;
+  const bool noDynPower = source == 0 || source == 3;
+  if (noDynPower) {
+    SetDimmed(app.ui, kBgModeList, true);
+    app.ui.SetCtrlInt(kBgModeList, 0);
+  } else {
+    SetDimmed(app.ui, kBgModeList, false);
+  }
+  RefillPowerModeList(app.ui, !noDynPower);
+  // A set may still ask for DYN POWER with such a source; the list shows
+  // it as an extra item rather than have the next Send change it.
+  ShowListValue(app, kPowerModeList, app.params.set.powerMode);
+  if (noDynPower) SetDimmed(app.ui, kPowerSlider, false);
+  // Source 3 is switched, not dimmed: the slider acts as an on/off control.
+  if (source == 3) app.ui.SetCtrlInt(kPowerSlider, app.params.set.power > 500 ? 1000 : 0);
+}
+
+void ShowVideoThreshold(App& app) {
+  ParameterState& p = app.params;
+  const AxisTable& axis = CurrentAxis(p, app.identity);
+  if (p.set.videoThdMode == 0) {
+    ShowThresholdOnSlider(app, p.set.videoThdFix);
+    SetDimmed(app.ui, "CBTNSaveThreshold", true);
+    RefreshFixedThdLine(app);
+    PlotVideo(app, p.videoSamples, p.fixedThdLine, axis);
+  } else {
+    ShowThresholdOnSlider(app, p.set.videoThdAuto);
+    SetDimmed(app.ui, "CBTNSaveThreshold", false);
+    PlotVideo(app, p.videoSamples, p.autoThdCurve, axis);
+  }
+}
+
+struct TolerancePair {
+  uint16_t up;
+  uint16_t lo;
+};
+
+TolerancePair ShowTolerances(App& app) {
+  const ParameterSet& s = app.params.set;
+  SetToleranceEditsDimmed(app.ui, ToleranceEditsLocked(s.hardwareMode, s.toleranceMode));
+  SetDimmed(app.ui, "DROPtolMode", false);
+  TolerancePair shown{s.upperTolerance, s.lowerTolerance};
+  if (s.toleranceMode > 0) {
+    const uint16_t window = app.measurement.ToleranceWindow();
+    if (window != 0) shown = {window, window};
+  }
+  app.ui.SetCtrlInt(kToleranceUp, shown.up);
+  app.ui.SetCtrlInt(kToleranceLo, shown.lo);
+  return shown;
+}
+
+struct ExposureLimit {
+  double minimum;  // the slider's minimum in this CCD mode
+  double raised;   // what a shown value below it becomes
+};
+
+ExposureLimit MinimumExposure(const App& app) {
+  const double sensorMin = app.identity.minExposureMs;
+  switch (app.params.set.ccdOpMode) {
+    case 1: {
+      const double half = sensorMin / 2.0;
+      // Rounded down to a tenth; the small allowance keeps a whole tenth
+      // from losing one to binary rounding.
+      return {half, std::floor(half * 10.0 + 1e-9) / 10.0};
+    }
+    case 2: return {0.4, 0.4};
+    default: return {sensorMin, sensorMin};
+  }
+}
+
+void ApplyMinimumExposure(App& app) {
+  const ExposureLimit limit = MinimumExposure(app);
+  app.ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, limit.minimum);
+  if (app.ui.GetCtrlDouble(kExposureSlider) < limit.minimum)
+    app.ui.SetCtrlDouble(kExposureSlider, limit.raised);
+}
+
+void ShowResolution(App& app) {
+  const int microns = ResolutionMicrons(app.identity.hw.articleCode, app.params.set.ccdOpMode);
+  if (microns == 0) return;
+  const std::string text = ResolutionText(microns);
+  app.ui.ReplaceTextBoxLine("hwDescriptionText", 1, text);
+  app.identity.hwDescriptionText[1] = text;
+}
+
+void ShowPositionBar(App& app) {
+  const double pixels = app.identity.hw.pixelCount;
+  const ParameterSet& s = app.params.set;
+  app.ui.SetAxisRange("positionGraph", Axis::X, 1.0, pixels);
+  app.ui.SetGraphCursor("positionGraph", 2, s.evalBegin, 0.75);
+  app.ui.SetGraphCursor("positionGraph", 3, s.evalEnd, 0.75);
+  // The background replaces what the bar showed; every set shown would
+  // otherwise leave one more rectangle behind.
+  app.ui.DeleteGraphPlot("positionGraph", -1, false);
+  app.ui.PlotRectangle("positionGraph", 0.0, 0.0, pixels, 1.0, kGrey, kGrey);
+}
+
+}  // namespace
+
+void ShowThresholdOnSlider(App& app, uint16_t percent) {
+  ShowSliderValue(app.ui, app.params.unlisted, kThresholdSlider, percent);
+}
+
+void RefillPowerModeList(Platform& ui, bool withDynPower) {
+  ui.ClearListItems(kPowerModeList);
+  ui.InsertListItem(kPowerModeList, -1, "STATIC", 0);
+  if (withDynPower) ui.InsertListItem(kPowerModeList, -1, "DYN POWER", 1);
+  ui.InsertListItem(kPowerModeList, -1, "DYN EXPOSE", 2);
+}
+
+std::string ResolutionText(int microns) {
+  return "resolution\t\t\t\t= +/- " + std::to_string(microns) + "\u00B5m";
+}
+
+int ResolutionMicrons(uint32_t articleCode, int ccdOpMode) {
+  struct Row {
+    uint32_t codes[2];
+    int microns[3];  // CCD modes 0 (and any other), 1, 2
+  };
+  static constexpr Row kRows[] = {
+      {{571611, 571452}, {10, 15, 20}}, {{571702, 571702}, {14, 20, 28}},
+      {{571453, 571490}, {20, 30, 40}}, {{571674, 571204}, {30, 45, 60}},
+      {{571467, 571629}, {40, 60, 80}},
+  };
+  const int column = (ccdOpMode == 1 || ccdOpMode == 2) ? ccdOpMode : 0;
+  for (const Row& row : kRows) {
+    if (articleCode == row.codes[0] || articleCode == row.codes[1]) return row.microns[column];
+  }
+  return 0;
+}
+
+void ApplyDisplayUnit(App& app, AxisLabelDecimals labels) {
+  ParameterState& p = app.params;
+  Platform& ui = app.ui;
+  const bool mm = ui.GetCtrlInt("unitSwitch") != 0;
+  p.mmMode = mm ? 1 : 0;
+  p.currentAxisIsMm = mm;
+  if (mm) {
+    ui.SetAxisRange("GRAPHRaw", Axis::YLeft, 1.0, std::ceil(p.fieldSizeMm));
+    ui.SetAxisRange("GRAPHVideo", Axis::X, 0.0, p.fieldSizeMm);
+    ui.SetCtrlText("axisLabel", "Linear-image-sensor [mm]");
+  } else {
+    ui.SetAxisRange("GRAPHRaw", Axis::YLeft, 1.0, app.identity.videoFullScale);
+    ui.SetAxisRange("GRAPHVideo", Axis::X, 1.0, app.identity.hw.pixelCount);
+    ui.SetCtrlText("axisLabel", "linear-image-sensor [pixel]");
+  }
+  if (labels == AxisLabelDecimals::Set) ui.SetAxisPrecision("GRAPHVideo", Axis::X, mm ? 1 : 0);
+  const int decimals = mm ? app.identity.mmDecimals : 0;
+  for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay"}) {
+    ui.SetCtrlAttr(c, Attr::Precision, decimals);
+  }
+}
+
+void ShowToleranceMillimetres(App& app, uint16_t upper, uint16_t lower) {
+  const double mmPerPixel = app.params.mmPerPixel;
+  for (const char* c : {"upperTolMmDisplay", "upperTolMmEval"}) {
+    app.ui.SetCtrlDouble(c, upper * mmPerPixel);
+  }
+  for (const char* c : {"lowerTolMmDisplay", "lowerTolMmEval"}) {
+    app.ui.SetCtrlDouble(c, lower * mmPerPixel);
+  }
+  app.ui.SetCtrlDouble("teachMmDisplay", app.params.set.teachValue * mmPerPixel);
+}
+
+void RefreshDisplayUnit(App& app) {
+  UpdateMmScale(app, app.params.set.umSlope);
+  ApplyDisplayUnit(app);
+}
+
+void ParaFromGui(App& app) {
+  Platform& ui = app.ui;
+  ParameterSet& s = app.params.set;
+  for (const IntControl& c : kIntControls)
+    s.*c.field = static_cast<uint16_t>(ui.GetCtrlInt(c.control));
+  // The slider shows milliseconds; the sensor takes whole tenths, in µs.
+  const double exposureMs = ui.GetCtrlDouble(kExposureSlider);
+  s.exposureTime = static_cast<uint16_t>(std::lround(exposureMs * 10.0) * 100);
+  s.umSlope = TruncateToU32(ui.GetCtrlDouble("NUMslope") * kSlopeScale);
+
+  // One slider serves both thresholds; the mode says which one it shows.
+  const auto threshold = static_cast<uint16_t>(ui.GetCtrlInt(kThresholdSlider));
+  (s.videoThdMode == 0 ? s.videoThdFix : s.videoThdAuto) = threshold;
+
+  RefreshFixedThdLine(app);
+  RefreshDisplayUnit(app);
+  ShowEvalModeText(app);
+}
+
+void ParaToGui(App& app) {
+  Platform& ui = app.ui;
+  ParameterSet& s = app.params.set;
+  RepairParameterSet(s, app.identity.hw.pixelCount);
+
+  // The slider clamps what it is given: its minimum for the set's CCD mode
+  // must be in place before the exposure arrives, or a short exposure that
+  // this mode allows would come back from the next Send as the old minimum.
+  ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, MinimumExposure(app).minimum);
+  for (const IntControl& c : kIntControls) {
+    if (IsDropDown(c.control)) {
+      ShowListValue(app, c.control, s.*c.field);
+    } else {
+      ui.SetCtrlInt(c.control, s.*c.field);
+    }
+  }
+  ui.SetCtrlDouble(kExposureSlider, s.exposureTime / 1000.0);
+  ShowThresholdOnSlider(app, s.videoThdFix);
+  for (const char* c : {"NUMslope", "newSlopeIndicator"})
+    ui.SetCtrlDouble(c, s.umSlope / kSlopeScale);
+  ShowEvalModeText(app);
+
+  ApplyPowerModeDimming(ui, s.powerMode);
+  RefillPowerModeForSource(app);
+  // The video is drawn over the scale of this set's slope: in millimetres a
+  // new slope drawn over the old axis would show the profile stretched.
+  RefreshDisplayUnit(app);
+  ShowVideoThreshold(app);
+  const TolerancePair shown = ShowTolerances(app);
+  ShowInternalTriggerControls(ui, s.intTriggerMode > 0);
+  ApplyMinimumExposure(app);
+  ShowResolution(app);
+  SetDimmed(ui, "NUMinctime", s.rs232Mode != 0);
+
+  RefreshFixedThdLine(app);
+  ShowToleranceMillimetres(app, shown.up, shown.lo);
+  ShowPositionBar(app);
+}
+
+}  // namespace torix

@@ -1,0 +1,24 @@
+#include "app/params/parameter_window.h"
+
+#include "app/app.h"
+#include "app/monitor/video_graph.h"
+
+namespace torix {
+namespace {
+
+constexpr double kTeachCursorY = 0.75;  // above the shadow/band divide of the bar
+
+}  // namespace
+
+void ParameterWindow::SetpointTaught(uint16_t teachValue, double teachMm) {
+  app_.ui.SetCtrlInt("NEDITTeach", teachValue);
+  app_.ui.SetCtrlDouble("teachMmDisplay", teachMm);
+  app_.ui.SetGraphCursor("positionGraph", 1, teachValue, kTeachCursorY);
+}
+
+void ParameterWindow::StoredThresholdCurveRead() {
+  const ParameterState& p = app_.params;
+  PlotVideo(app_, p.videoSamples, p.autoThdCurve, CurrentAxis(p, app_.identity));
+}
+
+}  // namespace torix

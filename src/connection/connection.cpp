@@ -1,0 +1,159 @@
+#include "connection/connection.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "protocol/commands.h"
+#include "session/sensor_session.h"
+
+namespace torix {
+namespace {
+
+struct ErrorText {
+  int code;
+  const char* text;
+};
+
+constexpr ErrorText kSerialErrors[] = {
+    {com_error::kUnknownSystemError, "Unknown system error"},
+    {com_error::kInvalidPortNumber, "Invalid port number"},
+    {com_error::kPortNotOpen, "Port is not open"},
+    {com_error::kUnknownIoError, "Unknown I/0 error"},
+    {com_error::kNoSerialPort, "No serial port found"},
+    {com_error::kCannotOpenPort, "Cannot open port"},
+    {com_error::kInvalidParameter, "Invalid parameter"},
+    {com_error::kTimeout, "Timeout"},
+};
+
+constexpr ErrorText kTcpErrors[] = {
+    {-1, "UnableToRegisterService"},  {-2, "UnableToEstablishConnection"},
+    {-3, "ExistingServer"},           {-4, "FailedToConnect"},
+    {-5, "ServerNotRegistered"},      {-6, "TooManyConversations"},
+    {-7, "ReadFailed"},               {-8, "WriteFailed"},
+    {-9, "InvalidParameter"},         {-10, "OutOfMemory"},
+    {-11, "TimeOutError"},            {-12, "NoConnectionEstablished"},
+    {-13, "GeneralIOErr"},            {-14, "ConnectionClosed"},
+    {-15, "UnableToLoadWinsockDLL"},  {-16, "IncorrectWinsockDLLVersion"},
+    {-17, "NetworkSubsystemNotReady"}, {-18, "ConnectionsStillOpen"},
+    {-19, "DisconnectPending"},       {-20, "InfoNotAvailable"},
+};
+
+template <size_t N>
+const char* Lookup(const ErrorText (&table)[N], int code, const char* fallback) {
+  for (const auto& e : table) {
+    if (e.code == code) return e.text;
+  }
+  return fallback;
+}
+
+}  // namespace
+
+const char* SerialErrorText(int code) { return Lookup(kSerialErrors, code, "RS-232 error!"); }
+const char* TcpErrorText(int code) {
+  return Lookup(kTcpErrors, code, "Connection to server failed");
+}
+
+uint32_t PortFromText(const std::string& text) {
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'),
+                               std::numeric_limits<uint32_t>::max());
+  }
+  return static_cast<uint32_t>(value);
+}
+
+void ShowLinkMessage(SensorSession& sensor, const std::string& text) {
+  sensor.observers.status->StatusChanged(text);
+  sensor.observers.link->LogLine(text);
+}
+
+void ReportLinkStatus(SensorSession& sensor) { ShowLinkMessage(sensor, sensor.session.statusText); }
+
+int OpenSerialPort(SensorSession& sensor, uint16_t port, uint16_t baudIndex) {
+  SerialTransport& serial = sensor.link.Serial();
+  const int opened = serial.Open(port, cmd::BaudRate(baudIndex));
+  if (opened >= 0) serial.Discard();
+  return opened;
+}
+
+int32_t OpenSerialLink(SensorSession& sensor, uint16_t port, uint16_t baudIndex) {
+  LinkSession& s = sensor.session;
+  sensor.observers.link->SerialPortChosen(port);
+  const int opened = OpenSerialPort(sensor, port, baudIndex);
+  int32_t result;
+  if (opened >= 0) {
+    s.statusText = "RS232 open-com-port: successful!";
+    s.serialOpen = 1;
+    result = 1;
+  } else {
+    s.statusText = SerialErrorText(opened);
+    s.serialOpen = 0;
+    result = opened;
+  }
+  ReportLinkStatus(sensor);
+  return result;
+}
+
+int32_t ConnectTcpLink(SensorSession& sensor) {
+  LinkSession& s = sensor.session;
+  sensor.observers.link->LongWait(true);
+  unsigned handle = 0;
+  // A standing conversation is ended first.
+  const int connected = sensor.link.Tcp().Connect(kTcpConnectTimeoutMs, &handle);
+  sensor.observers.link->LongWait(false);
+  if (connected >= 0) {
+    s.tcpHandle = handle;
+    s.statusText = "TCP-server-connect successful!";
+    s.tcpConnected = 1;
+  } else {
+    // The old conversation (if any) is gone too: no stale handle survives.
+    s.tcpHandle = 0;
+    s.statusText = TcpErrorText(connected);
+    s.tcpConnected = 0;
+  }
+  ReportLinkStatus(sensor);
+  return s.tcpConnected;
+}
+
+void FlushSerialQueues(SensorSession& sensor) {
+  if (sensor.session.serialOpen <= 0) return;
+  SerialTransport& serial = sensor.link.Serial();
+  if (serial.PendingOutput() > 0) serial.DiscardOutput();
+  if (serial.BytesAvailable() > 0) serial.DiscardInput();
+}
+
+void ReleaseLink(SensorSession& sensor) {
+  LinkSession& s = sensor.session;
+  if (s.serialOpen > 0) {
+    FlushSerialQueues(sensor);
+    sensor.link.Serial().Close();
+  }
+  if (s.tcpConnected > 0) sensor.link.Tcp().Close();
+}
+
+void DisconnectLink(SensorSession& sensor, uint16_t port) {
+  LinkSession& s = sensor.session;
+  if (s.serialOpen > 0) {
+    // The user may have typed another port number since connecting: the
+    // port the link really uses is the one closed, or it would stay open
+    // unseen.
+    SerialTransport& serial = sensor.link.Serial();
+    serial.Discard();
+    serial.Close();
+    s.comPort = port;
+    s.abortRequested = 0;
+  }
+  if (s.tcpConnected > 0) {
+    sensor.link.Tcp().Close();
+    s.abortRequested = 0;
+  }
+}
+
+void CloseLinkAtShutdown(SensorSession& sensor) {
+  LinkSession& s = sensor.session;
+  if (s.tcpConnected > 0) sensor.link.Tcp().Close();
+  if (s.serialOpen > 0) sensor.link.Serial().Close();
+}
+
+}  // namespace torix
