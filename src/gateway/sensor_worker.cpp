@@ -24,7 +24,7 @@ namespace torix::gateway {
 namespace {
 
 // The COM number a serial sensor is opened under, as torix-cli does: each
-// worker has a platform of its own, so the number never clashes.
+// worker has a system side of its own, so the number never clashes.
 constexpr uint16_t kGatewayComPort = 1;
 // Events the event loop's thread may lag behind a worker before the worker
 // waits. Frames the gateway cannot publish yet are then not taken, rather
@@ -38,7 +38,6 @@ int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 // The sensor session shows nothing here: its messages reach the status text,
 // which the feed reports, and its questions go unanswered (the quiet
 // observers answer no).
-
 void AimLink(SensorSession& sensor, const SensorConfig& config) {
   LinkSession& s = sensor.session;
   if (!config.address.empty()) {
