@@ -174,14 +174,14 @@ int ComNumberOfTag(std::string_view tag) {
   return number <= kHighestComPort ? number : 0;
 }
 
-void ReadSerialDevices(App& app, const IniText& ini) {
+void ReadSerialDevices(SystemPort& system, const IniText& ini) {
   for (const std::string& tag : Ini_ItemTags(ini, kSerialDevices)) {
     const int port = ComNumberOfTag(tag);
     std::string device;
     if (port > 0 &&
         Ini_GetStringIntoBuffer(ini, kSerialDevices, tag, &device, kListEntrySize) == 1 &&
         !device.empty()) {
-      app.ui.SetComPortDevice(port, device);
+      system.SetComPortDevice(port, device);
     }
   }
 }
@@ -206,13 +206,29 @@ std::string UnreadableReason(const std::string& path) {
 
 // Said once, at start-up: the stored connection and the serial device table
 // are not in use, and closing the window will not overwrite them.
+std::string UnreadableFileText(const std::string& path, const std::string& reason) {
+  return "The settings file\n" + path + "\n" + reason +
+         ": the stored settings are not used.\n"
+         "The file is left as it is; settings saved in this run "
+         "go to\n" +
+         SettingsAsidePath(path);
+}
+
 void KeepUnreadableFile(App& app, const std::string& path, const std::string& reason) {
   app.settings.unreadablePath = path;
-  app.ui.MessagePopup("ATTENTION!", "The settings file\n" + path + "\n" + reason +
-                                        ": the stored settings are not used.\n"
-                                        "The file is left as it is; settings saved in this run "
-                                        "go to\n" +
-                                        SettingsAsidePath(path));
+  app.ui.MessagePopup(kUnreadableTitle, UnreadableFileText(path, reason));
+}
+
+// The stored link, each value only when the file holds a good one.
+void TakeStoredLink(const IniText& ini, LinkSession& s) {
+  TakeInRange(ini, kCommType, kRs232, kTcp, &s.transportKind);
+  TakeInRange(ini, kRs232Port, 1, 255, &s.comPort);
+  TakeInRange(ini, kRs232Baudrate, 0, 4, &s.baudIndex);
+  Ini_GetStringIntoBuffer(ini, kConnection, kIpAddress, &s.serverAddress, kConnectionTextSize);
+  if (Ini_GetStringIntoBuffer(ini, kConnection, kPortNumber, &s.tcpPortText,
+                              kConnectionTextSize) != 1) {
+    s.tcpPortText = kDefaultTcpPortText;
+  }
 }
 
 void WriteConnectionControls(App& app) {
@@ -239,23 +255,27 @@ void ReadSettingsFile(App& app, const std::string& path) {
     const std::string reason = UnreadableReason(path);
     if (!reason.empty()) KeepUnreadableFile(app, path, reason);
   } else {
-    LinkSession& s = app.session;
-    TakeInRange(ini, kCommType, kRs232, kTcp, &s.transportKind);
-    TakeInRange(ini, kRs232Port, 1, 255, &s.comPort);
-    TakeInRange(ini, kRs232Baudrate, 0, 4, &s.baudIndex);
+    TakeStoredLink(ini, app.session);
     ReadIpAddressList(app, ini);
-    Ini_GetStringIntoBuffer(ini, kConnection, kIpAddress, &s.serverAddress, kConnectionTextSize);
-    if (Ini_GetStringIntoBuffer(ini, kConnection, kPortNumber, &s.tcpPortText,
-                                kConnectionTextSize) != 1) {
-      s.tcpPortText = kDefaultTcpPortText;
-    }
     ReadWindowPlacement(app, ini);
     ReadDisplayUnit(app, ini);
     // "HARDWAREINFO" is only ever written: it documents which hardware the
     // settings were last used with, and nothing here depends on it.
-    ReadSerialDevices(app, ini);
+    ReadSerialDevices(app.ui, ini);
   }
   WriteConnectionControls(app);
+}
+
+std::string ReadStoredLink(const std::string& path, LinkSession& session, SystemPort& system) {
+  IniText ini;
+  if (Ini_ReadFromFile(ini, path) < 0) {
+    ApplyDefaults(session);
+    const std::string reason = UnreadableReason(path);
+    return reason.empty() ? std::string() : UnreadableFileText(path, reason);
+  }
+  TakeStoredLink(ini, session);
+  ReadSerialDevices(system, ini);
+  return {};
 }
 
 int WriteSettingsFile(App& app, const std::string& path) {

@@ -8,6 +8,8 @@
 namespace torix {
 
 struct App;
+struct LinkSession;
+class SystemPort;
 
 // The most IP addresses the connection tab remembers.
 inline constexpr int kMaxIpAddresses = 10;
@@ -26,6 +28,14 @@ std::string SettingsAsidePath(const std::string& path);
 // be read is reported in a pop-up and kept: later writes go to
 // SettingsAsidePath.
 void ReadSettingsFile(App& app, const std::string& path);
+
+// The link's part of the file alone, for a program without the window: the
+// stored link into `session` (defaults when the file is missing or
+// unreadable) and the serial device of each COM number into `system`.
+// Returns the text the window shows under kUnreadableTitle for a file that
+// is there but cannot be read; empty otherwise.
+inline constexpr const char* kUnreadableTitle = "ATTENTION!";
+std::string ReadStoredLink(const std::string& path, LinkSession& session, SystemPort& system);
 
 // Takes the connection controls into LinkSession and replaces the file with
 // every value (or writes them beside a file that could not be read at

@@ -4,12 +4,12 @@
 
 namespace torix {
 
-StoragePlaces ChooseStoragePlaces(Platform& ui) {
-  const std::string programDir = ui.ProgramDir();
-  if (ui.IsDirWritable(programDir)) return {programDir, programDir};
+StoragePlaces ChooseStoragePlaces(SystemPort& system) {
+  const std::string programDir = system.ProgramDir();
+  if (system.IsDirWritable(programDir)) return {programDir, programDir};
   StoragePlaces places;
-  places.settingsDir = ui.UserConfigDir();
-  places.recordDir = ui.UserDocumentsDir();
+  places.settingsDir = system.UserConfigDir();
+  places.recordDir = system.UserDocumentsDir();
   // Without a home there is nowhere better than the program's folder: its
   // writes fail and say so, as they would have anyway.
   if (places.settingsDir.empty()) places.settingsDir = programDir;

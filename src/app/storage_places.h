@@ -14,6 +14,6 @@ struct StoragePlaces {
   std::string recordDir;    // default folder of the record file
 };
 
-StoragePlaces ChooseStoragePlaces(Platform& ui);
+StoragePlaces ChooseStoragePlaces(SystemPort& system);
 
 }  // namespace torix

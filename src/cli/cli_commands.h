@@ -6,17 +6,17 @@
 
 namespace torix::cli {
 
-int Identify(App& app, const CliOptions& o, CliIo& io);
-int GetParameters(App& app, const CliOptions& o, CliIo& io);
-int SendParameters(App& app, const CliOptions& o, CliIo& io);
-int DiffParameters(App& app, const CliOptions& o, CliIo& io);
-int Measure(App& app, const CliOptions& o, CliIo& io);
-int Video(App& app, const CliOptions& o, CliIo& io);
-int Record(App& app, const CliOptions& o, CliIo& io);
-int HwInfoFile(App& app, const CliOptions& o, CliIo& io);
-int Teach(App& app, const CliOptions& o, CliIo& io);
-int Reset(App& app, const CliOptions& o, CliIo& io);
-int Study(App& app, const CliOptions& o, CliIo& io);
+int Identify(SensorSession& sensor, const CliOptions& o, CliIo& io);
+int GetParameters(SensorSession& sensor, const CliOptions& o, CliIo& io);
+int SendParameters(SensorSession& sensor, const CliOptions& o, CliIo& io);
+int DiffParameters(SensorSession& sensor, const CliOptions& o, CliIo& io);
+int Measure(SensorSession& sensor, const CliOptions& o, CliIo& io);
+int Video(SensorSession& sensor, const CliOptions& o, CliIo& io);
+int Record(SensorSession& sensor, const CliOptions& o, CliIo& io);
+int HwInfoFile(SensorSession& sensor, const CliOptions& o, CliIo& io);
+int Teach(SensorSession& sensor, const CliOptions& o, CliIo& io);
+int Reset(SensorSession& sensor, const CliOptions& o, CliIo& io);
+int Study(SensorSession& sensor, const CliOptions& o, CliIo& io);
 
 // A failure: the program's message on stderr.
 int Fail(CliIo& io, const std::string& message);

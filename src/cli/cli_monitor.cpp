@@ -5,14 +5,14 @@
 #include <ostream>
 #include <string_view>
 
-#include "app/app.h"
+#include "session/sensor_session.h"
 #include "calib/hw_info_file.h"
 #include "cli/cli_commands.h"
 #include "monitor/measurement_evaluation.h"
 #include "monitor/recording.h"
 #include "monitor/transfer_loop.h"
-#include "app/monitor/video_graph.h"
 #include "params/parameter_transfer.h"
+#include "params/set_threshold.h"
 #include "params/teach_reset.h"
 #include "platform/file_access.h"
 
@@ -22,30 +22,30 @@ namespace {
 constexpr uint16_t kTimedOutputMode = 0;      // STATIC(REC)
 constexpr uint16_t kTriggeredOutputMode = 1;  // EXT-IN0-L/H
 
-bool Interrupted(App& app) { return app.session.abortRequested == 1; }
+bool Interrupted(SensorSession& sensor) { return sensor.session.abortRequested == 1; }
 
 // The verdicts, the threshold in use and the output mode come from the
 // sensor's parameter set; without it they would be the program's start
 // values passed off as the sensor's.
-bool ParaSetMissing(App& app, CliIo& io) {
-  if (app.params.sensorSetRead) return false;
+bool ParaSetMissing(SensorSession& sensor, CliIo& io) {
+  if (sensor.params.sensorSetRead) return false;
   Fail(io, kTextParaNotRead);
   return true;
 }
 
 // Sleeps on the event source until the deadline; false when Ctrl+C came first.
-bool WaitUntil(App& app, double deadline) {
-  for (double now = app.ui.Timer(); now < deadline; now = app.ui.Timer()) {
-    if (Interrupted(app)) return false;
-    app.ui.ProcessSystemEvents(deadline - now);
+bool WaitUntil(SensorSession& sensor, double deadline) {
+  for (double now = sensor.system.Timer(); now < deadline; now = sensor.system.Timer()) {
+    if (Interrupted(sensor)) return false;
+    sensor.system.ProcessSystemEvents(deadline - now);
   }
-  return !Interrupted(app);
+  return !Interrupted(sensor);
 }
 
 // False once the output cannot take more (its reader has gone).
-bool PrintMeasurement(App& app, double seconds, bool json, std::ostream& out) {
-  const MeasurementFrame& f = app.measurement;
-  const Judgement judged = JudgeMeasurement(f, app.params.set, app.identity.hw.pixelCount);
+bool PrintMeasurement(SensorSession& sensor, double seconds, bool json, std::ostream& out) {
+  const MeasurementFrame& f = sensor.measurement;
+  const Judgement judged = JudgeMeasurement(f, sensor.params.set, sensor.identity.hw.pixelCount);
   char line[256];
   const char* format = json ? "{\"time\":%.3f,\"pixels\":%u,\"mm\":%.3f,\"left\":%u,"
                               "\"right\":%u,\"edges\":%u,\"setpoint\":%d,\"verdict\":\"%s\"}\n"
@@ -64,56 +64,57 @@ constexpr const char* kStandardOutput = "-";
 
 // A recording that ran to its end or was stopped has kept every sample;
 // otherwise the closing text in the status line says what went wrong.
-int RecordingResult(App& app, RecordingOutcome outcome, const std::string& file, CliIo& io) {
-  const std::string& text = app.session.statusText;
+int RecordingResult(SensorSession& sensor, RecordingOutcome outcome, const std::string& file, CliIo& io) {
+  const std::string& text = sensor.session.statusText;
   if (outcome == RecordingOutcome::Completed || outcome == RecordingOutcome::Stopped) {
-    io.err << text << " (" << app.recorder.samplesWritten << " samples)\n";
+    io.err << text << " (" << sensor.recorder.samplesWritten << " samples)\n";
     return kExitOk;
   }
-  if (app.recorder.fileError == 0) return Fail(io, text);
+  if (sensor.recorder.fileError == 0) return Fail(io, text);
   if (file == kStandardOutput) return OutputEnded(io);
-  return Fail(io, text + " (" + file + ": " + WriteErrorText(app.recorder.fileError) + ")");
+  return Fail(io, text + " (" + file + ": " + WriteErrorText(sensor.recorder.fileError) + ")");
 }
 
 }  // namespace
 
-int Measure(App& app, const CliOptions& o, CliIo& io) {
-  if (ParaSetMissing(app, io)) return kExitFailure;
+int Measure(SensorSession& sensor, const CliOptions& o, CliIo& io) {
+  if (ParaSetMissing(sensor, io)) return kExitFailure;
   const long count = o.count.value_or(0);  // 0: until Ctrl+C
   const double interval = o.interval.value_or(0.0);
-  const double start = app.ui.Timer();
+  const double start = sensor.system.Timer();
   for (long n = 0; count == 0 || n < count; ++n) {
-    if (!WaitUntil(app, start + interval * static_cast<double>(n))) break;
-    if (!FetchMeasurementFrame(app)) {
-      if (Interrupted(app)) break;
-      return Fail(io, app.session.statusText);
+    if (!WaitUntil(sensor, start + interval * static_cast<double>(n))) break;
+    if (!FetchMeasurementFrame(sensor)) {
+      if (Interrupted(sensor)) break;
+      return Fail(io, sensor.session.statusText);
     }
     // A reader that has gone ends the command at once: no more requests.
-    if (!PrintMeasurement(app, app.ui.Timer() - start, o.json, io.out)) return OutputEnded(io);
+    if (!PrintMeasurement(sensor, sensor.system.Timer() - start, o.json, io.out)) return OutputEnded(io);
   }
   return kExitOk;
 }
 
-int Video(App& app, const CliOptions&, CliIo& io) {
-  if (ParaSetMissing(app, io)) return kExitFailure;
-  if (!FetchVideoProfile(app)) return Fail(io, app.session.statusText);
-  const VideoTable& samples = app.params.videoSamples;
-  const SampleTable& threshold = ThresholdInUse(app);
+int Video(SensorSession& sensor, const CliOptions&, CliIo& io) {
+  if (ParaSetMissing(sensor, io)) return kExitFailure;
+  if (!FetchVideoProfile(sensor)) return Fail(io, sensor.session.statusText);
+  const VideoTable& samples = sensor.params.videoSamples;
+  // The threshold the set's mode chooses, as the window's mode list shows it.
+  const SampleTable& threshold = ThresholdOfSet(sensor.params, sensor.identity.videoFullScale);
   for (size_t i = 0; i < kVideoSamples; ++i) {
     char line[96];
-    std::snprintf(line, sizeof line, "%g,%u,%d\n", app.identity.pixelAxis[i], unsigned{samples[i]},
+    std::snprintf(line, sizeof line, "%g,%u,%d\n", sensor.identity.pixelAxis[i], unsigned{samples[i]},
                   int{threshold[i]});
     io.out << line;
   }
   return kExitOk;
 }
 
-int Record(App& app, const CliOptions& o, CliIo& io) {
-  if (ParaSetMissing(app, io)) return kExitFailure;
+int Record(SensorSession& sensor, const CliOptions& o, CliIo& io) {
+  if (ParaSetMissing(sensor, io)) return kExitFailure;
   // The sensor sends triggered frames only in its trigger output mode, and
   // answers timed requests only in the static one: the set it holds decides.
   const uint16_t mode = o.triggered ? kTriggeredOutputMode : kTimedOutputMode;
-  if (app.params.set.rs232Mode != mode) {
+  if (sensor.params.set.rs232Mode != mode) {
     return Fail(io, std::string("the sensor's output mode is not ") +
                         (o.triggered ? "EXT-IN0-L/H: send it a parameter set with RS-232-Mode = 1"
                                      : "STATIC(REC): send it a parameter set with RS-232-Mode = 0") +
@@ -127,13 +128,13 @@ int Record(App& app, const CliOptions& o, CliIo& io) {
                           (target == kNotRegularFile ? "; - records to standard output" : ""));
     }
   }
-  RecorderState& recorder = app.recorder;
+  RecorderState& recorder = sensor.recorder;
   recorder.mode = mode;
   recorder.sampleCount = static_cast<int>(o.count.value_or(kMaxRecordSamples));
   if (o.interval) recorder.intervalS = *o.interval;
   recorder.recordFilePath = file;
   if (toOutput) {
-    app.recorder.output = [&io](std::string_view bytes) {
+    sensor.recorder.output = [&io](std::string_view bytes) {
       io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       io.out.flush();
       return io.out ? 0 : EIO;  // the true reason is asked for when the recording has ended
@@ -141,31 +142,31 @@ int Record(App& app, const CliOptions& o, CliIo& io) {
   }
   // The file named on the command line may be replaced.
   io.answerConfirm(true);
-  const RecordingOutcome outcome = RunRecording(app);
+  const RecordingOutcome outcome = RunRecording(sensor);
   io.answerConfirm(false);
-  app.recorder.output = nullptr;
-  return RecordingResult(app, outcome, file, io);
+  sensor.recorder.output = nullptr;
+  return RecordingResult(sensor, outcome, file, io);
 }
 
-int HwInfoFile(App& app, const CliOptions& o, CliIo& io) {
+int HwInfoFile(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   // Refused before the sensor is asked, with the reason.
   if (const int target = CheckWriteTarget(o.arguments[0]); target != 0) {
     return Fail(io, o.arguments[0] + ": " + WriteErrorText(target));
   }
   io.answerFileDialog(o.arguments[0]);
-  if (!GenerateHwInfoFile(app)) return Fail(io, app.session.statusText);
-  io.err << app.session.statusText << '\n';
+  if (!GenerateHwInfoFile(sensor)) return Fail(io, sensor.session.statusText);
+  io.err << sensor.session.statusText << '\n';
   return kExitOk;
 }
 
-int Teach(App& app, const CliOptions&, CliIo& io) {
-  if (!TeachSetpoint(app)) return Fail(io, app.session.statusText);
-  io.out << app.params.set.teachValue << '\n';
+int Teach(SensorSession& sensor, const CliOptions&, CliIo& io) {
+  if (!TeachSetpoint(sensor)) return Fail(io, sensor.session.statusText);
+  io.out << sensor.params.set.teachValue << '\n';
   return kExitOk;
 }
 
-int Reset(App& app, const CliOptions&, CliIo& io) {
-  if (!ResetOutputs(app)) return Fail(io, app.session.statusText);
+int Reset(SensorSession& sensor, const CliOptions&, CliIo& io) {
+  if (!ResetOutputs(sensor)) return Fail(io, sensor.session.statusText);
   io.out << "ok\n";
   return kExitOk;
 }

@@ -4,7 +4,7 @@
 #include <istream>
 #include <ostream>
 
-#include "app/app.h"
+#include "session/sensor_session.h"
 #include "platform/ini_file.h"
 #include "calib/hw_defines.h"
 #include "cli/cli_commands.h"
@@ -54,10 +54,10 @@ std::string NoParameterFile(const std::string& path) {
 // line on stderr per value skipped or changed; *clean tells whether there
 // was none (with --strict the command stops otherwise). False, with the
 // message, when the file gave no parameters at all.
-bool ReadParaFileWarning(App& app, const std::string& path, ParameterSet* set, bool* clean,
+bool ReadParaFileWarning(SensorSession& sensor, const std::string& path, ParameterSet* set, bool* clean,
                          CliIo& io) {
   std::vector<ParaFileNote> notes;
-  if (ReadParaFileNoted(*set, path, app.identity.hw.pixelCount, &notes) != 1) {
+  if (ReadParaFileNoted(*set, path, sensor.identity.hw.pixelCount, &notes) != 1) {
     Fail(io, NoParameterFile(path));
     return false;
   }
@@ -72,18 +72,18 @@ bool ReadParaFileWarning(App& app, const std::string& path, ParameterSet* set, b
 // The set a source holds, repaired the way the window repairs what it
 // shows: ram or eeprom from the sensor, anything else a parameter file read
 // over the program's start values. *clean: no warnings about it.
-bool ReadSource(App& app, const std::string& source, ParameterSet* set, bool* clean, CliIo& io) {
+bool ReadSource(SensorSession& sensor, const std::string& source, ParameterSet* set, bool* clean, CliIo& io) {
   *clean = true;
   if (source == "ram" || source == "eeprom") {
-    if (!ReadHeldParaSet(app, TargetOf(source), set)) {
-      Fail(io, ByTransport(app, kTextGetFailedRs232, kTextGetFailedTcp));
+    if (!ReadHeldParaSet(sensor, TargetOf(source), set)) {
+      Fail(io, ByTransport(sensor, kTextGetFailedRs232, kTextGetFailedTcp));
       return false;
     }
-    RepairParameterSet(*set, app.identity.hw.pixelCount);
+    RepairParameterSet(*set, sensor.identity.hw.pixelCount);
     return true;
   }
   *set = ParameterSet{};
-  return ReadParaFileWarning(app, source, set, clean, io);
+  return ReadParaFileWarning(sensor, source, set, clean, io);
 }
 
 int StrictStop(CliIo& io, const char* what) {
@@ -112,16 +112,16 @@ bool ReadYes(std::istream& in) {
 
 }  // namespace
 
-int Identify(App& app, const CliOptions& o, CliIo& io) {
-  const HardwareInfo& hw = app.identity.hw;
-  const CalibrationRecord& r = app.calib.record;
+int Identify(SensorSession& sensor, const CliOptions& o, CliIo& io) {
+  const HardwareInfo& hw = sensor.identity.hw;
+  const CalibrationRecord& r = sensor.calib.record;
   struct Line {
     const char* key;
     std::string text;
     bool quoted;
   };
   const Line lines[] = {
-      {"firmware", app.identity.firmwareInfoText, true},
+      {"firmware", sensor.identity.firmwareInfoText, true},
       {"serial_number", std::to_string(hw.serialNumber), false},
       {"sensor_type", std::to_string(hw.sensorTypeCode), false},
       {"article_code", std::to_string(hw.articleCode), false},
@@ -145,10 +145,10 @@ int Identify(App& app, const CliOptions& o, CliIo& io) {
   return kExitOk;
 }
 
-int GetParameters(App& app, const CliOptions& o, CliIo& io) {
+int GetParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   ParameterSet set;
   bool clean = true;
-  if (!ReadSource(app, o.arguments[0], &set, &clean, io)) return kExitFailure;
+  if (!ReadSource(sensor, o.arguments[0], &set, &clean, io)) return kExitFailure;
   if (!o.outputFile.empty()) {
     if (const int target = CheckWriteTarget(o.outputFile); target != 0) {
       return Fail(io, o.outputFile + ": " + WriteErrorText(target));
@@ -177,15 +177,15 @@ int GetParameters(App& app, const CliOptions& o, CliIo& io) {
   return kExitOk;
 }
 
-int SendParameters(App& app, const CliOptions& o, CliIo& io) {
+int SendParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   const int32_t target = TargetOf(o.arguments[0]);
   const std::string& path = o.arguments[1];
   ParameterSet held;
-  if (!ReadHeldParaSet(app, target, &held)) return Fail(io, "Transmission error [SEND]!");
+  if (!ReadHeldParaSet(sensor, target, &held)) return Fail(io, "Transmission error [SEND]!");
   // A file that names only some fields changes only those, as in the window.
   ParameterSet toWrite = held;
   bool clean = true;
-  if (!ReadParaFileWarning(app, path, &toWrite, &clean, io)) return kExitFailure;
+  if (!ReadParaFileWarning(sensor, path, &toWrite, &clean, io)) return kExitFailure;
   if (o.strict && !clean) return StrictStop(io, "nothing sent");
   const std::vector<ParaChange> changes = DiffParaSets(held, toWrite);
   if (changes.empty()) {
@@ -204,19 +204,19 @@ int SendParameters(App& app, const CliOptions& o, CliIo& io) {
       return kExitDeclined;
     }
   }
-  app.params.set = toWrite;
-  if (!SendParaFrame(app, target)) return Fail(io, app.session.statusText);
-  io.out << app.session.statusText << '\n';
+  sensor.params.set = toWrite;
+  if (!SendParaFrame(sensor, target)) return Fail(io, sensor.session.statusText);
+  io.out << sensor.session.statusText << '\n';
   return kExitOk;
 }
 
-int DiffParameters(App& app, const CliOptions& o, CliIo& io) {
+int DiffParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   ParameterSet a;
   ParameterSet b;
   bool cleanA = true;
   bool cleanB = true;
-  if (!ReadSource(app, o.arguments[0], &a, &cleanA, io) ||
-      !ReadSource(app, o.arguments[1], &b, &cleanB, io)) {
+  if (!ReadSource(sensor, o.arguments[0], &a, &cleanA, io) ||
+      !ReadSource(sensor, o.arguments[1], &b, &cleanB, io)) {
     return kExitFailure;
   }
   if (o.strict && !(cleanA && cleanB)) return StrictStop(io, "nothing compared");

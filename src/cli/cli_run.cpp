@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <ostream>
 
-#include "app/app.h"
-#include "app/program.h"
 #include "app/settings_file.h"
 #include "app/storage_places.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_session.h"
 #include "connection/connection.h"
+#include "connection/stored_link.h"
 #include "platform/file_access.h"
 
 namespace torix::cli {
@@ -17,8 +17,8 @@ namespace {
 // The COM number a --serial device is opened under.
 constexpr uint16_t kCliComPort = 1;
 
-void ApplyConnectionOptions(App& app, const CliOptions& o) {
-  LinkSession& s = app.session;
+void ApplyConnectionOptions(SensorSession& sensor, const CliOptions& o) {
+  LinkSession& s = sensor.session;
   if (!o.tcpHost.empty()) {
     s.transportKind = kTcp;
     s.serverAddress = o.tcpHost;
@@ -26,12 +26,12 @@ void ApplyConnectionOptions(App& app, const CliOptions& o) {
   } else if (!o.serialDevice.empty()) {
     s.transportKind = kRs232;
     s.comPort = kCliComPort;
-    app.ui.SetComPortDevice(kCliComPort, o.serialDevice);
+    sensor.system.SetComPortDevice(kCliComPort, o.serialDevice);
     if (o.baud) s.baudIndex = static_cast<uint16_t>(BaudIndexOf(*o.baud));
   }
 }
 
-using Command = int (*)(App&, const CliOptions&, CliIo&);
+using Command = int (*)(SensorSession&, const CliOptions&, CliIo&);
 struct Entry {
   const char* name;
   Command run;
@@ -57,41 +57,39 @@ int OutputEnded(CliIo& io) {
                       (error != 0 ? ": " + WriteErrorText(error) : std::string()));
 }
 
-void Interrupt(App& app) {
-  app.closing = true;  // no identification starts after it
-  app.session.abortRequested = 1;
-  StopTransfer(app.transfer);
+void Interrupt(CliSession& cli) {
+  cli.closing = true;  // no identification starts after it
+  cli.session.abortRequested = 1;
+  StopTransfer(cli.transfer);
 }
 
-bool PrepareState(App& app) {
-  if (!LoadWindowPanels(app)) return false;
+void PrepareState(CliSession& cli) {
   // The window's own settings file: the stored connection and the table of
   // serial devices. The command line never writes it.
-  const StoragePlaces places = ChooseStoragePlaces(app.ui);
-  app.settings.path = SettingsPathFor(places.settingsDir);
-  app.settings.recordDir = places.recordDir;
-  ReadSettingsFile(app, app.settings.path);
-  return true;
+  const StoragePlaces places = ChooseStoragePlaces(cli.system);
+  const std::string unreadable =
+      ReadStoredLink(SettingsPathFor(places.settingsDir), cli.session, cli.system);
+  if (!unreadable.empty()) cli.observers.status->Message(kUnreadableTitle, unreadable);
 }
 
-int RunCommand(App& app, const CliOptions& options, CliIo& io) {
+int RunCommand(CliSession& cli, const CliOptions& options, CliIo& io) {
   Command run = nullptr;
   for (const Entry& e : kCommands) {
     if (options.command == e.name) run = e.run;
   }
   if (run == nullptr) return Fail(io, "unknown command " + options.command);
-  ApplyConnectionOptions(app, options);
-  if (!OpenStoredLink(app)) {
-    const int code = Fail(io, app.closing ? "interrupted" : app.session.statusText);
-    CloseLinkAtShutdown(app);
+  ApplyConnectionOptions(cli, options);
+  if (!OpenStoredLink(cli, cli.closing)) {
+    const int code = Fail(io, cli.closing ? "interrupted" : cli.session.statusText);
+    CloseLinkAtShutdown(cli);
     return code;
   }
-  int code = run(app, options, io);
+  int code = run(cli, options, io);
   io.out.flush();
   // A command that does not watch its output itself still must not pass a
   // lost result for success.
   if (!io.out && code == kExitOk) code = OutputEnded(io);
-  CloseLinkAtShutdown(app);
+  CloseLinkAtShutdown(cli);
   return code;
 }
 

@@ -10,10 +10,12 @@
 #include "cli/cli_options.h"
 
 namespace torix {
-struct App;
+struct SensorSession;
 }
 
 namespace torix::cli {
+
+struct CliSession;
 
 struct CliIo {
   std::ostream& out;  // the command's result
@@ -27,14 +29,15 @@ struct CliIo {
   std::function<int()> outError = nullptr;
 };
 
-// Loads the window's panels (never shown: the program's read-outs live in
-// them) and the stored connection settings. False when the layout is missing.
-bool PrepareState(App& app);
+// The stored connection settings of the window's settings file (read, never
+// written); a file that is there but cannot be read is said on the session's
+// messages, and the defaults are used.
+void PrepareState(CliSession& cli);
 // Ctrl+C: every wait of the program watches the abort flag, and the loops
 // end with their transfer stopped; lines written so far stay.
-void Interrupt(App& app);
+void Interrupt(CliSession& cli);
 // Connects as the options say, identifies the sensor like the window and runs
 // the command. Returns the exit code.
-int RunCommand(App& app, const CliOptions& options, CliIo& io);
+int RunCommand(CliSession& cli, const CliOptions& options, CliIo& io);
 
 }  // namespace torix::cli

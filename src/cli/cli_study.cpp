@@ -2,7 +2,7 @@
 #include <ostream>
 #include <vector>
 
-#include "app/app.h"
+#include "session/sensor_session.h"
 #include "cli/cli_commands.h"
 #include "monitor/transfer_loop.h"
 #include "recording/gauge_study.h"
@@ -10,38 +10,38 @@
 namespace torix::cli {
 namespace {
 
-bool Interrupted(App& app) { return app.session.abortRequested == 1; }
+bool Interrupted(SensorSession& sensor) { return sensor.session.abortRequested == 1; }
 
 // Sleeps on the event source until the deadline; false when Ctrl+C came first.
-bool WaitUntil(App& app, double deadline) {
-  for (double now = app.ui.Timer(); now < deadline; now = app.ui.Timer()) {
-    if (Interrupted(app)) return false;
-    app.ui.ProcessSystemEvents(deadline - now);
+bool WaitUntil(SensorSession& sensor, double deadline) {
+  for (double now = sensor.system.Timer(); now < deadline; now = sensor.system.Timer()) {
+    if (Interrupted(sensor)) return false;
+    sensor.system.ProcessSystemEvents(deadline - now);
   }
-  return !Interrupted(app);
+  return !Interrupted(sensor);
 }
 
 }  // namespace
 
-int Study(App& app, const CliOptions& o, CliIo& io) {
+int Study(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   const auto count = static_cast<size_t>(o.count.value_or(kDefaultStudyCount));
   const double interval = o.interval.value_or(0.0);
   std::vector<double> values;
   values.reserve(count);
-  const double start = app.ui.Timer();
+  const double start = sensor.system.Timer();
   while (values.size() < count) {
-    if (!WaitUntil(app, start + interval * static_cast<double>(values.size()))) break;
-    if (!FetchMeasurementFrame(app)) {
-      if (Interrupted(app)) break;
-      return Fail(io, app.session.statusText);
+    if (!WaitUntil(sensor, start + interval * static_cast<double>(values.size()))) break;
+    if (!FetchMeasurementFrame(sensor)) {
+      if (Interrupted(sensor)) break;
+      return Fail(io, sensor.session.statusText);
     }
     // Without an edge the sensor reports 0: that is no measurement of the
     // part, and taking it would wreck the study without saying why.
-    if (app.measurement.edgeCount == 0) {
+    if (sensor.measurement.edgeCount == 0) {
       return Fail(io, "study: no edge found at measurement " + std::to_string(values.size() + 1) +
                           " - is the reference part in the light path?");
     }
-    values.push_back(app.measurement.measValueUm / 1000.0);
+    values.push_back(sensor.measurement.measValueUm / 1000.0);
   }
   if (values.size() < count) {
     return Fail(io, "study: interrupted after " + std::to_string(values.size()) + " of " +

@@ -7,25 +7,24 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app.h"
-#include "app/program.h"
 #include "calib/hw_defines.h"
 #include "connection/connection.h"
 #include "connection/identification.h"
+#include "connection/stored_link.h"
 #include "monitor/link_loss.h"
 #include "monitor/measurement_evaluation.h"
 #include "monitor/transfer_loop.h"
-#include "app/monitor/video_graph.h"
 #include "params/parameter_transfer.h"
+#include "params/set_threshold.h"
 #include "platform/qt/qt_system.h"
-#include "platform/windowless/windowless_view.h"
 #include "protocol/commands.h"
+#include "session/sensor_session.h"
 
 namespace torix::gateway {
 namespace {
 
 // The COM number a serial sensor is opened under, as torix-cli does: each
-// worker has a platform of its own, so the number never clashes.
+// worker has a system side of its own, so the number never clashes.
 constexpr uint16_t kGatewayComPort = 1;
 // Events the event loop's thread may lag behind a worker before the worker
 // waits. Frames the gateway cannot publish yet are then not taken, rather
@@ -36,50 +35,44 @@ constexpr int kCongestionRetryMs = 1;
 
 int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
-// The core's state in memory instead of a window. Nobody answers pop-ups:
-// what they say also reaches the status text, which the feed reports.
-class GatewayPlatform final : public Platform, public QtSystem, public WindowlessView {
- public:
-  void MessagePopup(const std::string&, const std::string&) override {}
-  int ConfirmPopup(const std::string&, const std::string&) override { return 0; }
-  int FileSelectPopup(const FileSelectOptions&, std::string*) override { return 0; }
-};
-
-void AimLink(App& app, const SensorConfig& sensor) {
-  LinkSession& s = app.session;
-  if (!sensor.address.empty()) {
-    const size_t colon = sensor.address.rfind(':');
-    std::string host = sensor.address.substr(0, colon);
+// The sensor session shows nothing here: its messages reach the status text,
+// which the feed reports, and its questions go unanswered (the quiet
+// observers answer no).
+void AimLink(SensorSession& sensor, const SensorConfig& config) {
+  LinkSession& s = sensor.session;
+  if (!config.address.empty()) {
+    const size_t colon = config.address.rfind(':');
+    std::string host = config.address.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
       host = host.substr(1, host.size() - 2);
     }
     s.transportKind = kTcp;
     s.serverAddress = host;
-    s.tcpPortText = sensor.address.substr(colon + 1);
+    s.tcpPortText = config.address.substr(colon + 1);
     return;
   }
   s.transportKind = kRs232;
   s.comPort = kGatewayComPort;
-  app.ui.SetComPortDevice(kGatewayComPort, sensor.serial);
+  sensor.system.SetComPortDevice(kGatewayComPort, config.serial);
   for (int index = 0; index <= 4; ++index) {
-    if (cmd::BaudRate(index) == sensor.baud) s.baudIndex = static_cast<uint16_t>(index);
+    if (cmd::BaudRate(index) == config.baud) s.baudIndex = static_cast<uint16_t>(index);
   }
 }
 
 // What the identification fills in, cleared before each attempt so that
 // Refused() looks at this attempt only. The version starts inside the
 // accepted range: a hardware read that failed is no refusal.
-void ClearIdentity(App& app) {
-  app.identity.firmwareType.clear();
-  app.identity.sensorUnusable = 0;
-  app.identity.hw.firmwareVersion = kFirmwareVersionMin;
+void ClearIdentity(SensorSession& sensor) {
+  sensor.identity.firmwareType.clear();
+  sensor.identity.sensorUnusable = 0;
+  sensor.identity.hw.firmwareVersion = kFirmwareVersionMin;
 }
 
 // The identification read the sensor's firmware and turned it away (another
 // family, or a firmware version this program does not serve): trying again
 // cannot change that. A sensor that did not answer is no refusal.
-bool Refused(const App& app) {
-  const IdentityState& id = app.identity;
+bool Refused(const SensorSession& sensor) {
+  const IdentityState& id = sensor.identity;
   if (id.sensorUnusable != 1 || id.firmwareType.empty()) return false;
   if (id.firmwareType.compare(0, std::char_traits<char>::length(kOwnFamilyPrefix),
                               kOwnFamilyPrefix) != 0) {
@@ -89,24 +82,24 @@ bool Refused(const App& app) {
          id.hw.firmwareVersion > kFirmwareVersionMax;
 }
 
-IdentityRecord IdentityOf(const App& app) {
+IdentityRecord IdentityOf(const SensorSession& sensor) {
   IdentityRecord r;
-  r.firmware = app.identity.firmwareType;
-  r.serialNumber = app.identity.hw.serialNumber;
-  r.type = static_cast<int>(app.identity.hw.sensorTypeCode);
-  r.articleCode = static_cast<int>(app.identity.hw.articleCode);
-  r.pixelCount = app.identity.hw.pixelCount;
-  r.slopeUmPerPx = app.calib.currentSlope;
-  r.fieldSizeMm = app.calib.record.fieldSizeUm / 1000.0;
-  r.objective = ObjectiveName(app.calib.record.objectiveCode);
+  r.firmware = sensor.identity.firmwareType;
+  r.serialNumber = sensor.identity.hw.serialNumber;
+  r.type = static_cast<int>(sensor.identity.hw.sensorTypeCode);
+  r.articleCode = static_cast<int>(sensor.identity.hw.articleCode);
+  r.pixelCount = sensor.identity.hw.pixelCount;
+  r.slopeUmPerPx = sensor.calib.currentSlope;
+  r.fieldSizeMm = sensor.calib.record.fieldSizeUm / 1000.0;
+  r.objective = ObjectiveName(sensor.calib.record.objectiveCode);
   return r;
 }
 
 // The frame as the window's read-outs show it: the same evaluation.
-MeasurementRecord RecordOf(const App& app, uint64_t seq) {
-  const MeasurementFrame& f = app.measurement;
-  const int pixelCount = app.identity.hw.pixelCount;
-  const Judgement judged = JudgeMeasurement(f, app.params.set, pixelCount);
+MeasurementRecord RecordOf(const SensorSession& sensor, uint64_t seq) {
+  const MeasurementFrame& f = sensor.measurement;
+  const int pixelCount = sensor.identity.hw.pixelCount;
+  const Judgement judged = JudgeMeasurement(f, sensor.params.set, pixelCount);
   const Limits limits = ClippedLimits(judged.setpoint, judged.tolerances, pixelCount);
   MeasurementRecord r;
   r.timeMs = NowMs();
@@ -125,11 +118,12 @@ MeasurementRecord RecordOf(const App& app, uint64_t seq) {
   return r;
 }
 
-VideoRecord VideoOf(App& app) {
+// The profile with the threshold the window would draw beside it.
+VideoRecord VideoOf(SensorSession& sensor) {
   VideoRecord v;
   v.timeMs = NowMs();
-  const SampleTable& threshold = ThresholdInUse(app);
-  v.profile.assign(app.params.videoSamples.begin(), app.params.videoSamples.end());
+  const SampleTable& threshold = ThresholdOfSet(sensor.params, sensor.identity.videoFullScale);
+  v.profile.assign(sensor.params.videoSamples.begin(), sensor.params.videoSamples.end());
   v.threshold.assign(threshold.begin(), threshold.end());
   return v;
 }
@@ -225,9 +219,11 @@ void SensorWorker::Deliver(bool all) {
 }
 
 void SensorWorker::Run() {
-  GatewayPlatform platform;
-  platform.SetProgramDir(programDir_);
-  App app(platform);
+  QtSystem system;
+  system.SetProgramDir(programDir_);
+  SensorSession sensor(system);
+  // Set by a stop: a link opened meanwhile is not identified.
+  bool closing = false;
   const std::string name = "sensor " + sensor_.name;
   // Log lines go out from the event loop's thread, like every other line.
   auto log = [this, name](LogLevel level, const std::string& text) {
@@ -238,9 +234,9 @@ void SensorWorker::Run() {
 
   // A stop asked for from the event loop's thread ends the core's waits:
   // an exchange's wait at once, an identification before it starts.
-  abortWaits_ = [&app] {
-    app.closing = true;
-    app.session.abortRequested = 1;
+  abortWaits_ = [&sensor, &closing] {
+    closing = true;
+    sensor.session.abortRequested = 1;
   };
   QObject inbox;
   {
@@ -251,66 +247,63 @@ void SensorWorker::Run() {
 
   // Sleeps on the thread's events until the time has passed or a stop came.
   auto rest = [&](Backoff::Ms wait) {
-    const double end = platform.Timer() + static_cast<double>(wait.count()) / 1000.0;
-    for (double now = platform.Timer(); !stop_ && now < end; now = platform.Timer()) {
-      platform.ProcessSystemEvents(end - now);
+    const double end = system.Timer() + static_cast<double>(wait.count()) / 1000.0;
+    for (double now = system.Timer(); !stop_ && now < end; now = system.Timer()) {
+      system.ProcessSystemEvents(end - now);
     }
     return !stop_;
   };
 
-  if (!LoadWindowPanels(app)) {
-    Hand(Offline{"the program's controls cannot be set up"});
-  } else {
-    AimLink(app, sensor_);
-    Backoff backoff(timing_.retryFirst, timing_.retryLongest);
-    std::string lastReason;
-    uint64_t seq = 0;
-    while (!stop_) {
-      ClearIdentity(app);
-      const bool identified = OpenStoredLink(app) && app.params.sensorSetRead;
+  AimLink(sensor, sensor_);
+  Backoff backoff(timing_.retryFirst, timing_.retryLongest);
+  std::string lastReason;
+  uint64_t seq = 0;
+  while (!stop_) {
+    ClearIdentity(sensor);
+    const bool identified = OpenStoredLink(sensor, closing) && sensor.params.sensorSetRead;
+    if (stop_) break;
+    std::string reason = sensor.session.statusText;
+    if (identified) {
+      backoff.Reset();
+      log(LogLevel::Info, "identified " + sensor.identity.firmwareType + ", serial number " +
+                              std::to_string(sensor.identity.hw.serialNumber));
+      Hand(Online{IdentityOf(sensor)});
+      lastReason.clear();
+      reason = Measure(sensor, seq);
       if (stop_) break;
-      std::string reason = app.session.statusText;
-      if (identified) {
-        backoff.Reset();
-        log(LogLevel::Info, "identified " + app.identity.firmwareType + ", serial number " +
-                                std::to_string(app.identity.hw.serialNumber));
-        Hand(Online{IdentityOf(app)});
-        lastReason.clear();
-        reason = Measure(app, platform, seq);
-        if (stop_) break;
-      }
-      CloseLinkAtShutdown(app);
-      if (!identified && Refused(app)) {
-        log(LogLevel::Error, "refused: " + reason + " (" + app.identity.firmwareType +
-                                 "); not tried again");
-        Hand(Offline{reason});
-        break;
-      }
-      // The status changes only when something new happened; each attempt is logged.
-      if (reason != lastReason) Hand(Offline{reason});
-      lastReason = reason;
-      const Backoff::Ms wait = backoff.Next();
-      log(LogLevel::Warning, reason + "; next attempt in " + Seconds(wait));
-      if (!rest(wait)) break;
     }
+    CloseLinkAtShutdown(sensor);
+    if (!identified && Refused(sensor)) {
+      log(LogLevel::Error, "refused: " + reason + " (" + sensor.identity.firmwareType +
+                               "); not tried again");
+      Hand(Offline{reason});
+      break;
+    }
+    // The status changes only when something new happened; each attempt is logged.
+    if (reason != lastReason) Hand(Offline{reason});
+    lastReason = reason;
+    const Backoff::Ms wait = backoff.Next();
+    log(LogLevel::Warning, reason + "; next attempt in " + Seconds(wait));
+    if (!rest(wait)) break;
   }
-  CloseLinkAtShutdown(app);
+  CloseLinkAtShutdown(sensor);
   std::lock_guard lock(mutex_);
   workerInbox_ = nullptr;
 }
 
-std::string SensorWorker::Measure(App& app, Platform& platform, uint64_t& seq) {
+std::string SensorWorker::Measure(SensorSession& sensor, uint64_t& seq) {
+  SystemPort& system = sensor.system;
   const double interval = sensor_.videoIntervalS;
-  double nextVideo = interval > 0 ? platform.Timer() + interval
+  double nextVideo = interval > 0 ? system.Timer() + interval
                                   : std::numeric_limits<double>::infinity();
   while (!stop_) {
-    if (!FetchMeasurementFrame(app)) return app.monitor.linkLossText;
-    Hand(RecordOf(app, ++seq));
-    const bool due = platform.Timer() >= nextVideo;
+    if (!FetchMeasurementFrame(sensor)) return sensor.monitor.linkLossText;
+    Hand(RecordOf(sensor, ++seq));
+    const bool due = system.Timer() >= nextVideo;
     if (videoWanted_.exchange(false) || due) {
-      if (due) nextVideo = platform.Timer() + interval;
-      if (!FetchVideoProfile(app)) return DescribeLinkLoss(app);
-      Hand(VideoOf(app));
+      if (due) nextVideo = system.Timer() + interval;
+      if (!FetchVideoProfile(sensor)) return DescribeLinkLoss(sensor);
+      Hand(VideoOf(sensor));
     }
   }
   return {};

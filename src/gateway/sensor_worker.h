@@ -5,7 +5,7 @@
 //
 // The core's link waits are loops that process events while they wait, so
 // two sensors cannot share one thread: each worker has its own thread, event
-// loop, platform and program state. This file pair is the only part of the
+// loop, system side and sensor session. This file pair is the only part of the
 // gateway that knows the core.
 #pragma once
 
@@ -27,8 +27,7 @@
 #include "gateway/sensor_feed.h"
 
 namespace torix {
-struct App;
-class Platform;
+struct SensorSession;
 }  // namespace torix
 
 namespace torix::gateway {
@@ -62,7 +61,7 @@ class SensorWorker final : public SensorSide {
  private:
   void Run();
   // Measures until the link is lost (its reason) or a stop (empty).
-  std::string Measure(App& app, Platform& platform, uint64_t& seq);
+  std::string Measure(SensorSession& sensor, uint64_t& seq);
   // On the worker's thread: queues one event for the feed; waits while the
   // event loop's thread is this far behind, so a slow broker side slows the
   // measurement instead of filling memory.

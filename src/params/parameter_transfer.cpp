@@ -1,5 +1,6 @@
 #include "params/parameter_transfer.h"
 
+#include "params/parameter_repair.h"
 #include "params/threshold_curve.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
@@ -62,6 +63,9 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
       }
     }
   }
+  // Every face works with the set as repaired, whether it shows it or not;
+  // the decisions above were made on the set as the sensor holds it.
+  RepairParameterSet(sensor.params.set, sensor.identity.hw.pixelCount);
   sensor.observers.link->ParameterSetArrived();
   if (target != kTargetFile) ReportStatus(sensor);
   return result;

@@ -28,9 +28,9 @@ bool RefusedUntilParaRead(SensorSession& sensor);
 // Command 3 for EEPROM, otherwise 1; the status reports the outcome.
 LinkResult SendParaFrame(SensorSession& sensor, int32_t target);
 // RAM (command 2) or EEPROM (command 4): fetch the set, read the stored AUTO
-// threshold curve when the set asks for it, then tell the face the set has
-// arrived. FILE: only that, for the set already loaded; the status is left
-// to the caller.
+// threshold curve when the set asks for it, then repair the set and tell the
+// face it has arrived. FILE: only the last two, for the set already loaded;
+// the status is left to the caller.
 // Fails when the set, or the stored curve it asks for, could not be read (a
 // set once read is taken either way); a reply shorter than a whole set fails
 // with ShortReply.

@@ -1,5 +1,7 @@
-// torix-cli's commands on the headless platform against the in-process
-// sensor: the stored connection, a refused sensor, and Ctrl+C in the loops.
+// torix-cli's commands on the headless platform's system side against the
+// in-process sensor: the stored connection, a refused sensor, and Ctrl+C in
+// the loops. No panel is loaded: a control touched, or a pop-up or file
+// dialog opened past the command line's answers, would show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +11,10 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
-#include "app/app.h"
 #include "cli/cli_run.h"
+#include "cli/cli_session.h"
 #include "app/monitor/recorder.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
@@ -27,13 +30,14 @@ namespace fs = std::filesystem;
 struct CliRig {
   sim::SensorModel sensor;
   HeadlessPlatform ui;
-  App app{ui};
+  CliSession app{ui};
+  std::vector<std::string> messages;  // what the session said, "title text"
   fs::path dir;
   std::ostringstream out, err;
   std::istringstream in;
   CliIo io{out, err, in,
-           [this](const std::string& path) { ui.QueueFileSelect(fs::exists(path) ? 1 : 2, path); },
-           [this](bool yes) { ui.SetDefaultConfirm(yes ? 1 : 0); }};
+           [this](const std::string& path) { app.answers.fileAnswer = path; },
+           [this](bool yes) { app.answers.confirmAnswer = yes; }};
 
   explicit CliRig(sim::SensorConfig config = {}) : sensor(std::move(config)) {
     dir = fs::path(::testing::TempDir()) /
@@ -45,9 +49,17 @@ struct CliRig {
     std::ofstream(dir / "LineView.ini", std::ios::binary)
         << "[CONNECTION]\r\nCOMM TYPE = 1\r\nIP ADDRESS = \"10.0.0.5\"\r\nPORT NUMBER = \"5000\"\r\n";
     ui.AttachTcpSensor("10.0.0.5", 5000, sensor);
-    EXPECT_TRUE(PrepareState(app));
+    app.answers.onMessage = [this](const std::string& title, const std::string& text) {
+      messages.push_back(title + " " + text);
+    };
+    PrepareState(app);
   }
-  ~CliRig() { fs::remove_all(dir); }
+  ~CliRig() {
+    EXPECT_TRUE(ui.UnknownControls().empty()) << "a command touched a control";
+    EXPECT_TRUE(ui.Messages().empty() && ui.Confirms().empty() && ui.FileSelects().empty())
+        << "a command asked past the command line's answers";
+    fs::remove_all(dir);
+  }
 
   int Run(const std::vector<std::string>& words) {
     CliOptions options;
@@ -72,8 +84,8 @@ TEST(CliCommands, TheStoredConnectionIsUsedAndAForeignSensorRefused) {
   EXPECT_EQ(rig.Run({"get", "ram"}), kExitFailure);
   EXPECT_TRUE(rig.out.str().empty());
   EXPECT_EQ(rig.err.str(), "torix-cli: Please use TORIX-RL-Scope software version!\n");
-  ASSERT_EQ(rig.ui.Messages().size(), 1u);
-  EXPECT_NE(rig.ui.Messages()[0].text.find("Incompatible hardware detected!"), std::string::npos);
+  ASSERT_EQ(rig.messages.size(), 1u);
+  EXPECT_NE(rig.messages[0].find("Incompatible hardware detected!"), std::string::npos);
 }
 
 TEST(CliCommands, CtrlCEndsMeasureAndRecordKeepingEverySample) {

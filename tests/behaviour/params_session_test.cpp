@@ -18,6 +18,8 @@
 #include "calib/hw_defines.h"
 #include "calib/hw_info_file.h"
 #include "params/eeprom_write.h"
+#include "params/parameter_transfer.h"
+#include "params/set_threshold.h"
 #include "params/teach_reset.h"
 #include "params/threshold_store.h"
 #include "platform/headless/headless_platform.h"
@@ -216,6 +218,64 @@ TEST(ParamsSession, ReadHeldParaSetLeavesTheProgramsSetAlone) {
     EXPECT_EQ(ReadHeldParaSet(rig.session, c.target, &held).error(), LinkError::Timeout);
     EXPECT_EQ(held.power, 1);
     EXPECT_TRUE(rig.seen.log.empty());  // the caller says what went wrong
+  }
+}
+
+// A face that shows nothing still works with the set as the window shows
+// it: repaired by the time the face hears of it. What the sensor itself
+// holds is kept where it is needed as held.
+TEST(ParamsSession, AReadSetArrivesRepaired) {
+  struct Arrivals final : LinkObserver {
+    const SensorSession* session = nullptr;
+    std::vector<ParameterSet> sets;
+    void ParameterSetArrived() override { sets.push_back(session->params.set); }
+  };
+  SessionRig rig;
+  Arrivals arrivals;
+  arrivals.session = &rig.session;
+  rig.session.observers.link = &arrivals;
+  rig.session.identity.hw.pixelCount = 1024;
+  ParameterSet& held = rig.sensor.Config().ram;
+  held.upperTolerance = 0;
+  held.evalEnd = 5000;
+  held.videoThdMode = 7;
+  held.videoThdFix = 3;
+  held.rs232Mode = 9;
+  ASSERT_TRUE(ReceiveParaFrame(rig.session, kTargetRam).ok());
+  ASSERT_EQ(arrivals.sets.size(), 1u);
+  const ParameterSet& arrived = arrivals.sets[0];
+  EXPECT_EQ(arrived.upperTolerance, 1);
+  EXPECT_EQ(arrived.evalEnd, 1024);
+  EXPECT_EQ(arrived.videoThdMode, 0);
+  EXPECT_EQ(arrived.videoThdFix, 10);
+  EXPECT_EQ(arrived.rs232Mode, 0);
+  EXPECT_EQ(rig.session.params.sensorRs232Mode, 9);
+  EXPECT_EQ(rig.seen.log.back(), "status Parameter-frame received! - Line Ok!");
+}
+
+// The threshold a face without threshold controls publishes: the set's mode
+// decides; the fixed line follows the set's level.
+TEST(ParamsSession, TheSetsModeChoosesTheThreshold) {
+  struct Case {
+    uint16_t mode, fixedLevel;
+    bool stored;
+    int16_t level;
+  } const cases[] = {{0, 40, false, 409}, {0, 10, false, 102}, {1, 40, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode * 1000 + c.fixedLevel);
+    ParameterState params;
+    params.storedThdCurve.fill(7);
+    params.fixedThdLine.fill(1);
+    params.set.videoThdMode = c.mode;
+    params.set.videoThdFix = c.fixedLevel;
+    const SampleTable& threshold = ThresholdOfSet(params, 1024);
+    if (c.stored) {
+      EXPECT_EQ(&threshold, &params.storedThdCurve);
+    } else {
+      EXPECT_EQ(&threshold, &params.fixedThdLine);
+      EXPECT_EQ(threshold.front(), c.level);
+      EXPECT_EQ(threshold.back(), c.level);
+    }
   }
 }
 

@@ -2,8 +2,6 @@
 
 #include <QSocketNotifier>
 #include <csignal>
-#include <cstdio>
-#include <filesystem>
 #include <unistd.h>
 
 namespace torix {
@@ -27,9 +25,7 @@ void OnSignal(int signal) {
 
 }  // namespace
 
-CliPlatform::CliPlatform() {
-  // The brand logo is looked up beside the program, as the window does.
-  SetPictureDir(ProgramDir());
+CliSystem::CliSystem() {
   if (pipe(interruptPipe) != 0) return;
   interruptNotifier_ = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
   QObject::connect(interruptNotifier_.get(), &QSocketNotifier::activated, [this] {
@@ -45,7 +41,7 @@ CliPlatform::CliPlatform() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-CliPlatform::~CliPlatform() {
+CliSystem::~CliSystem() {
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   interruptNotifier_.reset();
@@ -53,21 +49,6 @@ CliPlatform::~CliPlatform() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
-}
-
-void CliPlatform::MessagePopup(const std::string& title, const std::string& message) {
-  std::fprintf(stderr, "torix-cli: %s %s\n", title.c_str(), message.c_str());
-}
-
-int CliPlatform::ConfirmPopup(const std::string&, const std::string&) {
-  return confirmAnswer_ ? 1 : 0;
-}
-
-int CliPlatform::FileSelectPopup(const FileSelectOptions&, std::string* path) {
-  if (fileAnswer_.empty()) return 0;
-  if (path != nullptr) *path = fileAnswer_;
-  std::error_code error;
-  return std::filesystem::exists(fileAnswer_, error) ? 1 : 2;
 }
 
 }  // namespace torix

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "cli/cli_run.h"
+#include "cli/cli_session.h"
 #include "cli/fd_output.h"
 #include "cli/qt_main/cli_platform.h"
 #include "platform/qt/link_log.h"
@@ -50,27 +50,24 @@ int main(int argc, char** argv) {
     }
   }
 
-  // No window: the program's state lives in the windowless view, so
+  // No window: the program's state is the sensor session alone, so
   // neither a display nor the layout file is needed.
   qInstallMessageHandler(QtMessages);
   QCoreApplication application(argc, argv);
-  torix::CliPlatform platform;
-  torix::App app(platform);
+  torix::CliSystem system;
+  CliSession cli(system);
   torix::LinkLog linkLog(options.linkLogFile);
-  app.link.SetFrameLog(&linkLog);
-  platform.SetInterruptHandler([&app] { Interrupt(app); });
-  if (!PrepareState(app)) {
-    std::cerr << "torix-cli: the program's controls cannot be set up\n";
-    return kExitFailure;
-  }
+  cli.link.SetFrameLog(&linkLog);
+  system.SetInterruptHandler([&cli] { Interrupt(cli); });
+  PrepareState(cli);
   // A reader that stops reading shows as a failed write, which the commands
   // notice and end on, instead of a signal that kills the tool mid-line.
   std::signal(SIGPIPE, SIG_IGN);
   FdOutput standardOutput(1);
   std::ostream out(&standardOutput);
   CliIo io{out, std::cerr, std::cin,
-           [&platform](const std::string& path) { platform.SetFileAnswer(path); },
-           [&platform](bool yes) { platform.SetConfirmAnswer(yes); },
+           [&cli](const std::string& path) { cli.answers.fileAnswer = path; },
+           [&cli](bool yes) { cli.answers.confirmAnswer = yes; },
            [&standardOutput] { return standardOutput.Error(); }};
-  return RunCommand(app, options, io);
+  return RunCommand(cli, options, io);
 }
