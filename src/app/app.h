@@ -20,7 +20,6 @@ namespace torix {
 
 inline constexpr const char* kWindowTitle = "TORIX-CAM-Series CONTROL-PANEL";
 inline constexpr const char* kLayoutFile = "TORIX-LineViewV40.uir";
-inline constexpr const char* kSettingsFile = "LineView.ini";
 
 // The window's program: the sensor session shown on the window's controls.
 // The session's own records are reached as before (app.link, app.params ...);

@@ -9,7 +9,7 @@
 #include "app/settings_file.h"
 #include "app/startup.h"
 #include "app/startup_trace.h"
-#include "app/storage_places.h"
+#include "platform/storage_places.h"
 #include "app/window_placement.h"
 #include "app/calib/calibration_callbacks.h"
 #include "connection/connection.h"

@@ -13,19 +13,14 @@
 #endif
 
 #include "app/app.h"
+#include "connection/link_settings_keys.h"
+#include "connection/stored_link_settings.h"
 #include "platform/ini_file.h"
 #include "app/window_placement.h"
 #include "platform/file_access.h"
 
 namespace torix {
 namespace {
-
-constexpr std::string_view kConnection = "CONNECTION";
-constexpr std::string_view kCommType = "COMM TYPE";
-constexpr std::string_view kRs232Port = "RS232 PORT";
-constexpr std::string_view kRs232Baudrate = "RS232 BAUDRATE";
-constexpr std::string_view kIpAddress = "IP ADDRESS";
-constexpr std::string_view kPortNumber = "PORT NUMBER";
 
 constexpr std::string_view kIpAddresses = "IP ADDRESSES";
 constexpr std::string_view kListItems = "LIST ITEMS";
@@ -42,11 +37,8 @@ constexpr std::string_view kMmButtonState = "GUI mmButtonState";
 constexpr std::string_view kHardwareInfo = "HARDWAREINFO";
 constexpr std::string_view kHardwareType = "Hardware-Type";
 
-// Which device each COM number opens, where it differs from the platform's
-// own choice (a USB adapter, a pseudo-terminal of the simulator).
-constexpr std::string_view kSerialDevices = "SERIAL DEVICES";
-constexpr std::string_view kComPrefix = "COM";
-constexpr int kHighestComPort = 256;  // the largest number the COM-port field takes
+// Buffer size the IP addresses are read with (terminating zero included).
+constexpr size_t kListEntrySize = 1024;
 
 // Controls of TabConnection and mainPanel that the file mirrors.
 constexpr const char* kComTypeCtrl = "DROPComType";
@@ -57,23 +49,7 @@ constexpr const char* kPortNumberCtrl = "StringPortNumber";
 constexpr const char* kUnitSwitchCtrl = "unitSwitch";
 constexpr const char* kVideoGraph = "GRAPHVideo";
 
-// Buffer sizes the values are read with (terminating zero included).
-constexpr size_t kConnectionTextSize = 260;
-constexpr size_t kListEntrySize = 1024;
-
-constexpr uint16_t kDefaultComPort = 1;
-constexpr uint16_t kDefaultBaudIndex = 4;  // 115200 baud
-constexpr const char* kDefaultTcpPortText = "5000";
-
 std::string IpAddrTag(int number) { return std::string(kIpAddrPrefix) + std::to_string(number); }
-
-void ApplyDefaults(LinkSession& session) {
-  session.transportKind = kRs232;
-  session.comPort = kDefaultComPort;
-  session.baudIndex = kDefaultBaudIndex;
-  session.tcpPortText = kDefaultTcpPortText;
-  session.serverAddress.clear();
-}
 
 void MakeHidden(const std::string& path) {
 #ifdef _WIN32
@@ -87,15 +63,6 @@ void MakeHidden(const std::string& path) {
   // leading dot, which would rename the file the next start looks for.
   (void)path;
 #endif
-}
-
-// Takes an integer only when it is there, an integer and within [low, high].
-void TakeInRange(const IniText& ini, std::string_view tag, int32_t low, int32_t high,
-                 uint16_t* field) {
-  int32_t value = 0;
-  if (Ini_GetInt(ini, kConnection, tag, &value) == 1 && value >= low && value <= high) {
-    *field = static_cast<uint16_t>(value);
-  }
 }
 
 void ReadIpAddressList(App& app, const IniText& ini) {
@@ -160,75 +127,9 @@ void ReadDisplayUnit(App& app, const IniText& ini) {
   app.ui.SetAxisPrecision(kVideoGraph, Axis::X, millimetres ? 1 : 0);
 }
 
-// "COM<n>" with n a COM number the program can open; 0 for anything else.
-int ComNumberOfTag(std::string_view tag) {
-  if (tag.size() <= kComPrefix.size() || tag.size() > kComPrefix.size() + 3) return 0;
-  for (size_t i = 0; i < kComPrefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(tag[i])) != kComPrefix[i]) return 0;
-  }
-  int number = 0;
-  for (char c : tag.substr(kComPrefix.size())) {
-    if (c < '0' || c > '9') return 0;
-    number = number * 10 + (c - '0');
-  }
-  return number <= kHighestComPort ? number : 0;
-}
-
-void ReadSerialDevices(SystemPort& system, const IniText& ini) {
-  for (const std::string& tag : Ini_ItemTags(ini, kSerialDevices)) {
-    const int port = ComNumberOfTag(tag);
-    std::string device;
-    if (port > 0 &&
-        Ini_GetStringIntoBuffer(ini, kSerialDevices, tag, &device, kListEntrySize) == 1 &&
-        !device.empty()) {
-      system.SetComPortDevice(port, device);
-    }
-  }
-}
-
-// Why a settings file that is there could not be taken; empty when it is
-// simply missing (a first start) or was read after all.
-std::string UnreadableReason(const std::string& path) {
-  std::string ignored;
-  switch (ReadSmallFile(path, &ignored)) {
-    case FileRead::TooLarge:
-      return "is larger than 1 MB";
-    case FileRead::Unreadable:
-      return "cannot be read";
-    case FileRead::NotRegular:
-      return "is not a regular file";
-    case FileRead::Ok:
-    case FileRead::Missing:
-      break;
-  }
-  return {};
-}
-
-// Said once, at start-up: the stored connection and the serial device table
-// are not in use, and closing the window will not overwrite them.
-std::string UnreadableFileText(const std::string& path, const std::string& reason) {
-  return "The settings file\n" + path + "\n" + reason +
-         ": the stored settings are not used.\n"
-         "The file is left as it is; settings saved in this run "
-         "go to\n" +
-         SettingsAsidePath(path);
-}
-
 void KeepUnreadableFile(App& app, const std::string& path, const std::string& reason) {
   app.settings.unreadablePath = path;
-  app.ui.MessagePopup(kUnreadableTitle, UnreadableFileText(path, reason));
-}
-
-// The stored link, each value only when the file holds a good one.
-void TakeStoredLink(const IniText& ini, LinkSession& s) {
-  TakeInRange(ini, kCommType, kRs232, kTcp, &s.transportKind);
-  TakeInRange(ini, kRs232Port, 1, 255, &s.comPort);
-  TakeInRange(ini, kRs232Baudrate, 0, 4, &s.baudIndex);
-  Ini_GetStringIntoBuffer(ini, kConnection, kIpAddress, &s.serverAddress, kConnectionTextSize);
-  if (Ini_GetStringIntoBuffer(ini, kConnection, kPortNumber, &s.tcpPortText,
-                              kConnectionTextSize) != 1) {
-    s.tcpPortText = kDefaultTcpPortText;
-  }
+  app.ui.MessagePopup(kUnreadableTitle, UnreadableSettingsText(path, reason));
 }
 
 void WriteConnectionControls(App& app) {
@@ -242,17 +143,11 @@ void WriteConnectionControls(App& app) {
 
 }  // namespace
 
-std::string SettingsPathFor(const std::string& programDir) {
-  return (std::filesystem::path(programDir) / kSettingsFile).string();
-}
-
-std::string SettingsAsidePath(const std::string& path) { return path + ".new"; }
-
 void ReadSettingsFile(App& app, const std::string& path) {
   IniText ini;
   if (Ini_ReadFromFile(ini, path) < 0) {
-    ApplyDefaults(app.session);
-    const std::string reason = UnreadableReason(path);
+    ApplyDefaultLink(app.session);
+    const std::string reason = UnreadableSettingsReason(path);
     if (!reason.empty()) KeepUnreadableFile(app, path, reason);
   } else {
     TakeStoredLink(ini, app.session);
@@ -264,18 +159,6 @@ void ReadSettingsFile(App& app, const std::string& path) {
     ReadSerialDevices(app.ui, ini);
   }
   WriteConnectionControls(app);
-}
-
-std::string ReadStoredLink(const std::string& path, LinkSession& session, SystemPort& system) {
-  IniText ini;
-  if (Ini_ReadFromFile(ini, path) < 0) {
-    ApplyDefaults(session);
-    const std::string reason = UnreadableReason(path);
-    return reason.empty() ? std::string() : UnreadableFileText(path, reason);
-  }
-  TakeStoredLink(ini, session);
-  ReadSerialDevices(system, ini);
-  return {};
 }
 
 int WriteSettingsFile(App& app, const std::string& path) {

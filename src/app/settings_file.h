@@ -5,21 +5,14 @@
 
 #include <string>
 
+#include "connection/stored_link_settings.h"
+
 namespace torix {
 
 struct App;
-struct LinkSession;
-class SystemPort;
 
 // The most IP addresses the connection tab remembers.
 inline constexpr int kMaxIpAddresses = 10;
-
-// The program directory joined with "LineView.ini".
-std::string SettingsPathFor(const std::string& programDir);
-
-// Where the settings go while the settings file could not be read: beside it,
-// "LineView.ini.new".
-std::string SettingsAsidePath(const std::string& path);
 
 // Start-up: takes what the file holds (defaults when it is missing or
 // unreadable) into LinkSession, the IP-address list, the window placement,
@@ -28,14 +21,6 @@ std::string SettingsAsidePath(const std::string& path);
 // be read is reported in a pop-up and kept: later writes go to
 // SettingsAsidePath.
 void ReadSettingsFile(App& app, const std::string& path);
-
-// The link's part of the file alone, for a program without the window: the
-// stored link into `session` (defaults when the file is missing or
-// unreadable) and the serial device of each COM number into `system`.
-// Returns the text the window shows under kUnreadableTitle for a file that
-// is there but cannot be read; empty otherwise.
-inline constexpr const char* kUnreadableTitle = "ATTENTION!";
-std::string ReadStoredLink(const std::string& path, LinkSession& session, SystemPort& system);
 
 // Takes the connection controls into LinkSession and replaces the file with
 // every value (or writes them beside a file that could not be read at

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <ostream>
 
-#include "app/settings_file.h"
-#include "app/storage_places.h"
+#include "connection/stored_link_settings.h"
+#include "platform/storage_places.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_session.h"
 #include "connection/connection.h"

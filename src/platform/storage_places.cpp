@@ -1,4 +1,4 @@
-#include "app/storage_places.h"
+#include "platform/storage_places.h"
 
 #include <filesystem>
 
