@@ -10,9 +10,6 @@ namespace torix {
 
 struct SensorSession;
 
-// Serial line settings shared by every open.
-constexpr int kSerialQueueSize = 4096;
-
 // Texts of a failed serial open / TCP connect, by the negative result.
 const char* SerialErrorText(int code);
 const char* TcpErrorText(int code);

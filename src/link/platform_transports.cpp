@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "connection/connection.h"
 
 namespace torix {
 

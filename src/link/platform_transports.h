@@ -15,6 +15,9 @@
 
 namespace torix {
 
+// Serial line settings shared by every open.
+constexpr int kSerialQueueSize = 4096;
+
 // Status text of a sensor closing its TCP conversation.
 inline constexpr const char* kTextServerClosed = "SERVER HAS CLOSED CONNECTION!";
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "protocol/calibration_record.h"
-#include "app/params/unlisted_values.h"
+#include "records/unlisted_values.h"
 
 namespace torix {
 

@@ -9,8 +9,7 @@
 
 #include "link/hardware_info.h"
 #include "protocol/parameter_set.h"
-#include "params/parameter_transfer.h"
-#include "app/params/unlisted_values.h"
+#include "records/unlisted_values.h"
 
 namespace torix {
 
