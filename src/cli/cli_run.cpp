@@ -9,6 +9,7 @@
 #include "app/storage_places.h"
 #include "cli/cli_commands.h"
 #include "link/connection.h"
+#include "link/stored_link.h"
 #include "platform/file_access.h"
 
 namespace torix::cli {
@@ -81,7 +82,7 @@ int RunCommand(App& app, const CliOptions& options, CliIo& io) {
   }
   if (run == nullptr) return Fail(io, "unknown command " + options.command);
   ApplyConnectionOptions(app, options);
-  if (!OpenStoredLink(app)) {
+  if (!OpenStoredLink(app, app.closing)) {
     const int code = Fail(io, app.closing ? "interrupted" : app.session.statusText);
     CloseLinkAtShutdown(app);
     return code;

@@ -12,6 +12,7 @@
 #include "calib/hw_defines.h"
 #include "link/connection.h"
 #include "link/identification.h"
+#include "link/stored_link.h"
 #include "monitor/link_loss.h"
 #include "monitor/measurement_evaluation.h"
 #include "monitor/transfer_loop.h"
@@ -267,7 +268,7 @@ void SensorWorker::Run() {
     uint64_t seq = 0;
     while (!stop_) {
       ClearIdentity(app);
-      const bool identified = OpenStoredLink(app) && app.params.sensorSetRead;
+      const bool identified = OpenStoredLink(app, app.closing) && app.params.sensorSetRead;
       if (stop_) break;
       std::string reason = app.session.statusText;
       if (identified) {
