@@ -298,7 +298,8 @@ TEST(MonitorSession, ALostSensorIsFoundAgainOrTheFaceIsToldItIsNot) {
     EXPECT_EQ(ReconnectLostSensor(rig.sensor, closing), c.result);
     EXPECT_EQ(rig.face.events, std::vector<std::string>{c.event});
     ASSERT_FALSE(rig.face.connectionLog.empty());
-    EXPECT_EQ(rig.face.connectionLog.front(), "12:00:00 Connecting again with the stored settings ...");
+    EXPECT_EQ(rig.face.connectionLog.front(),
+              "12:00:00 Connecting again with the stored settings ...");
     const bool found = c.result == Identified;
     EXPECT_EQ(NeedsReconnect(rig.sensor), !found);
     EXPECT_EQ(rig.sensor.identity.sensorUnusable, found ? 0 : 1);
