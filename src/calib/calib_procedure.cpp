@@ -1,16 +1,12 @@
 #include "calib/calib_procedure.h"
 
-#include "calib/calib_command.h"
 #include "calib/xflash.h"
-#include "monitor/transfer_loop.h"
 #include "params/fixed_point.h"
 #include "protocol/calibration_record.h"
 #include "session/sensor_session.h"
 
 namespace torix {
 namespace {
-
-constexpr double kStartPauseS = 0.1;
 
 void ProposeSlope(SensorSession& sensor, double slope) {
   sensor.calib.newSlope = slope;
@@ -52,25 +48,6 @@ void ProposeFactoryRecord(SensorSession& sensor, const uint8_t* page) {
 void TakeTypedSlope(SensorSession& sensor, double slope) {
   sensor.calib.currentSlope = slope;
   ProposeSlope(sensor, slope);
-}
-
-void StartCalibrationMode(SensorSession& sensor) {
-  if (QueuedForRunningLoop(sensor, sensor.transfer.calibStartRequest)) return;
-  (void)SendCalibCommand(sensor, kCalibStart);  // the loop finds a dead link itself
-  sensor.system.Delay(kStartPauseS);
-  RunMeasurementTransfer(sensor);
-}
-
-void StopCalibrationMode(SensorSession& sensor) {
-  if (!QueuedForRunningLoop(sensor, sensor.transfer.calibStopRequest)) {
-    (void)SendCalibCommand(sensor, kCalibStop);
-  }
-}
-
-void SaveSlopeInUse(SensorSession& sensor) {
-  if (!QueuedForRunningLoop(sensor, sensor.transfer.calibSaveRequest)) {
-    (void)SendCalibCommand(sensor, kCalibSave);
-  }
 }
 
 bool ReadFactorySlope(SensorSession& sensor) {

@@ -1,8 +1,8 @@
 // The calibration procedure's arithmetic and records: a new slope from a
-// reference object, taking it into use, the factory slope and a typed one;
-// and its exchanges: calibration mode on and off, saving, the factory read.
-// The calibration observer shows each slope as it changes; each command
-// shows its own outcome.
+// reference object, taking it into use, the factory slope (read from the
+// sensor) and a typed one. The calibration observer shows each slope as it
+// changes. Switching the sensor's calibration mode runs through the live
+// loop: monitor/calibration_mode.h.
 #pragma once
 
 #include <cstdint>
@@ -29,17 +29,6 @@ bool AdoptNewSlope(SensorSession& sensor);
 void ProposeFactoryRecord(SensorSession& sensor, const uint8_t* page);
 // A slope the user typed is the one in use and the proposal at once.
 void TakeTypedSlope(SensorSession& sensor, double slope);
-
-// Calibration mode on: the start command, then a measurement loop whose
-// frames the reference is measured with; returns once the loop has ended.
-// While a loop runs, the start is left for it and nothing else happens.
-void StartCalibrationMode(SensorSession& sensor);
-// Calibration mode off (also Discard, where sending it again is harmless):
-// the stop command, or left for a running loop, which then ends.
-void StopCalibrationMode(SensorSession& sensor);
-// The slope in use goes to the sensor with the save command, or is left for
-// a running loop.
-void SaveSlopeInUse(SensorSession& sensor);
 // Reads the calibration page and proposes its factory slope; refused with a
 // text while an exchange waits. False when nothing was read.
 bool ReadFactorySlope(SensorSession& sensor);

@@ -8,6 +8,7 @@
 #include "calib/calib_procedure.h"
 #include "calib/calibration_callbacks.h"
 #include "calib/xflash.h"
+#include "monitor/calibration_mode.h"
 #include "monitor/transfer_loop.h"
 #include "params/para_gui.h"
 

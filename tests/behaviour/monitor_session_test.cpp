@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "calib/calib_procedure.h"
+#include "monitor/calibration_mode.h"
 #include "monitor/reconnect.h"
 #include "monitor/recording.h"
 #include "monitor/transfer_loop.h"

@@ -13,6 +13,7 @@
 #include "link/connection.h"
 #include "link/identification.h"
 #include "link/stored_link.h"
+#include "monitor/calibration_mode.h"
 #include "monitor/transfer_state.h"
 #include "params/parameter_transfer.h"
 #include "platform/headless/headless_platform.h"
