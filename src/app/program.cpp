@@ -48,19 +48,6 @@ void FetchPageHandles(App& app) {
   h.tabCalibData = ui.GetPanelHandleFromTabPage(kCalibTab, 1);
 }
 
-}  // namespace
-
-// The window is already up: the waits keep it alive, and Connect stays
-// dimmed until the identification has ended.
-bool OpenStoredLink(App& app) {
-  app.ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 1);
-  const bool identified = OpenStoredLink(app, app.closing);
-  app.ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 0);
-  return identified;
-}
-
-namespace {
-
 // The intensity axis spans the sensor's full scale from the start, so the
 // threshold line the parameter read has drawn is in view before any video.
 void ShowVideoFullScale(App& app) {
@@ -273,7 +260,11 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   ui.SetActiveCtrl("BTNStop");
   ShowConnecting(app, true);
 
-  const bool identified = OpenStoredLink(app);
+  // The window is already up: the waits keep it alive, and Connect stays
+  // dimmed until the identification has ended.
+  ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 1);
+  const bool identified = OpenStoredLink(app, app.closing);
+  ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 0);
   TraceStartup(identified ? "sensor identified" : "sensor not identified");
   // Closed meanwhile: the run ends without touching the window again.
   if (app.closing) return 0;

@@ -23,10 +23,6 @@ struct StartOptions {
 // Loads mainPanel and helpPanel from the layout beside the program and
 // fetches the tab-page handles; false when a panel cannot be loaded.
 bool LoadWindowPanels(App& app);
-// Opens the link the session describes and identifies the sensor, with the
-// connect button dimmed meanwhile; true when identified. statusText says why
-// not.
-bool OpenStoredLink(App& app);
 
 // Everything up to showing the window. 0, or -1 when a panel cannot be
 // loaded or the layout names a callback that does not exist.

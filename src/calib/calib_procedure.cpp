@@ -1,5 +1,6 @@
 #include "calib/calib_procedure.h"
 
+#include "calib/xflash.h"
 #include "params/fixed_point.h"
 #include "protocol/calibration_record.h"
 #include "session/sensor_session.h"
@@ -47,6 +48,18 @@ void ProposeFactoryRecord(SensorSession& sensor, const uint8_t* page) {
 void TakeTypedSlope(SensorSession& sensor, double slope) {
   sensor.calib.currentSlope = slope;
   ProposeSlope(sensor, slope);
+}
+
+bool ReadFactorySlope(SensorSession& sensor) {
+  // An exchange waiting for its reply runs this press: its buffers are in use.
+  if (sensor.link.Busy()) {
+    ReportStatus(sensor, "Link busy - factory setting not read!");
+    return false;
+  }
+  uint8_t page[kCalibrationRecordSize] = {};
+  if (!XflashReadCalibPage(sensor, page, kCalibrationRecordSize)) return false;
+  ProposeFactoryRecord(sensor, page);
+  return true;
 }
 
 }  // namespace torix

@@ -1,6 +1,8 @@
 // The calibration procedure's arithmetic and records: a new slope from a
-// reference object, taking it into use, the factory slope and a typed one.
-// The calibration observer shows each slope as it changes.
+// reference object, taking it into use, the factory slope (read from the
+// sensor) and a typed one. The calibration observer shows each slope as it
+// changes. Switching the sensor's calibration mode runs through the live
+// loop: monitor/calibration_mode.h.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +29,8 @@ bool AdoptNewSlope(SensorSession& sensor);
 void ProposeFactoryRecord(SensorSession& sensor, const uint8_t* page);
 // A slope the user typed is the one in use and the proposal at once.
 void TakeTypedSlope(SensorSession& sensor, double slope);
+// Reads the calibration page and proposes its factory slope; refused with a
+// text while an exchange waits. False when nothing was read.
+bool ReadFactorySlope(SensorSession& sensor);
 
 }  // namespace torix

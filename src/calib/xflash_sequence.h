@@ -9,7 +9,6 @@
 
 namespace torix {
 
-struct App;
 struct SensorSession;
 
 inline constexpr const char* kTextNoCalibFileForLookup = "No valid calibration file selected!";
@@ -30,8 +29,6 @@ struct XflashHeader {
 // done succeeded; Refused: the lookup part was refused before anything of it
 // was sent; otherwise the failed step's kind.
 LinkResult WriteXflash(SensorSession& sensor, const XflashHeader* header, bool lookup);
-// The same with the header from the TabCalibData fields.
-LinkResult WriteXflash(App& app, bool header, bool lookup);
 
 // Reads the calibration page into the record and tells the face; the slope
 // read becomes the one in use. Nothing changes on failure.

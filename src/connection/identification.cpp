@@ -60,13 +60,6 @@ std::string NextToken(const std::string& text, size_t& pos, char separator) {
   return token;
 }
 
-// One line of the hardware description: kept with the identity, and shown.
-void DescribeHardware(SensorSession& sensor, int line, const std::string& text) {
-  if (line < 0 || line >= kHwDescriptionLines) return;
-  sensor.identity.hwDescriptionText[static_cast<size_t>(line)] = text;
-  sensor.observers.link->HwDescriptionLine(line, text);
-}
-
 // What the hardware record says about this sensor type.
 void ApplySensorType(SensorSession& sensor) {
   IdentityState& id = sensor.identity;
@@ -74,20 +67,20 @@ void ApplySensorType(SensorSession& sensor) {
   LinkObserver& view = *sensor.observers.link;
   switch (hw.sensorTypeCode) {
     case kSensorTypeS9226:
-      DescribeHardware(sensor, 0, "-------- S9226  --------");
-      DescribeHardware(sensor, 1, "1024 pixel");
-      DescribeHardware(sensor, 2, "");
-      DescribeHardware(sensor, 3, "");
+      SetHwDescriptionLine(sensor, 0, "-------- S9226  --------");
+      SetHwDescriptionLine(sensor, 1, "1024 pixel");
+      SetHwDescriptionLine(sensor, 2, "");
+      SetHwDescriptionLine(sensor, 3, "");
       id.videoFullScale = hw.videoRange == 1024 ? 1024 : 256;
       break;
     case kSensorTypeCam:
       id.minExposureMs = 1.4;
       if (hw.articleCode == kArticleCam512Cl) {
-        DescribeHardware(sensor, 0, " ----- TORIX-CAM-512-CL -----");
-        DescribeHardware(sensor, 1, " image field-size:\t512mm ");
-        DescribeHardware(sensor, 2, " object distance:    500mm ");
-        DescribeHardware(sensor, 3, " objective type:     ZO-R-1.2/6mm ");
-        DescribeHardware(sensor, 4, " resolution:         +/- 125 \u00b5m");
+        SetHwDescriptionLine(sensor, 0, " ----- TORIX-CAM-512-CL -----");
+        SetHwDescriptionLine(sensor, 1, " image field-size:\t512mm ");
+        SetHwDescriptionLine(sensor, 2, " object distance:    500mm ");
+        SetHwDescriptionLine(sensor, 3, " objective type:     ZO-R-1.2/6mm ");
+        SetHwDescriptionLine(sensor, 4, " resolution:         +/- 125 \u00b5m");
         view.MmDecimals(1);
         id.hardwareTypeNo = 3;
         id.mmDecimals = 1;
@@ -99,9 +92,9 @@ void ApplySensorType(SensorSession& sensor) {
       id.videoFullScale = hw.videoRange == 256 ? 256 : 1024;
       break;
     default:
-      DescribeHardware(sensor, 0, "No information avialable!");
+      SetHwDescriptionLine(sensor, 0, "No information avialable!");
       for (int line = 1; line < kHwDescriptionLines; ++line) {
-        DescribeHardware(sensor, line, std::string(25, ' '));
+        SetHwDescriptionLine(sensor, line, std::string(25, ' '));
       }
       view.MmDecimals(1);
       id.mmDecimals = 1;
@@ -295,7 +288,7 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
   const auto lines = HwDescriptionLines(calib.record.objectiveCode, calib.currentSlope,
                                         calib.record.fieldSizeUm / 1000.0,
                                         calib.record.objectDistanceUm / 1000.0);
-  for (int i = 0; i < 4; ++i) DescribeHardware(sensor, i + 1, lines[static_cast<size_t>(i)]);
+  for (int i = 0; i < 4; ++i) SetHwDescriptionLine(sensor, i + 1, lines[static_cast<size_t>(i)]);
 
   (void)ReceiveParaFrame(sensor, kTargetRam);  // a failed read is told by sensorSetRead below
   const std::string readText = s.statusText;

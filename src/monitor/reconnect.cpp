@@ -1,63 +1,48 @@
 #include "monitor/reconnect.h"
 
-#include "app/app.h"
-#include "app/startup.h"
 #include "connection/connection.h"
-#include "app/link/connection_tab.h"
 #include "connection/identification.h"
 #include "monitor/record_file.h"
+#include "session/sensor_session.h"
 
 namespace torix {
-namespace {
-
-constexpr uint32_t kRed = 0xFF0000;
-
-void ShowReconnectFailed(App& app) {
-  Platform& ui = app.ui;
-  ui.SetActiveTabPage(kMainTab, kTabConnection);
-  ui.SetCtrlAttr("statusLine", Attr::TextColor, kRed);
-  ui.SetCtrlAttr("connectionLog", Attr::TextColor, kRed);
-}
-
-}  // namespace
 
 bool NeedsReconnect(const SensorSession& sensor) {
   const LinkSession& s = sensor.session;
   return sensor.transfer.linkLost || (s.transportKind == kTcp && s.tcpConnected <= 0);
 }
 
-Identification ReconnectLostSensor(App& app) {
-  Platform& ui = app.ui;
-  LinkSession& s = app.session;
+Identification ReconnectLostSensor(SensorSession& sensor, const bool& closing) {
+  LinkSession& s = sensor.session;
+  MonitorObserver& view = *sensor.observers.monitor;
   // Open and identify are one sequence: no button may talk to the sensor in
   // between (they see a busy link and say so).
-  Link::ConnectingScope connecting(app.link);
-  StopTransfer(app.transfer);
-  ui.AppendTextBox("connectionLog", FormatRecordTime(ui.Now()) +
-                                        " Connecting again with the stored settings ...\n");
-  ReleaseLink(app);
+  Link::ConnectingScope connecting(sensor.link);
+  StopTransfer(sensor.transfer);
+  sensor.observers.link->LogLine(FormatRecordTime(sensor.system.Now()) +
+                                 " Connecting again with the stored settings ...");
+  ReleaseLink(sensor);
   int32_t opened;
   if (s.transportKind == kRs232) {
-    opened = OpenSerialLink(app, s.comPort, s.baudIndex);
+    opened = OpenSerialLink(sensor, s.comPort, s.baudIndex);
     s.serialOpen = opened;
   } else {
-    opened = ConnectTcpLink(app);
+    opened = ConnectTcpLink(sensor);
     s.tcpConnected = opened;
   }
-  if (opened != 1 || app.closing) {
-    ShowReconnectFailed(app);
+  if (opened != 1 || closing) {
+    view.ReconnectFailed();
     return Identification::NotIdentified;
   }
-  if (const Identification identified = IdentifySensor(app);
+  if (const Identification identified = IdentifySensor(sensor);
       identified != Identification::Identified) {
     // The identification has said why and marked a refused sensor itself.
-    ShowReconnectFailed(app);
+    view.ReconnectFailed();
     return identified;
   }
-  for (const char* button : SensorButtons()) ui.SetCtrlAttr(button, Attr::Dimmed, 0);
-  app.identity.sensorUnusable = 0;
-  RefreshDependentControls(app);
-  app.transfer.linkLost = false;
+  sensor.identity.sensorUnusable = 0;
+  view.SensorFoundAgain();
+  sensor.transfer.linkLost = false;
   return Identification::Identified;
 }
 

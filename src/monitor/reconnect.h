@@ -7,7 +7,6 @@
 
 namespace torix {
 
-struct App;
 struct SensorSession;
 
 // True when the next loop must open the link first: a loop or the recorder
@@ -15,10 +14,9 @@ struct SensorSession;
 bool NeedsReconnect(const SensorSession& sensor);
 
 // Re-opens the link with its stored transport, port, baud rate or address,
-// then identifies the sensor (on the window: opening and identifying still
-// write its controls). Unless the sensor is identified, the
-// connection page is in front with the reason, in red; a link that did not
-// open identifies nothing.
-Identification ReconnectLostSensor(App& app);
+// then identifies the sensor. Unless the sensor is identified, the face shows
+// the reason as a failure; a link that did not open, or a run that is ending
+// (`closing`) once it is open, identifies nothing.
+Identification ReconnectLostSensor(SensorSession& sensor, const bool& closing);
 
 }  // namespace torix

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "calib/calib_command.h"
 #include "monitor/link_loss.h"
 #include "monitor/measurement_statistics.h"
 #include "monitor/binary_view.h"
 #include "monitor/roll_history.h"
+#include "params/eeprom_write.h"
+#include "params/parameter_transfer.h"
+#include "params/teach_reset.h"
 #include "params/threshold_curve.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
@@ -27,11 +31,11 @@ void LoopLinkFailure(SensorSession& sensor, const char* text, const std::string&
 }
 
 // The face shows the cycle when a screen frame is due (or the loop is
-// about to serve a request or end), then serves the requests.
+// about to serve a request or end), then the loop serves the requests.
 void ShowAndServe(SensorSession& sensor, LoopView::Loop loop) {
   MonitorObserver& view = *sensor.observers.monitor;
   view.CycleTaken(loop);
-  view.ServePendingRequests();
+  if (ServePendingRequests(sensor)) view.RequestsServed();
 }
 
 // Only the bytes the reply carried; the rest of the profile is 0.
@@ -177,6 +181,44 @@ bool QueuedForRunningLoop(SensorSession& sensor, int32_t& flag) {
   if (sensor.transfer.transferState != kTransferRunning) return false;
   flag = 1;
   return true;
+}
+
+bool ServePendingRequests(SensorSession& sensor) {
+  TransferState& t = sensor.transfer;
+  const bool any = t.sendRequest == 1 || t.getRequest == 1 || t.teachRequest == 1 ||
+                   t.resetRequest == 1 || t.calibStartRequest == 1 || t.calibSaveRequest == 1 ||
+                   t.calibStopRequest == 1;
+  // Each request shows its own outcome; the loop goes on whatever it was.
+  if (t.sendRequest == 1) {
+    (void)SendParaToTarget(sensor, sensor.params.paraTarget);
+    t.sendRequest = 0;
+  }
+  if (t.getRequest == 1) {
+    (void)ReceiveParaFrame(sensor, sensor.params.paraTarget);
+    t.getRequest = 0;
+  }
+  if (t.teachRequest == 1) {
+    (void)TeachSetpoint(sensor);
+    t.teachRequest = 0;
+  }
+  if (t.resetRequest == 1) {
+    (void)ResetOutputs(sensor);
+    t.resetRequest = 0;
+  }
+  if (t.calibStartRequest == 1) {
+    (void)SendCalibCommand(sensor, kCalibStart);
+    t.calibStartRequest = 0;
+  }
+  if (t.calibSaveRequest == 1) {
+    (void)SendCalibCommand(sensor, kCalibSave);
+    t.calibSaveRequest = 0;
+  }
+  if (t.calibStopRequest == 1) {
+    (void)SendCalibCommand(sensor, kCalibStop);
+    t.calibStopRequest = 0;
+    t.transferState = kTransferIdle;  // calibration over: the loop ends with this cycle
+  }
+  return any;
 }
 
 }  // namespace torix

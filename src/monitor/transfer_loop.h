@@ -35,5 +35,10 @@ void EndTransfer(SensorSession& sensor);
 // nothing owns the link, the caller acts at once (and a dead link fails
 // with the action's own text).
 bool QueuedForRunningLoop(SensorSession& sensor, int32_t& flag);
+// Between two cycles of a running loop: the raised requests, in their fixed
+// order (send, get, teach, reset, calibration start, save, stop), each
+// lowered once served and showing its own outcome. A served calibration stop
+// ends the loop with this cycle. True when one was served.
+bool ServePendingRequests(SensorSession& sensor);
 
 }  // namespace torix

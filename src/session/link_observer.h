@@ -38,11 +38,6 @@ class LinkObserver {
   virtual void FirmwareInfoRead(const std::string& info) { (void)info; }
   // The video graph spans this many pixels.
   virtual void VideoPixelSpan(int pixelCount) { (void)pixelCount; }
-  // One line of the hardware description, already in the identity's copy.
-  virtual void HwDescriptionLine(int line, const std::string& text) {
-    (void)line;
-    (void)text;
-  }
   // Decimal places of the millimetre indicators.
   virtual void MmDecimals(int decimals) { (void)decimals; }
   // The sensor keeps a threshold of its own: the threshold target is offered.

@@ -1,10 +1,9 @@
 // What the live loops and the recorder tell whoever shows them, and the two
 // things they ask of it. The loops run inside a button's callback on the
-// window; the face serves the requests other buttons left for a running
-// loop, and says how it shows the cycle (zoomed roll graph, binary video
-// view), since the user may change that while the loop runs. A face that
-// shows nothing keeps the do-nothing defaults: nothing is zoomed or
-// binarised, no request waits.
+// window; the face says how it shows the cycle (zoomed roll graph, binary
+// video view), since the user may change that while the loop runs. A face
+// that shows nothing keeps the do-nothing defaults: nothing is zoomed or
+// binarised.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +31,9 @@ class MonitorObserver {
   virtual const SampleTable* BinaryViewThreshold() { return nullptr; }
   // A cycle's records are new (measurement, roll history, profile).
   virtual void CycleTaken(LoopView::Loop loop) { (void)loop; }
-  // Between two cycles: the requests other features left for the loop. A
-  // served calibration stop ends the loop (transferState idle).
-  virtual void ServePendingRequests() {}
+  // Between two cycles the loop served requests other features left for it
+  // (transfer's request flags); the last one's answer is the status.
+  virtual void RequestsServed() {}
   // A cycle that waits to be shown goes on show now: the loop fails or ends.
   virtual void FlushCycle() {}
   // The loop lost the sensor; `text` is the loop's time-out message.
@@ -49,6 +48,11 @@ class MonitorObserver {
   virtual void ReadoutsStale(bool stale) { (void)stale; }
   // "HH:MM:SS what happened\n" for the connection log.
   virtual void LinkLossLogged(const std::string& line) { (void)line; }
+  // A lost sensor was not found again: the link did not open or the sensor
+  // was not identified (the status says why).
+  virtual void ReconnectFailed() {}
+  // A lost sensor is found again and identified: what needs it is usable.
+  virtual void SensorFoundAgain() {}
 
   // ---- the recorder --------------------------------------------------------------
   // The recording cannot start; `text` says why (also the status message).

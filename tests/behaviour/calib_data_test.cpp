@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include "app/calib/calib_fields.h"
 #include "calib/calib_file.h"
 #include "calib/xflash_sequence.h"
 #include "calib_rig.h"
@@ -227,7 +228,9 @@ TEST(CalibData, WriteStopsAtTheFirstFailedStep) {
     faults.assign(c.failingExchange, sim::Fault::None);
     faults.push_back(sim::Fault::NoReply);
     const size_t before = rig.Writes().size();
-    EXPECT_EQ(WriteXflash(rig.app, true, true).error(), LinkError::Timeout);
+    const CalibFieldValues typed = ReadCalibRecordFields(rig.app, rig.app.calib.record);
+    const XflashHeader header{typed.record, typed.slope};
+    EXPECT_EQ(WriteXflash(rig.app, &header, true).error(), LinkError::Timeout);
     EXPECT_EQ(rig.Writes().size() - before, c.failingExchange + 1);
     EXPECT_EQ(rig.Status(), c.status);
   }

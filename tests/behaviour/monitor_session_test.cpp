@@ -4,12 +4,17 @@
 // the loops the way a Stop press does, between two cycles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "monitor/calibration_mode.h"
+#include "monitor/reconnect.h"
 #include "monitor/recording.h"
 #include "monitor/transfer_loop.h"
 #include "platform/headless/headless_platform.h"
@@ -21,28 +26,37 @@ namespace torix {
 namespace {
 
 // What the session told its face, in order, and a Stop after `stopAfter`
-// cycles.
-struct RecordingFace : MonitorObserver {
+// cycles. At cycle `requestAt` another feature leaves `request` for the loop.
+struct RecordingFace : MonitorObserver, LinkObserver {
   SensorSession* sensor = nullptr;
   int stopAfter = 0;
   int cycles = 0;
+  int requestAt = 0;
+  int32_t TransferState::*request = nullptr;
   const SampleTable* binaryThreshold = nullptr;
   std::vector<std::string> events;
   std::vector<std::string> logLines;
+  std::vector<std::string> connectionLog;
   std::vector<int> recorded;
   RecordingOutcome ended = RecordingOutcome::NotStarted;
 
   void LoopStarting(LoopView::Loop) override { events.push_back("start"); }
   const SampleTable* BinaryViewThreshold() override { return binaryThreshold; }
-  void CycleTaken(LoopView::Loop) override { ++cycles; }
-  void ServePendingRequests() override {
-    if (cycles == stopAfter) StopTransfer(sensor->transfer);
+  void CycleTaken(LoopView::Loop) override {
+    if (++cycles == stopAfter) StopTransfer(sensor->transfer);
+    if (cycles == requestAt) {
+      EXPECT_TRUE(QueuedForRunningLoop(*sensor, sensor->transfer.*request));
+    }
   }
+  void RequestsServed() override { events.push_back("served"); }
   void FlushCycle() override { events.push_back("flush"); }
   void LoopLinkFailed(const char* text) override { events.push_back(std::string("failed ") + text); }
   void TransferEnded() override { events.push_back("ended"); }
   void ReadoutsStale(bool stale) override { events.push_back(stale ? "stale" : "fresh"); }
   void LinkLossLogged(const std::string& line) override { logLines.push_back(line); }
+  void ReconnectFailed() override { events.push_back("reconnect failed"); }
+  void SensorFoundAgain() override { events.push_back("found again"); }
+  void LogLine(const std::string& text) override { connectionLog.push_back(text); }
   void RecordingRefused(const char* text) override { events.push_back(std::string("refused ") + text); }
   void SampleRecorded(int count) override { recorded.push_back(count); }
   void RecordingEnded(RecordingOutcome outcome) override { ended = outcome; }
@@ -54,6 +68,7 @@ struct SessionRig {
   SensorSession sensor{platform};
   RecordingFace face;
   std::filesystem::path dir;
+  std::vector<std::string> requests;  // what the sensor was asked, one line each
 
   SessionRig() {
     dir = std::filesystem::path(::testing::TempDir()) /
@@ -64,10 +79,13 @@ struct SessionRig {
     platform.SetRunningNow({2016, 3, 17, 12, 0, 0});
     face.sensor = &sensor;
     sensor.observers.monitor = &face;
+    sensor.observers.link = &face;
+    simulated.SetLogger([this](const std::string& line) { requests.push_back(line); });
     sensor.identity.hw.pixelCount = 1024;
     sensor.identity.videoFullScale = 1024;
     sensor.session.transportKind = kRs232;
     sensor.session.comPort = 1;
+    sensor.session.baudIndex = 4;
     EXPECT_EQ(sensor.link.Serial().Open(1, cmd::BaudRate(4)), 0);
     sensor.session.serialOpen = 1;
     sensor.params.paraTarget = kTargetEeprom;
@@ -79,6 +97,14 @@ struct SessionRig {
   void Silence() {
     simulated.Config().rateFault = sim::Fault::NoReply;
     simulated.Config().faultRate = 1.0;
+  }
+  // How often the sensor was asked `command`.
+  int Asked(uint8_t command) const {
+    char word[16];
+    std::snprintf(word, sizeof word, "request 0x%02X", command);
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const auto& line) {
+      return line.find(word) != std::string::npos;
+    }));
   }
   std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -197,6 +223,88 @@ TEST(MonitorSession, RecorderWritesWhatItsRecordsAskFor) {
       EXPECT_TRUE(rig.face.recorded.empty());
       EXPECT_EQ(file, c.fileThere ? "kept\n" : "");
     }
+  }
+}
+
+// A request another feature leaves for a running loop is served after the
+// cycle it came in: the exchange goes out, the face hears it was served, and
+// a calibration stop ends the loop with that cycle.
+TEST(MonitorSession, RequestsLeftForARunningLoopAreServedAfterTheNextCycle) {
+  const struct {
+    const char* name;
+    int32_t TransferState::*request;
+    uint8_t command;
+    int cycles;  // the loop's, with a Stop after 5
+  } cases[] = {
+      {"teach", &TransferState::teachRequest, cmd::kTeach, 5},
+      {"calibration stop", &TransferState::calibStopRequest, cmd::kCalibration, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionRig rig;
+    rig.face.stopAfter = 5;
+    rig.face.requestAt = 2;
+    rig.face.request = c.request;
+    RunMeasurementTransfer(rig.sensor);
+
+    EXPECT_EQ(rig.face.cycles, c.cycles);
+    EXPECT_EQ(rig.face.events, (std::vector<std::string>{"start", "served", "flush", "ended"}));
+    EXPECT_EQ(rig.sensor.transfer.*c.request, 0);
+    EXPECT_EQ(rig.Asked(c.command), 1);
+  }
+}
+
+// Calibration mode on: the start command, then a measurement loop, which
+// the face stops.
+TEST(MonitorSession, CalibrationModeStartsAndRunsTheMeasurementLoop) {
+  SessionRig rig;
+  rig.face.stopAfter = 2;
+  StartCalibrationMode(rig.sensor);
+
+  EXPECT_TRUE(rig.simulated.CalibrationActive());
+  EXPECT_EQ(rig.face.cycles, 2);
+  EXPECT_EQ(rig.face.events, (std::vector<std::string>{"start", "flush", "ended"}));
+  EXPECT_EQ(rig.sensor.transfer.transferState, kTransferIdle);
+}
+
+// Run or Video after a lost sensor: the link is opened anew with its stored
+// settings and the sensor identified; the face hears the outcome once.
+TEST(MonitorSession, ALostSensorIsFoundAgainOrTheFaceIsToldItIsNot) {
+  using enum Identification;
+  const struct {
+    const char* name;
+    std::function<void(SessionRig&)> setUp;
+    bool closing;  // the run ends while the link opens
+    bool identifying;  // the sensor was asked who it is
+    Identification result;
+    const char* event;
+  } cases[] = {
+      {"answering", [](SessionRig&) {}, false, true, Identified, "found again"},
+      {"silent", [](SessionRig& rig) { rig.Silence(); }, false, true, NotIdentified,
+       "reconnect failed"},
+      {"port gone", [](SessionRig& rig) { rig.sensor.session.comPort = 7; }, false, false,
+       NotIdentified, "reconnect failed"},
+      {"closing", [](SessionRig&) {}, true, false, NotIdentified, "reconnect failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionRig rig;
+    rig.sensor.transfer.linkLost = true;
+    rig.sensor.identity.sensorUnusable = 1;
+    c.setUp(rig);
+    const bool closing = c.closing;
+    ASSERT_TRUE(NeedsReconnect(rig.sensor));
+
+    EXPECT_EQ(ReconnectLostSensor(rig.sensor, closing), c.result);
+    EXPECT_EQ(rig.face.events, std::vector<std::string>{c.event});
+    ASSERT_FALSE(rig.face.connectionLog.empty());
+    EXPECT_EQ(rig.face.connectionLog.front(),
+              "12:00:00 Connecting again with the stored settings ...");
+    const bool found = c.result == Identified;
+    EXPECT_EQ(NeedsReconnect(rig.sensor), !found);
+    EXPECT_EQ(rig.sensor.identity.sensorUnusable, found ? 0 : 1);
+    // Only an open link is identified, and only while the run goes on.
+    EXPECT_EQ(rig.Asked(cmd::kEcho) > 0, c.identifying);
   }
 }
 

@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "calib/calib_command.h"
+#include "calib/calib_procedure.h"
 #include "calib/xflash_sequence.h"
 #include "connection/connection.h"
 #include "connection/identification.h"
 #include "connection/stored_link.h"
+#include "monitor/calibration_mode.h"
+#include "records/transfer_state.h"
 #include "params/parameter_transfer.h"
 #include "platform/headless/headless_platform.h"
 #include "session/sensor_session.h"
@@ -27,7 +31,7 @@ constexpr const char* kAddress = "10.0.0.5";
 constexpr unsigned kPort = 5000;
 
 // Writes down every call as one line, in the order the session made them.
-class RecordingFace final : public StatusObserver, public LinkObserver {
+class RecordingFace final : public StatusObserver, public LinkObserver, public CalibObserver {
  public:
   Calls calls;
 
@@ -46,7 +50,14 @@ class RecordingFace final : public StatusObserver, public LinkObserver {
   void VideoPixelSpan(int pixelCount) override {
     calls.push_back("span " + std::to_string(pixelCount));
   }
-  void HwDescriptionLine(int line, const std::string& text) override {
+  void NewSlopeChanged(double slope) override {
+    calls.push_back("new slope " + std::to_string(slope));
+  }
+  void CalibRecordChanged(const CalibrationRecord& record, double slopeShown) override {
+    calls.push_back("record " + std::to_string(record.serialNo) + " " +
+                    std::to_string(slopeShown));
+  }
+  void HwDescriptionLineChanged(int line, const std::string& text) override {
     calls.push_back("hw" + std::to_string(line) + " " + text);
   }
   void MmDecimals(int decimals) override {
@@ -93,6 +104,7 @@ struct SessionRig {
     platform.AttachTcpSensor(kAddress, kPort, sensor);
     session.observers.status = &face;
     session.observers.link = &face;
+    session.observers.calib = &face;
   }
   ~SessionRig() {
     // The window's controls were never touched, and its pop-ups never used.
@@ -338,6 +350,81 @@ TEST(SessionLink, ClosingWhileTheLinkOpensSkipsTheIdentification) {
   EXPECT_FALSE(OpenStoredLink(rig.session, rig.closing));
   EXPECT_EQ(rig.session.session.abortRequested, 1);
   EXPECT_EQ(rig.face.calls.back(), "opened");
+}
+
+// The factory read proposes the slope the calibration page holds and shows
+// its record beside the slope in use; a busy link or a silent sensor leaves
+// both as they were, and the status says why.
+TEST(SessionLink, FactoryReadProposesTheStoredSlope) {
+  const struct {
+    const char* name;
+    bool linkBusy;  // an exchange waits for its reply meanwhile
+    Fault fault;
+    Calls calls;
+  } cases[] = {
+      {"answered", false, Fault::None,
+       {"status Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28", "new slope 50.000000",
+        "record 77 20.000000"}},
+      {"link busy", true, Fault::None, {"status Link busy - factory setting not read!"}},
+      {"silent", false, Fault::NoReply, {"status XFLASH-Write-Error:Timeout RS232-Line!"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::SensorConfig config;
+    config.calibration.serialNo = 77;
+    config.calibration.umSlope = 50 * 16384;
+    SessionRig rig(config);
+    rig.UseSerial();
+    rig.session.session.serialOpen = OpenSerialLink(rig.session, 1, 4);
+    rig.session.calib.currentSlope = 20.0;
+    rig.sensor.Config().scriptedFaults = {c.fault};
+    rig.face.calls.clear();
+
+    const bool read = [&] {
+      if (!c.linkBusy) return ReadFactorySlope(rig.session);
+      Link::ConnectingScope busy(rig.session.link);
+      return ReadFactorySlope(rig.session);
+    }();
+    EXPECT_EQ(read, c.calls.size() > 1);
+    EXPECT_EQ(rig.face.calls, c.calls);
+    EXPECT_DOUBLE_EQ(rig.session.calib.currentSlope, 20.0);  // taken over only by a save
+    EXPECT_DOUBLE_EQ(rig.session.calib.newSlope, read ? 50.0 : 0.0);
+  }
+}
+
+// Discard (and calibration mode off) takes the sensor out of calibration
+// mode at once, leaves it for a running loop, or is refused while the
+// recorder owns the link.
+TEST(SessionLink, DiscardStopsTheCalibrationModeUnlessTheLinkIsOwned) {
+  const struct {
+    const char* name;
+    bool loopRunning;
+    bool recording;
+    bool stillActive;  // the sensor's calibration mode afterwards
+    int32_t stopRequest;
+    const char* status;
+  } cases[] = {
+      {"nothing runs", false, false, false, 0, "STOP calibration ... -> Ok!"},
+      {"a loop runs", true, false, true, 1, ""},
+      {"the recorder runs", false, true, true, 0,
+       "Data-Recorder active - stop the recording first!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionRig rig;
+    rig.UseSerial();
+    rig.session.session.serialOpen = OpenSerialLink(rig.session, 1, 4);
+    ASSERT_TRUE(SendCalibCommand(rig.session, kCalibStart).ok());
+    ASSERT_TRUE(rig.sensor.CalibrationActive());
+    rig.session.session.statusText.clear();
+    if (c.loopRunning) rig.session.transfer.transferState = kTransferRunning;
+    rig.session.recorder.running = c.recording;
+
+    StopCalibrationMode(rig.session);
+    EXPECT_EQ(rig.sensor.CalibrationActive(), c.stillActive);
+    EXPECT_EQ(rig.session.transfer.calibStopRequest, c.stopRequest);
+    EXPECT_EQ(rig.session.session.statusText, c.status);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <cstdlib>
 #include <string>
 
 #include "app/app.h"
@@ -11,29 +10,17 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/qt/qt_platform.h"
 #include "support/control_script.h"
+#include "support/test_application.h"
 
 namespace torix {
 namespace {
 
-std::string LayoutPath() {
-  const char* source = std::getenv("TORIX_SOURCE_DIR");
-  return std::string(source ? source : TORIX_TEST_SOURCE_DIR) + "/ui/" + kLayoutFile;
-}
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "control_values_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using testing::Application;
+using testing::LayoutPath;
 
 class ControlValues : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    App();
-  }
+  static void SetUpTestSuite() { Application(); }
   void SetUp() override {
     const int main = qt_.LoadPanel(0, LayoutPath(), 1);
     ASSERT_GT(main, 0);

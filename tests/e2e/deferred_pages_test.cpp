@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QWidget>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,22 +17,13 @@
 #include "platform/qt/layout_split.h"
 #include "platform/qt/qt_platform.h"
 #include "support/control_script.h"
+#include "support/test_application.h"
 
 namespace torix {
 namespace {
 
-std::string LayoutPath() {
-  const char* source = std::getenv("TORIX_SOURCE_DIR");
-  return std::string(source ? source : TORIX_TEST_SOURCE_DIR) + "/ui/" + kLayoutFile;
-}
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "deferred_pages_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+using testing::Application;
+using testing::LayoutPath;
 
 // ---------------------------------------------------------------- the cut
 
@@ -136,10 +126,7 @@ TEST(LayoutSplit, ABrokenFileIsNotCut) {
 
 class DeferredPages : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    App();
-  }
+  static void SetUpTestSuite() { Application(); }
   void SetUp() override {
     main_ = qt_.LoadPanel(0, LayoutPath(), 1);
     ASSERT_GT(main_, 0);

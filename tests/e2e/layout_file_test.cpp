@@ -14,8 +14,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "platform/control_table.h"
+#include "support/test_application.h"
 
 namespace torix {
 namespace {
@@ -76,13 +75,7 @@ bool IsClass(const QWidget* w, const char* designerClass) {
   return w->inherits(designerClass);
 }
 
-std::string LayoutPath() {
-  if (const char* dir = std::getenv("TORIX_SOURCE_DIR")) {
-    return std::string(dir) + "/ui/TORIX-LineViewV40.uir";
-  }
-  const auto tests = std::filesystem::path(__FILE__).parent_path().parent_path();
-  return (tests.parent_path() / "ui" / "TORIX-LineViewV40.uir").string();
-}
+using testing::LayoutPath;
 
 // The panel or page a widget sits on: its nearest ancestor named in PanelNames().
 std::string OwnerOf(const QWidget* w) {
@@ -105,13 +98,7 @@ std::vector<std::string> Items(const QComboBox* combo) {
 class LayoutFile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (QApplication::instance() == nullptr) {
-      static int argc = 1;
-      static char name[] = "layout_file_test";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);  // lives for the whole test program
-    }
+    testing::Application();
     QFile file(QString::fromStdString(LayoutPath()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << LayoutPath();
     PlaceholderLoader loader;

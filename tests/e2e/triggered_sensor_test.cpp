@@ -20,6 +20,7 @@
 #include "app/app.h"
 #include "app/program.h"
 #include "connection/connection.h"
+#include "connection/stored_link.h"
 #include "platform/qt/qt_platform.h"
 #include "support/program_dir.h"
 #include "support/test_application.h"
@@ -121,7 +122,7 @@ TEST_F(TriggeredSensor, EveryIdentificationOverTcpSucceeds) {
   int failures = 0;
   std::string firstFailure;
   for (int run = 0; run < kIdentifications; ++run) {
-    const bool identified = OpenStoredLink(app);
+    const bool identified = OpenStoredLink(app, app.closing);
     if (!identified || !app.params.sensorSetRead) {
       if (failures++ == 0) firstFailure = "run " + std::to_string(run) + ": " + app.session.statusText;
     }

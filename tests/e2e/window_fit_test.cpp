@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <cstdlib>
 #include <qcustomplot.h>
 #include <string>
 
@@ -27,11 +26,7 @@ namespace torix {
 namespace {
 
 using testing::Application;
-
-std::string LayoutPath() {
-  const char* source = std::getenv("TORIX_SOURCE_DIR");
-  return std::string(source ? source : TORIX_TEST_SOURCE_DIR) + "/ui/" + kLayoutFile;
-}
+using testing::LayoutPath;
 
 class WindowFit : public ::testing::Test {
  protected:

@@ -41,20 +41,21 @@ int CC_PICBTNcalibfile(App& app, const CallbackArgs& args) {
   return 0;
 }
 
-LinkResult WriteXflash(App& app, bool header, bool lookup) {
-  SensorSession& sensor = app;
-  if (!header) return WriteXflash(sensor, nullptr, lookup);
-  const CalibFieldValues fields = ReadCalibRecordFields(app, app.calib.record);
-  const XflashHeader typed{fields.record, fields.slope};
-  return WriteXflash(sensor, &typed, lookup);
-}
-
 int CC_WriteXFLASH(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
   if (RefusedWhileLinkBusy(app, "Link busy - XFLASH not written!")) return 0;
+  const bool header = app.ui.GetCtrlInt(kRadioHeader) != 0;
+  const bool lookup = app.ui.GetCtrlInt(kRadioLookup) != 0;
   // Each step shows its own outcome in statusLine.
-  (void)WriteXflash(app, app.ui.GetCtrlInt(kRadioHeader) != 0, app.ui.GetCtrlInt(kRadioLookup) != 0);
+  if (!header) {
+    (void)WriteXflash(app, nullptr, lookup);
+    return 0;
+  }
+  // The header as the user has typed it on TabCalibData.
+  const CalibFieldValues fields = ReadCalibRecordFields(app, app.calib.record);
+  const XflashHeader typed{fields.record, fields.slope};
+  (void)WriteXflash(app, &typed, lookup);
   return 0;
 }
 

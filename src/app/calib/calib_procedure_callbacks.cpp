@@ -8,6 +8,7 @@
 #include "calib/calib_procedure.h"
 #include "app/calib/calibration_callbacks.h"
 #include "calib/xflash.h"
+#include "monitor/calibration_mode.h"
 #include "monitor/transfer_loop.h"
 #include "app/params/para_gui.h"
 
@@ -19,7 +20,6 @@ constexpr const char* kAcceptButton = "ButtonAcceptCalib";
 constexpr const char* kRefreshButton = "ButtonRefreshCalib";
 constexpr const char* kDiscardButton = "ButtonDiscardCalib";
 constexpr const char* kSlopeInUse = "NUMslope";
-constexpr double kStartPauseS = 0.1;
 
 void SetDimmed(App& app, const char* control, bool dimmed) {
   app.ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
@@ -32,11 +32,6 @@ void EndCalibrationMode(App& app) {
   SetDimmed(app, kRefreshButton, true);
   SetDimmed(app, kActivateBox, false);
   app.ui.SetCtrlInt(kActivateBox, 0);
-}
-
-void SendStop(App& app) {
-  // The command shows its own outcome.
-  if (!QueuedForRunningLoop(app, app.transfer.calibStopRequest)) (void)SendCalibCommand(app, kCalibStop);
 }
 
 // The measurement display follows the slope just taken over.
@@ -53,15 +48,12 @@ int CC_CheckActivateCalib(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::ValueChanged) return 0;
   if (app.ui.GetCtrlInt(kActivateBox) == 0) {
-    SendStop(app);
+    StopCalibrationMode(app);
     EndCalibrationMode(app);
     return 0;
   }
   for (const char* b : {kAcceptButton, kRefreshButton, kDiscardButton}) SetDimmed(app, b, false);
-  if (QueuedForRunningLoop(app, app.transfer.calibStartRequest)) return 0;
-  (void)SendCalibCommand(app, kCalibStart);  // shows its outcome; the loop finds a dead link itself
-  app.ui.Delay(kStartPauseS);
-  RunMeasurementTransfer(app);  // returns once the loop has ended
+  StartCalibrationMode(app);  // returns once its loop has ended
   return 0;
 }
 
@@ -77,9 +69,7 @@ int CC_ButtonRefreshCalib(App& app, const CallbackArgs& args) {
   if (args.event == Event::LeftButtonDown && !AdoptNewSlope(app)) return 0;
   if (args.event == Event::Commit && HaveNewSlope(app.calib)) {
     RefreshUnitsForNewSlope(app);
-    if (!QueuedForRunningLoop(app, app.transfer.calibSaveRequest)) {
-      (void)SendCalibCommand(app, kCalibSave);  // shows its outcome
-    }
+    SaveSlopeInUse(app);
     EndCalibrationMode(app);
   }
   return 0;
@@ -89,7 +79,7 @@ int CC_ButtonDiscardCalib(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::LeftButtonDown) app.ui.SetCtrlText("statusLine", "STOP calibration...");
   if (args.event == Event::Commit) {
-    SendStop(app);
+    StopCalibrationMode(app);
     EndCalibrationMode(app);
   }
   return 0;
@@ -101,11 +91,7 @@ int CC_ButtonGetFactorySettings(App& app, const CallbackArgs& args) {
   if (args.event == Event::LeftButtonDown) {
     app.ui.SetCtrlText("statusLine", "READ factory-setting from EEPROM ...");
   }
-  if (args.event != Event::Commit) return 0;
-  if (RefusedWhileLinkBusy(app, "Link busy - factory setting not read!")) return 0;
-  uint8_t page[kCalibrationRecordSize] = {};
-  if (!XflashReadCalibPage(app, page, kCalibrationRecordSize)) return 0;
-  ProposeFactoryRecord(app, page);
+  if (args.event == Event::Commit) (void)ReadFactorySlope(app);  // shows its outcome
   return 0;
 }
 

@@ -53,10 +53,6 @@ void LinkWindow::VideoPixelSpan(int pixelCount) {
   app_.ui.SetAxisRange("GRAPHVideo", Axis::X, 1.0, pixelCount);
 }
 
-void LinkWindow::HwDescriptionLine(int line, const std::string& text) {
-  SetHwDescriptionLine(app_, line, text);
-}
-
 void LinkWindow::MmDecimals(int decimals) {
   for (const char* name : kMmIndicators) app_.ui.SetCtrlAttr(name, Attr::Precision, decimals);
 }

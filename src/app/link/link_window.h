@@ -26,7 +26,6 @@ class LinkWindow final : public LinkObserver {
   void SensorSilent() override;
   void FirmwareInfoRead(const std::string& info) override;
   void VideoPixelSpan(int pixelCount) override;
-  void HwDescriptionLine(int line, const std::string& text) override;
   void MmDecimals(int decimals) override;
   void ThresholdTargetOffered() override;
   void ScaleChanged() override;

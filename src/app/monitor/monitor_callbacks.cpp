@@ -31,7 +31,8 @@ constexpr const char* kTextLoopBusy = "Link busy - data transfer not started!";
 // the press asks for; nothing reconnects without it.
 bool ReadyToStartLoop(App& app) {
   if (LoopRunning(app) || RefusedWhileLinkBusy(app, kTextLoopBusy)) return false;
-  return !NeedsReconnect(app) || ReconnectLostSensor(app) == Identification::Identified;
+  return !NeedsReconnect(app) ||
+         ReconnectLostSensor(app, app.closing) == Identification::Identified;
 }
 
 int CC_BTNRun(App& app, const CallbackArgs& args) {

@@ -1,15 +1,13 @@
 #include "app/monitor/monitor_window.h"
 
 #include "app/app.h"
-#include "calib/calib_command.h"
+#include "app/startup.h"
+#include "app/link/connection_tab.h"
 #include "app/monitor/loop_view.h"
 #include "app/monitor/measurement_readouts.h"
 #include "monitor/measurement_statistics.h"
 #include "app/monitor/recorder.h"
 #include "app/monitor/video_graph.h"
-#include "params/eeprom_write.h"
-#include "params/parameter_transfer.h"
-#include "params/teach_reset.h"
 
 namespace torix {
 namespace {
@@ -91,9 +89,7 @@ void MonitorWindow::CycleTaken(LoopView::Loop loop) {
 }
 
 // A served request's answer is held in view for a while.
-void MonitorWindow::ServePendingRequests() {
-  if (torix::ServePendingRequests(app_)) HoldServedAnswer(app_);
-}
+void MonitorWindow::RequestsServed() { HoldServedAnswer(app_); }
 
 void MonitorWindow::FlushCycle() { ShowPendingCycle(app_); }
 
@@ -142,6 +138,19 @@ void MonitorWindow::LinkLossLogged(const std::string& line) {
   app_.ui.AppendTextBox("connectionLog", line);
 }
 
+// The connection page in front, the messages in red.
+void MonitorWindow::ReconnectFailed() {
+  Platform& ui = app_.ui;
+  ui.SetActiveTabPage(kMainTab, kTabConnection);
+  ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
+  ui.SetCtrlAttr("connectionLog", Attr::TextColor, kRed);
+}
+
+void MonitorWindow::SensorFoundAgain() {
+  for (const char* button : SensorButtons()) SetDimmed(app_.ui, button, false);
+  RefreshDependentControls(app_);
+}
+
 void MonitorWindow::RecordingRefused(const char* text) { ShowRecordingRefused(app_, text); }
 
 void MonitorWindow::RecordingStarted(const SystemPort::DateTime& start) {
@@ -161,43 +170,5 @@ void MonitorWindow::TriggerLamp(bool on) { app_.ui.SetCtrlInt("in0Lamp", on ? 1 
 void MonitorWindow::ElapsedTime(int32_t seconds) { ShowElapsedTime(app_, seconds); }
 
 void MonitorWindow::RecordingEnded(RecordingOutcome outcome) { ShowRecordingEnd(app_, outcome); }
-
-bool ServePendingRequests(App& app) {
-  TransferState& t = app.transfer;
-  const bool any = t.sendRequest == 1 || t.getRequest == 1 || t.teachRequest == 1 ||
-                   t.resetRequest == 1 || t.calibStartRequest == 1 || t.calibSaveRequest == 1 ||
-                   t.calibStopRequest == 1;
-  // Each request shows its own outcome; the loop goes on whatever it was.
-  if (t.sendRequest == 1) {
-    (void)SendParaToTarget(app, app.params.paraTarget);
-    t.sendRequest = 0;
-  }
-  if (t.getRequest == 1) {
-    (void)ReceiveParaFrame(app, app.params.paraTarget);
-    t.getRequest = 0;
-  }
-  if (t.teachRequest == 1) {
-    (void)TeachSetpoint(app);
-    t.teachRequest = 0;
-  }
-  if (t.resetRequest == 1) {
-    (void)ResetOutputs(app);
-    t.resetRequest = 0;
-  }
-  if (t.calibStartRequest == 1) {
-    (void)SendCalibCommand(app, kCalibStart);
-    t.calibStartRequest = 0;
-  }
-  if (t.calibSaveRequest == 1) {
-    (void)SendCalibCommand(app, kCalibSave);
-    t.calibSaveRequest = 0;
-  }
-  if (t.calibStopRequest == 1) {
-    (void)SendCalibCommand(app, kCalibStop);
-    t.calibStopRequest = 0;
-    t.transferState = kTransferIdle;  // calibration over: the loop ends with this cycle
-  }
-  return any;
-}
 
 }  // namespace torix

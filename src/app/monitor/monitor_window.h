@@ -1,6 +1,5 @@
 // The live loops and the recorder on the window: the controls their old
-// code wrote, written at the same moments, and the requests other buttons
-// left for a running loop, served with the window's own functions.
+// code wrote, written at the same moments.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +19,7 @@ class MonitorWindow final : public MonitorObserver {
   bool RollZoomed() override;
   const SampleTable* BinaryViewThreshold() override;
   void CycleTaken(LoopView::Loop loop) override;
-  void ServePendingRequests() override;
+  void RequestsServed() override;
   void FlushCycle() override;
   void LoopLinkFailed(const char* text) override;
   void TransferEnded() override;
@@ -28,6 +27,8 @@ class MonitorWindow final : public MonitorObserver {
   void StatisticsShown(const char* line) override;
   void ReadoutsStale(bool stale) override;
   void LinkLossLogged(const std::string& line) override;
+  void ReconnectFailed() override;
+  void SensorFoundAgain() override;
 
   void RecordingRefused(const char* text) override;
   void RecordingStarted(const SystemPort::DateTime& start) override;
@@ -42,8 +43,6 @@ class MonitorWindow final : public MonitorObserver {
   App& app_;
 };
 
-// The pending requests, in their fixed order; true when one was served.
-bool ServePendingRequests(App& app);
 // RAM radio on, the others off: what the loops send and fetch goes to RAM.
 void SelectRamTarget(App& app);
 // The video graph takes the roll graph's place: the statistics go with it.
