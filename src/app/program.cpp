@@ -23,6 +23,7 @@
 #include "app/monitor/video_graph.h"
 #include "app/params/para_gui.h"
 #include "app/params/parameter_controls.h"
+#include "app/params/parameter_transfer_buttons.h"
 #include "params/parameter_transfer.h"
 #include "platform/control_table.h"
 

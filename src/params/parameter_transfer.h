@@ -1,5 +1,5 @@
 // Moving the parameter set between the PC and the sensor's RAM or EEPROM, or
-// a parameter file, and the link-fault display.
+// a parameter file.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,7 @@
 
 namespace torix {
 
-struct App;
 struct SensorSession;
-class CallbackRegistry;
 
 // A parameter read that failed or brought less than a whole set, by the
 // transport of the link.
@@ -35,12 +33,4 @@ LinkResult SendParaFrame(SensorSession& sensor, int32_t target);
 // set once read is taken either way); a reply shorter than a whole set fails
 // with ShortReply.
 LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target);
-// The window's link fault: 1 (or more): red link messages, sensor buttons
-// dimmed; 0: undone.
-void ShowLinkFault(App& app, int32_t on);
-
-// CC_BTNSend, CC_BTNGet and the target radio buttons CC_RBTRam,
-// CC_RBTEeprom, CC_RBTFile.
-void RegisterParameterTransferCallbacks(App& app, CallbackRegistry& registry);
-
 }  // namespace torix

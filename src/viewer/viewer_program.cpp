@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app.h"
+#include "session/sensor_session.h"
 #include "monitor/measurement_evaluation.h"
 
 namespace torix {
@@ -163,12 +163,12 @@ int RunRecordViewerProgram(int argc, char** argv) {
   return QApplication::exec();
 }
 
-ViewerSettings SettingsFromProgram(const App& app) {
-  const ParameterSet& set = app.params.set;
+ViewerSettings SettingsFromProgram(const SensorSession& sensor) {
+  const ParameterSet& set = sensor.params.set;
   ViewerSettings s;
-  s.mm = app.params.mmMode == 1;
+  s.mm = sensor.params.mmMode == 1;
   s.setpointPx = set.teachValue;
-  const TolerancePair tolerances = TolerancesFor(set, app.measurement.toleranceWindow);
+  const TolerancePair tolerances = TolerancesFor(set, sensor.measurement.toleranceWindow);
   s.upperTolerancePx = tolerances.up;
   s.lowerTolerancePx = tolerances.lo;
   return s;

@@ -16,7 +16,7 @@ class QWidget;
 
 namespace torix {
 
-struct App;
+struct SensorSession;
 
 struct ViewerOptions {
   std::string file;
@@ -36,7 +36,7 @@ std::string ViewerUsageText();
 int RunRecordViewerProgram(int argc, char** argv);
 
 // The unit, setpoint and tolerances the main window shows now.
-ViewerSettings SettingsFromProgram(const App& app);
+ViewerSettings SettingsFromProgram(const SensorSession& sensor);
 // A new viewer window with the file.
 RecordViewer* OpenRecordViewer(const QString& path, const ViewerSettings& settings);
 // Files dropped onto `window` (or anything in it) go to `open`, one by one.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "params/parameter_file.h"
+#include "app/params/parameter_transfer_buttons.h"
 #include "params/parameter_transfer.h"
 #include "protocol/commands.h"
 #include "tests/support/link_result_print.h"

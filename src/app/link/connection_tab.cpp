@@ -13,6 +13,7 @@
 #include "link/host_address.h"
 #include "connection/identification.h"
 #include "app/link/serial_port_list.h"
+#include "app/params/parameter_transfer_buttons.h"
 #include "params/parameter_transfer.h"
 #include "protocol/commands.h"
 

@@ -5,6 +5,7 @@
 #include "app/calib/calib_fields.h"
 #include "calib/hw_defines.h"
 #include "app/params/para_gui.h"
+#include "app/params/parameter_transfer_buttons.h"
 #include "params/parameter_transfer.h"
 
 namespace torix {

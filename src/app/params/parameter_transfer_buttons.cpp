@@ -6,6 +6,7 @@
 #include "params/eeprom_write.h"
 #include "app/params/para_gui.h"
 #include "params/parameter_file.h"
+#include "app/params/parameter_transfer_buttons.h"
 #include "params/parameter_transfer.h"
 
 namespace torix {
