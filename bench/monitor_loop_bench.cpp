@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/program.h"
 #include "app/monitor/roll_graph.h"
+#include "app/program.h"
 #include "monitor/transfer_loop.h"
 #include "params/threshold_curve.h"
 #include "platform/qt/qt_platform.h"

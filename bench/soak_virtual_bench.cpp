@@ -26,10 +26,10 @@
 
 #include "app/app.h"
 #include "app/callback_registry.h"
-#include "app/program.h"
-#include "connection/connection.h"
 #include "app/monitor/recorder.h"
 #include "app/params/para_gui.h"
+#include "app/program.h"
+#include "connection/connection.h"
 #include "platform/control_table.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"

@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "session/program_version.h"
-#include "app/settings_state.h"
-#include "app/ui_handles.h"
-#include "app/window_status.h"
 #include "app/calib/calib_window.h"
 #include "app/link/link_window.h"
 #include "app/link/serial_port_list.h"
-#include "app/params/parameter_window.h"
 #include "app/monitor/monitor_window.h"
+#include "app/params/parameter_window.h"
+#include "app/settings_state.h"
+#include "app/ui_handles.h"
+#include "app/window_status.h"
 #include "platform/platform.h"
+#include "session/program_version.h"
 #include "session/sensor_session.h"
 
 namespace torix {

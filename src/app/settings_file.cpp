@@ -13,11 +13,11 @@
 #endif
 
 #include "app/app.h"
+#include "app/window_placement.h"
 #include "connection/link_settings_keys.h"
 #include "connection/stored_link_settings.h"
-#include "platform/ini_file.h"
-#include "app/window_placement.h"
 #include "platform/file_access.h"
+#include "platform/ini_file.h"
 
 namespace torix {
 namespace {

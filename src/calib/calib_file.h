@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/calib_state.h"
 #include "protocol/calibration_record.h"
+#include "records/calib_state.h"
 
 namespace torix {
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "session/program_version.h"
 #include "params/fixed_point.h"
 #include "params/parameter_file.h"
 #include "params/parameter_transfer.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
+#include "session/program_version.h"
 #include "session/sensor_session.h"
 
 namespace torix {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/ini_file.h"
-#include "records/calib_state.h"
 #include "protocol/calibration_record.h"
 #include "protocol/parameter_set.h"
+#include "records/calib_state.h"
 
 namespace torix {
 

@@ -5,7 +5,6 @@
 #include <ostream>
 #include <string_view>
 
-#include "session/sensor_session.h"
 #include "calib/hw_info_file.h"
 #include "cli/cli_commands.h"
 #include "monitor/measurement_evaluation.h"
@@ -15,6 +14,7 @@
 #include "params/set_threshold.h"
 #include "params/teach_reset.h"
 #include "platform/file_access.h"
+#include "session/sensor_session.h"
 
 namespace torix::cli {
 namespace {

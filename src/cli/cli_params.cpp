@@ -4,8 +4,6 @@
 #include <istream>
 #include <ostream>
 
-#include "session/sensor_session.h"
-#include "platform/ini_file.h"
 #include "calib/hw_defines.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_json.h"
@@ -15,6 +13,8 @@
 #include "params/parameter_repair.h"
 #include "params/parameter_transfer.h"
 #include "platform/file_access.h"
+#include "platform/ini_file.h"
+#include "session/sensor_session.h"
 
 namespace torix::cli {
 namespace {

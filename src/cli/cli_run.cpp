@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <ostream>
 
-#include "connection/stored_link_settings.h"
-#include "platform/storage_places.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_session.h"
 #include "connection/connection.h"
 #include "connection/stored_link.h"
+#include "connection/stored_link_settings.h"
 #include "platform/file_access.h"
+#include "platform/storage_places.h"
 
 namespace torix::cli {
 namespace {

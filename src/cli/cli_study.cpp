@@ -2,10 +2,10 @@
 #include <ostream>
 #include <vector>
 
-#include "session/sensor_session.h"
 #include "cli/cli_commands.h"
 #include "monitor/transfer_loop.h"
 #include "recording/gauge_study.h"
+#include "session/sensor_session.h"
 
 namespace torix::cli {
 namespace {

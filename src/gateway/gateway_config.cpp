@@ -6,8 +6,8 @@
 #include <functional>
 #include <map>
 
-#include "platform/ini_file.h"
 #include "platform/file_access.h"
+#include "platform/ini_file.h"
 
 namespace torix::gateway {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "platform/frame_log.h"
 #include "link/link_result.h"
 #include "link/link_session.h"
 #include "link/platform_transports.h"
+#include "platform/frame_log.h"
 #include "platform/platform.h"
 #include "platform/transport.h"
 

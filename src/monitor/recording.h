@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "records/recorder_state.h"
 #include "platform/platform.h"
+#include "records/recorder_state.h"
 
 namespace torix {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "calib/calib_command.h"
+#include "monitor/binary_view.h"
 #include "monitor/link_loss.h"
 #include "monitor/measurement_statistics.h"
-#include "monitor/binary_view.h"
 #include "monitor/roll_history.h"
 #include "params/eeprom_write.h"
 #include "params/parameter_transfer.h"

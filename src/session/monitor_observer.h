@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "records/monitor_state.h"
-#include "records/recorder_state.h"
-#include "records/parameter_state.h"
 #include "platform/platform.h"
+#include "records/monitor_state.h"
+#include "records/parameter_state.h"
+#include "records/recorder_state.h"
 
 namespace torix {
 

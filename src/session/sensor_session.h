@@ -6,21 +6,21 @@
 
 #include <string>
 
-#include "records/calib_state.h"
 #include "link/exchange.h"
 #include "link/hardware_info.h"
 #include "link/link_session.h"
+#include "platform/platform.h"
+#include "protocol/measurement_frame.h"
+#include "records/calib_state.h"
 #include "records/monitor_state.h"
+#include "records/parameter_state.h"
 #include "records/recorder_state.h"
 #include "records/statistics_state.h"
 #include "records/transfer_state.h"
-#include "records/parameter_state.h"
-#include "platform/platform.h"
-#include "protocol/measurement_frame.h"
-#include "session/link_observer.h"
 #include "session/calib_observer.h"
-#include "session/parameter_observer.h"
+#include "session/link_observer.h"
 #include "session/monitor_observer.h"
+#include "session/parameter_observer.h"
 #include "session/session_observer.h"
 
 namespace torix {

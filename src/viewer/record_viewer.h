@@ -8,11 +8,11 @@
 #include <QWidget>
 #include <optional>
 
-#include "records/running_stats.h"
 #include "recording/range_statistics.h"
 #include "recording/record_reader.h"
 #include "recording/recording_csv.h"
 #include "recording/value_histogram.h"
+#include "records/running_stats.h"
 
 class QCheckBox;
 class QCustomPlot;

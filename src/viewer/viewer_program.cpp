@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "session/sensor_session.h"
 #include "monitor/measurement_evaluation.h"
+#include "session/sensor_session.h"
 
 namespace torix {
 namespace {

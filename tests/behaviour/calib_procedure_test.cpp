@@ -3,9 +3,9 @@
 // with the link idle and with a transfer loop running.
 #include <gtest/gtest.h>
 
+#include "app/params/para_gui.h"
 #include "calib/calib_command.h"
 #include "calib_rig.h"
-#include "app/params/para_gui.h"
 #include "protocol/commands.h"
 
 namespace torix {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/monitor/recorder.h"
 #include "cli/cli_run.h"
 #include "cli/cli_session.h"
-#include "app/monitor/recorder.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"

@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "app/monitor/recorder.h"
 #include "calib/calib_command.h"
-#include "protocol/calibration_record.h"
 #include "calib/hw_info_file.h"
 #include "calib/xflash.h"
 #include "connection/connection.h"
 #include "connection/identification.h"
-#include "app/monitor/recorder.h"
 #include "monitor/transfer_loop.h"
 #include "params/parameter_transfer.h"
 #include "params/teach_reset.h"
 #include "params/threshold_curve.h"
 #include "params/threshold_store.h"
+#include "protocol/calibration_record.h"
 #include "sim/model/fault_names.h"
 #include "tests/behaviour/link_rig.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "monitor/measurement_evaluation.h"
 #include "app/monitor/measurement_readouts.h"
+#include "monitor/measurement_evaluation.h"
 #include "tests/behaviour/para_rig.h"
 
 namespace torix {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "connection/connection.h"
 #include "app/params/para_gui.h"
+#include "connection/connection.h"
 #include "tests/behaviour/program_rig.h"
 
 namespace torix::testing {

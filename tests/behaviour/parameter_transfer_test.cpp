@@ -5,12 +5,12 @@
 #include <sstream>
 #include <string>
 
-#include "params/parameter_file.h"
 #include "app/params/parameter_transfer_buttons.h"
+#include "params/parameter_file.h"
 #include "params/parameter_transfer.h"
 #include "protocol/commands.h"
-#include "tests/support/link_result_print.h"
 #include "tests/behaviour/para_rig.h"
+#include "tests/support/link_result_print.h"
 
 namespace torix {
 namespace {

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ini_file.h"
 #include "calib/calib_command.h"
 #include "calib/calib_file.h"
 #include "calib/calib_procedure.h"
@@ -23,6 +22,7 @@
 #include "params/teach_reset.h"
 #include "params/threshold_store.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/ini_file.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 #include "sim/model/sensor_model.h"

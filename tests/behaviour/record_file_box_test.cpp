@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/program.h"
 #include "app/monitor/record_file_box.h"
+#include "app/program.h"
 #include "platform/headless/headless_platform.h"
 
 namespace torix {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/program.h"
 #include "app/link/serial_port_list.h"
+#include "app/program.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "sim/model/sensor_model.h"

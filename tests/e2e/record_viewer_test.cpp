@@ -19,9 +19,9 @@
 #include <qcustomplot.h>
 
 #include "app/app.h"
+#include "app/monitor/record_file_box.h"
 #include "app/program.h"
 #include "monitor/record_file.h"
-#include "app/monitor/record_file_box.h"
 #include "platform/qt/qt_platform.h"
 #include "support/program_dir.h"
 #include "support/test_application.h"

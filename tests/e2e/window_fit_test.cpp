@@ -15,9 +15,9 @@
 
 #include "app/app.h"
 #include "app/callback_registry.h"
-#include "app/program.h"
 #include "app/link/connection_tab.h"
 #include "app/params/para_gui.h"
+#include "app/program.h"
 #include "platform/qt/labeled_slider.h"
 #include "platform/qt/qt_platform.h"
 #include "support/test_application.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/ini_file.h"
 #include "params/parameter_file.h"
 #include "params/parameter_repair.h"
+#include "platform/ini_file.h"
 #include "protocol/parameter_set.h"
 
 using namespace torix;

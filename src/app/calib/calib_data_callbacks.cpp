@@ -1,9 +1,9 @@
 // Calibration file, XFLASH service controls and the hardware drop-downs.
 #include "app/app.h"
-#include "app/context_help.h"
 #include "app/calib/calib_fields.h"
-#include "calib/calib_file.h"
 #include "app/calib/calibration_callbacks.h"
+#include "app/context_help.h"
+#include "calib/calib_file.h"
 #include "calib/hw_defines.h"
 #include "calib/xflash_sequence.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "params/fixed_point.h"
 #include "app/params/unlisted_values.h"
+#include "params/fixed_point.h"
 
 namespace torix {
 namespace {

@@ -3,14 +3,11 @@
 // slope and the typed slope. While a transfer loop owns the link the
 // commands go to it as pending requests; it serves them after its next frame.
 #include "app/app.h"
-#include "app/context_help.h"
-#include "calib/calib_command.h"
-#include "calib/calib_procedure.h"
 #include "app/calib/calibration_callbacks.h"
-#include "calib/xflash.h"
-#include "monitor/calibration_mode.h"
-#include "monitor/transfer_loop.h"
+#include "app/context_help.h"
 #include "app/params/para_gui.h"
+#include "calib/calib_procedure.h"
+#include "monitor/calibration_mode.h"
 
 namespace torix {
 namespace {

@@ -6,14 +6,14 @@
 
 #include "app/app.h"
 #include "app/context_help.h"
+#include "app/link/serial_port_list.h"
+#include "app/params/parameter_transfer_buttons.h"
 #include "app/settings_file.h"
 #include "app/startup.h"
 #include "calib/hw_info_file.h"
 #include "connection/connection.h"
-#include "link/host_address.h"
 #include "connection/identification.h"
-#include "app/link/serial_port_list.h"
-#include "app/params/parameter_transfer_buttons.h"
+#include "link/host_address.h"
 #include "params/parameter_transfer.h"
 #include "protocol/commands.h"
 

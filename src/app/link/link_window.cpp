@@ -1,11 +1,11 @@
 #include "app/link/link_window.h"
 
 #include "app/app.h"
-#include "app/startup_trace.h"
 #include "app/calib/calib_fields.h"
-#include "calib/hw_defines.h"
 #include "app/params/para_gui.h"
 #include "app/params/parameter_transfer_buttons.h"
+#include "app/startup_trace.h"
+#include "calib/hw_defines.h"
 #include "params/parameter_transfer.h"
 
 namespace torix {

@@ -1,10 +1,10 @@
 #include "app/monitor/loop_view.h"
 
 #include "app/app.h"
-#include "monitor/link_loss.h"
 #include "app/monitor/measurement_readouts.h"
 #include "app/monitor/roll_graph.h"
 #include "app/monitor/video_graph.h"
+#include "monitor/link_loss.h"
 
 namespace torix {
 namespace {

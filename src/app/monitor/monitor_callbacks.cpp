@@ -3,10 +3,10 @@
 #include "app/callback_registry.h"
 #include "app/context_help.h"
 #include "app/monitor/measurement_readouts.h"
-#include "monitor/reconnect.h"
 #include "app/monitor/roll_graph.h"
-#include "monitor/transfer_loop.h"
 #include "app/monitor/video_graph.h"
+#include "monitor/reconnect.h"
+#include "monitor/transfer_loop.h"
 
 namespace torix {
 namespace {

@@ -1,13 +1,13 @@
 #include "app/monitor/monitor_window.h"
 
 #include "app/app.h"
-#include "app/startup.h"
 #include "app/link/connection_tab.h"
 #include "app/monitor/loop_view.h"
 #include "app/monitor/measurement_readouts.h"
-#include "monitor/measurement_statistics.h"
 #include "app/monitor/recorder.h"
 #include "app/monitor/video_graph.h"
+#include "app/startup.h"
+#include "monitor/measurement_statistics.h"
 
 namespace torix {
 namespace {

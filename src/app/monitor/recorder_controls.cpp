@@ -4,8 +4,8 @@
 
 #include "app/app.h"
 #include "app/context_help.h"
-#include "monitor/record_file.h"
 #include "app/monitor/recorder.h"
+#include "monitor/record_file.h"
 #include "platform/file_access.h"
 
 namespace torix {

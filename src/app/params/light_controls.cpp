@@ -4,10 +4,10 @@
 #include "app/context_help.h"
 #include "app/monitor/video_graph.h"
 #include "app/params/control_couplings.h"
-#include "params/control_limits.h"
 #include "app/params/para_gui.h"
 #include "app/params/parameter_controls.h"
 #include "app/params/unlisted_values.h"
+#include "params/control_limits.h"
 
 namespace torix {
 namespace {

@@ -8,9 +8,9 @@
 #include "app/app.h"
 #include "app/monitor/video_graph.h"
 #include "app/params/control_couplings.h"
+#include "app/params/unlisted_values.h"
 #include "params/fixed_point.h"
 #include "params/parameter_repair.h"
-#include "app/params/unlisted_values.h"
 #include "platform/control_table.h"
 
 namespace torix {

@@ -8,8 +8,8 @@
 #include "app/context_help.h"
 #include "app/monitor/video_graph.h"
 #include "app/params/control_couplings.h"
-#include "params/control_limits.h"
 #include "app/params/para_gui.h"
+#include "params/control_limits.h"
 #include "params/threshold_curve.h"
 
 namespace torix {

@@ -2,11 +2,11 @@
 #include "app/app.h"
 #include "app/callback_registry.h"
 #include "app/context_help.h"
+#include "app/params/para_gui.h"
+#include "app/params/parameter_transfer_buttons.h"
 #include "monitor/transfer_loop.h"
 #include "params/eeprom_write.h"
-#include "app/params/para_gui.h"
 #include "params/parameter_file.h"
-#include "app/params/parameter_transfer_buttons.h"
 #include "params/parameter_transfer.h"
 
 namespace torix {

@@ -4,8 +4,8 @@
 #include "app/app.h"
 #include "app/callback_registry.h"
 #include "app/context_help.h"
-#include "monitor/transfer_loop.h"
 #include "app/params/parameter_controls.h"
+#include "monitor/transfer_loop.h"
 #include "params/teach_reset.h"
 
 namespace torix {
