@@ -2,7 +2,12 @@
 // returns the exit code.
 #pragma once
 
-#include "cli/cli_run.h"
+#include "cli/cli_io.h"
+#include "cli/cli_options.h"
+
+namespace torix {
+struct SensorSession;
+}
 
 namespace torix::cli {
 
@@ -17,11 +22,5 @@ int HwInfoFile(SensorSession& sensor, const CliOptions& o, CliIo& io);
 int Teach(SensorSession& sensor, const CliOptions& o, CliIo& io);
 int Reset(SensorSession& sensor, const CliOptions& o, CliIo& io);
 int Study(SensorSession& sensor, const CliOptions& o, CliIo& io);
-
-// A failure: the program's message on stderr.
-int Fail(CliIo& io, const std::string& message);
-// The exit code once writing the output failed: success when its reader has
-// gone (the reader chose to stop), otherwise a failure with its reason.
-int OutputEnded(CliIo& io);
 
 }  // namespace torix::cli

@@ -1,6 +1,5 @@
 #include "cli/cli_run.h"
 
-#include <cerrno>
 #include <ostream>
 
 #include "cli/cli_commands.h"
@@ -8,7 +7,6 @@
 #include "connection/connection.h"
 #include "connection/stored_link.h"
 #include "connection/stored_link_settings.h"
-#include "platform/file_access.h"
 #include "platform/storage_places.h"
 
 namespace torix::cli {
@@ -44,18 +42,6 @@ constexpr Entry kCommands[] = {
 };
 
 }  // namespace
-
-int Fail(CliIo& io, const std::string& message) {
-  io.err << "torix-cli: " << message << '\n';
-  return kExitFailure;
-}
-
-int OutputEnded(CliIo& io) {
-  const int error = io.outError ? io.outError() : 0;
-  if (error == EPIPE) return kExitOk;
-  return Fail(io, "standard output cannot be written" +
-                      (error != 0 ? ": " + WriteErrorText(error) : std::string()));
-}
 
 void Interrupt(CliSession& cli) {
   cli.closing = true;  // no identification starts after it

@@ -3,10 +3,7 @@
 // file as the window, on whatever platform the caller gives the state.
 #pragma once
 
-#include <functional>
-#include <iosfwd>
-#include <string>
-
+#include "cli/cli_io.h"
 #include "cli/cli_options.h"
 
 namespace torix {
@@ -16,18 +13,6 @@ struct SensorSession;
 namespace torix::cli {
 
 struct CliSession;
-
-struct CliIo {
-  std::ostream& out;  // the command's result
-  std::ostream& err;  // messages and questions
-  std::istream& in;   // answers to questions
-  // The program asks through pop-ups; the command line answers them ahead.
-  std::function<void(const std::string& path)> answerFileDialog;
-  std::function<void(bool yes)> answerConfirm;
-  // Why writing `out` failed: EPIPE when its reader has gone (a pipe closed
-  // early, as `| head` does), another errno, or 0 when unknown.
-  std::function<int()> outError = nullptr;
-};
 
 // The stored connection settings of the window's settings file (read, never
 // written); a file that is there but cannot be read is said on the session's

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/params/unlisted_values.h"
+#include "app/params/unlisted_value_controls.h"
 #include "params/fixed_point.h"
 
 namespace torix {

@@ -6,7 +6,7 @@
 #include "app/params/control_couplings.h"
 #include "app/params/para_gui.h"
 #include "app/params/parameter_controls.h"
-#include "app/params/unlisted_values.h"
+#include "app/params/unlisted_value_controls.h"
 #include "params/control_limits.h"
 
 namespace torix {

@@ -8,7 +8,7 @@
 #include "app/app.h"
 #include "app/monitor/video_graph.h"
 #include "app/params/control_couplings.h"
-#include "app/params/unlisted_values.h"
+#include "app/params/unlisted_value_controls.h"
 #include "params/fixed_point.h"
 #include "params/parameter_repair.h"
 #include "platform/control_table.h"

@@ -1,4 +1,4 @@
-#include "app/params/unlisted_values.h"
+#include "app/params/unlisted_value_controls.h"
 
 #include "platform/platform.h"
 

@@ -1,0 +1,23 @@
+#include "cli/cli_io.h"
+
+#include <cerrno>
+#include <ostream>
+
+#include "cli/cli_options.h"
+#include "platform/file_access.h"
+
+namespace torix::cli {
+
+int Fail(CliIo& io, const std::string& message) {
+  io.err << "torix-cli: " << message << '\n';
+  return kExitFailure;
+}
+
+int OutputEnded(CliIo& io) {
+  const int error = io.outError ? io.outError() : 0;
+  if (error == EPIPE) return kExitOk;
+  return Fail(io, "standard output cannot be written" +
+                      (error != 0 ? ": " + WriteErrorText(error) : std::string()));
+}
+
+}  // namespace torix::cli
