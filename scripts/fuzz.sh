@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-jobs=${JOBS:-2}
+jobs=${JOBS:-$(nproc)}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTORIX_FUZZ=ON -DTORIX_BUILD_APP=OFF -DTORIX_BUILD_BENCH=OFF >/dev/null
