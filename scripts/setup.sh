@@ -9,6 +9,7 @@ packages=(
   libqcustomplot-dev libgtest-dev libgmock-dev
   xvfb xauth
   mosquitto mosquitto-clients libmosquitto-dev openssl
+  qt6-httpserver-dev qt6-websockets-dev libsystemd-dev
   clang libclang-rt-14-dev
 )
 missing=()

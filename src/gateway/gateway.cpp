@@ -1,5 +1,6 @@
 #include "gateway/gateway.h"
 
+#include <QDateTime>
 #include <QTimer>
 #include <cstdlib>
 
@@ -16,7 +17,10 @@ std::unique_ptr<SensorSide> SensorWorkerSide(SensorFeed& feed, const SensorConfi
 
 Gateway::Gateway(LogSink log, std::function<void(const std::string&)> fatal,
                  SensorSideFactory sensorSide)
-    : log_(std::move(log)), fatal_(std::move(fatal)), sensorSide_(std::move(sensorSide)) {}
+    : log_(std::move(log)), fatal_(std::move(fatal)), sensorSide_(std::move(sensorSide)) {
+  watch_.setInterval(kWorkerWatchEvery);
+  QObject::connect(&watch_, &QTimer::timeout, [this] { WatchWorkers(); });
+}
 
 Gateway::~Gateway() {
   *alive_ = false;
@@ -24,13 +28,37 @@ Gateway::~Gateway() {
   for (auto& station : stations_) {
     if (station.side) station.side->RequestStop();
   }
+  // A worker replaced because it hung may hang still: waiting for it would
+  // keep the process from ending, so it is left to the process's end.
+  for (auto& [name, side] : ending_) {
+    if (!side->Ended()) (void)side.release();
+  }
 }
 
 std::optional<std::string> Gateway::Start(const GatewayConfig& config) {
   const PasswordResult password = BrokerPassword(config.broker, std::getenv(kPasswordVariable));
   if (password.error) return password.error;
   config_ = config;
+  if (auto error = StartStatus(password.password)) return error;
+  watch_.start();
   return StartSensors(config.sensors, password.password);
+}
+
+std::optional<std::string> Gateway::StartStatus(const std::optional<std::string>& password) {
+  auto fatal = [alive = alive_, fatal = fatal_](const std::string& text) {
+    QTimer::singleShot(0, [alive, fatal, text] {
+      if (*alive && fatal) fatal("gateway status: " + text);
+    });
+  };
+  status_ = std::make_unique<GatewayStatusPublisher>(config_.broker, password, log_, fatal);
+  if (auto error = status_->Start(SensorNames())) return "gateway status: " + *error;
+  return std::nullopt;
+}
+
+std::vector<std::string> Gateway::SensorNames() const {
+  std::vector<std::string> names;
+  for (const SensorConfig& sensor : config_.sensors) names.push_back(sensor.name);
+  return names;
 }
 
 std::optional<std::string> Gateway::StartSensors(const std::vector<SensorConfig>& sensors,
@@ -87,6 +115,23 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
                                        : "configuration changed: restarting sensors" + names);
   stations_ = std::move(kept);
   config_ = config;
+  if (brokerChanged && status_) {
+    // The same client id again: the new connection starts once the old is gone.
+    auto* old = status_.release();
+    old->Finish("configuration reloaded", kFinishLimit,
+                [this, old, alive = alive_, password = password.password](size_t) {
+                  QTimer::singleShot(0, [this, old, alive, password] {
+                    delete old;
+                    if (!*alive) return;
+                    if (auto error = StartStatus(password)) {
+                      log_(LogLevel::Error, *error);
+                      if (fatal_) fatal_(*error);
+                    }
+                  });
+                });
+  } else if (status_) {
+    status_->SetSensors(SensorNames());
+  }
   // The new clients use the same client ids: they start once the old ones
   // are gone, or the broker would throw the old ones out mid-delivery.
   FinishAll(std::move(ending), "configuration reloaded",
@@ -101,8 +146,77 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
 }
 
 void Gateway::Stop(const std::string& reason, std::function<void()> done) {
-  FinishAll(std::move(stations_), reason, std::move(done));
+  watch_.stop();
+  if (!status_) {
+    FinishAll(std::move(stations_), reason, std::move(done));
+    stations_.clear();
+    return;
+  }
+  // The sensors and the gateway's own status end side by side.
+  auto left = std::make_shared<int>(2);
+  auto one = [left, done = std::move(done)] {
+    if (--*left == 0 && done) done();
+  };
+  FinishAll(std::move(stations_), reason, one);
   stations_.clear();
+  status_->Finish(reason, kFinishLimit, [one](size_t) { QTimer::singleShot(0, one); });
+}
+
+GatewayHealth Gateway::Health() const {
+  GatewayHealth health;
+  health.nowMs = QDateTime::currentMSecsSinceEpoch();
+  health.statusConnected = status_ && status_->Connected();
+  for (const Station& station : stations_) {
+    SensorHealth sensor = station.publisher->Health();
+    const WorkerHeartbeat* beat = station.side ? station.side->Heartbeat() : nullptr;
+    sensor.workerAlive = beat == nullptr || !beat->Late();
+    for (const auto& [name, side] : ending_) {
+      if (name == sensor.name) sensor.workerAlive = false;
+    }
+    health.sensors.push_back(std::move(sensor));
+  }
+  return health;
+}
+
+bool Gateway::WorkersAlive() const {
+  if (!ending_.empty()) return false;
+  for (const Station& station : stations_) {
+    const WorkerHeartbeat* beat = station.side ? station.side->Heartbeat() : nullptr;
+    if (beat != nullptr && beat->Late()) return false;
+  }
+  return true;
+}
+
+void Gateway::WatchWorkers() {
+  for (auto it = ending_.begin(); it != ending_.end();) {
+    if (it->second->Ended()) {
+      log_(LogLevel::Notice, "sensor " + it->first + ": the stuck worker has ended");
+      it = ending_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (Station& station : stations_) {
+    const WorkerHeartbeat* beat = station.side ? station.side->Heartbeat() : nullptr;
+    const auto late = beat != nullptr ? beat->Late() : std::nullopt;
+    if (!late) continue;
+    const std::string name = station.publisher->Sensor().name;
+    bool alreadyEnding = false;
+    for (const auto& [n, side] : ending_) alreadyEnding = alreadyEnding || n == name;
+    // One replacement at a time: a worker that never ends is the service
+    // manager's to handle (the watchdog stays silent meanwhile).
+    if (alreadyEnding) continue;
+    log_(LogLevel::Error, "sensor " + name + ": worker stuck " + late->step + " (" +
+                              std::to_string(late->late.count()) +
+                              " ms past its time-outs); restarting it");
+    station.side->RequestStop();
+    ending_.emplace_back(name, std::move(station.side));
+    SensorSide* side = (station.side = sensorSide_(*station.publisher, station.publisher->Sensor(),
+                                                   log_))
+                           .get();
+    SensorPublisher* publisher = station.publisher.get();
+    if (side != nullptr) publisher->OnVideoRequest([side] { side->RequestVideo(); });
+  }
 }
 
 void Gateway::FinishAll(std::vector<Station> stations, const std::string& reason,

@@ -9,13 +9,19 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
+
 #include "gateway/gateway_config.h"
+#include "gateway/gateway_status.h"
+#include "gateway/health_counters.h"
 #include "gateway/sensor_publisher.h"
 
 namespace torix::gateway {
 
 // How long the end waits for queued messages to reach the broker.
 inline constexpr std::chrono::milliseconds kFinishLimit{5000};
+// How often the sensors' workers are checked for a step that overran.
+inline constexpr std::chrono::milliseconds kWorkerWatchEvery{500};
 
 // What drives a sensor's feed; the gateway keeps it until the sensor ends.
 using SensorSideFactory =
@@ -45,6 +51,12 @@ class Gateway {
 
   SensorPublisher* Publisher(const std::string& name);
 
+  // The counters of the gateway and of every sensor, for the health endpoints.
+  GatewayHealth Health() const;
+  // The event loop turns (this is called from it) and no worker is stuck or
+  // still ending after a restart: what the service manager's watchdog hears.
+  bool WorkersAlive() const;
+
  private:
   // A sensor's publisher and what feeds it; the side ends first.
   struct Station {
@@ -55,12 +67,21 @@ class Gateway {
                                           const std::optional<std::string>& password);
   void FinishAll(std::vector<Station> stations, const std::string& reason,
                  std::function<void()> done);
+  std::optional<std::string> StartStatus(const std::optional<std::string>& password);
+  std::vector<std::string> SensorNames() const;
+  // A worker whose step overran is logged, asked to end and replaced by a
+  // new one on the same publisher; the old one is destroyed once it ended.
+  void WatchWorkers();
 
   LogSink log_;
   std::function<void(const std::string&)> fatal_;
   SensorSideFactory sensorSide_;
   GatewayConfig config_;
   std::vector<Station> stations_;
+  std::unique_ptr<GatewayStatusPublisher> status_;
+  // Replaced workers not yet ended, by sensor name.
+  std::vector<std::pair<std::string, std::unique_ptr<SensorSide>>> ending_;
+  QTimer watch_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include <arpa/inet.h>
+
 #include "platform/file_access.h"
 #include "platform/ini_file.h"
 
@@ -249,7 +251,44 @@ void ReadSensor(const SectionReader& r, std::string name, SensorConfig* s) {
   r.Integer("VIDEO INTERVAL", 0, 86400, &s->videoIntervalS);
 }
 
+// METRICS = "host:port": an address of this host, never a name to look up,
+// so the endpoints listen exactly where the file says.
+void ReadMetrics(const SectionReader& r, GatewaySettings* g) {
+  std::string text;
+  if (!r.String("METRICS", &text)) return;
+  const auto fault = [&] {
+    return Fault{r.At(r.Find("METRICS")->line) + "METRICS = " + text +
+                 ": an IP address and a port from 1 to 65535 (127.0.0.1:9102, [::1]:9102)"};
+  };
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) throw fault();
+  std::string host = text.substr(0, colon);
+  const std::string port = text.substr(colon + 1);
+  const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
+  if (bracketed) host = host.substr(1, host.size() - 2);
+  unsigned char address[16];
+  const bool v4 = !bracketed && inet_pton(AF_INET, host.c_str(), address) == 1;
+  const bool v6 = bracketed && inet_pton(AF_INET6, host.c_str(), address) == 1;
+  char* end = nullptr;
+  errno = 0;
+  const long number = port.empty() ? 0 : std::strtol(port.c_str(), &end, 10);
+  if ((!v4 && !v6) || port.empty() || *end != '\0' || errno != 0 || number < 1 || number > 65535) {
+    throw fault();
+  }
+  g->metrics = ListenAddress{host, static_cast<int>(number)};
+}
+
+void ReadGatewaySection(const SectionReader& r, GatewaySettings* g) {
+  r.CheckKeys({"METRICS"});
+  ReadMetrics(r, g);
+}
+
 }  // namespace
+
+std::string ListenAddress::Text() const {
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
 
 std::optional<std::string> ParseGatewayConfig(const std::string& text, const std::string& file,
                                               GatewayConfig* config) {
@@ -272,17 +311,23 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
       if (upper == "BROKER") {
         ReadBroker(reader, &read.broker);
         haveBroker = true;
+      } else if (upper == "GATEWAY") {
+        ReadGatewaySection(reader, &read.gateway);
       } else if (upper.starts_with("SENSOR") && upper.size() > 6 && IsBlank(upper[6])) {
         const std::string name(Trim(std::string_view(header.name).substr(7)));
         if (!IsTopicName(name)) {
           return reader.At(header.line) + "[" + header.name +
                  "]: a sensor name is letters, digits, '-', '_' and '.'";
         }
+        if (name == kGatewayTopicLevel) {
+          return reader.At(header.line) + "[" + header.name + "]: " + kGatewayTopicLevel +
+                 " is the gateway's own topic level, not a sensor name";
+        }
         read.sensors.emplace_back();
         ReadSensor(reader, name, &read.sensors.back());
       } else {
         return reader.At(header.line) + "unknown section [" + header.name +
-               "]: [BROKER] or [SENSOR name]";
+               "]: [BROKER], [GATEWAY] or [SENSOR name]";
       }
     }
     if (!haveBroker) return file + ": no [BROKER] section";

@@ -45,8 +45,29 @@ struct SensorConfig {
   bool operator==(const SensorConfig&) const = default;
 };
 
+// An address the gateway listens on: an IP address (IPv6 in brackets in
+// the file) and a port.
+struct ListenAddress {
+  std::string host;
+  int port = 0;
+
+  std::string Text() const;  // as written: "127.0.0.1:9102", "[::1]:9102"
+  bool operator==(const ListenAddress&) const = default;
+};
+
+// [GATEWAY]: the gateway's own settings.
+struct GatewaySettings {
+  std::optional<ListenAddress> metrics;  // /metrics and /health; none: off
+
+  bool operator==(const GatewaySettings&) const = default;
+};
+
+// The topic level of the gateway's own status, beside the sensors' names.
+inline constexpr const char* kGatewayTopicLevel = "_gateway";
+
 struct GatewayConfig {
   BrokerConfig broker;
+  GatewaySettings gateway;
   std::vector<SensorConfig> sensors;
 
   bool operator==(const GatewayConfig&) const = default;

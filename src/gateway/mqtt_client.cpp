@@ -233,7 +233,7 @@ void MqttClient::OnDisconnect(mosquitto*, void* self, int rc) {
 
 void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
   auto* client = static_cast<MqttClient*>(self);
-  client->inFlight_.erase(mid);
+  if (client->inFlight_.erase(mid) > 0) ++client->published_;
   client->Pump();
   client->CheckFinished();
 }
@@ -273,6 +273,7 @@ void MqttClient::Connected(int rc) {
     }
     return;  // the broker closes the connection; Lost retries
   }
+  if (everConnected_) ++reconnects_;
   connected_ = true;
   everConnected_ = true;
   backoff_.Reset();
@@ -287,6 +288,8 @@ void MqttClient::Connected(int rc) {
     }
   }
   const DropCount drops = queue_.TakeDrops();
+  dropsReported_.messages += drops.messages;
+  dropsReported_.frames += drops.frames;
   warnedFull_ = false;
   if (drops.messages > 0) {
     log_(LogLevel::Warning, name_ + ": " + std::to_string(drops.messages) + " messages (" +
@@ -353,6 +356,18 @@ void MqttClient::Publish(OutgoingMessage message) {
                                 " messages): dropping the oldest until the broker is back");
   }
   Pump();
+}
+
+DeliveryCounters MqttClient::Counters() const {
+  DeliveryCounters c;
+  c.connected = connected_;
+  c.queueMessages = queue_.Size();
+  c.inFlight = inFlight_.size();
+  c.published = published_;
+  c.droppedMessages = dropsReported_.messages + queue_.Drops().messages;
+  c.droppedFrames = dropsReported_.frames + queue_.Drops().frames;
+  c.reconnects = reconnects_;
+  return c;
 }
 
 void MqttClient::SetRetained(const std::string& topic, const QByteArray& payload) {

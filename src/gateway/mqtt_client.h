@@ -34,6 +34,7 @@
 #include "gateway/backoff.h"
 #include "gateway/gateway_config.h"
 #include "gateway/gateway_log.h"
+#include "gateway/health_counters.h"
 #include "gateway/outgoing_queue.h"
 
 struct mosquitto;
@@ -91,6 +92,7 @@ class MqttClient {
 
   bool Connected() const { return connected_; }
   size_t Queued() const { return queue_.Size(); }
+  DeliveryCounters Counters() const;
 
  private:
   static void OnConnect(mosquitto*, void* self, int rc);
@@ -149,6 +151,9 @@ class MqttClient {
   bool finishing_ = false;
   QTimer finishLimit_;
   std::function<void(size_t)> finished_;
+  uint64_t published_ = 0;
+  uint64_t reconnects_ = 0;
+  DropCount dropsReported_;  // what the queue already handed to a drop report
 };
 
 // libmosquitto's process-wide set-up, once, before the first client.

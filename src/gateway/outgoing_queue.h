@@ -32,6 +32,8 @@ class OutgoingQueue {
   void Pop() { messages_.pop_front(); }
   // What was dropped since the last call.
   DropCount TakeDrops();
+  // The same, left in place.
+  const DropCount& Drops() const { return dropped_; }
 
  private:
   size_t bound_;

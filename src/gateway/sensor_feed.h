@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gateway/gateway_records.h"
+#include "gateway/worker_heartbeat.h"
 
 namespace torix::gateway {
 
@@ -36,6 +37,11 @@ class SensorSide {
   virtual void RequestVideo() = 0;
   // Asks the work to end and returns at once; the feed gets no call after it.
   virtual void RequestStop() = 0;
+  // The work's progress, watched by the gateway; none: not watched.
+  virtual const WorkerHeartbeat* Heartbeat() const { return nullptr; }
+  // True once the work has ended after RequestStop, so destroying it does
+  // not wait.
+  virtual bool Ended() const { return true; }
 };
 
 }  // namespace torix::gateway

@@ -61,14 +61,20 @@ std::string SensorPublisher::Topic(const char* kind) const {
 void SensorPublisher::SensorOnline(const IdentityRecord& identity) {
   client_.SetRetained(Topic("identity"), IdentityPayload(identity));
   client_.SetRetained(Topic("status"), StatusPayload({true, "", NowMs()}));
+  online_ = true;
+  offlineReason_.clear();
 }
 
 void SensorPublisher::SensorOffline(const std::string& reason) {
   if (auto rest = aggregator_.Flush()) PublishMeasurement(*rest);
   client_.SetRetained(Topic("status"), StatusPayload({false, reason, NowMs()}));
+  online_ = false;
+  offlineReason_ = reason;
 }
 
 void SensorPublisher::FrameTaken(const MeasurementRecord& frame) {
+  ++frames_;
+  lastFrameMs_ = frame.timeMs;
   AddValue(interval_, frame.valuePx);
   lowerLimit_ = frame.lowerLimitPx;
   upperLimit_ = frame.upperLimitPx;
@@ -86,6 +92,17 @@ bool SensorPublisher::Congested() const {
   // Beyond the library's window of unacknowledged messages: a few more.
   constexpr size_t kWaiting = 2;
   return client_.Connected() && client_.Queued() >= kWaiting;
+}
+
+SensorHealth SensorPublisher::Health() const {
+  SensorHealth h;
+  h.name = sensor_.name;
+  h.online = online_;
+  h.offlineReason = offlineReason_;
+  h.frames = frames_;
+  h.lastFrameMs = lastFrameMs_;
+  h.delivery = client_.Counters();
+  return h;
 }
 
 void SensorPublisher::VideoTaken(const VideoRecord& video) {

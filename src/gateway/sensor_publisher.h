@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "gateway/health_counters.h"
 #include "gateway/mqtt_client.h"
 #include "gateway/rate_aggregator.h"
 #include "gateway/sensor_feed.h"
@@ -23,7 +24,7 @@ inline constexpr const char* kStoppedReason = "gateway stopped";
 // for one video profile, published on `video`.
 inline constexpr const char* kVideoRequestKind = "video/request";
 
-class SensorPublisher : public SensorFeed {
+class SensorPublisher : public SensorFeed, public HealthSource {
  public:
   SensorPublisher(const BrokerConfig& broker, const SensorConfig& sensor,
                   std::optional<std::string> password, LogSink log,
@@ -40,6 +41,7 @@ class SensorPublisher : public SensorFeed {
   void FrameTaken(const MeasurementRecord& frame) override;
   void VideoTaken(const VideoRecord& video) override;
   bool Congested() const override;
+  SensorHealth Health() const override;
 
   // Called on the event loop's thread for each video request.
   void OnVideoRequest(std::function<void()> handler) { videoRequest_ = std::move(handler); }
@@ -65,6 +67,11 @@ class SensorPublisher : public SensorFeed {
   int64_t intervalStartMs_ = 0;
   QTimer statistics_;
   std::function<void()> videoRequest_;
+  // What the health endpoints show of the sensor side.
+  bool online_ = false;
+  std::string offlineReason_;
+  uint64_t frames_ = 0;
+  std::optional<int64_t> lastFrameMs_;
 };
 
 }  // namespace torix::gateway

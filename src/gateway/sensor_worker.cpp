@@ -32,6 +32,12 @@ constexpr uint16_t kGatewayComPort = 1;
 constexpr size_t kHandOverLimit = 4;
 // How soon a delivery held back by a congested broker is tried again.
 constexpr int kCongestionRetryMs = 1;
+// The longest a step may take before its worker counts as stuck. One
+// exchange waits at most kTcpWaitS for its reply; opening a link adds the
+// connect time-out and the identification's exchanges. Generous on purpose:
+// a slow sensor must never look like a hung thread.
+constexpr std::chrono::milliseconds kExchangeLimit{10000};
+constexpr std::chrono::milliseconds kOpenLinkLimit{60000};
 
 int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -180,6 +186,8 @@ void SensorWorker::WakeWorker() {
 
 void SensorWorker::Hand(Event event) {
   std::unique_lock lock(mutex_);
+  // Waiting here is waiting for the event loop's thread, not being stuck.
+  heartbeat_.Waiting();
   drained_.wait(lock, [this] { return pending_.size() < kHandOverLimit || stop_; });
   if (stop_) return;
   const bool first = pending_.empty();
@@ -247,6 +255,7 @@ void SensorWorker::Run() {
 
   // Sleeps on the thread's events until the time has passed or a stop came.
   auto rest = [&](Backoff::Ms wait) {
+    heartbeat_.Expect(wait + kExchangeLimit, "waiting to try again");
     const double end = system.Timer() + static_cast<double>(wait.count()) / 1000.0;
     for (double now = system.Timer(); !stop_ && now < end; now = system.Timer()) {
       system.ProcessSystemEvents(end - now);
@@ -260,6 +269,7 @@ void SensorWorker::Run() {
   uint64_t seq = 0;
   while (!stop_) {
     ClearIdentity(sensor);
+    heartbeat_.Expect(kOpenLinkLimit, "connecting and identifying");
     const bool identified = OpenStoredLink(sensor, closing) && sensor.params.sensorSetRead;
     if (stop_) break;
     std::string reason = sensor.session.statusText;
@@ -272,6 +282,7 @@ void SensorWorker::Run() {
       reason = Measure(sensor, seq);
       if (stop_) break;
     }
+    heartbeat_.Expect(kExchangeLimit, "closing the link");
     CloseLinkAtShutdown(sensor);
     if (!identified && Refused(sensor)) {
       log(LogLevel::Error, "refused: " + reason + " (" + sensor.identity.firmwareType +
@@ -286,7 +297,9 @@ void SensorWorker::Run() {
     log(LogLevel::Warning, reason + "; next attempt in " + Seconds(wait));
     if (!rest(wait)) break;
   }
+  heartbeat_.Expect(kExchangeLimit, "closing the link");
   CloseLinkAtShutdown(sensor);
+  heartbeat_.Waiting();
   std::lock_guard lock(mutex_);
   workerInbox_ = nullptr;
 }
@@ -297,11 +310,13 @@ std::string SensorWorker::Measure(SensorSession& sensor, uint64_t& seq) {
   double nextVideo = interval > 0 ? system.Timer() + interval
                                   : std::numeric_limits<double>::infinity();
   while (!stop_) {
+    heartbeat_.Expect(kExchangeLimit, "measuring");
     if (!FetchMeasurementFrame(sensor)) return sensor.monitor.linkLossText;
     Hand(RecordOf(sensor, ++seq));
     const bool due = system.Timer() >= nextVideo;
     if (videoWanted_.exchange(false) || due) {
       if (due) nextVideo = system.Timer() + interval;
+      heartbeat_.Expect(kExchangeLimit, "reading the video profile");
       if (!FetchVideoProfile(sensor)) return DescribeLinkLoss(sensor);
       Hand(VideoOf(sensor));
     }

@@ -48,6 +48,8 @@ class SensorWorker final : public SensorSide {
 
   void RequestVideo() override;
   void RequestStop() override;
+  const WorkerHeartbeat* Heartbeat() const override { return &heartbeat_; }
+  bool Ended() const override { return thread_->isFinished(); }
 
   // What the thread hands over, in the order it happened.
   struct Online {
@@ -80,6 +82,7 @@ class SensorWorker final : public SensorSide {
   const std::string programDir_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> videoWanted_{false};
+  WorkerHeartbeat heartbeat_;
 
   std::mutex mutex_;
   std::condition_variable drained_;

@@ -108,7 +108,7 @@ TEST(GatewayConfigTest, RefusesABadFileNamingTheLine) {
       {b, "gw.ini: no [SENSOR name] section"},
       {s, "gw.ini: no [BROKER] section"},
       {b + "[SENSOR]\nADDRESS = \"h:1\"\n",
-       "gw.ini:3: unknown section [SENSOR]: [BROKER] or [SENSOR name]"},
+       "gw.ini:3: unknown section [SENSOR]: [BROKER], [GATEWAY] or [SENSOR name]"},
       {b + "[SENSOR a/b]\nADDRESS = \"h:1\"\n",
        "gw.ini:3: [SENSOR a/b]: a sensor name is letters, digits, '-', '_' and '.'"},
       {b + s + "[sensor LINE1]\nADDRESS = \"h:1\"\n",
@@ -126,7 +126,9 @@ TEST(GatewayConfigTest, RefusesABadFileNamingTheLine) {
        "gw.ini:5: RATE = fast: every, or messages per second above 0 and at most 10000"},
       {b + s + "STATISTICS INTERVAL = -1\n",
        "gw.ini:5: STATISTICS INTERVAL = -1: not a whole number from 0 to 86400"},
-      {b + "[GATEWAY]\n", "gw.ini:3: unknown section [GATEWAY]: [BROKER] or [SENSOR name]"},
+      {b + "[GATEWAYS]\n", "gw.ini:3: unknown section [GATEWAYS]: [BROKER], [GATEWAY] or [SENSOR name]"},
+      {b + "[SENSOR _gateway]\nADDRESS = \"h:1\"\n",
+       "gw.ini:3: [SENSOR _gateway]: _gateway is the gateway's own topic level, not a sensor name"},
   };
   for (const BadCase& c : cases) {
     GatewayConfig config;
@@ -135,6 +137,47 @@ TEST(GatewayConfigTest, RefusesABadFileNamingTheLine) {
         << c.text;
     EXPECT_EQ(config.broker.host, "kept") << "a refused file changes nothing";
   }
+}
+
+TEST(GatewayConfigTest, MetricsListenWhereTheFileSaysAndAreOffWithoutIt) {
+  GatewayConfig off;
+  ASSERT_EQ(ParseGatewayConfig(std::string(kBroker) + kSensor, "gw.ini", &off), std::nullopt);
+  EXPECT_FALSE(off.gateway.metrics);
+  ASSERT_EQ(ParseGatewayConfig(std::string(kBroker) + "[GATEWAY]\n" + kSensor, "gw.ini", &off),
+            std::nullopt);
+  EXPECT_FALSE(off.gateway.metrics) << "an empty [GATEWAY] changes nothing";
+
+  struct Good {
+    const char* value;
+    const char* host;
+    int port;
+  };
+  for (const Good& g : {Good{"127.0.0.1:9102", "127.0.0.1", 9102}, Good{"0.0.0.0:80", "0.0.0.0", 80},
+                        Good{"[::1]:9102", "::1", 9102}}) {
+    GatewayConfig config;
+    const std::string text =
+        std::string(kBroker) + "[GATEWAY]\nMETRICS = \"" + g.value + "\"\n" + kSensor;
+    ASSERT_EQ(ParseGatewayConfig(text, "gw.ini", &config), std::nullopt) << g.value;
+    ASSERT_TRUE(config.gateway.metrics) << g.value;
+    EXPECT_EQ(config.gateway.metrics->host, g.host);
+    EXPECT_EQ(config.gateway.metrics->port, g.port);
+    EXPECT_EQ(config.gateway.metrics->Text(), g.value) << "logged as written";
+  }
+  // A host name would be looked up and might listen somewhere else than meant.
+  for (const char* bad : {"localhost:9102", "127.0.0.1", "127.0.0.1:0", "127.0.0.1:65536",
+                          "127.0.0.1:91x2", "::1:9102", "[127.0.0.1]:9102", ":9102", ""}) {
+    GatewayConfig config;
+    const std::string text =
+        std::string(kBroker) + kSensor + "[GATEWAY]\nMETRICS = \"" + bad + "\"\n";
+    EXPECT_EQ(ParseGatewayConfig(text, "gw.ini", &config).value_or("(accepted)"),
+              std::string("gw.ini:6: METRICS = ") + bad +
+                  ": an IP address and a port from 1 to 65535 (127.0.0.1:9102, [::1]:9102)");
+  }
+  GatewayConfig config;
+  EXPECT_EQ(ParseGatewayConfig(std::string(kBroker) + "[GATEWAY]\nMETRIC = \"127.0.0.1:1\"\n" +
+                                   kSensor, "gw.ini", &config)
+                .value_or("(accepted)"),
+            "gw.ini:4: unknown key METRIC in [GATEWAY]");
 }
 
 TEST(GatewayConfigTest, TheShippedExampleIsAGoodFile) {

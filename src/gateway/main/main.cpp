@@ -5,12 +5,15 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "gateway/gateway.h"
 #include "gateway/gateway_config.h"
 #include "gateway/gateway_log.h"
 #include "gateway/main/signal_events.h"
+#include "gateway/metrics_server.h"
+#include "gateway/service_notifier.h"
 
 namespace {
 
@@ -25,6 +28,38 @@ constexpr const char* kUsage =
     "The broker password comes from PASSWORD FILE in the configuration or from\n"
     "the environment variable TORIX_GATEWAY_PASSWORD.\n"
     "SIGTERM ends cleanly, SIGHUP reads the configuration again.\n";
+
+// The health endpoints where [GATEWAY] METRICS says, or none.
+class HealthEndpoints {
+ public:
+  explicit HealthEndpoints(torix::gateway::Gateway& gateway) : gateway_(gateway) {}
+
+  std::optional<std::string> Serve(const std::optional<torix::gateway::ListenAddress>& at) {
+    using namespace torix::gateway;
+    if (at == at_ && (server_ != nullptr) == at.has_value()) return std::nullopt;
+    if (!at) {
+      server_.reset();
+      at_.reset();
+      LogToStderr(LogLevel::Info, "health endpoints off");
+      return std::nullopt;
+    }
+    // The old address may be the one the new one needs: let it go first.
+    server_.reset();
+    at_.reset();
+    auto server = std::make_unique<MetricsServer>([this] { return gateway_.Health(); });
+    if (auto error = server->Listen(*at)) return error;
+    server_ = std::move(server);
+    at_ = at;
+    LogToStderr(LogLevel::Info, "health endpoints on http://" + at->Text() +
+                                    "/metrics and /health");
+    return std::nullopt;
+  }
+
+ private:
+  torix::gateway::Gateway& gateway_;
+  std::unique_ptr<torix::gateway::MetricsServer> server_;
+  std::optional<torix::gateway::ListenAddress> at_;
+};
 
 }  // namespace
 
@@ -61,6 +96,8 @@ int main(int argc, char** argv) {
       gateway.Stop(kStoppedReason, [] { QCoreApplication::exit(kExitFailure); });
     }
   });
+  ServiceNotifier notifier([&gateway] { return gateway.WorkersAlive(); }, LogToStderr);
+  HealthEndpoints health(gateway);
   WatchSignals([&](int signal) {
     if (signal == SIGHUP) {
       GatewayConfig next;
@@ -68,17 +105,26 @@ int main(int argc, char** argv) {
         LogToStderr(LogLevel::Error, *error + " (configuration kept as it was)");
       } else if (auto failure = gateway.Reload(next)) {
         LogToStderr(LogLevel::Error, *failure + " (configuration kept as it was)");
+      } else if (auto unserved = health.Serve(next.gateway.metrics)) {
+        LogToStderr(LogLevel::Error, *unserved + " (health endpoints off)");
       }
       return;
     }
     if (stopping) return;
     stopping = true;
+    notifier.Stopping();
     LogToStderr(LogLevel::Notice, std::string("ending on ") + strsignal(signal));
     gateway.Stop(kStoppedReason, [] { QCoreApplication::exit(kExitOk); });
   });
+  // Before any connection: an address in use stops the start at once.
+  if (auto error = health.Serve(config.gateway.metrics)) {
+    LogToStderr(LogLevel::Error, *error);
+    return kExitFailure;
+  }
   if (auto error = gateway.Start(config)) {
     LogToStderr(LogLevel::Error, *error);
     return kExitFailure;
   }
+  notifier.Ready();
   return application.exec();
 }

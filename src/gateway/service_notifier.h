@@ -1,0 +1,37 @@
+// The service manager's side of the gateway: READY=1 once the configuration
+// is read and the workers are started, WATCHDOG=1 at half the watchdog's
+// interval while the event loop turns and every worker is alive, and
+// STOPPING=1 at the end. Without NOTIFY_SOCKET (not run as a notify
+// service) every call does nothing.
+#pragma once
+
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "gateway/gateway_log.h"
+
+namespace torix::gateway {
+
+class ServiceNotifier {
+ public:
+  // `alive` is asked before each WATCHDOG=1, on the event loop's thread.
+  ServiceNotifier(std::function<bool()> alive, LogSink log);
+
+  void Ready();
+  void Stopping();
+  // The watchdog's interval the manager asked for; zero when it asked none.
+  std::chrono::microseconds WatchdogInterval() const { return interval_; }
+
+ private:
+  void Tick();
+
+  std::function<bool()> alive_;
+  LogSink log_;
+  std::chrono::microseconds interval_{0};
+  QTimer timer_;
+  bool withheld_ = false;  // logged once per stretch without a WATCHDOG=1
+};
+
+}  // namespace torix::gateway
