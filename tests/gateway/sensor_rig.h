@@ -49,6 +49,7 @@ class SimProcess {
     pid_ = -1;
   }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+  pid_t Pid() const { return pid_; }
 
   // The log's lines that contain `text`.
   std::vector<std::string> LogLines(const std::string& text) const {
