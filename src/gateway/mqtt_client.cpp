@@ -2,8 +2,10 @@
 
 #include <mosquitto.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace torix::gateway {
 namespace {
@@ -12,6 +14,22 @@ namespace {
 // the bounded queue where the oldest can still be dropped.
 constexpr size_t kWindow = 20;
 constexpr std::chrono::milliseconds kMiscEvery{1000};
+
+// libmosquitto makes its OpenSSL set-up of the process on the first TLS
+// connection without a lock: two clients starting TLS at once (the gateway's
+// own and a sensor's) would each make one and leak the other. The first TLS
+// connection of the process therefore goes alone.
+std::mutex gFirstTlsMutex;
+std::atomic<bool> gTlsSetUp{false};
+
+int ConnectOnce(mosquitto* mosq, const std::string& host, int port, int keepalive, bool tls) {
+  if (!tls || gTlsSetUp) return mosquitto_connect(mosq, host.c_str(), port, keepalive);
+  std::lock_guard lock(gFirstTlsMutex);
+  const int rc = mosquitto_connect(mosq, host.c_str(), port, keepalive);
+  // Refused before TLS began (no broker there): the set-up is still to come.
+  if (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_TLS) gTlsSetUp = true;
+  return rc;
+}
 
 std::string Seconds(Backoff::Ms wait) {
   char text[32];
@@ -123,10 +141,11 @@ void MqttClient::StartConnect() {
   const std::string host = settings_.broker.host;
   const int port = settings_.broker.port;
   const int keepalive = settings_.broker.keepaliveS;
+  const bool tls = settings_.broker.tls;
   mosquitto* mosq = mosq_;
   QObject* context = context_.get();
-  connector_ = std::thread([this, mosq, context, host, port, keepalive, handover = handover_] {
-    const int rc = mosquitto_connect(mosq, host.c_str(), port, keepalive);
+  connector_ = std::thread([this, mosq, context, host, port, keepalive, tls, handover = handover_] {
+    const int rc = ConnectOnce(mosq, host, port, keepalive, tls);
     const int error = errno;
     std::lock_guard lock(handover->mutex);
     if (handover->abandoned) {
