@@ -173,7 +173,15 @@ TEST_F(CliProgram, EveryOtherCommandOverTcp) {
 
   run = Tcp({"get", "ram"});
   EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out.rfind("[PARA]\r\nPower = 1000\r\n", 0), 0u) << run.out;
+  // Which sensor, when and by what, above the set.
+  EXPECT_TRUE(std::regex_search(
+      run.out, std::regex("^; sensor: serial number 1234, firmware TORIX-CAM.V4.02 17.03.2016 SIM, "
+                          "type 356121\r\n; written \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d by "
+                          "TORIX-LineView V4.0 \\(Build: [^)]*\\)\r\n\\[PARA\\]\r\nPower = 1000\r\n")))
+      << run.out;
+  // The lines are comments to every reader: the file compares equal to the sensor.
+  std::ofstream(File("ram.ini"), std::ios::binary) << run.out;
+  EXPECT_EQ(Tcp({"diff", "ram", File("ram.ini"), "--strict"}).code, 0);
   run = Tcp({"get", "ram", "--json"});
   EXPECT_EQ(run.out.rfind("{\"Power\":1000,\"Power-Mode\":0,", 0), 0u) << run.out;
 

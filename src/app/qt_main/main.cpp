@@ -186,7 +186,9 @@ int main(int argc, char** argv) {
   // TCP, whose start lists them only when the transport is chosen anew.
   if (!demo) platform.ListSerialPortsAhead();
   torix::App app(platform);
-  torix::LinkLog linkLog(linkLogFile);
+  torix::LinkLog linkLog(linkLogFile, [](const std::string& text) {
+    std::fprintf(stderr, "TORIX-LineView: %s\n", text.c_str());
+  });
   StartupFrameTrace frameTrace(linkLog);
   app.link.SetFrameLog(torix::StartupTraceEnabled() ? static_cast<torix::FrameLog*>(&frameTrace) : &linkLog);
   // Record files open in the recording viewer beside the window: from the
