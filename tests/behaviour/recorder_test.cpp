@@ -157,6 +157,29 @@ TEST(Recorder, EarlierFileStaysUntilTheFirstSampleIsWritten) {
   }
 }
 
+// The settings file is never chosen as, nor recorded over as, a record file.
+TEST(Recorder, TheSettingsFileIsNoRecordFile) {
+  RecorderRig rig;
+  const std::string settings = rig.app.settings.path;
+  std::ofstream(settings, std::ios::binary) << "[CONNECTION]\r\n";
+  rig.app.settingsFiles = {settings};
+  const std::string before = rig.RecordPath();
+  rig.ui.QueueFileSelect(1, settings);
+  rig.ui.Click("PICBTNrecfile");
+  ASSERT_EQ(rig.ui.Messages().size(), 1u);
+  EXPECT_EQ(rig.ui.Messages()[0].text, "LineView.ini is the program's settings file - choose another file!");
+  EXPECT_EQ(rig.RecordPath(), before);
+  // A path that names it some other way is refused at Start.
+  rig.app.recorder.recordFilePath = (std::filesystem::path(settings).parent_path() / "." / "LineView.ini").string();
+  rig.ui.SetDefaultConfirm(1);
+  rig.ui.Click("CBTNStartRecord");
+  EXPECT_EQ(rig.Status(), "LineView.ini is the program's settings file - choose another file!");
+  EXPECT_EQ(rig.Requests(0x08), 0u);
+  EXPECT_TRUE(rig.ui.Confirms().empty());
+  std::ifstream in(settings, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[CONNECTION]\r\n");
+}
+
 TEST(Recorder, SendGetAndResetAreDimmedWhileRecording) {
   RecorderRig rig;
   const char* buttons[] = {"BTNSend", "BTNGet", "ButtonReset"};
