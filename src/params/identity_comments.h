@@ -17,4 +17,8 @@ namespace torix {
 std::vector<std::string> IdentityCommentLines(const IdentityState& identity,
                                               const SystemPort::DateTime& written);
 
+// The short form, for a picture's title: "sensor serial number 1234", or
+// "no sensor identified".
+std::string SensorSerialText(const IdentityState& identity);
+
 }  // namespace torix
