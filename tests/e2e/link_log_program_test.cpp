@@ -39,7 +39,10 @@ TEST(LinkLogProgram, RefusedAtStartAndWarnedOnceWhenItFailsLater) {
   const fs::path err = dir / "err.txt";
 
   const fs::path missing = dir / "no-such-folder" / "link.log";
-  int status = std::system((program + " --log-link '" + missing.string() + "' 2>'" + err.string() + "'").c_str());
+  // Guarded: a program that took the log would start and stay.
+  int status = std::system(("QT_QPA_PLATFORM=offscreen timeout 30 " + program + " --log-link '" + missing.string() +
+                            "' 2>'" + err.string() + "'")
+                               .c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ(ReadText(err), "TORIX-LineView: --log-link " + missing.string() + ": No such file or directory\n");
 
