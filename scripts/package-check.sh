@@ -13,6 +13,9 @@ fail() { echo "package check: $*" >&2; exit 1; }
 # REUSE=1 checks the packages of the last run again without building them.
 if [ "${REUSE:-0}" != 1 ]; then
   rm -rf "$out"
+  # Without a compiler cache: the second build must compile everything again
+  # to show that it comes out the same.
+  export CCACHE_DISABLE=1
   bash scripts/package.sh "$out/a" >/dev/null
   bash scripts/package.sh "$out/b" >/dev/null
 fi
