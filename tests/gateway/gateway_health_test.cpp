@@ -213,6 +213,36 @@ TEST_F(GatewayHealthTest, TheGatewaysOwnStatusIsRetainedAndItsWillSaysWhenItDied
   EXPECT_EQ(Json(after.Payloads(topic).back())["reason"], "gateway stopped");
 }
 
+TEST_F(GatewayHealthTest, AReloadMovesTheEndpointsAndNamesTheSensorsServedNow) {
+  Broker broker(dir_.path);
+  ASSERT_TRUE(broker.Start());
+  auto noSensor = [](const std::string& name) {
+    return "[SENSOR " + name + "]\nADDRESS = \"127.0.0.1:" + std::to_string(FreeLoopbackPort()) +
+           "\"\n";
+  };
+  const std::string topic = "torix/_gateway/status";
+  Subscriber watcher(broker.port, topic);
+  const fs::path config = WriteConfig(broker.port, noSensor("line1"), Metrics());
+  Start(config);
+  ASSERT_TRUE(watcher.WaitForText(topic, "\"sensors\":[\"line1\"]"));
+  ASSERT_TRUE(Eventually([&] { return Accepts(metricsPort_); }));
+
+  const int moved = FreeLoopbackPort();
+  WriteConfig(broker.port, noSensor("line1") + noSensor("line2"),
+              "METRICS = \"127.0.0.1:" + std::to_string(moved) + "\"\n");
+  Signal(SIGHUP);
+  EXPECT_TRUE(watcher.WaitForText(topic, "\"sensors\":[\"line1\",\"line2\"]"));
+  ASSERT_TRUE(Eventually([&] { return Accepts(moved); }));
+  EXPECT_FALSE(Accepts(metricsPort_)) << "the old address is let go";
+  const auto metrics = ParseMetrics(HttpGet("127.0.0.1", moved, "/metrics").body);
+  ASSERT_TRUE(metrics);
+  EXPECT_EQ(metrics->count("torix_gateway_sensor_online{sensor=\"line2\"}"), 1u);
+
+  WriteConfig(broker.port, noSensor("line1"), "");
+  Signal(SIGHUP);
+  EXPECT_TRUE(Eventually([&] { return !Accepts(moved); })) << "off again without METRICS";
+}
+
 TEST_F(GatewayHealthTest, ReadyOnceStartedThenAWatchdogPingThroughASensorThatStopsAnswering) {
   Broker broker(dir_.path);
   ASSERT_TRUE(broker.Start());
