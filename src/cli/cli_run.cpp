@@ -7,6 +7,8 @@
 #include "connection/connection.h"
 #include "connection/stored_link.h"
 #include "connection/stored_link_settings.h"
+#include "params/reference_set.h"
+#include "params/write_log.h"
 #include "platform/storage_places.h"
 
 namespace torix::cli {
@@ -38,7 +40,8 @@ constexpr Entry kCommands[] = {
     {"identify", Identify}, {"get", GetParameters}, {"send", SendParameters},
     {"diff", DiffParameters}, {"measure", Measure},  {"video", Video},
     {"record", Record},     {"hwinfo", HwInfoFile}, {"teach", Teach},
-    {"reset", Reset},       {"study", Study},
+    {"reset", Reset},       {"study", Study},   {"reference", ReferenceSave},
+    {"check", Check},
 };
 
 }  // namespace
@@ -58,16 +61,30 @@ void PrepareState(CliSession& cli) {
   if (!unreadable.empty()) cli.observers.status->Message(kUnreadableTitle, unreadable);
 }
 
-int RunCommand(CliSession& cli, const CliOptions& options, CliIo& io) {
+int RunCommand(CliSession& cli, const CliOptions& given, CliIo& io) {
+  if (given.command == "spc") return Spc(given, io);
   Command run = nullptr;
   for (const Entry& e : kCommands) {
-    if (options.command == e.name) run = e.run;
+    if (given.command == e.name) run = e.run;
   }
-  if (run == nullptr) return Fail(io, "unknown command " + options.command);
+  if (run == nullptr) return Fail(io, "unknown command " + given.command);
+  // The write log and the references live beside the window's settings
+  // unless the command line names others.
+  CliOptions options = given;
+  const StoragePlaces places = ChooseStoragePlaces(cli.system);
+  if (options.writeLogFile.empty()) {
+    options.writeLogFile = places.settingsDir + "/" + kWriteLogFileName;
+  }
+  if (options.referencesDir.empty()) {
+    options.referencesDir = places.settingsDir + "/" + kReferencesFolderName;
+  }
+  const WriteLog writeLog(options.writeLogFile, "torix-cli");
+  cli.writeLog = &writeLog;
   ApplyConnectionOptions(cli, options);
   if (!OpenStoredLink(cli, cli.closing)) {
     const int code = Fail(io, cli.closing ? "interrupted" : cli.session.statusText);
     CloseLinkAtShutdown(cli);
+    cli.writeLog = nullptr;
     return code;
   }
   int code = run(cli, options, io);
@@ -76,6 +93,7 @@ int RunCommand(CliSession& cli, const CliOptions& options, CliIo& io) {
   // lost result for success.
   if (!io.out && code == kExitOk) code = OutputEnded(io);
   CloseLinkAtShutdown(cli);
+  cli.writeLog = nullptr;
   return code;
 }
 

@@ -25,6 +25,8 @@
 
 namespace torix {
 
+class WriteLog;
+
 // The do-nothing instance of an observer kind.
 template <class Observer>
 Observer& QuietObserver() {
@@ -60,6 +62,8 @@ struct SensorSession {
   StatisticsState statistics;
   RecorderState recorder;
   SessionObservers observers;
+  // Where every write to the sensor is entered; none: writes go unrecorded.
+  const WriteLog* writeLog = nullptr;
 
  private:
   static StatusObserver& QuietStatus() {
