@@ -64,6 +64,9 @@ struct SensorSession {
   SessionObservers observers;
   // Where every write to the sensor is entered; none: writes go unrecorded.
   const WriteLog* writeLog = nullptr;
+  // The folder of the reference sets each identified sensor is compared
+  // with; empty: none is.
+  std::string referencesDir;
 
  private:
   static StatusObserver& QuietStatus() {
