@@ -24,9 +24,10 @@ std::string ReferencePath(const std::string& dir, int64_t serial) {
 }
 
 std::string IdentityCommentLines(const ParaFileIdentity& id) {
-  return "; serial: " + std::to_string(id.serial) + "\n; firmware: " + OneLine(id.firmware) +
-         "\n; type: " + std::to_string(id.sensorType) + "\n; date: " + OneLine(id.date) +
-         "\n; version: " + OneLine(id.version) + "\n";
+  // The line ends of the INI text that follows.
+  return "; serial: " + std::to_string(id.serial) + "\r\n; firmware: " + OneLine(id.firmware) +
+         "\r\n; type: " + std::to_string(id.sensorType) + "\r\n; date: " + OneLine(id.date) +
+         "\r\n; version: " + OneLine(id.version) + "\r\n";
 }
 
 ParaFileIdentity IdentityOf(const SensorSession& sensor, const std::string& date) {

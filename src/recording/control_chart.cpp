@@ -20,16 +20,17 @@ std::vector<int> RulesOfNewest(const double* window, size_t n, const ControlLimi
   const double newest = Zone(window[n - 1], l);
   for (const int side : {1, -1}) {
     const double z = newest * side;
+    // Of the last k values, or all there are so far.
     auto beyondInLast = [&](size_t k, double sigmas) {
       size_t count = 0;
-      for (size_t i = n - k; i < n; ++i) {
+      for (size_t i = n > k ? n - k : 0; i < n; ++i) {
         if (Zone(window[i], l) * side > sigmas) ++count;
       }
       return count;
     };
     if (z > 3.0) fired.push_back(1);
-    if (z > 2.0 && n >= 3 && beyondInLast(3, 2.0) >= 2) fired.push_back(2);
-    if (z > 1.0 && n >= 5 && beyondInLast(5, 1.0) >= 4) fired.push_back(3);
+    if (z > 2.0 && beyondInLast(3, 2.0) >= 2) fired.push_back(2);
+    if (z > 1.0 && beyondInLast(5, 1.0) >= 4) fired.push_back(3);
     if (z > 0.0 && n >= 8 && beyondInLast(8, 0.0) == 8) fired.push_back(4);
   }
   // Rule order, whichever side fired.
