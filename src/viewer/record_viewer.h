@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "recording/control_chart.h"
 #include "recording/range_statistics.h"
 #include "recording/record_reader.h"
 #include "recording/recording_csv.h"
@@ -59,6 +60,12 @@ class RecordViewer : public QWidget {
   QString MessageText() const;
   QCustomPlot* TimePlot() const { return timePlot_; }
   QCustomPlot* HistogramPlot() const { return histogramPlot_; }
+  QCustomPlot* ControlChart() const { return controlPlot_; }
+  QCustomPlot* MovingRangeChart() const { return movingRangePlot_; }
+  QString ViolationsText() const;
+  // The limits the chart shows (from the zoomed stretch) and what fired.
+  const std::optional<ControlLimits>& ChartLimits() const { return limits_; }
+  const std::vector<RuleViolation>& Violations() const { return violations_; }
   const Recording& Shown() const { return recording_; }
 
  private:
@@ -68,6 +75,8 @@ class RecordViewer : public QWidget {
   // Statistics, histogram and study of the samples in the time plot's range.
   void RefreshRange();
   void ScheduleRefresh();
+  // The I-MR chart of the whole recording, its limits from the zoomed range.
+  void DrawControlChart();
   void SaveUnderPointer();
   bool Millimetres() const;
   const std::vector<double>& Values() const;
@@ -83,6 +92,11 @@ class RecordViewer : public QWidget {
   QCheckBox* mmSwitch_ = nullptr;
   QCustomPlot* timePlot_ = nullptr;
   QCustomPlot* histogramPlot_ = nullptr;
+  QCustomPlot* controlPlot_ = nullptr;
+  QCustomPlot* movingRangePlot_ = nullptr;
+  QLabel* violationsList_ = nullptr;
+  std::optional<ControlLimits> limits_;
+  std::vector<RuleViolation> violations_;
   QLabel* statistics_ = nullptr;
   QLabel* study_ = nullptr;
   QDoubleSpinBox* setpoint_ = nullptr;
