@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "recording/gauge_study.h"
 #include "recording/range_statistics.h"
 #include "viewer/plot_explorer.h"
+#include "viewer/record_report.h"
 
 namespace torix {
 namespace {
@@ -97,6 +99,24 @@ RecordViewer::RecordViewer(const ViewerSettings& settings, QWidget* parent) : QW
   auto* save = new QShortcut(QKeySequence::Save, this);
   save->setContext(Qt::WindowShortcut);
   connect(save, &QShortcut::activated, this, &RecordViewer::SaveUnderPointer);
+  auto* report = new QShortcut(QKeySequence::Print, this);
+  report->setContext(Qt::WindowShortcut);
+  connect(report, &QShortcut::activated, this, &RecordViewer::SaveReport);
+}
+
+void RecordViewer::SaveReport() {
+  if (!recording_.isRecord) return;
+  const QString dir = lastSaveDir_.isEmpty() ? QFileInfo(path_).absolutePath() : lastSaveDir_;
+  const QString suggested = dir + QLatin1Char('/') + QFileInfo(path_).completeBaseName() +
+                            QStringLiteral("-report.pdf");
+  const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save the report"),
+                                                      suggested, QStringLiteral("PDF (*.pdf)"));
+  if (chosen.isEmpty()) return;
+  lastSaveDir_ = QFileInfo(chosen).absolutePath();
+  if (const std::string problem = WriteRecordReport(*this, chosen.toStdString()); !problem.empty()) {
+    QMessageBox::warning(this, QStringLiteral("Report"),
+                         QStringLiteral("%1: %2").arg(chosen, Text(problem)));
+  }
 }
 
 RecordViewer::~RecordViewer() = default;
@@ -108,7 +128,12 @@ void RecordViewer::BuildControls(const ViewerSettings& settings) {
   info_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   mmSwitch_ = new QCheckBox(QStringLiteral("Millimetres"));
   mmSwitch_->setChecked(settings.mm);
+  auto* reportButton = new QPushButton(QStringLiteral("Report..."));
+  reportButton->setObjectName(QStringLiteral("recordReport"));
+  reportButton->setToolTip(QStringLiteral("A one-page PDF report of the shown stretch (Ctrl+P)"));
+  connect(reportButton, &QPushButton::clicked, this, &RecordViewer::SaveReport);
   top->addWidget(info_, 1);
+  top->addWidget(reportButton);
   top->addWidget(mmSwitch_);
   layout->addLayout(top);
 
@@ -516,6 +541,11 @@ void RecordViewer::RefreshRange() {
 }
 
 QString RecordViewer::StatisticsText() const { return statistics_->text(); }
+QString RecordViewer::HeaderText() const { return info_->text(); }
+std::optional<std::pair<double, double>> RecordViewer::StudyPart() const {
+  if (reference_->value() <= 0.0 || tolerance_->value() <= 0.0) return std::nullopt;
+  return std::make_pair(reference_->value(), tolerance_->value());
+}
 QString RecordViewer::StudyText() const { return study_->text(); }
 QString RecordViewer::MessageText() const { return message_->isHidden() ? QString() : message_->text(); }
 

@@ -67,6 +67,15 @@ class RecordViewer : public QWidget {
   const std::optional<ControlLimits>& ChartLimits() const { return limits_; }
   const std::vector<RuleViolation>& Violations() const { return violations_; }
   const Recording& Shown() const { return recording_; }
+  // What a report of the shown stretch takes.
+  QString HeaderText() const;
+  const std::vector<double>& ShownValues() const { return Values(); }
+  SampleRange ShownRange() const { return range_; }
+  QString UnitText() const { return Unit(); }
+  bool InMillimetres() const { return Millimetres(); }
+  std::optional<Band> ShownBand() const { return BandInUnit(); }
+  // The gauge study's part in mm; none unless both are given.
+  std::optional<std::pair<double, double>> StudyPart() const;
 
  private:
   void BuildControls(const ViewerSettings& settings);
@@ -78,6 +87,8 @@ class RecordViewer : public QWidget {
   // The I-MR chart of the whole recording, its limits from the zoomed range.
   void DrawControlChart();
   void SaveUnderPointer();
+  // The report of the shown stretch to a PDF file the user chooses.
+  void SaveReport();
   bool Millimetres() const;
   const std::vector<double>& Values() const;
   QString Unit() const;
