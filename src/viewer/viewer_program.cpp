@@ -132,7 +132,8 @@ std::optional<std::string> ParseViewerOptions(const std::vector<std::string>& ar
 
 std::string ViewerUsageText() {
   return "usage: TORIX-LineView --view FILE [OPTIONS]\n"
-         "  shows a record file: values over time, histogram, statistics, gauge study\n"
+         "  shows a record file: values over time, histogram, I-MR control chart,\n"
+         "  statistics, gauge study\n"
          "  --mm                  values in millimetres (pixels unless given)\n"
          "  --setpoint PX --upper PX --lower PX\n"
          "                        the tolerance band: setpoint and tolerances in pixels\n"
