@@ -14,6 +14,7 @@
 #include "cli/cli_run.h"
 #include "cli/cli_session.h"
 #include "connection/identification.h"
+#include "params/eeprom_write.h"
 #include "params/parameter_transfer.h"
 #include "params/write_log.h"
 #include "platform/headless/headless_platform.h"
@@ -171,8 +172,21 @@ TEST(WriteLog, ALogThatCannotBeWrittenStopsTheWrite) {
       EXPECT_EQ(rig.Run(w), 1) << words[0];
       EXPECT_NE(rig.err.str().find("Write log " + log + " cannot be written"), std::string::npos)
           << rig.err.str();
+      EXPECT_EQ(rig.out.str(), "") << "no change listed for a write that cannot go out";
     }
   }
+  // The window asks nothing before it refuses.
+  testing::LinkRig window;
+  const WriteLog broken(unwritable[0], "TORIX-LineView");
+  window.OpenSerial();
+  ASSERT_EQ(IdentifySensor(window.app), Identification::Identified);
+  window.app.writeLog = &broken;
+  window.app.params.set.average = 4;
+  EXPECT_FALSE(SendParaToTarget(window.app, kTargetEeprom).value());
+  EXPECT_TRUE(window.ui.Confirms().empty());
+  EXPECT_EQ(window.Status().rfind("Write log " + unwritable[0] + " cannot be written", 0), 0u)
+      << window.Status();
+  EXPECT_EQ(window.sensor.Config().eeprom.average, 1);
   // Nothing reached the sensor.
   EXPECT_EQ(rig.sensor.Config().ram.average, 1);
   EXPECT_EQ(rig.sensor.Config().eeprom.average, 1);
