@@ -11,6 +11,7 @@ packages=(
   mosquitto mosquitto-clients libmosquitto-dev openssl
   clang libclang-rt-14-dev
   poppler-utils
+  debhelper dpkg-dev lintian devscripts
 )
 missing=()
 for p in "${packages[@]}"; do
