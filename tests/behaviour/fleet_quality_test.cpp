@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -14,7 +15,10 @@
 #include "cli/cli_run.h"
 #include "cli/cli_session.h"
 #include "connection/identification.h"
+#include "calib/calib_command.h"
+#include "calib/xflash_sequence.h"
 #include "params/eeprom_write.h"
+#include "params/threshold_store.h"
 #include "params/parameter_transfer.h"
 #include "params/write_log.h"
 #include "platform/headless/headless_platform.h"
@@ -191,6 +195,45 @@ TEST(WriteLog, ALogThatCannotBeWrittenStopsTheWrite) {
   EXPECT_EQ(rig.sensor.Config().ram.average, 1);
   EXPECT_EQ(rig.sensor.Config().eeprom.average, 1);
   EXPECT_EQ(rig.sensor.Config().ram.teachValue, 512);
+}
+
+// The writes the window makes beside the parameter set: the threshold store,
+// the slope save and the calibration header, each with what it changed.
+TEST(WriteLog, TheWindowsOtherWritesAreEnteredToo) {
+  testing::LinkRig rig;
+  const fs::path log = rig.dir / "audit.jsonl";
+  const WriteLog writeLog(log.string(), "TORIX-LineView");
+  rig.OpenSerial();
+  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  rig.app.writeLog = &writeLog;
+  XflashHeader header{rig.app.calib.record, 100.0};
+  header.record.umSlope = 100 * 16384;
+  rig.app.params.set.umSlope = 110 * 16384;
+  const struct {
+    const char* what;
+    std::function<bool()> write;
+    std::string tail;  // the entry from its target on
+  } cases[] = {
+      {"threshold to RAM", [&] { return StoreThresholdRam(rig.app, 55).ok(); },
+       R"("target":"ram","fields":[{"key":"Video-Thd-Auto","old":70,"new":55}],"result":"ok"})"},
+      {"threshold to EEPROM", [&] { return StoreThresholdEeprom(rig.app, 60).ok(); },
+       R"("target":"eeprom","fields":[{"key":"Video-Thd-Auto","old":70,"new":60}],"result":"ok"})"},
+      {"slope save", [&] { return SendCalibCommand(rig.app, kCalibSave).ok(); },
+       R"("target":"command","fields":[{"key":"um-Slope","old":2048000,"new":1802240}],"result":"ok"})"},
+      {"calibration header", [&] { return WriteXflash(rig.app, &header, false).ok(); },
+       R"("target":"xflash","fields":[{"key":"um-Slope","old":2048000,"new":1638400}],"result":"ok"})"},
+  };
+  size_t entries = 0;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.write()) << c.what << ": " << rig.app.session.statusText;
+    const std::vector<std::string> lines = Lines(log);
+    ASSERT_EQ(lines.size(), ++entries) << c.what;
+    EXPECT_TRUE(lines.back().ends_with(c.tail)) << c.what << ": " << lines.back();
+  }
+  // Starting and stopping the calibration switch a mode and change nothing kept.
+  ASSERT_TRUE(SendCalibCommand(rig.app, kCalibStart).ok());
+  ASSERT_TRUE(SendCalibCommand(rig.app, kCalibStop).ok());
+  EXPECT_EQ(Lines(log).size(), entries);
 }
 
 TEST(WriteLog, AFailedWriteIsEnteredWithItsFailureText) {
