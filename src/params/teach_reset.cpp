@@ -30,11 +30,12 @@ LinkResult TeachSetpoint(SensorSession& sensor) {
   }
   ParameterSet& set = sensor.params.set;
   set.teachValue = ReadU16(sensor.session.Payload());
-  EnterWrite(sensor, kWriteTargetCommand, {{"Teach-Value", before, JsonNumber(set.teachValue)}},
-             result);
   sensor.observers.params->SetpointTaught(
       set.teachValue, set.umSlope * static_cast<double>(set.teachValue) / kSlopeToMm);
   ReportStatus(sensor, text + kOk);
+  // After the message: a log that failed now adds to it.
+  EnterWrite(sensor, kWriteTargetCommand, {{"Teach-Value", before, JsonNumber(set.teachValue)}},
+             result);
   return result;
 }
 
