@@ -349,8 +349,9 @@ std::string SensorWorker::Measure(SensorSession& sensor, uint64_t& seq) {
     Hand(frame);
     // A frame without an edge measured no part: it is no point of the chart.
     if (frame.edges > 0) {
-      for (const int rule : alarms.Add(frame.valueMm, system.Timer())) {
-        Hand(AlarmRecord{frame.timeMs, rule, frame.seq, frame.valueMm});
+      const unsigned raised = alarms.Add(frame.valueMm, system.Timer());
+      for (int rule = 1; raised != 0 && rule <= 4; ++rule) {
+        if (Fires(raised, rule)) Hand(AlarmRecord{frame.timeMs, rule, frame.seq, frame.valueMm});
       }
     }
     if (system.Timer() >= nextGuard) {

@@ -14,25 +14,30 @@ void SpcAlarms::Restart() {
   if (fixed_) watcher_.emplace(*fixed_);
 }
 
-std::vector<int> SpcAlarms::Add(double value, double nowS) {
-  std::vector<int> raised;
+unsigned SpcAlarms::Add(double value, double nowS) {
+  unsigned raised = 0;
   if (!watcher_) {
     if (baseline_ == 0) return raised;
     collected_.push_back(value);
     if (collected_.size() == baseline_) {
       if (const auto limits = ComputeControlLimits(collected_, 0, collected_.size())) {
+        // A run that starts inside the baseline counts, as on a record file;
+        // the baseline's own points raise nothing.
         watcher_.emplace(*limits);
+        for (const double v : collected_) (void)watcher_->Add(v);
       }
       collected_.clear();
       collected_.shrink_to_fit();
     }
     return raised;
   }
-  for (const int rule : watcher_->Add(value)) {
+  const unsigned fired = watcher_->Add(value);
+  for (int rule = 1; rule <= 4; ++rule) {
+    if (!Fires(fired, rule)) continue;
     std::optional<double>& last = lastRaisedS_[static_cast<size_t>(rule)];
     if (last && nowS - *last < holdS_) continue;
     last = nowS;
-    raised.push_back(rule);
+    raised |= 1u << (rule - 1);
   }
   return raised;
 }

@@ -20,8 +20,9 @@ class SpcAlarms {
 
   // A new sensor (or the same one identified again): a baseline starts over.
   void Restart();
-  // The rules to raise for this value at `nowS`, after the hold.
-  std::vector<int> Add(double value, double nowS);
+  // The rules to raise for this value at `nowS`, after the hold, as a mask
+  // (see Fires).
+  unsigned Add(double value, double nowS);
   bool Watching() const { return watcher_.has_value(); }
 
  private:

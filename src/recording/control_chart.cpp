@@ -14,9 +14,10 @@ double Zone(double value, const ControlLimits& l) {
   return 0.0;
 }
 
-// The rules the newest of `window` (oldest first, at most 8 values) fires.
-std::vector<int> RulesOfNewest(const double* window, size_t n, const ControlLimits& l) {
-  std::vector<int> fired;
+// The rules the newest of `window` (oldest first, at most 8 values) fires,
+// as a mask.
+unsigned RulesOfNewest(const double* window, size_t n, const ControlLimits& l) {
+  unsigned fired = 0;
   const double newest = Zone(window[n - 1], l);
   for (const int side : {1, -1}) {
     const double z = newest * side;
@@ -28,22 +29,12 @@ std::vector<int> RulesOfNewest(const double* window, size_t n, const ControlLimi
       }
       return count;
     };
-    if (z > 3.0) fired.push_back(1);
-    if (z > 2.0 && beyondInLast(3, 2.0) >= 2) fired.push_back(2);
-    if (z > 1.0 && beyondInLast(5, 1.0) >= 4) fired.push_back(3);
-    if (z > 0.0 && n >= 8 && beyondInLast(8, 0.0) == 8) fired.push_back(4);
+    if (z > 3.0) fired |= 1u;
+    if (z > 2.0 && beyondInLast(3, 2.0) >= 2) fired |= 2u;
+    if (z > 1.0 && beyondInLast(5, 1.0) >= 4) fired |= 4u;
+    if (z > 0.0 && n >= 8 && beyondInLast(8, 0.0) == 8) fired |= 8u;
   }
-  // Rule order, whichever side fired.
-  std::vector<int> ordered;
-  for (int rule = 1; rule <= 4; ++rule) {
-    for (const int f : fired) {
-      if (f == rule) {
-        ordered.push_back(rule);
-        break;
-      }
-    }
-  }
-  return ordered;
+  return fired;
 }
 
 }  // namespace
@@ -80,14 +71,15 @@ std::vector<RuleViolation> FindRuleViolations(std::span<const double> values,
   std::vector<RuleViolation> out;
   for (size_t i = 0; i < values.size(); ++i) {
     const size_t n = i + 1 < 8 ? i + 1 : 8;
-    for (const int rule : RulesOfNewest(values.data() + i + 1 - n, n, limits)) {
-      out.push_back({rule, i, values[i]});
+    const unsigned fired = RulesOfNewest(values.data() + i + 1 - n, n, limits);
+    for (int rule = 1; rule <= 4; ++rule) {
+      if (Fires(fired, rule)) out.push_back({rule, i, values[i]});
     }
   }
   return out;
 }
 
-std::vector<int> RuleWatcher::Add(double value) {
+unsigned RuleWatcher::Add(double value) {
   constexpr size_t kWindow = 8;
   if (count_ == kWindow) {
     for (size_t i = 1; i < kWindow; ++i) last_[i - 1] = last_[i];

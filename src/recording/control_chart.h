@@ -55,14 +55,17 @@ std::vector<RuleViolation> FindRuleViolations(std::span<const double> values,
 class RuleWatcher {
  public:
   explicit RuleWatcher(const ControlLimits& limits) : limits_(limits) {}
-  // The rules the new value fires, in rule order.
-  std::vector<int> Add(double value);
+  // The rules the new value fires: bit 0 for rule 1 ... bit 3 for rule 4.
+  // A mask, so that watching a fast sensor allocates nothing per value.
+  unsigned Add(double value);
 
  private:
   ControlLimits limits_;
   double last_[8] = {};
   size_t count_ = 0;
 };
+
+inline bool Fires(unsigned rules, int rule) { return (rules >> (rule - 1)) & 1u; }
 
 // The rule in words, for lists and reports.
 const char* RuleText(int rule);

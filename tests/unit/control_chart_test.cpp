@@ -75,7 +75,10 @@ TEST(RunRules, TheLiveWatcherFiresAsTheWholeSeriesDoes) {
   Fired live;
   RuleWatcher watcher(l);
   for (size_t i = 0; i < values.size(); ++i) {
-    for (const int rule : watcher.Add(values[i])) live.push_back({rule, i});
+    const unsigned fired = watcher.Add(values[i]);
+    for (int rule = 1; rule <= 4; ++rule) {
+      if (Fires(fired, rule)) live.push_back({rule, i});
+    }
   }
   const Fired whole = Violations(values, l);
   EXPECT_FALSE(whole.empty());
