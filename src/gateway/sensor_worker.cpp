@@ -313,14 +313,16 @@ bool SensorWorker::Guard(SensorSession& sensor) {
   for (const ReferenceDifference& d : g.differences) {
     guard.fields.push_back({d.key, d.reference, d.ram, d.eeprom});
   }
-  if (guard.status != lastGuardStatus_) {
-    const std::string text = "reference " + g.path + ": " + GuardMessage(g);
+  // Logged when the outcome changes (the status, or which fields differ),
+  // not on every comparison.
+  const std::string text = "reference " + g.path + ": " + GuardMessage(g);
+  if (text != lastGuardText_) {
     QMetaObject::invokeMethod(
         relay_.get(),
         [this, level = g.status == GuardStatus::Differs ? LogLevel::Warning : LogLevel::Info,
          line = "sensor " + sensor_.name + ": " + text] { log_(level, line); },
         Qt::QueuedConnection);
-    lastGuardStatus_ = guard.status;
+    lastGuardText_ = text;
   }
   Hand(std::move(guard));
   return true;

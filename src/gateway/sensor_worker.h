@@ -64,7 +64,7 @@ class SensorWorker final : public SensorSide {
   // Measures until the link is lost (its reason) or a stop (empty).
   std::string Measure(SensorSession& sensor, uint64_t& seq);
   // Compares the sensor with its reference and hands the outcome on; a
-  // change of status is logged. False when the link failed.
+  // change of the outcome is logged. False when the link failed.
   bool Guard(SensorSession& sensor);
   // On the worker's thread: queues one event for the feed; waits while the
   // event loop's thread is this far behind, so a slow broker side slows the
@@ -84,7 +84,7 @@ class SensorWorker final : public SensorSide {
   const std::string programDir_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> videoWanted_{false};
-  std::string lastGuardStatus_;  // the worker's thread only
+  std::string lastGuardText_;  // the worker's thread only
 
   std::mutex mutex_;
   std::condition_variable drained_;
