@@ -1,5 +1,4 @@
 // reference save and check: a sensor held to the set it was qualified with.
-#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -9,16 +8,10 @@
 #include "params/eeprom_write.h"
 #include "params/parameter_transfer.h"
 #include "params/reference_set.h"
-#include "params/write_log.h"
 #include "session/sensor_session.h"
 
 namespace torix::cli {
 namespace {
-
-int64_t NowMillis() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 std::string DifferencesJson(const std::vector<ReferenceDifference>& differences) {
   std::string json = "[";
@@ -43,8 +36,7 @@ int ReferenceSave(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   std::error_code ignored;
   std::filesystem::create_directories(o.referencesDir, ignored);
   const std::string path = ReferencePath(o.referencesDir, sensor.identity.hw.serialNumber);
-  const std::string problem =
-      WriteReferenceFile(path, set, IdentityOf(sensor, IsoUtcMillis(NowMillis())));
+  const std::string problem = WriteReferenceFile(path, set, sensor);
   if (!problem.empty()) return Fail(io, path + ": " + problem);
   io.out << "Reference saved: " << path << '\n';
   return kExitOk;

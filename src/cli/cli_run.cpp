@@ -1,12 +1,15 @@
 #include "cli/cli_run.h"
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_session.h"
 #include "connection/connection.h"
 #include "connection/stored_link.h"
 #include "connection/stored_link_settings.h"
+#include "params/own_settings_file.h"
 #include "params/reference_set.h"
 #include "params/write_log.h"
 #include "platform/storage_places.h"
@@ -56,8 +59,8 @@ void PrepareState(CliSession& cli) {
   // The window's own settings file: the stored connection and the table of
   // serial devices. The command line never writes it.
   const StoragePlaces places = ChooseStoragePlaces(cli.system);
-  const std::string unreadable =
-      ReadStoredLink(SettingsPathFor(places.settingsDir), cli.session, cli.system);
+  cli.settingsFiles = {SettingsPathFor(places.settingsDir)};
+  const std::string unreadable = ReadStoredLink(cli.settingsFiles.front(), cli.session, cli.system);
   if (!unreadable.empty()) cli.observers.status->Message(kUnreadableTitle, unreadable);
 }
 
@@ -68,6 +71,14 @@ int RunCommand(CliSession& cli, const CliOptions& given, CliIo& io) {
     if (given.command == e.name) run = e.run;
   }
   if (run == nullptr) return Fail(io, "unknown command " + given.command);
+  // No file a command reads or writes is the window's settings file; said
+  // before the sensor is asked for anything.
+  std::vector<std::string> files = given.arguments;
+  files.push_back(given.outputFile);
+  files.push_back(given.writeLogFile);
+  for (const std::string& file : files) {
+    if (!file.empty() && IsOwnSettingsFile(cli, file)) return Fail(io, OwnSettingsFileText(file));
+  }
   // The write log and the references live beside the window's settings
   // unless the command line names others.
   CliOptions options = given;

@@ -1,46 +1,24 @@
 #include "params/reference_set.h"
 
 #include "params/eeprom_write.h"
+#include "params/identity_comments.h"
 #include "params/parameter_file.h"
 #include "platform/file_access.h"
 #include "platform/ini_file.h"
-#include "session/program_version.h"
 #include "session/sensor_session.h"
 
 namespace torix {
-namespace {
-
-// Comment lines must stay one line each whatever the firmware text holds.
-std::string OneLine(const std::string& text) {
-  std::string out;
-  for (const char c : text) out += (c == '\n' || c == '\r') ? ' ' : c;
-  return out;
-}
-
-}  // namespace
 
 std::string ReferencePath(const std::string& dir, int64_t serial) {
   return dir + "/" + std::to_string(serial) + ".ini";
 }
 
-std::string IdentityCommentLines(const ParaFileIdentity& id) {
-  // The line ends of the INI text that follows.
-  return "; serial: " + std::to_string(id.serial) + "\r\n; firmware: " + OneLine(id.firmware) +
-         "\r\n; type: " + std::to_string(id.sensorType) + "\r\n; date: " + OneLine(id.date) +
-         "\r\n; version: " + OneLine(id.version) + "\r\n";
-}
-
-ParaFileIdentity IdentityOf(const SensorSession& sensor, const std::string& date) {
-  return {sensor.identity.hw.serialNumber, sensor.identity.firmwareInfoText,
-          sensor.identity.hw.sensorTypeCode, date,
-          std::string(kProductName) + " " + kProgramVersion};
-}
-
 std::string WriteReferenceFile(const std::string& path, const ParameterSet& set,
-                               const ParaFileIdentity& identity) {
+                               const SensorSession& sensor) {
   IniText ini;
+  ini.leadingComments = IdentityCommentLines(sensor.identity, sensor.system.Now());
   PutParaIni(ini, set);
-  const std::string text = IdentityCommentLines(identity) + Ini_FormatText(ini);
+  const std::string text = Ini_FormatText(ini);
   if (const int error = ReplaceFile(path, text); error != 0) return WriteErrorText(error);
   return "";
 }

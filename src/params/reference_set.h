@@ -20,23 +20,11 @@ inline constexpr const char* kReferencesFolderName = "references";
 // "<dir>/<serial>.ini".
 std::string ReferencePath(const std::string& dir, int64_t serial);
 
-// Who the set came from, written as comment lines at the head of the file.
-struct ParaFileIdentity {
-  int64_t serial = 0;
-  std::string firmware;
-  uint32_t sensorType = 0;
-  std::string date;  // ISO 8601 UTC
-  std::string version;
-};
-// "; serial: 1234" ... one line each for serial, firmware, type, date and
-// version, for a person reading the file; readers skip them.
-std::string IdentityCommentLines(const ParaFileIdentity& identity);
-ParaFileIdentity IdentityOf(const SensorSession& sensor, const std::string& date);
-
-// Writes the set as a parameter file led by the identity lines, whole or not
-// at all. Empty on success, else why not.
+// Writes the set as a parameter file led by the sensor's identity comment
+// lines (the ones every parameter file the program writes opens with), whole
+// or not at all. Empty on success, else why not.
 std::string WriteReferenceFile(const std::string& path, const ParameterSet& set,
-                               const ParaFileIdentity& identity);
+                               const SensorSession& sensor);
 
 // One field where the sensor's RAM or EEPROM differs from the reference.
 struct ReferenceDifference {

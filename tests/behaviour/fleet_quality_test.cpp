@@ -90,14 +90,13 @@ TEST(ReferenceCheck, SeesASensorChangedBehindTheProgramsBack) {
 
   ASSERT_EQ(rig.Run({"reference", "save", "--references", refs}), 0);
   const std::vector<std::string> file = Lines(expectedPath);
-  ASSERT_GE(file.size(), 6u);
-  EXPECT_EQ(file[0], "; serial: 1234");
-  EXPECT_EQ(file[1], "; firmware: TORIX-CAM.V4.02 17.03.2016 SIM");
-  EXPECT_EQ(file[2], "; type: 356121");
-  EXPECT_TRUE(std::regex_match(file[3], std::regex("; date: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z")))
-      << file[3];
-  EXPECT_EQ(file[4], "; version: TORIX-LineView V4.0");
-  EXPECT_EQ(file[5], "[PARA]");
+  // Opened by the lines every parameter file of the program names its sensor with.
+  ASSERT_GE(file.size(), 3u);
+  EXPECT_EQ(file[0], "; sensor: serial number 1234, firmware TORIX-CAM.V4.02 17.03.2016 SIM, type 356121");
+  EXPECT_TRUE(std::regex_match(
+      file[1], std::regex(R"(; written \d{4}-\d\d-\d\d \d\d:\d\d:\d\d by TORIX-LineView V4\.0 \(Build: .*\))")))
+      << file[1];
+  EXPECT_EQ(file[2], "[PARA]");
 
   EXPECT_EQ(rig.Run({"check", "--references", refs}), 0);
 
