@@ -11,6 +11,7 @@ packages=(
   mosquitto mosquitto-clients libmosquitto-dev openssl
   qt6-httpserver-dev qt6-websockets-dev libsystemd-dev
   clang libclang-rt-14-dev
+  poppler-utils
   debhelper dpkg-dev lintian devscripts
 )
 missing=()

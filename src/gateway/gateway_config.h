@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torix::gateway {
@@ -41,6 +42,16 @@ struct SensorConfig {
   double ratePerS = 0.0;     // 0: every frame
   int statisticsIntervalS = 60;  // 0: none
   int videoIntervalS = 0;        // 0: only on request
+  // Quality: the reference compared again every so many seconds (0: only on
+  // identification); the control chart's limits from the first frames after
+  // identification or given; an alarm per rule at most once a hold.
+  int guardIntervalS = 0;
+  int spcBaseline = 0;                    // 0: none
+  std::optional<std::pair<double, double>> spcLimitsMm;  // LCL, UCL
+  int alarmHoldS = 60;
+  // From [GATEWAY], given to each sensor so that a change restarts it.
+  std::string referencesDir;
+  std::string writeLog;
 
   bool operator==(const SensorConfig&) const = default;
 };
@@ -55,7 +66,15 @@ struct ListenAddress {
   bool operator==(const ListenAddress&) const = default;
 };
 
-// [GATEWAY]: the gateway's own settings.
+// The [GATEWAY] section: what every sensor shares.
+struct FleetConfig {
+  std::string referencesDir;  // empty: no reference compared
+  std::string writeLog;       // empty: no write log
+
+  bool operator==(const FleetConfig&) const = default;
+};
+
+// Also in [GATEWAY]: the settings of the gateway process itself.
 struct GatewaySettings {
   std::optional<ListenAddress> metrics;  // /metrics and /health; none: off
 
@@ -67,6 +86,7 @@ inline constexpr const char* kGatewayTopicLevel = "_gateway";
 
 struct GatewayConfig {
   BrokerConfig broker;
+  FleetConfig fleet;
   GatewaySettings gateway;
   std::vector<SensorConfig> sensors;
 

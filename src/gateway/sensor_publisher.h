@@ -40,6 +40,8 @@ class SensorPublisher : public SensorFeed, public HealthSource {
   void SensorOffline(const std::string& reason) override;
   void FrameTaken(const MeasurementRecord& frame) override;
   void VideoTaken(const VideoRecord& video) override;
+  void GuardChecked(const GuardRecord& guard) override;
+  void AlarmRaised(const AlarmRecord& alarm) override;
   bool Congested() const override;
   SensorHealth Health() const override;
 
