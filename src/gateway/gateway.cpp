@@ -122,7 +122,7 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
                 [this, old, alive = alive_, password = password.password](size_t) {
                   QTimer::singleShot(0, [this, old, alive, password] {
                     delete old;
-                    if (!*alive) return;
+                    if (!*alive || stopped_) return;
                     if (auto error = StartStatus(password)) {
                       log_(LogLevel::Error, *error);
                       if (fatal_) fatal_(*error);
@@ -146,6 +146,7 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
 }
 
 void Gateway::Stop(const std::string& reason, std::function<void()> done) {
+  stopped_ = true;
   watch_.stop();
   if (!status_) {
     FinishAll(std::move(stations_), reason, std::move(done));

@@ -82,6 +82,7 @@ class Gateway {
   // Replaced workers not yet ended, by sensor name.
   std::vector<std::pair<std::string, std::unique_ptr<SensorSide>>> ending_;
   QTimer watch_;
+  bool stopped_ = false;  // a status connection still being replaced stays down
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
