@@ -151,7 +151,8 @@ bool IsTopicPrefix(std::string_view prefix) {
 
 void ReadBroker(const SectionReader& r, BrokerConfig* b) {
   r.CheckKeys({"HOST", "PORT", "CLIENT ID", "PREFIX", "PROTOCOL", "TLS", "CA FILE", "CERT FILE",
-               "KEY FILE", "USERNAME", "PASSWORD FILE", "QOS", "KEEPALIVE", "QUEUE LIMIT"});
+               "KEY FILE", "USERNAME", "PASSWORD FILE", "QOS", "KEEPALIVE", "QUEUE LIMIT",
+               "STALL TIMEOUT"});
   if (!r.String("HOST", &b->host) || b->host.empty()) {
     throw Fault{r.At(r.HeaderLine()) + "[BROKER] has no HOST"};
   }
@@ -185,6 +186,7 @@ void ReadBroker(const SectionReader& r, BrokerConfig* b) {
   r.Integer("KEEPALIVE", 5, 3600, &b->keepaliveS);
   int limit = 0;
   if (r.Integer("QUEUE LIMIT", 1, 10000000, &limit)) b->queueLimit = static_cast<size_t>(limit);
+  r.Integer("STALL TIMEOUT", 1, 3600, &b->stallTimeoutS);
   if (b->tls && b->caFile.empty()) {
     throw Fault{r.At(r.Find("TLS")->line) + "TLS = 1 needs a CA FILE"};
   }
@@ -200,6 +202,16 @@ void ReadBroker(const SectionReader& r, BrokerConfig* b) {
     const IniItem* item = b->certFile.empty() ? r.Find("KEY FILE") : r.Find("CERT FILE");
     throw Fault{r.At(item->line) + "CERT FILE and KEY FILE go together"};
   }
+}
+
+void ReadGateway(const SectionReader& r, GatewaySettings* g) {
+  r.CheckKeys({"STATE DIR", "QUEUE BYTES"});
+  if (r.String("STATE DIR", &g->stateDir) && (g->stateDir.empty() || g->stateDir.front() != '/')) {
+    throw Fault{r.At(r.Find("STATE DIR")->line) + "STATE DIR = " + g->stateDir +
+                ": an absolute path"};
+  }
+  int bytes = 0;
+  if (r.Integer("QUEUE BYTES", 65536, 2147483647, &bytes)) g->queueBytes = static_cast<uint64_t>(bytes);
 }
 
 void ReadRate(const SectionReader& r, SensorConfig* s) {
@@ -269,7 +281,9 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
                std::to_string(first->second) + ")";
       }
       seen[upper] = header.line;
-      if (upper == "BROKER") {
+      if (upper == "GATEWAY") {
+        ReadGateway(reader, &read.gateway);
+      } else if (upper == "BROKER") {
         ReadBroker(reader, &read.broker);
         haveBroker = true;
       } else if (upper.starts_with("SENSOR") && upper.size() > 6 && IsBlank(upper[6])) {
@@ -282,7 +296,7 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
         ReadSensor(reader, name, &read.sensors.back());
       } else {
         return reader.At(header.line) + "unknown section [" + header.name +
-               "]: [BROKER] or [SENSOR name]";
+               "]: [GATEWAY], [BROKER] or [SENSOR name]";
       }
     }
     if (!haveBroker) return file + ": no [BROKER] section";

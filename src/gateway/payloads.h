@@ -22,5 +22,8 @@ QByteArray IdentityPayload(const IdentityRecord& identity);
 QByteArray StatisticsPayload(const StatisticsRecord& statistics);
 QByteArray VideoPayload(const VideoRecord& video);
 QByteArray DropPayload(const DropRecord& drop);
+// The same JSON object with "late": true, for a message delivered from the
+// backlog after the broker was away; anything else unchanged.
+QByteArray LatePayload(const QByteArray& payload);
 
 }  // namespace torix::gateway
