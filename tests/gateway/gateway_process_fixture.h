@@ -39,6 +39,11 @@ class GatewayProcessTest : public ::testing::Test {
     ASSERT_TRUE(gateway_.waitForStarted());
   }
   void Signal(int signal) { ::kill(static_cast<pid_t>(gateway_.processId()), signal); }
+  // Every configuration names a state folder of the test's own: the default
+  // one under /var/lib would carry seq and queues from one test to the next.
+  std::string StateSection() const {
+    return "[GATEWAY]\nSTATE DIR = \"" + (dir_.path / "state").string() + "\"\n";
+  }
 
   TempDir dir_;
   QProcess gateway_;

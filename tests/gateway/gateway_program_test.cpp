@@ -26,7 +26,7 @@ class GatewayProgramTest : public GatewayProcessTest {
   fs::path WriteConfig(int port, const std::string& broker = "", std::string sensors = "") {
     if (sensors.empty()) sensors = NoSensor("line1");
     const fs::path path = dir_.path / "gateway.ini";
-    WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(port) + "\n" +
+    WriteText(path, StateSection() + "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(port) + "\n" +
                         broker + "\n" + sensors);
     return path;
   }
@@ -169,7 +169,7 @@ TEST_F(GatewayProgramTest, TlsTrustsOnlyTheConfiguredAuthority) {
 
   auto config = [&](const char* ca) {
     const fs::path path = WriteConfig(broker.port);
-    WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(tlsPort) +
+    WriteText(path, StateSection() + "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(tlsPort) +
                         "\nTLS = 1\nCA FILE = \"" + (d / ca).string() +
                         "\"\n" + NoSensor("line1"));
     return path;
