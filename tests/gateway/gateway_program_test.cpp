@@ -26,8 +26,8 @@ class GatewayProgramTest : public GatewayProcessTest {
   fs::path WriteConfig(int port, const std::string& broker = "", std::string sensors = "") {
     if (sensors.empty()) sensors = NoSensor("line1");
     const fs::path path = dir_.path / "gateway.ini";
-    WriteText(path, StateSection() + "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(port) + "\n" +
-                        broker + "\n" + sensors);
+    WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(port) + "\n" +
+                        broker + "\n" + sensors + StateSection());
     return path;
   }
 
