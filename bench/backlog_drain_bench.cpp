@@ -243,8 +243,7 @@ QByteArray BacklogPayload(uint64_t seq) {
   m.latest.edges = 2;
   m.latest.setpoint = 512;
   m.latest.scanRateHz = 702;
-  m.run = "00000000-0000-0000-0000-000000000000";
-  return LatePayload(MeasurementPayload(m));
+  return LatePayload(MeasurementPayload(m, "00000000-0000-0000-0000-000000000000"));
 }
 
 // A bare publisher: N messages at QoS 1 through the link, the library's own

@@ -37,7 +37,6 @@ struct FrameSummary {
 struct MeasurementMessage {
   MeasurementRecord latest;
   std::optional<FrameSummary> summary;  // none when every frame is published
-  std::string run;  // names the gateway process that took the frame; empty: left out
 };
 
 struct StatusRecord {

@@ -40,7 +40,7 @@ std::string IsoTimeUtc(int64_t timeMs) {
       .toStdString();
 }
 
-QByteArray MeasurementPayload(const MeasurementMessage& message) {
+QByteArray MeasurementPayload(const MeasurementMessage& message, const std::string& run) {
   const MeasurementRecord& m = message.latest;
   QJsonObject o{
       {"time", Time(m.timeMs)},
@@ -55,7 +55,7 @@ QByteArray MeasurementPayload(const MeasurementMessage& message) {
       {"scan_rate_hz", m.scanRateHz},
       {"inputs", static_cast<int>(m.inputs)},
   };
-  if (!message.run.empty()) o["run"] = QString::fromStdString(message.run);
+  if (!run.empty()) o["run"] = QString::fromStdString(run);
   if (message.summary) {
     o["count"] = Count(message.summary->count);
     o["min_px"] = message.summary->minPx;

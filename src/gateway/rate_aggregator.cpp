@@ -9,7 +9,7 @@ RateAggregator::RateAggregator(double maxPerSecond)
 
 std::optional<MeasurementMessage> RateAggregator::Add(const MeasurementRecord& frame,
                                                       double timeS) {
-  if (periodS_ == 0.0) return MeasurementMessage{frame, std::nullopt, {}};
+  if (periodS_ == 0.0) return MeasurementMessage{frame, std::nullopt};
   if (pending_.count == 0) {
     pending_.minPx = pending_.maxPx = frame.valuePx;
   } else {
@@ -38,7 +38,7 @@ MeasurementMessage RateAggregator::Take() {
   summary.meanPx = sumPx_ / static_cast<double>(summary.count);
   pending_ = {};
   sumPx_ = 0.0;
-  return {latest_, summary, {}};
+  return {latest_, summary};
 }
 
 }  // namespace torix::gateway

@@ -87,9 +87,8 @@ void SensorPublisher::FrameTaken(const MeasurementRecord& taken) {
   }
 }
 
-void SensorPublisher::PublishMeasurement(MeasurementMessage message) {
-  message.run = delivery_.run;
-  client_.Publish({Topic("measurement"), MeasurementPayload(message),
+void SensorPublisher::PublishMeasurement(const MeasurementMessage& message) {
+  client_.Publish({Topic("measurement"), MeasurementPayload(message, delivery_.run),
                    message.summary ? message.summary->count : 1});
 }
 

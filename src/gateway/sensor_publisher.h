@@ -62,7 +62,7 @@ class SensorPublisher : public SensorFeed {
 
  private:
   std::string Topic(const char* kind) const;
-  void PublishMeasurement(MeasurementMessage message);
+  void PublishMeasurement(const MeasurementMessage& message);
   void PublishStatistics();
 
   BrokerConfig broker_;
