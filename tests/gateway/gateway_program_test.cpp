@@ -98,6 +98,43 @@ TEST_F(GatewayProgramTest, SigtermEndsCleanlyAndSighupTakesTheNewConfiguration) 
   }
 }
 
+TEST_F(GatewayProgramTest, AStateFolderItCannotUseOrThatAnotherGatewayHoldsIsLoggedAndItRunsOn) {
+  Broker broker(dir_.path);
+  ASSERT_TRUE(broker.Start());
+  Subscriber watcher(broker.port);
+  ASSERT_TRUE(watcher.connected);
+  WriteText(dir_.path / "plain-file", "x");
+  const std::string unusable = (dir_.path / "plain-file" / "state").string();
+  const fs::path config = dir_.path / "unusable.ini";
+  WriteText(config, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(broker.port) +
+                        "\n" + NoSensor("line1") + "[GATEWAY]\nSTATE DIR = \"" + unusable + "\"\n");
+  Start(config);
+  EXPECT_TRUE(watcher.WaitForText("torix/line1/status", "FailedToConnect"));
+  Signal(SIGTERM);
+  auto [code, log] = Ended();
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(log.find("<3>state folder " + unusable), std::string::npos) << log;
+  EXPECT_NE(log.find("queues stay in memory"), std::string::npos) << log;
+
+  // Two gateways on one folder would mix their queues: the second keeps to memory.
+  const fs::path shared = WriteConfig(broker.port);
+  QProcess first;
+  first.start(QString(std::getenv("TORIX_BIN_DIR")) + "/torix-gateway",
+              {"--config", QString::fromStdString(shared.string())});
+  ASSERT_TRUE(first.waitForStarted());
+  ASSERT_TRUE(watcher.WaitForText("torix/line1/status", "FailedToConnect"));
+  const fs::path second = dir_.path / "second.ini";
+  WriteText(second, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(broker.port) +
+                        "\nCLIENT ID = \"second\"\n" + NoSensor("line2") + StateSection());
+  Start(second);
+  EXPECT_TRUE(watcher.WaitForText("torix/line2/status", "FailedToConnect"));
+  Signal(SIGTERM);
+  std::tie(code, log) = Ended();
+  EXPECT_NE(log.find("another gateway uses it"), std::string::npos) << log;
+  first.terminate();
+  EXPECT_TRUE(first.waitForFinished(10000));
+}
+
 TEST_F(GatewayProgramTest, ABadFileNamesTheLineAndExitsWithTwo) {
   const fs::path path = WriteConfig(1883, "PROTOCOL = \"4\"\n");
   Start(path);
