@@ -87,6 +87,17 @@ bool WriteAll(int fd, const char* p, size_t n) {
   return true;
 }
 
+bool ReadAt(int fd, char* p, size_t n, uint64_t offset) {
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
 bool ReadWhole(const fs::path& path, std::string* out) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -189,28 +200,39 @@ bool SegmentLog::Load(std::string* error, std::string* notice) {
       ::unlink(path.c_str());
       continue;
     }
-    std::string data;
-    if (!ReadWhole(path, &data)) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
       found += (found.empty() ? "" : "; ") + path + " cannot be read (" + std::strerror(errno) +
                "): skipped";
+      if (fd >= 0) ::close(fd);
       continue;
     }
-    size_t offset = 0;
-    while (offset < data.size()) {
-      const size_t size = WholeRecord(data.data() + offset, data.size() - offset);
+    // Record by record into one buffer, not the whole segment at once: a
+    // large backlog must not leave its size behind in the heap.
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    uint64_t offset = 0;
+    std::string record;
+    while (offset + kHeader <= fileSize) {
+      record.resize(kHeader);
+      if (!ReadAt(fd, record.data(), kHeader, offset)) break;
+      const uint64_t length = Get(record.data() + 4, 4);
+      if (Get(record.data(), 4) != kMagic || length > fileSize - offset - kHeader) break;
+      record.resize(kHeader + length);
+      if (!ReadAt(fd, record.data() + kHeader, length, offset + kHeader)) break;
+      const size_t size = WholeRecord(record.data(), record.size());
       if (size == 0) break;
       if (id != cursorSegment || offset >= cursorOffset) {
-        OutgoingMessage m;
-        Decode(data.data() + offset, size, &m);
         entries_.push_back({id, static_cast<uint32_t>(offset), static_cast<uint32_t>(size),
-                            m.frames, State::Waiting});
+                            Get(record.data() + kHeader, 8), State::Waiting});
         bytes_ += size;
         ++waiting_;
       }
       offset += size;
     }
-    if (offset < data.size()) {
-      const std::string skipped = std::to_string(data.size() - offset) + " bytes";
+    ::close(fd);
+    if (offset < fileSize) {
+      const std::string skipped = std::to_string(fileSize - offset) + " bytes";
       if (n + 1 == ids.size()) {
         // The tail of the newest segment: a write cut short by a crash.
         // Cut off, so it is never read as a record again.
@@ -379,14 +401,7 @@ bool SegmentLog::ReadRecord(const Entry& entry, OutgoingMessage* message) {
     if (reader_ < 0) return false;
   }
   std::string data(entry.size, '\0');
-  size_t got = 0;
-  while (got < data.size()) {
-    const ssize_t r = ::pread(reader_, data.data() + got, data.size() - got,
-                              static_cast<off_t>(entry.offset + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    got += static_cast<size_t>(r);
-  }
+  if (!ReadAt(reader_, data.data(), data.size(), entry.offset)) return false;
   if (WholeRecord(data.data(), data.size()) != data.size()) return false;
   Decode(data.data(), data.size(), message);
   return true;
