@@ -253,6 +253,7 @@ double BarePublisherSeconds(int port, size_t count, const QByteArray& payload) {
     std::atomic<size_t> acked{0};
   } state;
   mosquitto* mosq = mosquitto_new(nullptr, true, &state);
+  mosquitto_int_option(mosq, MOSQ_OPT_TCP_NODELAY, 1);  // as the gateway does
   mosquitto_publish_callback_set(mosq, [](mosquitto*, void* self, int) {
     ++static_cast<State*>(self)->acked;
   });

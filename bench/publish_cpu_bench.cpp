@@ -152,6 +152,7 @@ struct Counter {
   for (int i = 0; i < connections; ++i) {
     threads.emplace_back([=] {
       mosquitto* mosq = mosquitto_new(nullptr, true, nullptr);
+      mosquitto_int_option(mosq, MOSQ_OPT_TCP_NODELAY, 1);  // as the gateway does
       if (mosquitto_connect(mosq, "127.0.0.1", port, 60) != MOSQ_ERR_SUCCESS) return;
       const std::string topic = "bare/s" + std::to_string(i) + "/measurement";
       const auto every = std::chrono::duration<double>(1.0 / perSecond);

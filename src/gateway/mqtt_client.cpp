@@ -116,6 +116,9 @@ std::optional<std::string> MqttClient::Configure() {
   const BrokerConfig& b = settings_.broker;
   mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION,
                        b.protocol == 5 ? MQTT_PROTOCOL_V5 : MQTT_PROTOCOL_V311);
+  // Small messages, several in flight: Nagle's algorithm would hold each
+  // one back for the acknowledgement of the one before, a round trip each.
+  mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
   mosquitto_connect_callback_set(mosq_, OnConnect);
   mosquitto_disconnect_callback_set(mosq_, OnDisconnect);
   mosquitto_publish_callback_set(mosq_, OnPublish);
