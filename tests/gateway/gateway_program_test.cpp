@@ -117,12 +117,12 @@ TEST_F(GatewayProgramTest, AStateFolderItCannotUseOrThatAnotherGatewayHoldsIsLog
   EXPECT_NE(log.find("queues stay in memory"), std::string::npos) << log;
 
   // Two gateways on one folder would mix their queues: the second keeps to memory.
-  const fs::path shared = WriteConfig(broker.port);
+  const fs::path shared = WriteConfig(broker.port, "", NoSensor("line3"));
   QProcess first;
   first.start(QString(std::getenv("TORIX_BIN_DIR")) + "/torix-gateway",
               {"--config", QString::fromStdString(shared.string())});
   ASSERT_TRUE(first.waitForStarted());
-  ASSERT_TRUE(watcher.WaitForText("torix/line1/status", "FailedToConnect"));
+  ASSERT_TRUE(watcher.WaitForText("torix/line3/status", "FailedToConnect"));  // holds the folder
   const fs::path second = dir_.path / "second.ini";
   WriteText(second, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(broker.port) +
                         "\nCLIENT ID = \"second\"\n" + NoSensor("line2") + StateSection());
