@@ -164,7 +164,8 @@ struct Counter {
                             payload.data(), 1, false);
           next += std::chrono::duration_cast<Clock::duration>(every);
         }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+        // Rounded up: a wait cut to 0 ms would spin until the next message is due.
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
         mosquitto_loop(mosq, static_cast<int>(std::max<long>(0, wait.count())), 1);
       }
       mosquitto_disconnect(mosq);
