@@ -278,5 +278,37 @@ TEST_F(GatewayDeliveryTest, AGatewayKilledWhileTheBrokerIsAwayDeliversItsDiskBac
   ExpectNoGap(all, oldRun, "line1");  // what was taken before the kill, all of it
 }
 
+TEST_F(GatewayDeliveryTest, AReloadWhileTheBrokerIsAwayHandsTheDiskQueueToTheRestartedSensor) {
+  Broker broker(dir_.path);
+  ASSERT_TRUE(broker.Start());
+  SimProcess sim(dir_.path, "sim");
+  ASSERT_TRUE(sim.Start());
+  auto before = std::make_unique<Subscriber>(broker.port);
+  ASSERT_TRUE(before->connected);
+  StartGateway(WriteConfig(broker.port, "", Sensor("line1", sim)));
+  ASSERT_TRUE(MoreThan(*before, "line1", 50));
+  broker.Stop();
+  std::this_thread::sleep_for(milliseconds(500));
+  // The ending publisher waits for the broker (5 s at most), then leaves
+  // what it holds on disk for the one that follows it.
+  WriteConfig(broker.port, "", Sensor("line1", sim, "STATISTICS INTERVAL = 30\n"));
+  Signal(SIGHUP);
+  std::this_thread::sleep_for(milliseconds(6000));
+  ASSERT_TRUE(broker.Start());
+  Subscriber after(broker.port);
+  ASSERT_TRUE(after.connected);
+  const std::string run = Measurements(*before, "line1").front().run;
+  ASSERT_TRUE(Eventually([&] {
+    const auto now = Measurements(after, "line1");
+    return std::count_if(now.begin(), now.end(), [](const Seen& m) { return !m.late; }) > 100;
+  })) << log_ << gateway_.readAllStandardError().toStdString();
+  End();
+  std::vector<Seen> all = Measurements(*before, "line1");
+  for (const Seen& m : Measurements(after, "line1")) all.push_back(m);
+  ExpectInOrder(all, "line1");
+  ExpectNoGap(all, run, "line1");  // one run: the reload kept the count and the queue
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const Seen& m) { return m.late; }));
+}
+
 }  // namespace
 }  // namespace torix::gateway
