@@ -10,6 +10,7 @@ packages=(
   xvfb xauth
   mosquitto mosquitto-clients libmosquitto-dev openssl zlib1g-dev
   clang libclang-rt-14-dev
+  poppler-utils
   debhelper dpkg-dev lintian devscripts
 )
 missing=()

@@ -109,7 +109,7 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
   // does not move its queues.
   const GatewaySettings running = config_.gateway;
   if (config.gateway != running) {
-    log_(LogLevel::Notice, "[GATEWAY] changed: takes effect at the next start");
+    log_(LogLevel::Notice, "STATE DIR or QUEUE BYTES changed: takes effect at the next start");
   }
   config_ = config;
   config_.gateway = running;
