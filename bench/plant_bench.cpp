@@ -326,7 +326,8 @@ int main(int argc, char** argv) {
   for (int g = 0; g < gateways; ++g) {
     std::string config = "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
                          "\nPREFIX = \"plant/gw" + std::to_string(g) + "\"\nCLIENT ID = \"gw" +
-                         std::to_string(g) + "\"\n";
+                         std::to_string(g) + "\"\n[GATEWAY]\nSTATE DIR = \"" +
+                         (dir / ("state" + std::to_string(g))).string() + "\"\n";
     for (int s = 0; s < perGateway; ++s) {
       torix::sim::SensorConfig sensor;
       sensor.replyLatencyS = latency;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTimer>
+#include <QUuid>
 #include <cstdlib>
 
 #include "gateway/broker_password.h"
@@ -17,7 +18,10 @@ std::unique_ptr<SensorSide> SensorWorkerSide(SensorFeed& feed, const SensorConfi
 
 Gateway::Gateway(LogSink log, std::function<void(const std::string&)> fatal,
                  SensorSideFactory sensorSide)
-    : log_(std::move(log)), fatal_(std::move(fatal)), sensorSide_(std::move(sensorSide)) {
+    : log_(std::move(log)),
+      fatal_(std::move(fatal)),
+      sensorSide_(std::move(sensorSide)),
+      run_(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()) {
   watch_.setInterval(kWorkerWatchEvery);
   QObject::connect(&watch_, &QTimer::timeout, [this] { WatchWorkers(); });
 }
@@ -39,7 +43,16 @@ std::optional<std::string> Gateway::Start(const GatewayConfig& config) {
   const PasswordResult password = BrokerPassword(config.broker, std::getenv(kPasswordVariable));
   if (password.error) return password.error;
   config_ = config;
-  if (auto error = StartStatus(password.password)) return error;
+  std::string error;
+  state_ = StateFolder::Open(config.gateway.stateDir, &error);
+  if (!state_) {
+    log_(LogLevel::Error, "state folder " + error +
+                              ": queues stay in memory, and seq starts at 1 at the next start");
+  }
+  sequences_ = std::make_unique<SequenceStore>("", log_);
+  if (state_) sequences_ = std::make_unique<SequenceStore>(state_->Dir(), log_);
+  log_(LogLevel::Info, "run " + run_);
+  if (auto failure = StartStatus(password.password)) return failure;
   watch_.start();
   return StartSensors(config.sensors, password.password);
 }
@@ -70,9 +83,15 @@ std::optional<std::string> Gateway::StartSensors(const std::vector<SensorConfig>
         if (*alive && fatal) fatal("sensor " + name + ": " + text);
       });
     };
+    Delivery delivery;
+    delivery.run = run_;
+    const std::string folder = state_ ? state_->SensorDir(sensor.name) : "";
+    delivery.seq = &sequences_->Of(folder, sensor.name);
+    delivery.queueDir = state_ ? folder + "/queue" : "";
+    delivery.queueBytes = config_.gateway.queueBytes;
     Station station;
-    station.publisher =
-        std::make_unique<SensorPublisher>(config_.broker, sensor, password, log_, fatal);
+    station.publisher = std::make_unique<SensorPublisher>(config_.broker, sensor, password, log_,
+                                                          fatal, std::move(delivery));
     SensorPublisher& publisher = *station.publisher;
     stations_.push_back(std::move(station));
     if (auto error = publisher.Start()) return "sensor " + sensor.name + ": " + *error;
@@ -114,7 +133,17 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
   log_(LogLevel::Notice, brokerChanged ? "configuration changed: reconnecting every sensor"
                                        : "configuration changed: restarting sensors" + names);
   stations_ = std::move(kept);
+  // The state folder is taken at the start and kept: a running gateway
+  // does not move its queues.
+  GatewaySettings running = config_.gateway;
+  if (config.gateway.stateDir != running.stateDir ||
+      config.gateway.queueBytes != running.queueBytes) {
+    log_(LogLevel::Notice, "STATE DIR or QUEUE BYTES changed: takes effect at the next start");
+  }
   config_ = config;
+  // The health endpoints follow the file at once (the program moves them).
+  running.metrics = config.gateway.metrics;
+  config_.gateway = running;
   if (brokerChanged && status_) {
     // The same client id again: the new connection starts once the old is gone.
     auto* old = status_.release();
@@ -148,19 +177,17 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
 void Gateway::Stop(const std::string& reason, std::function<void()> done) {
   stopped_ = true;
   watch_.stop();
-  if (!status_) {
-    FinishAll(std::move(stations_), reason, std::move(done));
-    stations_.clear();
-    return;
-  }
   // The sensors and the gateway's own status end side by side.
-  auto left = std::make_shared<int>(2);
+  auto left = std::make_shared<int>(status_ ? 2 : 1);
   auto one = [left, done = std::move(done)] {
     if (--*left == 0 && done) done();
   };
-  FinishAll(std::move(stations_), reason, one);
+  FinishAll(std::move(stations_), reason, [this, alive = alive_, one] {
+    if (*alive && sequences_) sequences_->Flush();  // the exact last seq: no gap after a clean end
+    one();
+  });
   stations_.clear();
-  status_->Finish(reason, kFinishLimit, [one](size_t) { QTimer::singleShot(0, one); });
+  if (status_) status_->Finish(reason, kFinishLimit, [one](size_t) { QTimer::singleShot(0, one); });
 }
 
 GatewayHealth Gateway::Health() const {

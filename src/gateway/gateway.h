@@ -15,6 +15,7 @@
 #include "gateway/gateway_status.h"
 #include "gateway/health_counters.h"
 #include "gateway/sensor_publisher.h"
+#include "gateway/state_folder.h"
 
 namespace torix::gateway {
 
@@ -50,6 +51,8 @@ class Gateway {
   void Stop(const std::string& reason, std::function<void()> done);
 
   SensorPublisher* Publisher(const std::string& name);
+  // Changes at every start of the process: a consumer tells a restart from a loss.
+  const std::string& Run() const { return run_; }
 
   // The counters of the gateway and of every sensor, for the health endpoints.
   GatewayHealth Health() const;
@@ -83,6 +86,9 @@ class Gateway {
   std::vector<std::pair<std::string, std::unique_ptr<SensorSide>>> ending_;
   QTimer watch_;
   bool stopped_ = false;  // a status connection still being replaced stays down
+  std::string run_;
+  std::unique_ptr<StateFolder> state_;  // none: nothing kept between runs
+  std::unique_ptr<SequenceStore> sequences_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

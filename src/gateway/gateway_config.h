@@ -30,6 +30,7 @@ struct BrokerConfig {
   int qos = 1;
   int keepaliveS = 30;
   size_t queueLimit = 100000;  // messages kept per sensor while the broker is away
+  int stallTimeoutS = 5;  // nothing acknowledged for this long: the broker counts as away
 
   bool operator==(const BrokerConfig&) const = default;
 };
@@ -66,7 +67,16 @@ struct ListenAddress {
   bool operator==(const ListenAddress&) const = default;
 };
 
-// The [GATEWAY] section: what every sensor shares.
+// [GATEWAY]: the gateway's own settings.
+struct GatewaySettings {
+  std::string stateDir = "/var/lib/torix-gateway";  // seq and the disk queues
+  uint64_t queueBytes = 100ull << 20;  // disk queue per sensor, beside QUEUE LIMIT
+  std::optional<ListenAddress> metrics;  // /metrics and /health; none: off
+
+  bool operator==(const GatewaySettings&) const = default;
+};
+
+// Also in [GATEWAY]: what every sensor shares.
 struct FleetConfig {
   std::string referencesDir;  // empty: no reference compared
   std::string writeLog;       // empty: no write log
@@ -74,20 +84,13 @@ struct FleetConfig {
   bool operator==(const FleetConfig&) const = default;
 };
 
-// Also in [GATEWAY]: the settings of the gateway process itself.
-struct GatewaySettings {
-  std::optional<ListenAddress> metrics;  // /metrics and /health; none: off
-
-  bool operator==(const GatewaySettings&) const = default;
-};
-
 // The topic level of the gateway's own status, beside the sensors' names.
 inline constexpr const char* kGatewayTopicLevel = "_gateway";
 
 struct GatewayConfig {
+  GatewaySettings gateway;
   BrokerConfig broker;
   FleetConfig fleet;
-  GatewaySettings gateway;
   std::vector<SensorConfig> sensors;
 
   bool operator==(const GatewayConfig&) const = default;

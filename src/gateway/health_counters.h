@@ -1,6 +1,6 @@
 // What the health endpoints read: plain counters each part of the gateway
-// fills from its own side, so neither the delivery path nor the sensor side
-// has to know how they are shown.
+// fills from its own side (the delivery path its DeliveryCounters), so
+// neither has to know how they are shown.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace torix::gateway {
+#include "gateway/delivery_counters.h"
 
-// One broker connection's delivery as its client counts it.
-struct DeliveryCounters {
-  bool connected = false;
-  uint64_t queueMessages = 0;      // waiting, not yet handed to the library
-  uint64_t inFlight = 0;           // handed over, not yet acknowledged
-  uint64_t published = 0;          // acknowledged (QoS 0: written out)
-  uint64_t droppedMessages = 0;    // since the start, the reported ones included
-  uint64_t droppedFrames = 0;
-  uint64_t reconnects = 0;         // connections after the first
-  uint64_t stalls = 0;             // times the broker stopped acknowledging
-};
+namespace torix::gateway {
 
 // One sensor as the health endpoints show it.
 struct SensorHealth {

@@ -67,11 +67,18 @@ class Exposition {
 double Flag(bool b) { return b ? 1.0 : 0.0; }
 double Count(uint64_t n) { return static_cast<double>(n); }
 
+// A broker that acknowledges nothing is as good as away.
+bool Delivering(const DeliveryCounters& d) { return d.connected && !d.stalled; }
+
+uint64_t Waiting(const DeliveryCounters& d) {
+  return static_cast<uint64_t>(d.queuedInMemory) + d.queuedOnDisk;
+}
+
 }  // namespace
 
 bool BrokerConnected(const GatewayHealth& health) {
   bool all = health.statusConnected;
-  for (const SensorHealth& s : health.sensors) all = all && s.delivery.connected;
+  for (const SensorHealth& s : health.sensors) all = all && Delivering(s.delivery);
   return all;
 }
 
@@ -82,6 +89,9 @@ std::vector<std::string> HealthProblems(const GatewayHealth& health) {
     const std::string who = "sensor " + s.name + ": ";
     if (!s.workerAlive) problems.push_back(who + "worker stuck");
     if (!s.delivery.connected) problems.push_back(who + "not connected to the broker");
+    if (s.delivery.connected && s.delivery.stalled) {
+      problems.push_back(who + "the broker acknowledges nothing (stalled)");
+    }
     if (!s.online) {
       problems.push_back(who + (s.offlineReason.empty() ? "not yet online"
                                                         : "offline: " + s.offlineReason));
@@ -99,8 +109,8 @@ QByteArray MetricsText(const GatewayHealth& health) {
               "1 while the sensor is connected and identified",
               [](const SensorHealth& s, double* v) { return *v = Flag(s.online), true; });
   e.PerSensor(health, "torix_gateway_sensor_broker_connected", "gauge",
-              "1 while the sensor's connection to the broker is up",
-              [](const SensorHealth& s, double* v) { return *v = Flag(s.delivery.connected), true; });
+              "1 while the sensor's connection to the broker is up and acknowledging",
+              [](const SensorHealth& s, double* v) { return *v = Flag(Delivering(s.delivery)), true; });
   e.PerSensor(health, "torix_gateway_worker_alive", "gauge",
               "1 while the sensor's thread makes progress within its time-outs",
               [](const SensorHealth& s, double* v) { return *v = Flag(s.workerAlive), true; });
@@ -109,12 +119,16 @@ QByteArray MetricsText(const GatewayHealth& health) {
               [](const SensorHealth& s, double* v) { return *v = Count(s.frames), true; });
   e.PerSensor(health, "torix_gateway_messages_published_total", "counter",
               "messages the broker acknowledged",
-              [](const SensorHealth& s, double* v) { return *v = Count(s.delivery.published), true; });
+              [](const SensorHealth& s, double* v) { return *v = Count(s.delivery.acknowledged), true; });
   e.PerSensor(health, "torix_gateway_queue_messages", "gauge",
-              "messages waiting for the broker, in the queue and in flight",
-              [](const SensorHealth& s, double* v) {
-                return *v = Count(s.delivery.queueMessages + s.delivery.inFlight), true;
-              });
+              "messages waiting for the broker, in memory and on disk",
+              [](const SensorHealth& s, double* v) { return *v = Count(Waiting(s.delivery)), true; });
+  e.PerSensor(health, "torix_gateway_queue_disk_bytes", "gauge",
+              "bytes of the sensor's disk queue",
+              [](const SensorHealth& s, double* v) { return *v = Count(s.delivery.bytesOnDisk), true; });
+  e.PerSensor(health, "torix_gateway_in_flight_messages", "gauge",
+              "messages sent to the broker and not yet acknowledged",
+              [](const SensorHealth& s, double* v) { return *v = Count(s.delivery.inFlight), true; });
   e.PerSensor(health, "torix_gateway_dropped_messages_total", "counter",
               "messages dropped from a full queue",
               [](const SensorHealth& s, double* v) { return *v = Count(s.delivery.droppedMessages), true; });
@@ -142,9 +156,9 @@ HealthAnswer HealthVerdict(const GatewayHealth& health) {
   QJsonObject sensors;
   for (const SensorHealth& s : health.sensors) {
     QJsonObject o{{"online", s.online},
-                  {"broker_connected", s.delivery.connected},
+                  {"broker_connected", Delivering(s.delivery)},
                   {"worker_alive", s.workerAlive},
-                  {"queue_messages", static_cast<qint64>(s.delivery.queueMessages + s.delivery.inFlight)}};
+                  {"queue_messages", static_cast<qint64>(Waiting(s.delivery))}};
     if (!s.online && !s.offlineReason.empty()) o["reason"] = QString::fromStdString(s.offlineReason);
     if (s.lastFrameMs) o["last_frame_age_s"] = AgeSeconds(health, *s.lastFrameMs);
     sensors[QString::fromStdString(s.name)] = o;

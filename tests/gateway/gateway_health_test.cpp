@@ -20,7 +20,7 @@ class GatewayHealthTest : public GatewayProcessTest {
   fs::path WriteConfig(int brokerPort, const std::string& sensors, const std::string& gateway) {
     const fs::path path = dir_.path / "gateway.ini";
     WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
-                        "\n[GATEWAY]\n" + gateway + sensors);
+                        "\n" + WithStateFolder("[GATEWAY]\n" + gateway) + sensors);
     return path;
   }
   std::string Metrics() const { return "METRICS = \"127.0.0.1:" + std::to_string(metricsPort_) + "\"\n"; }

@@ -41,6 +41,8 @@ TEST(HealthReportTest, HealthyOnlyWithTheBrokerConnectedAndEverySensorOnlineAndA
        {"sensor a: not yet online"}},
       {"worker stuck", [](GatewayHealth& h) { h.sensors[1].workerAlive = false; },
        {"sensor b: worker stuck"}},
+      {"broker stalled: as good as away", [](GatewayHealth& h) { h.sensors[1].delivery.stalled = true; },
+       {"sensor b: the broker acknowledges nothing (stalled)"}},
   };
   for (const Case& c : cases) {
     GatewayHealth h;
@@ -65,9 +67,10 @@ TEST(HealthReportTest, MetricsTextIsReadableAndLeavesOutWhatIsNotKnownYet) {
   SensorHealth busy = Healthy("busy");
   busy.frames = 1234;
   busy.lastFrameMs = 9'750;
-  busy.delivery.queueMessages = 3;
-  busy.delivery.inFlight = 20;
-  busy.delivery.published = 99;
+  busy.delivery.queuedInMemory = 3;
+  busy.delivery.queuedOnDisk = 20;
+  busy.delivery.inFlight = 5;
+  busy.delivery.acknowledged = 99;
   busy.delivery.droppedFrames = 7;
   busy.delivery.reconnects = 2;
   SensorHealth ahead = Healthy("ahead");
@@ -79,7 +82,8 @@ TEST(HealthReportTest, MetricsTextIsReadableAndLeavesOutWhatIsNotKnownYet) {
   auto at = [&](const std::string& key) { return m->count(key) ? m->at(key) : -1.0; };
   EXPECT_EQ(at("torix_gateway_broker_connected"), 1);
   EXPECT_EQ(at("torix_gateway_frames_total{sensor=\"busy\"}"), 1234);
-  EXPECT_EQ(at("torix_gateway_queue_messages{sensor=\"busy\"}"), 23) << "in flight waits too";
+  EXPECT_EQ(at("torix_gateway_queue_messages{sensor=\"busy\"}"), 23) << "memory and disk";
+  EXPECT_EQ(at("torix_gateway_in_flight_messages{sensor=\"busy\"}"), 5);
   EXPECT_EQ(at("torix_gateway_messages_published_total{sensor=\"busy\"}"), 99);
   EXPECT_EQ(at("torix_gateway_dropped_frames_total{sensor=\"busy\"}"), 7);
   EXPECT_EQ(at("torix_gateway_reconnects_total{sensor=\"busy\"}"), 2);

@@ -121,6 +121,7 @@ TEST_F(WorkerWatchTest, AStuckWorkerIsLoggedAndReplacedAndTheWatchdogWaitsUntilI
   GatewayConfig config;
   config.broker.host = "127.0.0.1";
   config.broker.port = broker.port;
+  config.gateway.stateDir = (dir_.path / "state").string();  // not the system's
   SensorConfig sensor;
   sensor.name = "w";
   sensor.address = "127.0.0.1:1";
