@@ -69,6 +69,7 @@ std::optional<std::string> CheckCommand(const CliOptions& o) {
   }
   if (!o.outputFile.empty() && o.command != "get") return "-o belongs to get";
   if (o.yes && o.command != "send") return "--yes belongs to send";
+  if (o.clamp && o.command != "send") return "--clamp belongs to send";
   if (o.strict && o.command != "send" && o.command != "diff") return "--strict belongs to send and diff";
   if (o.json && o.command != "identify" && o.command != "get" && o.command != "diff" &&
       o.command != "measure" && o.command != "study") {
@@ -147,6 +148,8 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
       o.yes = true;
     } else if (arg == "--strict") {
       o.strict = true;
+    } else if (arg == "--clamp") {
+      o.clamp = true;
     } else if (arg == "--json") {
       o.json = true;
     } else if (arg == "--count") {
@@ -198,7 +201,7 @@ std::string UsageText() {
          "COMMANDS\n"
          "  identify                   firmware, hardware and calibration of the sensor\n"
          "  get ram|eeprom [-o FILE]   the parameter set as a parameter file\n"
-         "  send ram|eeprom FILE [--yes] [--strict]\n"
+         "  send ram|eeprom FILE [--yes] [--strict] [--clamp]\n"
          "                             write a parameter file; lists the changing fields,\n"
          "                             asks before an EEPROM write unless --yes\n"
          "  diff A B [--strict]        compare two of ram, eeprom or a parameter file\n"
@@ -222,10 +225,14 @@ std::string UsageText() {
          "  --strict                   a value of a parameter file that send or diff\n"
          "                             skipped or changed (each one is warned about on\n"
          "                             stderr) stops the command: exit 2, nothing sent\n"
+         "  --clamp                    send a value the window's control could not hold\n"
+         "                             (outside its range, beyond the pixel line) as the\n"
+         "                             window would, at its limit; without it such a file\n"
+         "                             is refused: exit 2, nothing sent\n"
          "\n"
          "Exit codes: 0 done (also when the reader of the output stopped reading),\n"
-         "1 link, sensor or file failure, 2 usage error or --strict warnings, 3 diff\n"
-         "found differences, 4 the EEPROM write was declined (nothing sent).\n";
+         "1 link, sensor or file failure, 2 usage error, --strict warnings or values\n"
+         "out of range (nothing sent), 3 diff found differences, 4 the EEPROM write was declined (nothing sent).\n";
 }
 
 }  // namespace torix::cli

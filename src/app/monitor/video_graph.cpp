@@ -6,6 +6,7 @@
 #include "app/callback_registry.h"
 #include "app/context_help.h"
 #include "app/monitor/monitor_window.h"
+#include "app/params/unsent_edits.h"
 #include "monitor/transfer_loop.h"
 
 namespace torix {
@@ -56,8 +57,16 @@ int CC_GRAPHVideo(App& app, const CallbackArgs& args) {
 
 }  // namespace
 
+void LabelThresholdPreview(App& app) {
+  const bool preview = ThresholdIsPreview(app);
+  if (preview == app.params.previewLabelShown) return;
+  app.params.previewLabelShown = preview;
+  app.ui.SetAxisName(kGraph, Axis::YLeft, preview ? kTextPreviewNotSent : "");
+}
+
 void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold,
                const AxisTable& x) {
+  LabelThresholdPreview(app);
   app.ui.DeleteGraphPlot(kGraph, -1, false);
   app.ui.SetGraphAutoRefresh(kGraph, false);
   app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.params.mmAxis));
@@ -68,6 +77,7 @@ void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold
 
 void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable& threshold,
                           const SampleTable& preview, const AxisTable& x) {
+  LabelThresholdPreview(app);
   app.ui.DeleteGraphPlot(kGraph, -1, false);
   app.ui.SetGraphAutoRefresh(kGraph, false);
   app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.params.mmAxis));
