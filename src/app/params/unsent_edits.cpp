@@ -102,7 +102,7 @@ std::string ParameterHelpNote(const App& app, const std::string& control) {
   if (const auto held = p.heldValues.find(control); held != p.heldValues.end()) {
     note += "\nShown is not the sensor's value: the sensor holds " +
             InControlUnit(c, held->second.value) +
-            ", which this control cannot show. Send returns it unchanged until you move this control.";
+            ", which this control cannot show; Send returns it unchanged until you move the control.";
   }
   if (p.unsentControls.count(control) != 0) {
     note += "\nNot sent: the sensor still has " + InControlUnit(c, ValueOf(c, p.sensorCopy)) + ".";
