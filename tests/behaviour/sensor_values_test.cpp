@@ -83,6 +83,21 @@ TEST(SensorValues, EverySliderAndNumericReturnsWhatItCannotShow) {
   rig.ui.SetCtrlInt("DROPaverage", 4);
   Press(rig, "BTNSend");
   EXPECT_EQ(rig.sensor.Config().ram.umSlope, 2048005u);
+
+  // With tolerances the sensor works out, the edits show its window; the
+  // ones set by hand go back as they were.
+  sim::SensorConfig byMode;
+  byMode.ram.toleranceMode = 5;
+  byMode.ram.upperTolerance = 100;
+  byMode.ram.lowerTolerance = 90;
+  ParaRig windowed(byMode);
+  windowed.app.measurement.toleranceWindow = 30;
+  Press(windowed, "BTNGet");
+  EXPECT_EQ(windowed.ui.GetCtrlInt("NEDITToleranceUP"), 30);
+  windowed.ui.SetCtrlInt("DROPaverage", 4);
+  Press(windowed, "BTNSend");
+  EXPECT_EQ(windowed.sensor.Config().ram.upperTolerance, 100);
+  EXPECT_EQ(windowed.sensor.Config().ram.lowerTolerance, 90);
 }
 
 // The held value lasts only until the user moves the control, also back to
