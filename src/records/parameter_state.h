@@ -46,13 +46,13 @@ struct ParameterState {
     uint32_t value = 0;
     double shown = 0.0;
   };
-  std::map<std::string, HeldValue> heldValues;
+  std::map<std::string, HeldValue, std::less<>> heldValues;
   // The set as the sensor has it, as far as the program knows: the one last
   // sent with success or read from it (as repaired for the controls).
   ParameterSet sensorCopy;
   bool sensorCopyKnown = false;
   // Controls whose value differs from sensorCopy: marked as not sent.
-  std::set<std::string> unsentControls;
+  std::set<std::string, std::less<>> unsentControls;
   bool previewLabelShown = false;  // the video graph says its threshold is a preview
 
   // Millimetre scale: mm = umSlope * pixels / 16384000.

@@ -111,12 +111,15 @@ std::string ParameterHelpNote(const App& app, const std::string& control) {
 }
 
 bool ThresholdIsPreview(App& app) {
+  // Asked at every drawing of the video loop: two controls, no more.
+  static const std::string kSlider(kThresholdSlider);
+  static const std::string kMode("DROPvthdmode");
   const ParameterState& p = app.params;
   if (!p.sensorCopyKnown) return false;
-  const ParameterSet fromControls = SetFromControls(app);
-  const ControlField c = FieldOf(kThresholdSlider, fromControls);
-  return ValueOf(c, fromControls) != ValueOf(c, p.sensorCopy) ||
-         fromControls.videoThdMode != p.sensorCopy.videoThdMode;
+  const int mode = app.ui.GetCtrlInt(kMode);
+  const int shown = app.ui.GetCtrlInt(kSlider);
+  const uint16_t sensor = p.sensorCopy.videoThdMode == 0 ? p.sensorCopy.videoThdFix : p.sensorCopy.videoThdAuto;
+  return mode != p.sensorCopy.videoThdMode || shown != sensor;
 }
 
 }  // namespace torix
