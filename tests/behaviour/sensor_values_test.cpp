@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/monitor/measurement_readouts.h"
+#include "app/monitor/video_graph.h"
 #include "app/params/unsent_edits.h"
 #include "tests/behaviour/para_rig.h"
 
@@ -163,7 +164,8 @@ TEST(SensorValues, ValuesNotSentAreMarkedUntilTheSensorHasThem) {
 }
 
 // The threshold drawn from a slider value the sensor does not have is a
-// preview and says so, in FIXED and in AUTO mode, until Send.
+// preview and says so, in FIXED and in AUTO mode, until Send. The curve the
+// sensor stores, drawn by the video loop in AUTO mode, is none.
 TEST(SensorValues, ThresholdFromAnUnsentSliderIsAPreview) {
   auto yName = [](ParaRig& rig) {
     const auto& axes = rig.ui.Graph("GRAPHVideo").axes;
@@ -179,6 +181,8 @@ TEST(SensorValues, ThresholdFromAnUnsentSliderIsAPreview) {
     EXPECT_EQ(yName(rig), "");
     Enter(rig, "SLIDEVideoThreshold", 60);
     EXPECT_EQ(yName(rig), "preview (not sent)");
+    PlotVideoCycle(rig.app);
+    EXPECT_EQ(yName(rig), mode == 0 ? "preview (not sent)" : "");
     Press(rig, "BTNSend");
     EXPECT_EQ(yName(rig), "");
   }

@@ -57,8 +57,8 @@ int CC_GRAPHVideo(App& app, const CallbackArgs& args) {
 
 }  // namespace
 
-void LabelThresholdPreview(App& app) {
-  const bool preview = ThresholdIsPreview(app);
+void LabelThresholdPreview(App& app, bool drawnFromSlider) {
+  const bool preview = drawnFromSlider && ThresholdIsPreview(app);
   if (preview == app.params.previewLabelShown) return;
   app.params.previewLabelShown = preview;
   app.ui.SetAxisName(kGraph, Axis::YLeft, preview ? kTextPreviewNotSent : "");
@@ -66,7 +66,9 @@ void LabelThresholdPreview(App& app) {
 
 void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold,
                const AxisTable& x) {
-  LabelThresholdPreview(app);
+  // The fixed line and the scaled curve are worked out from the slider.
+  const ParameterState& p = app.params;
+  LabelThresholdPreview(app, &threshold == &p.fixedThdLine || &threshold == &p.scaledThdCurve);
   app.ui.DeleteGraphPlot(kGraph, -1, false);
   app.ui.SetGraphAutoRefresh(kGraph, false);
   app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.params.mmAxis));

@@ -343,7 +343,6 @@ void ParaToGui(App& app) {
   ShowPositionBar(app);
   HoldWhatTheControlsCannotShow(app);
   RefreshUnsentMarks(app);
-  LabelThresholdPreview(app);
 }
 
 }  // namespace torix
