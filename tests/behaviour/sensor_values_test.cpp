@@ -3,6 +3,7 @@
 // value the sensor does not have yet is marked as not sent.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "app/monitor/measurement_readouts.h"
@@ -153,6 +154,18 @@ TEST(SensorValues, ValuesNotSentAreMarkedUntilTheSensorHasThem) {
   EXPECT_TRUE(Marked(rig, "SLIDEIntegrationTime"));
   Press(rig, "BTNGet");
   EXPECT_FALSE(Marked(rig, "SLIDEIntegrationTime"));
+
+  // A set loaded from a file is not in the sensor either.
+  const std::string file = rig.File("para.ini");
+  std::ofstream(file, std::ios::binary) << "[PARA]\nPower = 300\n";
+  rig.SetRadio("RBTFile", 1);
+  rig.ui.QueueFileSelect(1, file);
+  rig.ui.Click("BTNGet");
+  EXPECT_TRUE(Marked(rig, "SLIDEpower"));
+  EXPECT_FALSE(Marked(rig, "SLIDEIntegrationTime"));
+  rig.SetRadio("RBTRam", 1);
+  Press(rig, "BTNSend");
+  EXPECT_FALSE(Marked(rig, "SLIDEpower"));
 
   Enter(rig, "NEDITTeach", 300);
   EXPECT_TRUE(Marked(rig, "NEDITTeach"));
