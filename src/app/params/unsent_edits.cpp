@@ -20,7 +20,12 @@ struct ControlField {
   uint16_t ParameterSet::*field;  // nullptr: the slope
 };
 
+// The baud rate on the connection page belongs to the link: its Accept
+// button changes it, and it is no setting waiting for Send.
+constexpr std::string_view kLinkBaudRate = "DROPBaudRate";
+
 ControlField FieldOf(const std::string& control, const ParameterSet& s) {
+  if (control == kLinkBaudRate) return {nullptr, nullptr};
   if (control == kThresholdSlider) {
     return {kThresholdSlider, s.videoThdMode == 0 ? &ParameterSet::videoThdFix
                                                   : &ParameterSet::videoThdAuto};
@@ -44,7 +49,9 @@ const char* KeyOf(const ControlField& c) {
 // Every control that shows a field, in the order the window reads them.
 template <typename F>
 void ForEachParameterControl(F&& f) {
-  for (const FieldControl& c : kFieldControls) f(c.control);
+  for (const FieldControl& c : kFieldControls) {
+    if (c.control != kLinkBaudRate) f(c.control);
+  }
   for (const char* c : {kExposureSlider, kThresholdSlider, kSlopeNumeric}) f(c);
 }
 
