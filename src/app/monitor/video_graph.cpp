@@ -62,6 +62,9 @@ void LabelThresholdPreview(App& app, bool drawnFromSlider) {
   if (preview == app.params.previewLabelShown) return;
   app.params.previewLabelShown = preview;
   app.ui.SetAxisName(kGraph, Axis::YLeft, preview ? kTextPreviewNotSent : "");
+  // Drawings turn the graph's own refresh off; the label must show at once,
+  // also after a Send that draws nothing.
+  app.ui.RefreshGraph(kGraph);
 }
 
 void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold,
