@@ -216,8 +216,50 @@ void ReadRate(const SectionReader& r, SensorConfig* s) {
   s->ratePerS = value;
 }
 
+// [GATEWAY]: the references and the write log every sensor shares.
+void ReadFleet(const SectionReader& r, FleetConfig* f) {
+  r.CheckKeys({"REFERENCES", "WRITE LOG"});
+  if (r.String("REFERENCES", &f->referencesDir) && f->referencesDir.empty()) {
+    throw Fault{r.At(r.Find("REFERENCES")->line) + "REFERENCES is empty"};
+  }
+  if (r.String("WRITE LOG", &f->writeLog) && f->writeLog.empty()) {
+    throw Fault{r.At(r.Find("WRITE LOG")->line) + "WRITE LOG is empty"};
+  }
+}
+
+// A sensor's guard and control-chart keys.
+void ReadSensorQuality(const SectionReader& r, SensorConfig* s) {
+  r.Integer("GUARD INTERVAL", 0, 86400, &s->guardIntervalS);
+  r.Integer("SPC BASELINE", 2, 1000000, &s->spcBaseline);
+  r.Integer("ALARM HOLD", 0, 86400, &s->alarmHoldS);
+  if (std::string limits; r.String("SPC LIMITS", &limits)) {
+    const size_t colon = limits.find(':');
+    char* end = nullptr;
+    double lcl = 0.0;
+    double ucl = 0.0;
+    bool ok = colon != std::string::npos;
+    if (ok) {
+      const std::string low = limits.substr(0, colon);
+      const std::string high = limits.substr(colon + 1);
+      lcl = std::strtod(low.c_str(), &end);
+      ok = !low.empty() && *end == '\0' && std::isfinite(lcl);
+      ucl = std::strtod(high.c_str(), &end);
+      ok = ok && !high.empty() && *end == '\0' && std::isfinite(ucl) && ucl > lcl;
+    }
+    if (!ok) {
+      throw Fault{r.At(r.Find("SPC LIMITS")->line) + "SPC LIMITS = " + limits +
+                  ": \"LCL:UCL\" in millimetres, LCL below UCL"};
+    }
+    s->spcLimitsMm = std::make_pair(lcl, ucl);
+  }
+  if (s->spcLimitsMm && s->spcBaseline > 0) {
+    throw Fault{r.At(r.Find("SPC LIMITS")->line) + "SPC LIMITS and SPC BASELINE exclude each other"};
+  }
+}
+
 void ReadSensor(const SectionReader& r, std::string name, SensorConfig* s) {
-  r.CheckKeys({"ADDRESS", "SERIAL", "BAUD", "RATE", "STATISTICS INTERVAL", "VIDEO INTERVAL"});
+  r.CheckKeys({"ADDRESS", "SERIAL", "BAUD", "RATE", "STATISTICS INTERVAL", "VIDEO INTERVAL",
+               "GUARD INTERVAL", "SPC BASELINE", "SPC LIMITS", "ALARM HOLD"});
   s->name = std::move(name);
   const bool hasAddress = r.String("ADDRESS", &s->address);
   const bool hasSerial = r.String("SERIAL", &s->serial);
@@ -247,6 +289,7 @@ void ReadSensor(const SectionReader& r, std::string name, SensorConfig* s) {
   ReadRate(r, s);
   r.Integer("STATISTICS INTERVAL", 0, 86400, &s->statisticsIntervalS);
   r.Integer("VIDEO INTERVAL", 0, 86400, &s->videoIntervalS);
+  ReadSensorQuality(r, s);
 }
 
 }  // namespace
@@ -272,6 +315,8 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
       if (upper == "BROKER") {
         ReadBroker(reader, &read.broker);
         haveBroker = true;
+      } else if (upper == "GATEWAY") {
+        ReadFleet(reader, &read.fleet);
       } else if (upper.starts_with("SENSOR") && upper.size() > 6 && IsBlank(upper[6])) {
         const std::string name(Trim(std::string_view(header.name).substr(7)));
         if (!IsTopicName(name)) {
@@ -282,8 +327,12 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
         ReadSensor(reader, name, &read.sensors.back());
       } else {
         return reader.At(header.line) + "unknown section [" + header.name +
-               "]: [BROKER] or [SENSOR name]";
+               "]: [BROKER], [GATEWAY] or [SENSOR name]";
       }
+    }
+    for (SensorConfig& sensor : read.sensors) {
+      sensor.referencesDir = read.fleet.referencesDir;
+      sensor.writeLog = read.fleet.writeLog;
     }
     if (!haveBroker) return file + ": no [BROKER] section";
     if (read.sensors.empty()) return file + ": no [SENSOR name] section";

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "gateway/fleet_payloads.h"
 #include "gateway/payloads.h"
 
 namespace torix::gateway {
@@ -90,6 +91,14 @@ bool SensorPublisher::Congested() const {
 
 void SensorPublisher::VideoTaken(const VideoRecord& video) {
   client_.Publish({Topic("video"), VideoPayload(video), 0});
+}
+
+void SensorPublisher::GuardChecked(const GuardRecord& guard) {
+  client_.SetRetained(Topic("guard"), GuardPayload(guard));
+}
+
+void SensorPublisher::AlarmRaised(const AlarmRecord& alarm) {
+  client_.Publish({Topic("alarm"), AlarmPayload(alarm), 0});
 }
 
 void SensorPublisher::PublishStatistics() {
