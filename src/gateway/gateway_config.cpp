@@ -151,7 +151,8 @@ bool IsTopicPrefix(std::string_view prefix) {
 
 void ReadBroker(const SectionReader& r, BrokerConfig* b) {
   r.CheckKeys({"HOST", "PORT", "CLIENT ID", "PREFIX", "PROTOCOL", "TLS", "CA FILE", "CERT FILE",
-               "KEY FILE", "USERNAME", "PASSWORD FILE", "QOS", "KEEPALIVE", "QUEUE LIMIT"});
+               "KEY FILE", "USERNAME", "PASSWORD FILE", "QOS", "KEEPALIVE", "QUEUE LIMIT",
+               "STALL TIMEOUT"});
   if (!r.String("HOST", &b->host) || b->host.empty()) {
     throw Fault{r.At(r.HeaderLine()) + "[BROKER] has no HOST"};
   }
@@ -185,6 +186,7 @@ void ReadBroker(const SectionReader& r, BrokerConfig* b) {
   r.Integer("KEEPALIVE", 5, 3600, &b->keepaliveS);
   int limit = 0;
   if (r.Integer("QUEUE LIMIT", 1, 10000000, &limit)) b->queueLimit = static_cast<size_t>(limit);
+  r.Integer("STALL TIMEOUT", 1, 3600, &b->stallTimeoutS);
   if (b->tls && b->caFile.empty()) {
     throw Fault{r.At(r.Find("TLS")->line) + "TLS = 1 needs a CA FILE"};
   }
@@ -200,6 +202,15 @@ void ReadBroker(const SectionReader& r, BrokerConfig* b) {
     const IniItem* item = b->certFile.empty() ? r.Find("KEY FILE") : r.Find("CERT FILE");
     throw Fault{r.At(item->line) + "CERT FILE and KEY FILE go together"};
   }
+}
+
+void ReadGateway(const SectionReader& r, GatewaySettings* g) {
+  if (r.String("STATE DIR", &g->stateDir) && (g->stateDir.empty() || g->stateDir.front() != '/')) {
+    throw Fault{r.At(r.Find("STATE DIR")->line) + "STATE DIR = " + g->stateDir +
+                ": an absolute path"};
+  }
+  int bytes = 0;
+  if (r.Integer("QUEUE BYTES", 65536, 2147483647, &bytes)) g->queueBytes = static_cast<uint64_t>(bytes);
 }
 
 void ReadRate(const SectionReader& r, SensorConfig* s) {
@@ -218,7 +229,6 @@ void ReadRate(const SectionReader& r, SensorConfig* s) {
 
 // [GATEWAY]: the references and the write log every sensor shares.
 void ReadFleet(const SectionReader& r, FleetConfig* f) {
-  r.CheckKeys({"REFERENCES", "WRITE LOG"});
   if (r.String("REFERENCES", &f->referencesDir) && f->referencesDir.empty()) {
     throw Fault{r.At(r.Find("REFERENCES")->line) + "REFERENCES is empty"};
   }
@@ -316,6 +326,10 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
         ReadBroker(reader, &read.broker);
         haveBroker = true;
       } else if (upper == "GATEWAY") {
+        // One section, two readers: the state folder and queue, and what
+        // every sensor shares.
+        reader.CheckKeys({"STATE DIR", "QUEUE BYTES", "REFERENCES", "WRITE LOG"});
+        ReadGateway(reader, &read.gateway);
         ReadFleet(reader, &read.fleet);
       } else if (upper.starts_with("SENSOR") && upper.size() > 6 && IsBlank(upper[6])) {
         const std::string name(Trim(std::string_view(header.name).substr(7)));

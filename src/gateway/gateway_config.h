@@ -30,6 +30,7 @@ struct BrokerConfig {
   int qos = 1;
   int keepaliveS = 30;
   size_t queueLimit = 100000;  // messages kept per sensor while the broker is away
+  int stallTimeoutS = 5;  // nothing acknowledged for this long: the broker counts as away
 
   bool operator==(const BrokerConfig&) const = default;
 };
@@ -56,6 +57,14 @@ struct SensorConfig {
   bool operator==(const SensorConfig&) const = default;
 };
 
+// [GATEWAY]: the gateway's own settings.
+struct GatewaySettings {
+  std::string stateDir = "/var/lib/torix-gateway";  // seq and the disk queues
+  uint64_t queueBytes = 100ull << 20;  // disk queue per sensor, beside QUEUE LIMIT
+
+  bool operator==(const GatewaySettings&) const = default;
+};
+
 // The [GATEWAY] section: what every sensor shares.
 struct FleetConfig {
   std::string referencesDir;  // empty: no reference compared
@@ -65,6 +74,7 @@ struct FleetConfig {
 };
 
 struct GatewayConfig {
+  GatewaySettings gateway;
   BrokerConfig broker;
   FleetConfig fleet;
   std::vector<SensorConfig> sensors;
