@@ -234,9 +234,11 @@ TEST_F(GatewayHealthTest, AReloadMovesTheEndpointsAndNamesTheSensorsServedNow) {
   EXPECT_TRUE(watcher.WaitForText(topic, "\"sensors\":[\"line1\",\"line2\"]"));
   ASSERT_TRUE(Eventually([&] { return Accepts(moved); }));
   EXPECT_FALSE(Accepts(metricsPort_)) << "the old address is let go";
-  const auto metrics = ParseMetrics(HttpGet("127.0.0.1", moved, "/metrics").body);
-  ASSERT_TRUE(metrics);
-  EXPECT_EQ(metrics->count("torix_gateway_sensor_online{sensor=\"line2\"}"), 1u);
+  // The new sensor starts once the changed one has ended.
+  EXPECT_TRUE(Eventually([&] {
+    const auto metrics = ParseMetrics(HttpGet("127.0.0.1", moved, "/metrics").body);
+    return metrics && metrics->count("torix_gateway_sensor_online{sensor=\"line2\"}") == 1;
+  }));
 
   WriteConfig(broker.port, noSensor("line1"), "");
   Signal(SIGHUP);
