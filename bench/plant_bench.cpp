@@ -412,10 +412,14 @@ int main(int argc, char** argv) {
   std::printf("  messages received        %zu (%.0f per second)\n", collector.Total(),
               static_cast<double>(collector.Total()) / elapsed);
   std::printf("  frames lost within runs  %llu\n", static_cast<unsigned long long>(losses.withinRuns));
-  std::printf("  frames lost between runs %llu\n", static_cast<unsigned long long>(losses.betweenRuns));
+  // After a crash the next run may start a block further on, so this is an
+  // upper bound of what the crash lost, not a count.
+  std::printf("  seq skipped between runs %llu (at most what the crash lost)\n",
+              static_cast<unsigned long long>(losses.betweenRuns));
   std::printf("  restarts where seq began at 1 again (loss not countable) %llu\n",
               static_cast<unsigned long long>(losses.restartsUncounted));
-  std::printf("  out of order             %llu\n", static_cast<unsigned long long>(losses.outOfOrder));
+  std::printf("  out of order             %llu (late backlog beside live messages included)\n",
+              static_cast<unsigned long long>(losses.outOfOrder));
   std::printf("  repeated seq (QoS 1)     %llu\n", static_cast<unsigned long long>(losses.repeats));
   std::printf("  delay median / p99 / max %.2f / %.2f / %.0f ms (all messages)\n",
               Quantile(delays, 0.5), Quantile(delays, 0.99), Quantile(delays, 1.0));
@@ -431,7 +435,7 @@ int main(int argc, char** argv) {
   }
   End(broker);
   sims.clear();
-  if (losses.withinRuns + losses.betweenRuns > 0) {
+  if (losses.withinRuns > 0) {
     std::printf("  the broker's and the gateways' logs are kept in %s\n", dir.c_str());
   } else {
     fs::remove_all(dir);
