@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "gateway/broker_password.h"
+#include "gateway/modbus_server.h"
 #include "gateway/payloads.h"
+#include "gateway/plant_doors.h"
 #include "gateway/sensor_worker.h"
 
 namespace torix::gateway {
@@ -30,6 +32,9 @@ std::optional<std::string> Gateway::Start(const GatewayConfig& config) {
   const PasswordResult password = BrokerPassword(config.broker, std::getenv(kPasswordVariable));
   if (password.error) return password.error;
   config_ = config;
+  ModbusServerStart modbus = StartModbusServer(config_, log_);
+  if (modbus.error) return modbus.error;
+  modbus_ = std::move(modbus.server);
   return StartSensors(config.sensors, password.password);
 }
 
@@ -46,6 +51,8 @@ std::optional<std::string> Gateway::StartSensors(const std::vector<SensorConfig>
     station.publisher =
         std::make_unique<SensorPublisher>(config_.broker, sensor, password, log_, fatal);
     SensorPublisher& publisher = *station.publisher;
+    station.doors = PlantDoors(config_, sensor, password, modbus_.get(), log_, fatal);
+    for (auto& door : station.doors) publisher.AddDoor(door.get());
     stations_.push_back(std::move(station));
     if (auto error = publisher.Start()) return "sensor " + sensor.name + ": " + *error;
     log_(LogLevel::Info, "sensor " + sensor.name + ": publishing under " +
@@ -53,6 +60,7 @@ std::optional<std::string> Gateway::StartSensors(const std::vector<SensorConfig>
                              config_.broker.host + ":" + std::to_string(config_.broker.port));
     SensorSide* side = (stations_.back().side = sensorSide_(publisher, sensor, log_)).get();
     if (side != nullptr) publisher.OnVideoRequest([side] { side->RequestVideo(); });
+    for (auto& door : stations_.back().doors) door->TakeCommandsTo(side);
   }
   return std::nullopt;
 }
@@ -64,7 +72,8 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
   }
   const PasswordResult password = BrokerPassword(config.broker, std::getenv(kPasswordVariable));
   if (password.error) return password.error;
-  const bool brokerChanged = config.broker != config_.broker;
+  const bool brokerChanged =
+      config.broker != config_.broker || PlantProtocolsChanged(config, config_);
   // The sensors that go on as they are; every other one ends, and those
   // still configured start again with their new section.
   std::vector<Station> ending;
@@ -92,6 +101,12 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
   FinishAll(std::move(ending), "configuration reloaded",
             [this, alive = alive_, starting, password = password.password] {
               if (!*alive) return;
+              if (modbus_ == nullptr || modbus_->Config() != config_.modbus) {
+                modbus_.reset();  // no block is left on it: its sensors have ended
+                ModbusServerStart modbus = StartModbusServer(config_, log_);
+                if (modbus.error) log_(LogLevel::Error, *modbus.error);
+                modbus_ = std::move(modbus.server);
+              }
               if (auto error = StartSensors(starting, password)) {
                 log_(LogLevel::Error, *error);
                 if (fatal_) fatal_(*error);

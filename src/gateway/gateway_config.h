@@ -29,6 +29,10 @@ struct BrokerConfig {
   int qos = 1;
   int keepaliveS = 30;
   size_t queueLimit = 100000;  // messages kept per sensor while the broker is away
+  // What goes to the broker: the JSON topics, Sparkplug B, or both.
+  bool json = true;
+  bool sparkplug = false;
+  std::string groupId = "torix";  // Sparkplug group
 
   bool operator==(const BrokerConfig&) const = default;
 };
@@ -41,13 +45,34 @@ struct SensorConfig {
   double ratePerS = 0.0;     // 0: every frame
   int statisticsIntervalS = 60;  // 0: none
   int videoIntervalS = 0;        // 0: only on request
+  int modbusBase = -1;        // first register; -1: 100 x the sensor's place in the file
+  bool modbusWrite = false;   // holding registers written through to the sensor's RAM
+  std::string edgeNodeId;     // Sparkplug edge node; the sensor's name unless given
 
   bool operator==(const SensorConfig&) const = default;
 };
 
+// The Modbus TCP server; off without a [MODBUS] section.
+struct ModbusConfig {
+  bool enabled = false;
+  std::string host = "127.0.0.1";
+  int port = 1502;
+  int unitId = 1;
+  bool lowWordFirst = false;  // 32-bit values: high word first unless "low first"
+
+  bool operator==(const ModbusConfig&) const = default;
+};
+
+// Registers of one sensor's block of input registers.
+inline constexpr int kModbusInputRegisters = 16;
+
+inline constexpr const char* kDefaultStateDir = "/var/lib/torix-gateway";
+
 struct GatewayConfig {
   BrokerConfig broker;
-  std::vector<SensorConfig> sensors;
+  std::vector<SensorConfig> sensors;  // every MODBUS BASE resolved
+  ModbusConfig modbus;
+  std::string stateDir = kDefaultStateDir;  // [GATEWAY] STATE DIR
 
   bool operator==(const GatewayConfig&) const = default;
 };

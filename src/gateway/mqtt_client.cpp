@@ -87,7 +87,9 @@ std::optional<std::string> MqttClient::Start() {
   mosquitto_message_callback_set(mosq_, OnMessage);
   int rc = mosquitto_will_set(mosq_, settings_.willTopic.c_str(),
                               static_cast<int>(settings_.willPayload.size()),
-                              settings_.willPayload.constData(), b.qos, true);
+                              settings_.willPayload.constData(),
+                              settings_.willQos < 0 ? b.qos : settings_.willQos,
+                              settings_.willRetain);
   if (rc != MOSQ_ERR_SUCCESS) return "last will refused: " + std::string(mosquitto_strerror(rc));
   if (!b.username.empty()) {
     rc = mosquitto_username_pw_set(mosq_, b.username.c_str(),
@@ -115,6 +117,14 @@ std::string MqttClient::Where() const {
 void MqttClient::StartConnect() {
   if (connecting_ || socketUp_ || failed_ || mosq_ == nullptr) return;
   if (connector_.joinable()) connector_.join();
+  if (events_.nextWill) {
+    settings_.willPayload = events_.nextWill();
+    mosquitto_will_set(mosq_, settings_.willTopic.c_str(),
+                       static_cast<int>(settings_.willPayload.size()),
+                       settings_.willPayload.constData(),
+                       settings_.willQos < 0 ? settings_.broker.qos : settings_.willQos,
+                       settings_.willRetain);
+  }
   connecting_ = true;
   {
     std::lock_guard lock(libraryErrorMutex_);
@@ -233,6 +243,12 @@ void MqttClient::OnDisconnect(mosquitto*, void* self, int rc) {
 
 void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
   auto* client = static_cast<MqttClient*>(self);
+  // A QoS 0 message may be written, and reported, inside mosquitto_publish
+  // itself, before its id is known as in flight.
+  if (client->publishing_) {
+    client->doneWhilePublishing_.insert(mid);
+    return;
+  }
   client->inFlight_.erase(mid);
   client->Pump();
   client->CheckFinished();
@@ -278,6 +294,7 @@ void MqttClient::Connected(int rc) {
   backoff_.Reset();
   inFlight_.clear();
   log_(LogLevel::Info, name_ + ": connected to the broker " + Where());
+  if (events_.connected) events_.connected();
   for (const auto& [topic, payload] : retained_) PublishNow(topic, payload, true);
   for (const std::string& topic : settings_.subscriptions) {
     const int rc = mosquitto_subscribe(mosq_, nullptr, topic.c_str(), 1);
@@ -328,10 +345,14 @@ void MqttClient::Lost(int rc) {
 
 bool MqttClient::PublishNow(const std::string& topic, const QByteArray& payload, bool retain) {
   int mid = 0;
+  publishing_ = true;
   const int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()),
                                    payload.constData(), settings_.broker.qos, retain);
+  publishing_ = false;
+  const bool done = doneWhilePublishing_.erase(mid) > 0;
+  doneWhilePublishing_.clear();
   if (rc != MOSQ_ERR_SUCCESS) return false;
-  inFlight_.insert(mid);
+  if (!done) inFlight_.insert(mid);
   return true;
 }
 
@@ -342,6 +363,7 @@ void MqttClient::Pump() {
     queue_.Pop();
   }
   if (writer_ != nullptr && mosq_ != nullptr) writer_->setEnabled(mosquitto_want_write(mosq_));
+  CheckFinished();
 }
 
 void MqttClient::Publish(OutgoingMessage message) {
@@ -353,6 +375,12 @@ void MqttClient::Publish(OutgoingMessage message) {
                                 " messages): dropping the oldest until the broker is back");
   }
   Pump();
+}
+
+size_t MqttClient::DiscardQueued() {
+  size_t dropped = 0;
+  for (; !queue_.Empty(); ++dropped) queue_.Pop();
+  return dropped;
 }
 
 void MqttClient::SetRetained(const std::string& topic, const QByteArray& payload) {

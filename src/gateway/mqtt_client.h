@@ -45,8 +45,10 @@ struct ClientSettings {
   BrokerConfig broker;
   std::string clientId;
   std::optional<std::string> password;
-  std::string willTopic;  // retained, at the broker's QoS
+  std::string willTopic;  // retained, at the broker's QoS, unless set below
   QByteArray willPayload;
+  int willQos = -1;  // -1: the broker's QoS
+  bool willRetain = true;
   // Topics subscribed at QoS 1 on every connection (the session is clean).
   std::vector<std::string> subscriptions;
   Backoff::Ms retryFirst{1000};
@@ -66,6 +68,12 @@ class MqttClient {
     // library's callbacks (see Finish).
     std::function<void(const std::string& topic, const QByteArray& payload, bool retained)>
         message = nullptr;
+    // The last will for the next connection, asked before each attempt (a
+    // will that counts the connections); none keeps willPayload.
+    std::function<QByteArray()> nextWill = nullptr;
+    // Connected, before anything else goes out on the new connection; may
+    // run inside the library's callbacks.
+    std::function<void()> connected = nullptr;
   };
 
   // `name` goes before every log line ("sensor line1").
@@ -91,6 +99,10 @@ class MqttClient {
 
   bool Connected() const { return connected_; }
   size_t Queued() const { return queue_.Size(); }
+  // Drops what waits in the queue (not what the library holds), for
+  // messages that are only valid on the connection they were made for; the
+  // count dropped.
+  size_t DiscardQueued();
 
  private:
   static void OnConnect(mosquitto*, void* self, int rc);
@@ -143,6 +155,8 @@ class MqttClient {
   OutgoingQueue queue_;
   bool warnedFull_ = false;
   std::set<int> inFlight_;
+  bool publishing_ = false;              // inside mosquitto_publish
+  std::set<int> doneWhilePublishing_;    // reported sent before it returned
   std::vector<std::pair<std::string, QByteArray>> retained_;
   std::mutex libraryErrorMutex_;
   std::string libraryError_;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -48,6 +49,7 @@ class SensorWorker final : public SensorSide {
 
   void RequestVideo() override;
   void RequestStop() override;
+  void RequestSetpointWrite(const SetpointWrite& write) override;
 
   // What the thread hands over, in the order it happened.
   struct Online {
@@ -55,6 +57,7 @@ class SensorWorker final : public SensorSide {
   };
   struct Offline {
     std::string reason;
+    bool refused = false;
   };
   using Event = std::variant<Online, Offline, MeasurementRecord, VideoRecord>;
 
@@ -62,6 +65,8 @@ class SensorWorker final : public SensorSide {
   void Run();
   // Measures until the link is lost (its reason) or a stop (empty).
   std::string Measure(SensorSession& sensor, uint64_t& seq);
+  // The setpoint and tolerances to the sensor's RAM, as the window's Send.
+  void WriteSetpoint(SensorSession& sensor, const SetpointWrite& write);
   // On the worker's thread: queues one event for the feed; waits while the
   // event loop's thread is this far behind, so a slow broker side slows the
   // measurement instead of filling memory.
@@ -80,6 +85,7 @@ class SensorWorker final : public SensorSide {
   const std::string programDir_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> videoWanted_{false};
+  std::optional<SetpointWrite> writeWanted_;  // under mutex_
 
   std::mutex mutex_;
   std::condition_variable drained_;

@@ -108,7 +108,7 @@ TEST(GatewayConfigTest, RefusesABadFileNamingTheLine) {
       {b, "gw.ini: no [SENSOR name] section"},
       {s, "gw.ini: no [BROKER] section"},
       {b + "[SENSOR]\nADDRESS = \"h:1\"\n",
-       "gw.ini:3: unknown section [SENSOR]: [BROKER] or [SENSOR name]"},
+       "gw.ini:3: unknown section [SENSOR]: [BROKER], [GATEWAY], [MODBUS] or [SENSOR name]"},
       {b + "[SENSOR a/b]\nADDRESS = \"h:1\"\n",
        "gw.ini:3: [SENSOR a/b]: a sensor name is letters, digits, '-', '_' and '.'"},
       {b + s + "[sensor LINE1]\nADDRESS = \"h:1\"\n",
@@ -126,7 +126,8 @@ TEST(GatewayConfigTest, RefusesABadFileNamingTheLine) {
        "gw.ini:5: RATE = fast: every, or messages per second above 0 and at most 10000"},
       {b + s + "STATISTICS INTERVAL = -1\n",
        "gw.ini:5: STATISTICS INTERVAL = -1: not a whole number from 0 to 86400"},
-      {b + "[GATEWAY]\n", "gw.ini:3: unknown section [GATEWAY]: [BROKER] or [SENSOR name]"},
+      {b + "[PLC]\n",
+       "gw.ini:3: unknown section [PLC]: [BROKER], [GATEWAY], [MODBUS] or [SENSOR name]"},
   };
   for (const BadCase& c : cases) {
     GatewayConfig config;
