@@ -16,6 +16,12 @@ constexpr int kMostWritten = 123;
 // connection goes rather than the gateway's memory.
 constexpr qint64 kMostUnread = 64 * 1024;
 constexpr int kStalledCheckMs = 1000;
+// The library answers every request a read brought in one go: a client that
+// sends faster than it reads would hold the event loop, and the sensors'
+// records with it. Reads of this size keep each pass short.
+constexpr qint64 kReadChunk = 4096;
+// Requests between two looks for such a client while requests pour in.
+constexpr int kRequestsPerCheck = 256;
 
 uint16_t At(const QByteArray& data, int i) {
   return static_cast<uint16_t>((static_cast<uint8_t>(data[i]) << 8) |
@@ -52,6 +58,12 @@ std::optional<std::string> ModbusServer::Listen() {
     return "Modbus server: cannot listen on " + where + ": " + errorString().toStdString();
   }
   stalledCheck_.start();
+  if (auto* listener = findChild<QTcpServer*>()) {
+    // After the library's own handler, which has taken the new connection.
+    QObject::connect(listener, &QTcpServer::newConnection, this, [this] {
+      for (QTcpSocket* client : findChildren<QTcpSocket*>()) client->setReadBufferSize(kReadChunk);
+    });
+  }
   log_(LogLevel::Info, "Modbus server listening on " + config_.host + ":" +
                            std::to_string(Port()) + ", unit " + std::to_string(config_.unitId));
   return std::nullopt;
@@ -78,6 +90,7 @@ ModbusBlock* ModbusServer::Find(int address, int count, int size, int* offset) c
 }
 
 QModbusResponse ModbusServer::processRequest(const QModbusPdu& request) {
+  if (++requests_ % kRequestsPerCheck == 0) DropStalledClients();
   const QByteArray data = request.data();
   switch (request.functionCode()) {
     case QModbusPdu::ReadHoldingRegisters:

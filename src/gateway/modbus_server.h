@@ -60,6 +60,7 @@ class ModbusServer : public QModbusTcpServer {
   LogSink log_;
   std::map<int, ModbusBlock*> blocks_;
   QTimer stalledCheck_;
+  uint64_t requests_ = 0;
 };
 
 }  // namespace torix::gateway
