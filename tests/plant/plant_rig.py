@@ -4,6 +4,7 @@ loopback port, torix-sim sensors, the torix-gateway program, a subscriber
 client speaking raw frames, so nothing of the gateway's own code decodes
 what the gateway sends."""
 
+import atexit
 import os
 import signal
 import socket
@@ -76,10 +77,13 @@ class Rig:
         self.dir = tempfile.mkdtemp(prefix="torix-plant-")
         os.chmod(self.dir, 0o755)
         self.processes = []
+        # Whatever ends the test, nothing it started outlives it.
+        atexit.register(self.close)
 
     def close(self):
         for p in reversed(self.processes):
             p.stop(signal.SIGKILL, 5)
+        self.processes = []
         subprocess.run(["rm", "-rf", self.dir], check=False)
 
     def path(self, name):

@@ -176,33 +176,41 @@ class SparkplugDoorTest(unittest.TestCase):
         self.assertTrue(eventually(lambda: len(self.node("line1")) > 50, 10), gateway.text())
         self.assertEqual(self.json.taken(), [], "no JSON when PAYLOAD leaves it out")
         port = self.broker.port
-        seen = [value(m) for k, p in self.node("line1") for m in p.metrics if m.alias == 4]
+        self.broker.stop()
+        time.sleep(0.3)  # what the old subscriber still had coming
+        seen = [value(m) for k, p in self.node("line1") for m in p.metrics
+                if m.alias == 4 and value(m) is not None]
         self.spb.close()
         self.json.close()
-        self.broker.stop()
         time.sleep(1.0)
         self.broker = self.rig.broker(port)
         self.spb = Subscriber(port, "spBv1.0/#")
         self.json = Subscriber(port, "torix/#")
         self.assertTrue(eventually(lambda: self.births("line1"), 15), gateway.text())
-        self.assertTrue(eventually(lambda: len(self.node("line1")) > 20, 10))
+
+        def frames():
+            historical, live = [], []
+            for kind, p in self.node("line1")[1:]:
+                for m in p.metrics:
+                    if m.alias == 4 and value(m) is not None:  # Measurement/Frame
+                        (historical if m.is_historical else live).append(value(m))
+            return (historical, live) if live else None
+        taken = eventually(frames, 15)
+        self.assertTrue(taken, gateway.text())
+        historical, live = taken
         messages = self.node("line1")
         self.assertEqual(messages[0][0], "NBIRTH")
         self.check_sequence("line1")
-        historical = []
-        live = []
-        for kind, p in messages[1:]:
-            for m in p.metrics:
-                if m.alias == 4:  # Measurement/Frame
-                    (historical if m.is_historical else live).append(value(m))
         self.assertGreater(len(historical), 10, "frames of the second away")
         self.assertTrue(live)
         # History first, frames in the order taken, none missing, then live.
         frames = historical + live
         self.assertEqual(frames, list(range(frames[0], frames[0] + len(frames))))
-        # Nothing between what came before the broker went and the history
-        # (a message the library had in hand at QoS 0 may come twice).
-        self.assertLessEqual(frames[0], max(seen) + 1)
+        # Between what came before the broker went and the history, at most
+        # the window of messages the MQTT library had in hand: at QoS 0 they
+        # go with the connection.
+        self.assertGreater(frames[0], max(seen))
+        self.assertLessEqual(frames[0] - max(seen) - 1, 20)
 
 
 if __name__ == "__main__":
