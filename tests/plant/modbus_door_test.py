@@ -6,7 +6,7 @@ garbage or come twenty at once neither crash the gateway nor stall its
 sensors; an offline sensor keeps its values with a growing age."""
 
 import json
-import math
+import os
 import signal
 import socket
 import struct
@@ -36,8 +36,8 @@ class ModbusDoorTest(unittest.TestCase):
                 f'[SENSOR line2]\nADDRESS = "{self.line2.address}"\nSTATISTICS INTERVAL = 0\n'
                 + line2)
 
-    def start(self, name="gateway", **kw):
-        self.gateway = self.rig.gateway(self.config(**kw), name)
+    def start(self, **kw):
+        self.gateway = self.rig.gateway(self.config(**kw))
         port = modbus_port(self.gateway)
         self.assertIsNotNone(port, self.gateway.text())
         self.port = port
@@ -82,11 +82,19 @@ class ModbusDoorTest(unittest.TestCase):
         self.assertEqual(len(client.read(4, 40 + 6, 2)), 2)
         client.close()
 
-        self.gateway.stop()
-        with self.subscriber.lock:  # the new gateway counts its frames from 1 again
+        # SIGHUP with the other word order: a new server, every sensor
+        # started again on it.
+        with open(self.gateway.config + ".new", "w") as f:
+            f.write(self.config(word_order="low first"))
+        os.replace(self.gateway.config + ".new", self.gateway.config)
+        self.gateway.send(signal.SIGHUP)
+        port = modbus_port(self.gateway, 2)  # once the old sensors have ended
+        self.assertIsNotNone(port, self.gateway.text())
+        with self.subscriber.lock:  # the restarted sensors count their frames from 1 again
             self.subscriber.messages.clear()
-        self.start("gateway-low-first", word_order="low first")
-        client = ModbusClient(self.port, unit=3)
+        for name in ("line1", "line2"):
+            self.assertTrue(eventually(lambda: self.published(name)), self.gateway.text())
+        client = ModbusClient(port, unit=3)
         self.check_block_matches_mqtt(client, 0, "line1", low_first=True)
         # The frame counter, read with the word order the PLC was told, is
         # one the gateway published: the other order gives no such seq.

@@ -122,13 +122,13 @@ class Rig:
         return p
 
 
-def modbus_port(gateway):
-    """The port the gateway's Modbus server says it listens on."""
+def modbus_port(gateway, nth=1):
+    """The port the gateway's Modbus server says it listens on, the nth time."""
     def port():
-        for line in gateway.text().splitlines():
-            if "Modbus server listening on " in line:
-                return int(line.split("listening on ")[1].split(",")[0].rsplit(":", 1)[1])
-        return None
+        lines = [l for l in gateway.text().splitlines() if "Modbus server listening on " in l]
+        if len(lines) < nth:
+            return None
+        return int(lines[nth - 1].split("listening on ")[1].split(",")[0].rsplit(":", 1)[1])
     return eventually(port, 10)
 
 
