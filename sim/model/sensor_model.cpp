@@ -364,7 +364,9 @@ struct SensorModel::Impl {
       case cmd::kVideo: {
         if (param == 0) {
           const VideoProfile samples = VideoSamples(Measure(nowS).scan);
-          return Answer(command, param, EncodeSamples(samples.data()));
+          std::vector<uint8_t> bytes = EncodeSamples(samples.data());
+          bytes.resize(2 * std::min(config.videoReplySamples, kVideoSamples));
+          return Answer(command, param, std::move(bytes));
         }
         if (param == 1) return Answer(command, param, EncodeCurve(ramCurve));
         return Error(cmd::kErrorInvalidCommand);

@@ -83,6 +83,11 @@ class Link {
 
   // Every frame sent and received is reported here; nullptr: none.
   void SetFrameLog(FrameLog* log) { frameLog_ = log; }
+  // A frame the sensor sent on its own and the caller took off the line
+  // (a triggered sample) goes into the same log as the exchanged ones.
+  void LogUnaskedFrame(const uint8_t* bytes, size_t count) {
+    if (frameLog_ != nullptr) frameLog_->Frame(FrameDirection::Received, bytes, count);
+  }
 
   LinkSession& Session() { return s_; }
 
