@@ -12,6 +12,7 @@ packages=(
   qt6-serialbus-dev libprotobuf-c-dev protobuf-c-compiler
   protobuf-compiler python3-protobuf
   clang libclang-rt-14-dev
+  poppler-utils
   debhelper dpkg-dev lintian devscripts
 )
 missing=()

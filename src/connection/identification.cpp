@@ -8,6 +8,7 @@
 #include "connection/connection.h"
 #include "params/mm_scale.h"
 #include "params/parameter_transfer.h"
+#include "params/reference_set.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -18,6 +19,9 @@ constexpr const char* kPopupTitle = "Attention !!!";
 // A sensor that sends nothing back, by transport.
 constexpr const char* kTextTimeoutRs232 = "Timeout RS232-Line!";
 constexpr const char* kTextTimeoutTcp = "Timeout TCP-Server-error!";
+// How long the echo step listens for a streaming sensor after a reply that
+// made no header: a sensor streams a value every few milliseconds.
+constexpr double kStreamListenS = 0.05;
 
 constexpr SensorFamily kForeignFamilies[] = {
     {"TORIX-RL", 1,
@@ -147,7 +151,16 @@ int BuildPixelAxis(int pixelCount, AxisTable& axis) {
 
 LinkResult CheckEcho(SensorSession& sensor) {
   LinkSession& s = sensor.session;
-  const LinkResult result = sensor.link.Request(cmd::kEcho);
+  LinkResult result = sensor.link.Request(cmd::kEcho);
+  // A sensor left in a streaming output mode may put its values in front of
+  // the first reply, before anything told the link that it streams. If it
+  // goes on sending by itself, the echo is asked once more, and its reply is
+  // then looked for among the values. A sensor that only answers stays quiet
+  // and its echo fails as it came.
+  if (result.error() == LinkError::BadHeader && !sensor.link.HeardStream() &&
+      sensor.link.ListenForStream(kStreamListenS)) {
+    result = sensor.link.Request(cmd::kEcho);
+  }
   if (result) {
     sensor.identity.hw.serialNumber = static_cast<int16_t>(s.lastHeader.parameter);
     s.statusText = "Echo Check - Line Ok!";
@@ -306,6 +319,20 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
   return Identification::Identified;
 }
 
+// Only reads from the sensor: a changed sensor is reported, never put back.
+void CompareWithItsReference(SensorSession& sensor) {
+  if (sensor.referencesDir.empty()) return;
+  const Result<GuardResult> checked = CheckAgainstReference(sensor, sensor.referencesDir);
+  if (checked && checked.value().status == GuardStatus::NoReference) return;
+  const std::string text =
+      "Serial-No:" + std::to_string(sensor.identity.hw.serialNumber) + " " +
+      (checked ? GuardMessage(checked.value())
+               : std::string("not compared with its reference: ") + sensor.session.statusText);
+  ReportStatus(sensor, text);
+  sensor.observers.link->LogLine(text);
+  sensor.observers.link->ReferenceCompared(!checked || checked.value().status == GuardStatus::Differs);
+}
+
 }  // namespace
 
 Identification IdentifySensor(SensorSession& sensor) {
@@ -313,6 +340,10 @@ Identification IdentifySensor(SensorSession& sensor) {
   const Identification result = RunIdentification(sensor, log);
   ReportStatus(sensor);
   sensor.observers.link->LogLine(log);
+  // A sensor whose set could not be read has its red message to show first.
+  if (result == Identification::Identified && sensor.params.sensorSetRead) {
+    CompareWithItsReference(sensor);
+  }
   return result;
 }
 

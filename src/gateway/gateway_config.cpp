@@ -256,9 +256,51 @@ void ReadRate(const SectionReader& r, SensorConfig* s) {
   s->ratePerS = value;
 }
 
+// [GATEWAY]: the references and the write log every sensor shares.
+void ReadFleet(const SectionReader& r, FleetConfig* f) {
+  r.CheckKeys({"REFERENCES", "WRITE LOG", "STATE DIR"});
+  if (r.String("REFERENCES", &f->referencesDir) && f->referencesDir.empty()) {
+    throw Fault{r.At(r.Find("REFERENCES")->line) + "REFERENCES is empty"};
+  }
+  if (r.String("WRITE LOG", &f->writeLog) && f->writeLog.empty()) {
+    throw Fault{r.At(r.Find("WRITE LOG")->line) + "WRITE LOG is empty"};
+  }
+}
+
+// A sensor's guard and control-chart keys.
+void ReadSensorQuality(const SectionReader& r, SensorConfig* s) {
+  r.Integer("GUARD INTERVAL", 0, 86400, &s->guardIntervalS);
+  r.Integer("SPC BASELINE", 2, 1000000, &s->spcBaseline);
+  r.Integer("ALARM HOLD", 0, 86400, &s->alarmHoldS);
+  if (std::string limits; r.String("SPC LIMITS", &limits)) {
+    const size_t colon = limits.find(':');
+    char* end = nullptr;
+    double lcl = 0.0;
+    double ucl = 0.0;
+    bool ok = colon != std::string::npos;
+    if (ok) {
+      const std::string low = limits.substr(0, colon);
+      const std::string high = limits.substr(colon + 1);
+      lcl = std::strtod(low.c_str(), &end);
+      ok = !low.empty() && *end == '\0' && std::isfinite(lcl);
+      ucl = std::strtod(high.c_str(), &end);
+      ok = ok && !high.empty() && *end == '\0' && std::isfinite(ucl) && ucl > lcl;
+    }
+    if (!ok) {
+      throw Fault{r.At(r.Find("SPC LIMITS")->line) + "SPC LIMITS = " + limits +
+                  ": \"LCL:UCL\" in millimetres, LCL below UCL"};
+    }
+    s->spcLimitsMm = std::make_pair(lcl, ucl);
+  }
+  if (s->spcLimitsMm && s->spcBaseline > 0) {
+    throw Fault{r.At(r.Find("SPC LIMITS")->line) + "SPC LIMITS and SPC BASELINE exclude each other"};
+  }
+}
+
 void ReadSensor(const SectionReader& r, std::string name, SensorConfig* s) {
   r.CheckKeys({"ADDRESS", "SERIAL", "BAUD", "RATE", "STATISTICS INTERVAL", "VIDEO INTERVAL",
-               "MODBUS BASE", "MODBUS WRITE", "EDGE NODE ID"});
+               "MODBUS BASE", "MODBUS WRITE", "EDGE NODE ID", "GUARD INTERVAL", "SPC BASELINE",
+               "SPC LIMITS", "ALARM HOLD"});
   s->name = std::move(name);
   const bool hasAddress = r.String("ADDRESS", &s->address);
   const bool hasSerial = r.String("SERIAL", &s->serial);
@@ -295,6 +337,7 @@ void ReadSensor(const SectionReader& r, std::string name, SensorConfig* s) {
     throw Fault{r.At(r.Find("EDGE NODE ID")->line) + "EDGE NODE ID = " + s->edgeNodeId +
                 ": letters, digits, '-', '_' and '.'"};
   }
+  ReadSensorQuality(r, s);
 }
 
 // host:port; a host in brackets for IPv6.
@@ -330,8 +373,8 @@ void ReadModbus(const SectionReader& r, ModbusConfig* m) {
   }
 }
 
-void ReadGateway(const SectionReader& r, std::string* stateDir) {
-  r.CheckKeys({"STATE DIR"});
+// [GATEWAY] STATE DIR: where what must outlive the gateway is kept.
+void ReadStateDir(const SectionReader& r, std::string* stateDir) {
   if (r.String("STATE DIR", stateDir) && stateDir->empty()) {
     throw Fault{r.At(r.Find("STATE DIR")->line) + "STATE DIR is empty"};
   }
@@ -387,7 +430,8 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
       } else if (upper == "MODBUS") {
         ReadModbus(reader, &read.modbus);
       } else if (upper == "GATEWAY") {
-        ReadGateway(reader, &read.stateDir);
+        ReadFleet(reader, &read.fleet);
+        ReadStateDir(reader, &read.stateDir);
       } else if (upper.starts_with("SENSOR") && upper.size() > 6 && IsBlank(upper[6])) {
         const std::string name(Trim(std::string_view(header.name).substr(7)));
         if (!IsTopicName(name)) {
@@ -400,6 +444,10 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
         return reader.At(header.line) + "unknown section [" + header.name +
                "]: [BROKER], [GATEWAY], [MODBUS] or [SENSOR name]";
       }
+    }
+    for (SensorConfig& sensor : read.sensors) {
+      sensor.referencesDir = read.fleet.referencesDir;
+      sensor.writeLog = read.fleet.writeLog;
     }
     if (!haveBroker) return file + ": no [BROKER] section";
     if (read.sensors.empty()) return file + ": no [SENSOR name] section";

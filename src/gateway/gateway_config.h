@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torix::gateway {
@@ -48,6 +49,16 @@ struct SensorConfig {
   int modbusBase = -1;        // first register; -1: 100 x the sensor's place in the file
   bool modbusWrite = false;   // holding registers written through to the sensor's RAM
   std::string edgeNodeId;     // Sparkplug edge node; the sensor's name unless given
+  // Quality: the reference compared again every so many seconds (0: only on
+  // identification); the control chart's limits from the first frames after
+  // identification or given; an alarm per rule at most once a hold.
+  int guardIntervalS = 0;
+  int spcBaseline = 0;                    // 0: none
+  std::optional<std::pair<double, double>> spcLimitsMm;  // LCL, UCL
+  int alarmHoldS = 60;
+  // From [GATEWAY], given to each sensor so that a change restarts it.
+  std::string referencesDir;
+  std::string writeLog;
 
   bool operator==(const SensorConfig&) const = default;
 };
@@ -68,8 +79,17 @@ inline constexpr int kModbusInputRegisters = 16;
 
 inline constexpr const char* kDefaultStateDir = "/var/lib/torix-gateway";
 
+// The [GATEWAY] section: what every sensor shares.
+struct FleetConfig {
+  std::string referencesDir;  // empty: no reference compared
+  std::string writeLog;       // empty: no write log
+
+  bool operator==(const FleetConfig&) const = default;
+};
+
 struct GatewayConfig {
   BrokerConfig broker;
+  FleetConfig fleet;
   std::vector<SensorConfig> sensors;  // every MODBUS BASE resolved
   ModbusConfig modbus;
   std::string stateDir = kDefaultStateDir;  // [GATEWAY] STATE DIR

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "gateway/fleet_payloads.h"
 #include "gateway/payloads.h"
 
 namespace torix::gateway {
@@ -115,6 +116,14 @@ bool SensorPublisher::Congested() const {
 void SensorPublisher::VideoTaken(const VideoRecord& video) {
   for (PayloadDoor* door : doors_) door->Video(video);
   if (broker_.json) client_.Publish({Topic("video"), VideoPayload(video), 0});
+}
+
+void SensorPublisher::GuardChecked(const GuardRecord& guard) {
+  if (broker_.json) client_.SetRetained(Topic("guard"), GuardPayload(guard));
+}
+
+void SensorPublisher::AlarmRaised(const AlarmRecord& alarm) {
+  if (broker_.json) client_.Publish({Topic("alarm"), AlarmPayload(alarm), 0});
 }
 
 void SensorPublisher::PublishStatistics() {

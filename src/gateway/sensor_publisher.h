@@ -44,6 +44,8 @@ class SensorPublisher : public SensorFeed {
   void SensorRefused(const std::string& reason) override;
   void FrameTaken(const MeasurementRecord& frame) override;
   void VideoTaken(const VideoRecord& video) override;
+  void GuardChecked(const GuardRecord& guard) override;
+  void AlarmRaised(const AlarmRecord& alarm) override;
   bool Congested() const override;
 
   // Called on the event loop's thread for each video request.

@@ -59,7 +59,8 @@ class SensorWorker final : public SensorSide {
     std::string reason;
     bool refused = false;
   };
-  using Event = std::variant<Online, Offline, MeasurementRecord, VideoRecord>;
+  using Event =
+      std::variant<Online, Offline, MeasurementRecord, VideoRecord, GuardRecord, AlarmRecord>;
 
  private:
   void Run();
@@ -67,6 +68,9 @@ class SensorWorker final : public SensorSide {
   std::string Measure(SensorSession& sensor, uint64_t& seq);
   // The setpoint and tolerances to the sensor's RAM, as the window's Send.
   void WriteSetpoint(SensorSession& sensor, const SetpointWrite& write);
+  // Compares the sensor with its reference and hands the outcome on; a
+  // change of the outcome is logged. False when the link failed.
+  bool Guard(SensorSession& sensor);
   // On the worker's thread: queues one event for the feed; waits while the
   // event loop's thread is this far behind, so a slow broker side slows the
   // measurement instead of filling memory.
@@ -86,6 +90,7 @@ class SensorWorker final : public SensorSide {
   std::atomic<bool> stop_{false};
   std::atomic<bool> videoWanted_{false};
   std::optional<SetpointWrite> writeWanted_;  // under mutex_
+  std::string lastGuardText_;  // the worker's thread only
 
   std::mutex mutex_;
   std::condition_variable drained_;

@@ -29,14 +29,21 @@ TEST(GatewayConfigTest, ReadsEveryKeyAndFillsTheDefaults) {
       "PASSWORD FILE = \"/etc/torix/password\"\r\n"
       "QUEUE LIMIT = 500\r\n"
       "\r\n"
+      "[GATEWAY]\r\n"
+      "REFERENCES = \"/var/lib/torix/references\"\r\n"
+      "WRITE LOG = \"/var/lib/torix/writes.jsonl\"\r\n"
       "[SENSOR line1]\r\n"
       "ADDRESS = \"10.0.0.7:5000\"\r\n"
       "RATE = 2.5\r\n"
       "STATISTICS INTERVAL = 10\r\n"
       "VIDEO INTERVAL = 30\r\n"
+      "GUARD INTERVAL = 300\r\n"
+      "SPC BASELINE = 100\r\n"
+      "ALARM HOLD = 10\r\n"
       "[SENSOR line2]\r\n"
       "SERIAL = \"/dev/ttyS1\"\r\n"
-      "BAUD = 38400\r\n";
+      "BAUD = 38400\r\n"
+      "SPC LIMITS = \"76.5:77.25\"\r\n";
   GatewayConfig config;
   ASSERT_EQ(ParseGatewayConfig(text, "gw.ini", &config), std::nullopt);
   const BrokerConfig& b = config.broker;
@@ -62,6 +69,13 @@ TEST(GatewayConfigTest, ReadsEveryKeyAndFillsTheDefaults) {
   EXPECT_EQ(config.sensors[1].serial, "/dev/ttyS1");
   EXPECT_EQ(config.sensors[1].baud, 38400);
   EXPECT_DOUBLE_EQ(config.sensors[1].ratePerS, 0.0);  // every frame
+  EXPECT_EQ(config.fleet.referencesDir, "/var/lib/torix/references");
+  EXPECT_EQ(config.fleet.writeLog, "/var/lib/torix/writes.jsonl");
+  EXPECT_EQ(config.sensors[0].guardIntervalS, 300);
+  EXPECT_EQ(config.sensors[0].spcBaseline, 100);
+  EXPECT_EQ(config.sensors[0].alarmHoldS, 10);
+  EXPECT_EQ(config.sensors[1].spcLimitsMm, std::make_pair(76.5, 77.25));
+  EXPECT_EQ(config.sensors[1].alarmHoldS, 60);
 
   GatewayConfig least;
   ASSERT_EQ(ParseGatewayConfig(std::string(kBroker) + kSensor, "gw.ini", &least), std::nullopt);
@@ -72,6 +86,9 @@ TEST(GatewayConfigTest, ReadsEveryKeyAndFillsTheDefaults) {
   EXPECT_FALSE(least.broker.tls);
   EXPECT_EQ(least.sensors[0].statisticsIntervalS, 60);
   EXPECT_EQ(least.sensors[0].videoIntervalS, 0);
+  EXPECT_EQ(least.fleet, FleetConfig{});
+  EXPECT_EQ(least.sensors[0].spcBaseline, 0);
+  EXPECT_FALSE(least.sensors[0].spcLimitsMm.has_value());
 }
 
 struct BadCase {
@@ -128,6 +145,14 @@ TEST(GatewayConfigTest, RefusesABadFileNamingTheLine) {
        "gw.ini:5: STATISTICS INTERVAL = -1: not a whole number from 0 to 86400"},
       {b + "[PLC]\n",
        "gw.ini:3: unknown section [PLC]: [BROKER], [GATEWAY], [MODBUS] or [SENSOR name]"},
+      {b + "[GATEWAY]\nREFERENCES = \"\"\n" + s, "gw.ini:4: REFERENCES is empty"},
+      {b + "[GATEWAY]\nGUARD INTERVAL = 5\n" + s, "gw.ini:4: unknown key GUARD INTERVAL in [GATEWAY]"},
+      {b + s + "SPC BASELINE = 1\n",
+       "gw.ini:5: SPC BASELINE = 1: not a whole number from 2 to 1000000"},
+      {b + s + "SPC LIMITS = \"77:76\"\n",
+       "gw.ini:5: SPC LIMITS = 77:76: \"LCL:UCL\" in millimetres, LCL below UCL"},
+      {b + s + "SPC LIMITS = \"76:77\"\nSPC BASELINE = 50\n",
+       "gw.ini:5: SPC LIMITS and SPC BASELINE exclude each other"},
   };
   for (const BadCase& c : cases) {
     GatewayConfig config;

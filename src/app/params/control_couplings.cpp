@@ -43,10 +43,21 @@ void ShowAnalogOutputGroup(Platform& ui, bool shown) {
 }
 
 void ApplyRecorderModeDimming(Platform& ui, int rs232Mode) {
-  const bool streaming = rs232Mode == 2 || rs232Mode == 3;
-  SetDimmed(ui, "NUMinctime", rs232Mode != 0 && rs232Mode != 4);
+  const bool streaming = rs232Mode >= 2;
+  SetDimmed(ui, "NUMinctime", rs232Mode != 0);
   for (const char* c : {"NUMsample", "CBTNStartRecord", "PICBTNrecfile", "StopRecordButton"}) {
     SetDimmed(ui, c, streaming);
+  }
+  // Dimmed controls say nothing by themselves: the status field says why,
+  // and its tooltip how to record again. The field keeps a recording's
+  // outcome otherwise, so only this text of its own is taken back.
+  if (streaming) {
+    ui.SetCtrlText("recorderStatus", kTextNoRecordingInStream);
+    ui.SetCtrlAttr("recorderStatus", Attr::TextColor, 0xFF0000);
+    ui.SetCtrlAttrText("recorderStatus", Attr::Tooltip, kTipNoRecordingInStream);
+  } else if (ui.GetCtrlText("recorderStatus") == kTextNoRecordingInStream) {
+    ui.SetCtrlText("recorderStatus", "");
+    ui.SetCtrlAttrText("recorderStatus", Attr::Tooltip, "");
   }
 }
 
