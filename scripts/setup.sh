@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-tools-dev libqt6opengl6-dev libgl-dev
   libqcustomplot-dev libgtest-dev libgmock-dev
   xvfb xauth
-  mosquitto mosquitto-clients libmosquitto-dev openssl
+  mosquitto mosquitto-clients libmosquitto-dev openssl zlib1g-dev
   qt6-serialbus-dev libprotobuf-c-dev protobuf-c-compiler
   protobuf-compiler python3-protobuf
   clang libclang-rt-14-dev

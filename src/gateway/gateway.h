@@ -12,6 +12,7 @@
 #include "gateway/gateway_config.h"
 #include "gateway/payload_door.h"
 #include "gateway/sensor_publisher.h"
+#include "gateway/state_folder.h"
 
 namespace torix::gateway {
 
@@ -47,6 +48,8 @@ class Gateway {
   void Stop(const std::string& reason, std::function<void()> done);
 
   SensorPublisher* Publisher(const std::string& name);
+  // Changes at every start of the process: a consumer tells a restart from a loss.
+  const std::string& Run() const { return run_; }
 
  private:
   // A sensor's publisher and what feeds it; the side ends first.
@@ -67,6 +70,9 @@ class Gateway {
   // With [MODBUS]; the doors' blocks on it, so it outlives the stations.
   std::unique_ptr<ModbusServer> modbus_;
   std::vector<Station> stations_;
+  std::string run_;
+  std::unique_ptr<StateFolder> state_;  // none: nothing kept between runs
+  std::unique_ptr<SequenceStore> sequences_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -182,7 +182,7 @@ void ReadPayloads(const SectionReader& r, BrokerConfig* b) {
 void ReadBroker(const SectionReader& r, BrokerConfig* b) {
   r.CheckKeys({"HOST", "PORT", "CLIENT ID", "PREFIX", "PROTOCOL", "TLS", "CA FILE", "CERT FILE",
                "KEY FILE", "USERNAME", "PASSWORD FILE", "QOS", "KEEPALIVE", "QUEUE LIMIT",
-               "PAYLOAD", "GROUP ID"});
+               "PAYLOAD", "GROUP ID", "STALL TIMEOUT"});
   if (!r.String("HOST", &b->host) || b->host.empty()) {
     throw Fault{r.At(r.HeaderLine()) + "[BROKER] has no HOST"};
   }
@@ -217,6 +217,7 @@ void ReadBroker(const SectionReader& r, BrokerConfig* b) {
   int limit = 0;
   if (r.Integer("QUEUE LIMIT", 1, 10000000, &limit)) b->queueLimit = static_cast<size_t>(limit);
   ReadPayloads(r, b);
+  r.Integer("STALL TIMEOUT", 1, 3600, &b->stallTimeoutS);
   if (b->tls && b->caFile.empty()) {
     throw Fault{r.At(r.Find("TLS")->line) + "TLS = 1 needs a CA FILE"};
   }
@@ -242,6 +243,15 @@ bool Boolean(const SectionReader& r, std::string_view key, bool otherwise) {
   throw Fault{r.At(r.Find(key)->line) + std::string(key) + " = " + text + ": true or false"};
 }
 
+void ReadGateway(const SectionReader& r, GatewaySettings* g) {
+  if (r.String("STATE DIR", &g->stateDir) && (g->stateDir.empty() || g->stateDir.front() != '/')) {
+    throw Fault{r.At(r.Find("STATE DIR")->line) + "STATE DIR = " + g->stateDir +
+                ": an absolute path"};
+  }
+  int bytes = 0;
+  if (r.Integer("QUEUE BYTES", 65536, 2147483647, &bytes)) g->queueBytes = static_cast<uint64_t>(bytes);
+}
+
 void ReadRate(const SectionReader& r, SensorConfig* s) {
   std::string rate;
   if (!r.String("RATE", &rate) || rate == "every") return;
@@ -258,7 +268,6 @@ void ReadRate(const SectionReader& r, SensorConfig* s) {
 
 // [GATEWAY]: the references and the write log every sensor shares.
 void ReadFleet(const SectionReader& r, FleetConfig* f) {
-  r.CheckKeys({"REFERENCES", "WRITE LOG", "STATE DIR"});
   if (r.String("REFERENCES", &f->referencesDir) && f->referencesDir.empty()) {
     throw Fault{r.At(r.Find("REFERENCES")->line) + "REFERENCES is empty"};
   }
@@ -373,13 +382,6 @@ void ReadModbus(const SectionReader& r, ModbusConfig* m) {
   }
 }
 
-// [GATEWAY] STATE DIR: where what must outlive the gateway is kept.
-void ReadStateDir(const SectionReader& r, std::string* stateDir) {
-  if (r.String("STATE DIR", stateDir) && stateDir->empty()) {
-    throw Fault{r.At(r.Find("STATE DIR")->line) + "STATE DIR is empty"};
-  }
-}
-
 // Each sensor's registers: from its MODBUS BASE or 100 x its place, and no
 // two sensors sharing a register.
 std::optional<std::string> PlaceModbusBlocks(const std::string& file,
@@ -430,8 +432,11 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
       } else if (upper == "MODBUS") {
         ReadModbus(reader, &read.modbus);
       } else if (upper == "GATEWAY") {
+        // One section, two readers: the state folder and queue, and what
+        // every sensor shares.
+        reader.CheckKeys({"STATE DIR", "QUEUE BYTES", "REFERENCES", "WRITE LOG"});
+        ReadGateway(reader, &read.gateway);
         ReadFleet(reader, &read.fleet);
-        ReadStateDir(reader, &read.stateDir);
       } else if (upper.starts_with("SENSOR") && upper.size() > 6 && IsBlank(upper[6])) {
         const std::string name(Trim(std::string_view(header.name).substr(7)));
         if (!IsTopicName(name)) {

@@ -34,6 +34,7 @@ struct BrokerConfig {
   bool json = true;
   bool sparkplug = false;
   std::string groupId = "torix";  // Sparkplug group
+  int stallTimeoutS = 5;  // nothing acknowledged for this long: the broker counts as away
 
   bool operator==(const BrokerConfig&) const = default;
 };
@@ -77,7 +78,13 @@ struct ModbusConfig {
 // Registers of one sensor's block of input registers.
 inline constexpr int kModbusInputRegisters = 16;
 
-inline constexpr const char* kDefaultStateDir = "/var/lib/torix-gateway";
+// [GATEWAY]: the gateway's own settings.
+struct GatewaySettings {
+  std::string stateDir = "/var/lib/torix-gateway";  // seq and the disk queues
+  uint64_t queueBytes = 100ull << 20;  // disk queue per sensor, beside QUEUE LIMIT
+
+  bool operator==(const GatewaySettings&) const = default;
+};
 
 // The [GATEWAY] section: what every sensor shares.
 struct FleetConfig {
@@ -88,11 +95,11 @@ struct FleetConfig {
 };
 
 struct GatewayConfig {
+  GatewaySettings gateway;
   BrokerConfig broker;
   FleetConfig fleet;
   std::vector<SensorConfig> sensors;  // every MODBUS BASE resolved
   ModbusConfig modbus;
-  std::string stateDir = kDefaultStateDir;  // [GATEWAY] STATE DIR
 
   bool operator==(const GatewayConfig&) const = default;
 };

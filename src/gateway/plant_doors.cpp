@@ -22,14 +22,14 @@ std::vector<std::unique_ptr<PayloadDoor>> PlantDoors(
   std::vector<std::unique_ptr<PayloadDoor>> doors;
   if (config.broker.sparkplug) {
     doors.push_back(std::make_unique<SparkplugDoor>(config.broker, sensor, password,
-                                                    config.stateDir, log, std::move(fatal)));
+                                                    config.gateway.stateDir, log, std::move(fatal)));
   }
   if (modbus != nullptr) doors.push_back(std::make_unique<ModbusDoor>(*modbus, sensor, log));
   return doors;
 }
 
 bool PlantProtocolsChanged(const GatewayConfig& a, const GatewayConfig& b) {
-  return a.modbus != b.modbus || a.stateDir != b.stateDir;
+  return a.modbus != b.modbus || a.gateway.stateDir != b.gateway.stateDir;
 }
 
 }  // namespace torix::gateway

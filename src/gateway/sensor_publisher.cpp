@@ -13,7 +13,8 @@ int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 }  // namespace
 
 ClientSettings SensorPublisher::Settings(const BrokerConfig& broker, const SensorConfig& sensor,
-                                         std::optional<std::string> password) {
+                                         std::optional<std::string> password,
+                                         const Delivery& delivery) {
   ClientSettings s;
   s.broker = broker;
   s.clientId = broker.clientId + "-" + sensor.name;
@@ -23,15 +24,19 @@ ClientSettings SensorPublisher::Settings(const BrokerConfig& broker, const Senso
   // set up, the last moment the gateway is known to have been there.
   s.willPayload = StatusPayload({false, kWillReason, NowMs()});
   s.subscriptions = {SensorTopic(broker.prefix, sensor.name, kVideoRequestKind)};
+  s.queueDir = delivery.queueDir;
+  s.queueBytes = delivery.queueBytes;
   return s;
 }
 
 SensorPublisher::SensorPublisher(const BrokerConfig& broker, const SensorConfig& sensor,
                                  std::optional<std::string> password, LogSink log,
-                                 std::function<void(const std::string&)> fatal)
+                                 std::function<void(const std::string&)> fatal,
+                                 Delivery delivery)
     : broker_(broker),
       sensor_(sensor),
-      client_(Settings(broker, sensor, std::move(password)), "sensor " + sensor.name, log,
+      delivery_(std::move(delivery)),
+      client_(Settings(broker, sensor, std::move(password), delivery_), "sensor " + sensor.name, log,
               MqttClient::Events{
                   std::move(fatal),
                   [this](const DropCount& drops) {
@@ -45,7 +50,8 @@ SensorPublisher::SensorPublisher(const BrokerConfig& broker, const SensorConfig&
                     QTimer::singleShot(0, &statistics_, [this] {
                       if (videoRequest_) videoRequest_();
                     });
-                  }}),
+                  },
+                  LatePayload}),
       aggregator_(sensor.ratePerS),
       intervalStartMs_(NowMs()) {
   if (sensor_.statisticsIntervalS > 0) {
@@ -88,7 +94,11 @@ void SensorPublisher::SensorRefused(const std::string& reason) {
   if (broker_.json) client_.SetRetained(Topic("status"), StatusPayload({false, reason, NowMs()}));
 }
 
-void SensorPublisher::FrameTaken(const MeasurementRecord& frame) {
+void SensorPublisher::FrameTaken(const MeasurementRecord& taken) {
+  MeasurementRecord frame = taken;
+  // Numbered here, not per worker, so the count goes on across reloads
+  // and restarts of the same sensor name.
+  if (delivery_.seq != nullptr) frame.seq = delivery_.seq->Next();
   AddValue(interval_, frame.valuePx);
   lowerLimit_ = frame.lowerLimitPx;
   upperLimit_ = frame.upperLimitPx;
@@ -100,7 +110,7 @@ void SensorPublisher::FrameTaken(const MeasurementRecord& frame) {
 void SensorPublisher::PublishMeasurement(const MeasurementMessage& message) {
   for (PayloadDoor* door : doors_) door->Measurement(message);
   if (!broker_.json) return;
-  client_.Publish({Topic("measurement"), MeasurementPayload(message),
+  client_.Publish({Topic("measurement"), MeasurementPayload(message, delivery_.run),
                    message.summary ? message.summary->count : 1});
 }
 
@@ -110,7 +120,9 @@ bool SensorPublisher::Congested() const {
   for (const PayloadDoor* door : doors_) {
     if (door->Congested()) return true;
   }
-  return broker_.json && client_.Connected() && client_.Queued() >= kWaiting;
+  // A stalled broker counts as away: frames go on being taken, into the queue.
+  return broker_.json && client_.Connected() && !client_.Stalled() &&
+         client_.Queued() >= kWaiting;
 }
 
 void SensorPublisher::VideoTaken(const VideoRecord& video) {

@@ -28,8 +28,12 @@ TEST(GatewayConfigTest, ReadsEveryKeyAndFillsTheDefaults) {
       "USERNAME = \"gateway\"\r\n"
       "PASSWORD FILE = \"/etc/torix/password\"\r\n"
       "QUEUE LIMIT = 500\r\n"
+      "STALL TIMEOUT = 2\r\n"
+      "KEEPALIVE = 10\r\n"
       "\r\n"
       "[GATEWAY]\r\n"
+      "STATE DIR = \"/srv/torix\"\r\n"
+      "QUEUE BYTES = 1048576\r\n"
       "REFERENCES = \"/var/lib/torix/references\"\r\n"
       "WRITE LOG = \"/var/lib/torix/writes.jsonl\"\r\n"
       "[SENSOR line1]\r\n"
@@ -60,6 +64,10 @@ TEST(GatewayConfigTest, ReadsEveryKeyAndFillsTheDefaults) {
   EXPECT_EQ(b.passwordFile, "/etc/torix/password");
   EXPECT_EQ(b.qos, 1);
   EXPECT_EQ(b.queueLimit, 500u);
+  EXPECT_EQ(b.stallTimeoutS, 2);
+  EXPECT_EQ(b.keepaliveS, 10);
+  EXPECT_EQ(config.gateway.stateDir, "/srv/torix");
+  EXPECT_EQ(config.gateway.queueBytes, 1048576u);
   ASSERT_EQ(config.sensors.size(), 2u);
   EXPECT_EQ(config.sensors[0].name, "line1");
   EXPECT_EQ(config.sensors[0].address, "10.0.0.7:5000");
@@ -83,6 +91,10 @@ TEST(GatewayConfigTest, ReadsEveryKeyAndFillsTheDefaults) {
   EXPECT_EQ(least.broker.prefix, "torix");
   EXPECT_EQ(least.broker.protocol, 4);
   EXPECT_EQ(least.broker.queueLimit, 100000u);
+  EXPECT_EQ(least.broker.stallTimeoutS, 5);
+  EXPECT_EQ(least.broker.keepaliveS, 30);
+  EXPECT_EQ(least.gateway.stateDir, "/var/lib/torix-gateway");
+  EXPECT_EQ(least.gateway.queueBytes, 100u << 20);
   EXPECT_FALSE(least.broker.tls);
   EXPECT_EQ(least.sensors[0].statisticsIntervalS, 60);
   EXPECT_EQ(least.sensors[0].videoIntervalS, 0);
@@ -145,6 +157,12 @@ TEST(GatewayConfigTest, RefusesABadFileNamingTheLine) {
        "gw.ini:5: STATISTICS INTERVAL = -1: not a whole number from 0 to 86400"},
       {b + "[PLC]\n",
        "gw.ini:3: unknown section [PLC]: [BROKER], [GATEWAY], [MODBUS] or [SENSOR name]"},
+      {b + "STALL TIMEOUT = 0\n" + s, "gw.ini:3: STALL TIMEOUT = 0: not a whole number from 1 to 3600"},
+      {"[GATEWAY]\nSTATE DIR = \"state\"\n" + b + s,
+       "gw.ini:2: STATE DIR = state: an absolute path"},
+      {"[GATEWAY]\nQUEUE BYTES = 1000\n" + b + s,
+       "gw.ini:2: QUEUE BYTES = 1000: not a whole number from 65536 to 2147483647"},
+      {"[GATEWAY]\nHOST = \"x\"\n" + b + s, "gw.ini:2: unknown key HOST in [GATEWAY]"},
       {b + "[GATEWAY]\nREFERENCES = \"\"\n" + s, "gw.ini:4: REFERENCES is empty"},
       {b + "[GATEWAY]\nGUARD INTERVAL = 5\n" + s, "gw.ini:4: unknown key GUARD INTERVAL in [GATEWAY]"},
       {b + s + "SPC BASELINE = 1\n",

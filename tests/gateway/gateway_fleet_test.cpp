@@ -19,8 +19,8 @@ class GatewayFleetTest : public GatewayProcessTest {
  protected:
   fs::path WriteConfig(int brokerPort, const std::string& rest) {
     const fs::path path = dir_.path / "gateway.ini";
-    WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
-                        "\n" + rest);
+    WriteText(path, WithStateFolder("[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " +
+                                    std::to_string(brokerPort) + "\n" + rest));
     return path;
   }
   int Cli(const SimProcess& sim, const std::string& words) {

@@ -26,7 +26,7 @@ class GatewaySensorTest : public GatewayProcessTest {
  protected:
   fs::path WriteConfig(int brokerPort, const std::string& sensors) {
     const fs::path path = dir_.path / "gateway.ini";
-    WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
+    WriteText(path, StateSection() + "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
                         "\n" + sensors);
     return path;
   }

@@ -33,7 +33,7 @@ TEST(PlantProtocolsConfigTest, ReadsTheSectionsAndPlacesEachSensorsRegisters) {
   EXPECT_TRUE(config.broker.json);
   EXPECT_TRUE(config.broker.sparkplug);
   EXPECT_EQ(config.broker.groupId, "hall3");
-  EXPECT_EQ(config.stateDir, "/srv/gw");
+  EXPECT_EQ(config.gateway.stateDir, "/srv/gw");
   EXPECT_TRUE(config.modbus.enabled);
   EXPECT_EQ(config.modbus.host, "0.0.0.0");
   EXPECT_EQ(config.modbus.port, 502);
@@ -55,7 +55,7 @@ TEST(PlantProtocolsConfigTest, ReadsTheSectionsAndPlacesEachSensorsRegisters) {
   EXPECT_TRUE(least.broker.json);
   EXPECT_FALSE(least.broker.sparkplug);
   EXPECT_FALSE(least.modbus.enabled);
-  EXPECT_EQ(least.stateDir, "/var/lib/torix-gateway");
+  EXPECT_EQ(least.gateway.stateDir, "/var/lib/torix-gateway");
 
   GatewayConfig sparkplugOnly;
   ASSERT_EQ(ParseGatewayConfig(std::string(kBroker) + "PAYLOAD = \"sparkplug\"\n[MODBUS]\n" +
@@ -88,7 +88,6 @@ TEST(PlantProtocolsConfigTest, RefusesBadValuesNamingTheLine) {
        "gw.ini:4: UNIT ID = 256: not a whole number from 0 to 255"},
       {b + "[MODBUS]\nWORD ORDER = \"little\"\n" + Sensors(1),
        "gw.ini:4: WORD ORDER = little: \"high first\" or \"low first\""},
-      {b + "[GATEWAY]\nSTATE DIR = \"\"\n" + Sensors(1), "gw.ini:4: STATE DIR is empty"},
       {b + Sensors(2, "MODBUS WRITE = \"yes\"\n"),
        "gw.ini:7: MODBUS WRITE = yes: true or false"},
       {b + Sensors(2, "EDGE NODE ID = \"a+\"\n"),
