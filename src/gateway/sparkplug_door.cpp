@@ -58,6 +58,7 @@ SparkplugDoor::SparkplugDoor(const BrokerConfig& broker, const SensorConfig& sen
                       if (client_.Connected()) Birth();
                     });
                   },
+                  nullptr,
                   [this] {
                     // Each connection has a death certificate of its own.
                     state_.bdSeq = bdSeqStore_.Next();
@@ -76,7 +77,10 @@ void SparkplugDoor::Send(const char* kind, const QByteArray& payload, Record rec
   client_.Publish({SparkplugTopic(broker_.groupId, kind, sensor_.edgeNodeId), payload,
                    std::holds_alternative<MeasurementMessage>(record) ? 1u : 0u});
   queued_.push_back(std::move(record));
-  while (queued_.size() > client_.Queued()) queued_.pop_front();
+  // A lost connection puts what the library held back at the queue's front:
+  // a few more than the queue holds are kept for that.
+  constexpr size_t kLibraryWindow = 64;
+  while (queued_.size() > client_.Queued() + kLibraryWindow) queued_.pop_front();
 }
 
 void SparkplugDoor::Birth() {
