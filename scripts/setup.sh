@@ -10,6 +10,8 @@ packages=(
   xvfb xauth
   mosquitto mosquitto-clients libmosquitto-dev openssl zlib1g-dev
   qt6-httpserver-dev qt6-websockets-dev libsystemd-dev
+  qt6-serialbus-dev libprotobuf-c-dev protobuf-c-compiler
+  protobuf-compiler python3-protobuf
   clang libclang-rt-14-dev
   poppler-utils
   debhelper dpkg-dev lintian devscripts

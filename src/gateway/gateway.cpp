@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "gateway/broker_password.h"
+#include "gateway/modbus_server.h"
 #include "gateway/payloads.h"
+#include "gateway/plant_doors.h"
 #include "gateway/sensor_worker.h"
 
 namespace torix::gateway {
@@ -52,6 +54,9 @@ std::optional<std::string> Gateway::Start(const GatewayConfig& config) {
   sequences_ = std::make_unique<SequenceStore>("", log_);
   if (state_) sequences_ = std::make_unique<SequenceStore>(state_->Dir(), log_);
   log_(LogLevel::Info, "run " + run_);
+  ModbusServerStart modbus = StartModbusServer(config_, log_);
+  if (modbus.error) return modbus.error;
+  modbus_ = std::move(modbus.server);
   if (auto failure = StartStatus(password.password)) return failure;
   watch_.start();
   return StartSensors(config.sensors, password.password);
@@ -63,6 +68,8 @@ std::optional<std::string> Gateway::StartStatus(const std::optional<std::string>
       if (*alive && fatal) fatal("gateway status: " + text);
     });
   };
+  // A JSON topic: with the JSON payloads left out, so is it.
+  if (!config_.broker.json) return std::nullopt;
   status_ = std::make_unique<GatewayStatusPublisher>(config_.broker, password, log_, fatal);
   if (auto error = status_->Start(SensorNames())) return "gateway status: " + *error;
   return std::nullopt;
@@ -93,6 +100,8 @@ std::optional<std::string> Gateway::StartSensors(const std::vector<SensorConfig>
     station.publisher = std::make_unique<SensorPublisher>(config_.broker, sensor, password, log_,
                                                           fatal, std::move(delivery));
     SensorPublisher& publisher = *station.publisher;
+    station.doors = PlantDoors(config_, sensor, password, modbus_.get(), log_, fatal);
+    for (auto& door : station.doors) publisher.AddDoor(door.get());
     stations_.push_back(std::move(station));
     if (auto error = publisher.Start()) return "sensor " + sensor.name + ": " + *error;
     log_(LogLevel::Info, "sensor " + sensor.name + ": publishing under " +
@@ -100,6 +109,7 @@ std::optional<std::string> Gateway::StartSensors(const std::vector<SensorConfig>
                              config_.broker.host + ":" + std::to_string(config_.broker.port));
     SensorSide* side = (stations_.back().side = sensorSide_(publisher, sensor, log_)).get();
     if (side != nullptr) publisher.OnVideoRequest([side] { side->RequestVideo(); });
+    for (auto& door : stations_.back().doors) door->TakeCommandsTo(side);
   }
   return std::nullopt;
 }
@@ -111,7 +121,8 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
   }
   const PasswordResult password = BrokerPassword(config.broker, std::getenv(kPasswordVariable));
   if (password.error) return password.error;
-  const bool brokerChanged = config.broker != config_.broker;
+  const bool brokerChanged =
+      config.broker != config_.broker || PlantProtocolsChanged(config, config_);
   // The sensors that go on as they are; every other one ends, and those
   // still configured start again with their new section.
   std::vector<Station> ending;
@@ -158,6 +169,8 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
                     }
                   });
                 });
+  } else if (brokerChanged) {
+    if (auto error = StartStatus(password.password)) log_(LogLevel::Error, *error);
   } else if (status_) {
     status_->SetSensors(SensorNames());
   }
@@ -166,6 +179,12 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
   FinishAll(std::move(ending), "configuration reloaded",
             [this, alive = alive_, starting, password = password.password] {
               if (!*alive) return;
+              if (modbus_ == nullptr || modbus_->Config() != config_.modbus) {
+                modbus_.reset();  // no block is left on it: its sensors have ended
+                ModbusServerStart modbus = StartModbusServer(config_, log_);
+                if (modbus.error) log_(LogLevel::Error, *modbus.error);
+                modbus_ = std::move(modbus.server);
+              }
               if (auto error = StartSensors(starting, password)) {
                 log_(LogLevel::Error, *error);
                 if (fatal_) fatal_(*error);
@@ -193,7 +212,7 @@ void Gateway::Stop(const std::string& reason, std::function<void()> done) {
 GatewayHealth Gateway::Health() const {
   GatewayHealth health;
   health.nowMs = QDateTime::currentMSecsSinceEpoch();
-  health.statusConnected = status_ && status_->Connected();
+  health.statusConnected = !status_ || status_->Connected();
   for (const Station& station : stations_) {
     SensorHealth sensor = station.publisher->Health();
     const WorkerHeartbeat* beat = station.side ? station.side->Heartbeat() : nullptr;

@@ -14,10 +14,13 @@
 #include "gateway/gateway_config.h"
 #include "gateway/gateway_status.h"
 #include "gateway/health_counters.h"
+#include "gateway/payload_door.h"
 #include "gateway/sensor_publisher.h"
 #include "gateway/state_folder.h"
 
 namespace torix::gateway {
+
+class ModbusServer;
 
 // How long the end waits for queued messages to reach the broker.
 inline constexpr std::chrono::milliseconds kFinishLimit{5000};
@@ -63,6 +66,7 @@ class Gateway {
  private:
   // A sensor's publisher and what feeds it; the side ends first.
   struct Station {
+    std::vector<std::unique_ptr<PayloadDoor>> doors;  // fed by the publisher: go last
     std::unique_ptr<SensorPublisher> publisher;
     std::unique_ptr<SensorSide> side;
   };
@@ -80,6 +84,8 @@ class Gateway {
   std::function<void(const std::string&)> fatal_;
   SensorSideFactory sensorSide_;
   GatewayConfig config_;
+  // With [MODBUS]; the doors' blocks on it, so it outlives the stations.
+  std::unique_ptr<ModbusServer> modbus_;
   std::vector<Station> stations_;
   std::unique_ptr<GatewayStatusPublisher> status_;
   // Replaced workers not yet ended, by sensor name.

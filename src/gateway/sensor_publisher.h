@@ -12,6 +12,7 @@
 
 #include "gateway/health_counters.h"
 #include "gateway/mqtt_client.h"
+#include "gateway/payload_door.h"
 #include "gateway/rate_aggregator.h"
 #include "gateway/sensor_feed.h"
 #include "gateway/state_folder.h"
@@ -39,7 +40,10 @@ class SensorPublisher : public SensorFeed, public HealthSource {
                   std::optional<std::string> password, LogSink log,
                   std::function<void(const std::string&)> fatal, Delivery delivery = {});
 
-  std::optional<std::string> Start() { return client_.Start(); }
+  // The JSON connection (unless PAYLOAD leaves JSON out), then every door.
+  std::optional<std::string> Start();
+  // Another door fed the same records; it outlives the publisher.
+  void AddDoor(PayloadDoor* door) { doors_.push_back(door); }
   // Status offline with the reason, what is queued delivered for at most
   // `limit`, then a clean disconnect; `done` gets the undelivered count.
   void Finish(const std::string& reason, std::chrono::milliseconds limit,
@@ -47,6 +51,7 @@ class SensorPublisher : public SensorFeed, public HealthSource {
 
   void SensorOnline(const IdentityRecord& identity) override;
   void SensorOffline(const std::string& reason) override;
+  void SensorRefused(const std::string& reason) override;
   void FrameTaken(const MeasurementRecord& frame) override;
   void VideoTaken(const VideoRecord& video) override;
   void GuardChecked(const GuardRecord& guard) override;
@@ -80,6 +85,7 @@ class SensorPublisher : public SensorFeed, public HealthSource {
   int64_t intervalStartMs_ = 0;
   QTimer statistics_;
   std::function<void()> videoRequest_;
+  std::vector<PayloadDoor*> doors_;
   // What the health endpoints show of the sensor side.
   bool online_ = false;
   std::string offlineReason_;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -50,6 +51,7 @@ class SensorWorker final : public SensorSide {
   void RequestStop() override;
   const WorkerHeartbeat* Heartbeat() const override { return &heartbeat_; }
   bool Ended() const override { return thread_->isFinished(); }
+  void RequestSetpointWrite(const SetpointWrite& write) override;
 
   // What the thread hands over, in the order it happened.
   struct Online {
@@ -57,6 +59,7 @@ class SensorWorker final : public SensorSide {
   };
   struct Offline {
     std::string reason;
+    bool refused = false;
   };
   using Event =
       std::variant<Online, Offline, MeasurementRecord, VideoRecord, GuardRecord, AlarmRecord>;
@@ -65,6 +68,8 @@ class SensorWorker final : public SensorSide {
   void Run();
   // Measures until the link is lost (its reason) or a stop (empty).
   std::string Measure(SensorSession& sensor, uint64_t& seq);
+  // The setpoint and tolerances to the sensor's RAM, as the window's Send.
+  void WriteSetpoint(SensorSession& sensor, const SetpointWrite& write);
   // Compares the sensor with its reference and hands the outcome on; a
   // change of the outcome is logged. False when the link failed.
   bool Guard(SensorSession& sensor);
@@ -87,6 +92,7 @@ class SensorWorker final : public SensorSide {
   std::atomic<bool> stop_{false};
   std::atomic<bool> videoWanted_{false};
   WorkerHeartbeat heartbeat_;
+  std::optional<SetpointWrite> writeWanted_;  // under mutex_
   std::string lastGuardText_;  // the worker's thread only
 
   std::mutex mutex_;
