@@ -27,6 +27,15 @@ class SerialPorts {
   int TakeStatus(int port);
   int SetTimeout(int port, double seconds);
   int SetCtsMode(int port, int mode);
+
+  // How long a wait sleeps in the port itself before it passes the event
+  // dispatcher; the same short while as a TCP reply wait.
+  static constexpr double kPortWaitS = 0.004;
+  enum class PortWait { Input, Quiet, Unusable };
+  // Sleeps up to `seconds` until the port's driver holds input, without the
+  // event dispatcher. Unusable: the port is not open, or it hung up or
+  // failed; the dispatcher's wait takes that up as it always did.
+  PortWait WaitInPort(int port, double seconds);
   bool IsOpen(int port) { return Find(port) != nullptr; }
   // The read time-out of an open port, 0 for one that is not.
   double Timeout(int port) const;
