@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/help_texts.h"
+#include "app/params/unsent_edits.h"
 #include "app/ui_handles.h"
 
 namespace torix {
@@ -63,7 +64,8 @@ void ShowContextHelp(App& app, const CallbackArgs& args) {
   const std::string callback = app.ui.CtrlCallbackName(args.control);
   const HelpEntry* entry = FindHelp(callback);
   if (entry == nullptr) return;
-  ShowHelpPopup(app, args, callback, std::string(entry->page), entry->text);
+  ShowHelpPopup(app, args, callback, std::string(entry->page),
+                std::string(entry->text) + ParameterHelpNote(app, args.control));
 }
 
 void ShowHelpText(App& app, const CallbackArgs& args, const std::string& page, std::string_view text) {

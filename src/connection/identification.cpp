@@ -8,6 +8,7 @@
 #include "connection/connection.h"
 #include "params/mm_scale.h"
 #include "params/parameter_transfer.h"
+#include "params/reference_set.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -232,6 +233,7 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
 
   // Whatever the controls show came from no sensor on this link yet.
   sensor.params.sensorSetRead = false;
+  sensor.params.sensorCopyKnown = false;
   if (!CheckEcho(sensor)) {
     // The echo step has logged its text already.
     log.clear();
@@ -318,6 +320,20 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
   return Identification::Identified;
 }
 
+// Only reads from the sensor: a changed sensor is reported, never put back.
+void CompareWithItsReference(SensorSession& sensor) {
+  if (sensor.referencesDir.empty()) return;
+  const Result<GuardResult> checked = CheckAgainstReference(sensor, sensor.referencesDir);
+  if (checked && checked.value().status == GuardStatus::NoReference) return;
+  const std::string text =
+      "Serial-No:" + std::to_string(sensor.identity.hw.serialNumber) + " " +
+      (checked ? GuardMessage(checked.value())
+               : std::string("not compared with its reference: ") + sensor.session.statusText);
+  ReportStatus(sensor, text);
+  sensor.observers.link->LogLine(text);
+  sensor.observers.link->ReferenceCompared(!checked || checked.value().status == GuardStatus::Differs);
+}
+
 }  // namespace
 
 Identification IdentifySensor(SensorSession& sensor) {
@@ -325,6 +341,10 @@ Identification IdentifySensor(SensorSession& sensor) {
   const Identification result = RunIdentification(sensor, log);
   ReportStatus(sensor);
   sensor.observers.link->LogLine(log);
+  // A sensor whose set could not be read has its red message to show first.
+  if (result == Identification::Identified && sensor.params.sensorSetRead) {
+    CompareWithItsReference(sensor);
+  }
   return result;
 }
 

@@ -1,5 +1,7 @@
 #include "params/parameter_transfer.h"
 
+#include "params/eeprom_write.h"
+#include "params/logged_write.h"
 #include "params/parameter_repair.h"
 #include "params/threshold_curve.h"
 #include "protocol/commands.h"
@@ -14,14 +16,32 @@ bool RefusedUntilParaRead(SensorSession& sensor) {
 }
 
 LinkResult SendParaFrame(SensorSession& sensor, int32_t target) {
+  std::vector<WriteLogField> fields;
+  if (sensor.writeLog != nullptr) {
+    if (WriteLogRefuses(sensor)) return LinkError::Refused;
+    // The entry names what the sensor held, not what the program last saw.
+    ParameterSet before;
+    if (const LinkResult read = ReadHeldParaSet(sensor, target, &before); !read) {
+      ReportStatus(sensor, "Transmission error [SEND]!");
+      return read;
+    }
+    fields = ParaSetFields(before, sensor.params.set);
+  }
   const uint8_t command = target == kTargetEeprom ? cmd::kWriteEeprom : cmd::kWriteRam;
   const auto bytes = EncodeParameterSet(sensor.params.set);
   sensor.link.BuildFrame(command, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
   const LinkResult sent = sensor.link.ExchangeFrame(kHeaderSize + kParameterSetSize);
-  if (sent) sensor.params.sensorRs232Mode = sensor.params.set.rs232Mode;
+  if (sent) {
+    sensor.params.sensorRs232Mode = sensor.params.set.rs232Mode;
+    sensor.params.sensorCopy = sensor.params.set;
+    sensor.params.sensorCopyKnown = true;
+  }
   sensor.session.statusText =
       sent ? "Transmission successful - Line Ok!" : "Transmission error [SEND]!";
   ReportStatus(sensor);
+  EnterWrite(sensor, target == kTargetEeprom ? kWriteTargetEeprom : kWriteTargetRam,
+             std::move(fields), sent);
+  if (sent) sensor.observers.params->SetSent();
   return sent;
 }
 
@@ -66,6 +86,10 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
   // Every face works with the set as repaired, whether it shows it or not;
   // the decisions above were made on the set as the sensor holds it.
   RepairParameterSet(sensor.params.set, sensor.identity.hw.pixelCount);
+  if (target != kTargetFile) {
+    sensor.params.sensorCopy = sensor.params.set;
+    sensor.params.sensorCopyKnown = true;
+  }
   sensor.observers.link->ParameterSetArrived();
   if (target != kTargetFile) ReportStatus(sensor);
   return result;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "params/logged_write.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -13,6 +14,8 @@ constexpr const char* kOk = " -> Ok!";
 }  // namespace
 
 LinkResult TeachSetpoint(SensorSession& sensor) {
+  if (WriteLogRefuses(sensor)) return LinkError::Refused;
+  const std::string before = HeldFieldJson(sensor, kTargetRam, &ParameterSet::teachValue);
   const std::string text = "TEACH new setpoint value ...";
   sensor.session.statusText = text;
   // The new setpoint is the reply's first word; a reply without it must not
@@ -22,13 +25,18 @@ LinkResult TeachSetpoint(SensorSession& sensor) {
   if (!result) {
     ReportStatus(sensor, ByTransport(sensor, "Teach-Error:Timeout RS232-Line!",
                                      "Teach-Error:Timeout TCP-Server-error!"));
+    EnterWrite(sensor, kWriteTargetCommand, {{"Teach-Value", before, kJsonNull}}, result);
     return result;
   }
   ParameterSet& set = sensor.params.set;
   set.teachValue = ReadU16(sensor.session.Payload());
+  sensor.params.sensorCopy.teachValue = set.teachValue;
   sensor.observers.params->SetpointTaught(
       set.teachValue, set.umSlope * static_cast<double>(set.teachValue) / kSlopeToMm);
   ReportStatus(sensor, text + kOk);
+  // After the message: a log that failed now adds to it.
+  EnterWrite(sensor, kWriteTargetCommand, {{"Teach-Value", before, JsonNumber(set.teachValue)}},
+             result);
   return result;
 }
 
