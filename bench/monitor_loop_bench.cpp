@@ -7,8 +7,8 @@
 //   - the measurement loop (Run) and the same measurement exchange bare,
 //   - the video loop (Video) and its measurement + video exchanges bare,
 // and prints cycles per second, the ratio loop / bare over the rounds
-// (min / median / max), and the window thread's heap allocations per cycle
-// once the loop is warm. On the paced line the bare rate is the wire limit
+// (min / median / max), the processor time of the loop's thread per cycle,
+// and its heap allocations per cycle once the loop is warm. On the paced line the bare rate is the wire limit
 // in practice (205.7 measurement and 19.7 video cycles a second).
 //
 // Allocations are counted on the loop's thread alone (the simulated sensors
@@ -36,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -139,12 +140,20 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Processor time of the calling thread (the loop's), in seconds.
+double ThreadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct Phase {
   double cyclesPerS = 0.0;
   double allocationsPerCycle = 0.0;    // every cycle
   double betweenFramesPerCycle = 0.0;  // the cycles without a screen frame
   double frameCycleShare = 0.0;        // the share of cycles with one
   double repaintsPerS = 0.0;
+  double cpuPerCycleUs = 0.0;          // the loop's thread
 };
 
 // Requests the sensor answered, counted from its per-request log line.
@@ -260,6 +269,8 @@ Phase RunLoop(torix::QtPlatform& platform, torix::App& app, CycleMarks& marks,
   double end = 0.0;
   long repaintsAtStart = 0;
   long repaintsAtEnd = 0;
+  double cpuAtStart = 0.0;
+  double cpuAtEnd = 0.0;
   marks.Begin(firstCommand, MarkRoom(seconds));
   // Owned here, so a loop that ends early leaves no timer behind.
   QTimer begin, finish;
@@ -269,11 +280,13 @@ Phase RunLoop(torix::QtPlatform& platform, torix::App& app, CycleMarks& marks,
     requestsAtStart = gRequests.load();
     repaintsAtStart = platform.WindowRepaints();
     start = Now();
+    cpuAtStart = ThreadCpu();
     tAllocations = 0;
     tCounting = true;
   });
   QObject::connect(&finish, &QTimer::timeout, [&] {
     tCounting = false;
+    cpuAtEnd = ThreadCpu();
     requestsAtEnd = gRequests.load();
     repaintsAtEnd = platform.WindowRepaints();
     end = Now();
@@ -288,6 +301,7 @@ Phase RunLoop(torix::QtPlatform& platform, torix::App& app, CycleMarks& marks,
   Phase phase;
   phase.cyclesPerS = cycles / (end - start);
   phase.repaintsPerS = static_cast<double>(repaintsAtEnd - repaintsAtStart) / (end - start);
+  phase.cpuPerCycleUs = (cpuAtEnd - cpuAtStart) / cycles * 1e6;
   marks.Split(phase);
   return phase;
 }
@@ -308,6 +322,7 @@ Phase RunBare(torix::App& app, CycleMarks& marks,
   tAllocations = 0;
   tCounting = true;
   const double start = Now();
+  const double cpuAtStart = ThreadCpu();
   double wall = 0.0;
   do {
     for (const auto& [command, parameter] : requests) {
@@ -323,6 +338,7 @@ Phase RunBare(torix::App& app, CycleMarks& marks,
   tCounting = false;
   Phase phase;
   phase.cyclesPerS = static_cast<double>(cycles) / wall;
+  phase.cpuPerCycleUs = (ThreadCpu() - cpuAtStart) / static_cast<double>(cycles) * 1e6;
   marks.Split(phase);
   return phase;
 }
@@ -346,6 +362,7 @@ bool StartProgram(torix::App& app, torix::CallbackRegistry& registry, const std:
 struct Ratios {
   std::vector<double> loop, bare, ratio, repaints;
   std::vector<double> loopAllocations, loopBetweenFrames, frameShare, bareAllocations;
+  std::vector<double> loopCpu, bareCpu, cpuRatio;
 };
 
 double Median(std::vector<double> v) {
@@ -368,6 +385,9 @@ void Report(const char* name, const Ratios& r, double limit) {
               Spread(r.ratio, "%.3f").c_str());
   if (limit > 0.0) std::printf("   loop / wire limit %.3f", Median(r.loop) / limit);
   std::printf("   repaints/s %.0f\n", Median(r.repaints));
+  std::printf("%-30s CPU of the loop's thread per cycle: loop %s us, bare %s us, loop / bare %s\n",
+              "", Spread(r.loopCpu, "%.1f").c_str(), Spread(r.bareCpu, "%.1f").c_str(),
+              Spread(r.cpuRatio, "%.2f").c_str());
 #ifndef TORIX_BENCH_NO_MALLOC_COUNT
   std::printf("%-30s allocations per cycle: loop %s, between screen frames %s (%s of the cycles "
               "have one), bare exchanges %s\n",
@@ -415,6 +435,9 @@ void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, 
       r.loopBetweenFrames.push_back(loop.betweenFramesPerCycle);
       r.frameShare.push_back(loop.frameCycleShare);
       r.bareAllocations.push_back(bare.allocationsPerCycle);
+      r.loopCpu.push_back(loop.cpuPerCycleUs);
+      r.bareCpu.push_back(bare.cpuPerCycleUs);
+      r.cpuRatio.push_back(bare.cpuPerCycleUs > 0 ? loop.cpuPerCycleUs / bare.cpuPerCycleUs : 0.0);
     }
     const std::string name = std::string(transport) + " " + c.name;
     Report(name.c_str(), r, paced ? c.wireLimit : 0.0);

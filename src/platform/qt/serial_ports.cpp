@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/platform.h"
@@ -174,6 +175,32 @@ int SerialPorts::Write(int port, const uint8_t* data, size_t count) {
   return static_cast<int>(direct + static_cast<size_t>(written));
 }
 
+bool SerialPorts::Pull(Port& p) {
+  const size_t before = p.held;
+  // What the port's notifier took in came before what the driver still
+  // holds; what the inbox holds came before both.
+  if (p.serial->bytesAvailable() > 0 && p.held < p.inbox.size()) {
+    const qint64 n = p.serial->read(reinterpret_cast<char*>(p.inbox.data() + p.held),
+                                    static_cast<qint64>(p.inbox.size() - p.held));
+    if (n > 0) p.held += static_cast<size_t>(n);
+  }
+  if (p.serial->bytesAvailable() == 0 && p.held < p.inbox.size()) {
+    if (DriverHolds(*p.serial) >= 0) {
+      // Straight from the driver, past the port's read buffer, which lets go
+      // of its memory when emptied and takes it anew for every frame.
+      const qint64 n = ReadFromDriver(*p.serial, p.inbox.data() + p.held, p.inbox.size() - p.held);
+      if (n > 0) p.held += static_cast<size_t>(n);
+      if (n < 0) p.status |= com_status::kInputLost;
+    } else {
+      p.serial->waitForReadyRead(0);
+      const qint64 n = p.serial->read(reinterpret_cast<char*>(p.inbox.data() + p.held),
+                                      static_cast<qint64>(p.inbox.size() - p.held));
+      if (n > 0) p.held += static_cast<size_t>(n);
+    }
+  }
+  return p.held > before;
+}
+
 int SerialPorts::Read(int port, uint8_t* dest, size_t count) {
   Port* p = Find(port);
   if (p == nullptr) return com_error::kPortNotOpen;
@@ -182,21 +209,14 @@ int SerialPorts::Read(int port, uint8_t* dest, size_t count) {
   const qint64 limitMs = static_cast<qint64>(p->timeoutS * 1000.0);
   size_t got = 0;
   for (;;) {
-    // What the port took in already comes first; the rest straight from the
-    // driver, past the port's read buffer, which would let go of its memory
-    // and take it anew on every frame.
-    qint64 n = 0;
-    if (p->serial->bytesAvailable() > 0) {
-      n = p->serial->read(reinterpret_cast<char*>(dest) + got, static_cast<qint64>(count - got));
-    } else if (DriverHolds(*p->serial) >= 0) {
-      n = ReadFromDriver(*p->serial, dest + got, count - got);
-      if (n < 0) p->status |= com_status::kInputLost;
-    } else {
-      n = p->serial->read(reinterpret_cast<char*>(dest) + got, static_cast<qint64>(count - got));
-    }
-    if (n > 0) got += static_cast<size_t>(n);
+    Pull(*p);
+    const size_t taken = std::min(count - got, p->held);
+    std::memcpy(dest + got, p->inbox.data(), taken);
+    std::memmove(p->inbox.data(), p->inbox.data() + taken, p->held - taken);
+    p->held -= taken;
+    got += taken;
     const qint64 left = limitMs - clock.elapsed();
-    if (got >= count || n < 0 || left <= 0) break;
+    if (got >= count || left <= 0 || (p->status & com_status::kInputLost) != 0) break;
     p->serial->waitForReadyRead(static_cast<int>(left));
   }
   return static_cast<int>(got);
@@ -206,6 +226,11 @@ SerialPorts::PortWait SerialPorts::WaitInPort(int port, double seconds) {
 #ifdef Q_OS_UNIX
   Port* p = Find(port);
   if (p == nullptr) return PortWait::Unusable;
+  // The driver is emptied first, so that the sleep ends with the next byte.
+  if (Pull(*p)) return PortWait::Input;
+  // A full inbox leaves bytes in the driver: the dispatcher's wait, whose
+  // notifier takes them, sleeps instead of finding them at once again.
+  if (p->held == p->inbox.size()) return PortWait::Unusable;
   pollfd watch{static_cast<int>(p->serial->handle()), POLLIN, 0};
   const int ms = std::max(0, static_cast<int>(seconds * 1000.0));
   const int ready = ::poll(&watch, 1, ms);
@@ -224,13 +249,12 @@ SerialPorts::PortWait SerialPorts::WaitInPort(int port, double seconds) {
 int SerialPorts::InQueueLength(int port) {
   Port* p = Find(port);
   if (p == nullptr) return com_error::kPortNotOpen;
-  // What the port took in plus what the driver holds, so the count is
-  // current even when no event processing ran since the bytes arrived.
-  // Where the driver cannot say, the port pulls its bytes in.
-  const int held = DriverHolds(*p->serial);
-  if (held >= 0) return static_cast<int>(p->serial->bytesAvailable()) + held;
-  p->serial->waitForReadyRead(0);
-  return static_cast<int>(p->serial->bytesAvailable());
+  // Takes in what came, so the count is current even when no event
+  // processing ran since the bytes arrived; what the inbox has no room for
+  // still counts where it waits.
+  Pull(*p);
+  const int more = p->held == p->inbox.size() ? std::max(0, DriverHolds(*p->serial)) : 0;
+  return static_cast<int>(p->held + static_cast<size_t>(p->serial->bytesAvailable())) + more;
 }
 
 int SerialPorts::OutQueueLength(int port) {
@@ -242,6 +266,7 @@ int SerialPorts::OutQueueLength(int port) {
 int SerialPorts::FlushIn(int port) {
   Port* p = Find(port);
   if (p == nullptr) return com_error::kPortNotOpen;
+  p->held = 0;
   // Every exchange starts with this: while the port's read buffer is empty
   // only the driver's input goes, and the buffer keeps its memory.
 #ifdef Q_OS_UNIX

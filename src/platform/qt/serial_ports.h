@@ -1,6 +1,7 @@
 // Serial ports by number, on QSerialPort.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -49,9 +50,17 @@ class SerialPorts {
     std::unique_ptr<QSerialPort> serial;
     double timeoutS = 10.0;  // until the open sets the read time-out
     int status = 0;          // com_status bits gathered since they were last taken
+    // Input taken off the port, oldest first: a wait that left the bytes in
+    // the driver would find them there again at once and never sleep.
+    std::array<uint8_t, 4096> inbox{};
+    size_t held = 0;
   };
   // The open port, or nullptr.
   Port* Find(int port);
+  // Moves what the port's read buffer and then the driver hold into the
+  // inbox, in the order it came, as far as there is room; true when
+  // anything came.
+  static bool Pull(Port& p);
 
   std::map<int, Port> ports_;
   std::map<int, std::string> overrides_;
