@@ -1,6 +1,7 @@
 #include "app/context_help.h"
 
 #include "app/app.h"
+#include "app/dimming_cause.h"
 #include "app/help_texts.h"
 #include "app/ui_handles.h"
 
@@ -63,7 +64,16 @@ void ShowContextHelp(App& app, const CallbackArgs& args) {
   const std::string callback = app.ui.CtrlCallbackName(args.control);
   const HelpEntry* entry = FindHelp(callback);
   if (entry == nullptr) return;
-  ShowHelpPopup(app, args, callback, std::string(entry->page), entry->text);
+  const std::string cause = DimmingCause(app, args.control);
+  if (cause.empty()) {
+    ShowHelpPopup(app, args, callback, std::string(entry->page), entry->text);
+    return;
+  }
+  // The text of its own, then why the control cannot be changed now.
+  std::string text(entry->text);
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  text += "\nDimmed while " + cause + ".";
+  ShowHelpPopup(app, args, callback, std::string(entry->page), text);
 }
 
 void ShowHelpText(App& app, const CallbackArgs& args, const std::string& page, std::string_view text) {

@@ -55,6 +55,7 @@ class RecordViewer : public QWidget {
 
   // What the window shows (tests).
   QString StatisticsText() const;
+  QString InfoText() const;
   QString StudyText() const;
   QString MessageText() const;
   QCustomPlot* TimePlot() const { return timePlot_; }

@@ -24,6 +24,8 @@ void ShowAnalogOutputGroup(Platform& ui, bool shown);
 // recording needs the interval (0, 4), triggered recording only the sample
 // count (1); in the 3-byte modes (2, 3) the sensor streams by itself.
 void ApplyRecorderModeDimming(Platform& ui, int rs232Mode);
+// Whether that mode dims this recorder control.
+bool RecorderModeDims(const char* control, int rs232Mode);
 
 enum class ToleranceSide { Upper, Lower };
 // The tolerance in millimetres, on the main panel and on TabEvaluation.

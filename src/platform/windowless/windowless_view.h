@@ -117,8 +117,8 @@ class WindowlessView : public virtual ViewPort {
   // ================================================================ inspection
   // ---- user actions ------------------------------------------------------------
   // Delivers an event to the control's callback as the window would: not to
-  // an unknown, dimmed or hidden control, nor one without a callback; then
-  // false. A TabChanged event first makes page data1 the active page.
+  // an unknown or hidden control, nor one without a callback, nor to a
+  // dimmed one other than a right click; then false. A TabChanged event first makes page data1 the active page.
   bool Fire(const std::string& control, Event event, int data1 = 0, int data2 = 0);
   bool FirePanel(int panel, Event event, int data1 = 0, int data2 = 0);
   // A mouse click on a button: left-button press, then commit.
