@@ -76,7 +76,7 @@ bool ReadSource(SensorSession& sensor, const std::string& source, ParameterSet* 
   *clean = true;
   if (source == "ram" || source == "eeprom") {
     if (!ReadHeldParaSet(sensor, TargetOf(source), set)) {
-      Fail(io, ByTransport(sensor, kTextGetFailedRs232, kTextGetFailedTcp));
+      FailOnLink(io, sensor.session, ByTransport(sensor, kTextGetFailedRs232, kTextGetFailedTcp));
       return false;
     }
     RepairParameterSet(*set, sensor.identity.hw.pixelCount);
@@ -181,7 +181,7 @@ int SendParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   const int32_t target = TargetOf(o.arguments[0]);
   const std::string& path = o.arguments[1];
   ParameterSet held;
-  if (!ReadHeldParaSet(sensor, target, &held)) return Fail(io, "Transmission error [SEND]!");
+  if (!ReadHeldParaSet(sensor, target, &held)) return FailOnLink(io, sensor.session, "Transmission error [SEND]!");
   // A file that names only some fields changes only those, as in the window.
   ParameterSet toWrite = held;
   bool clean = true;
@@ -205,7 +205,7 @@ int SendParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
     }
   }
   sensor.params.set = toWrite;
-  if (!SendParaFrame(sensor, target)) return Fail(io, sensor.session.statusText);
+  if (!SendParaFrame(sensor, target)) return FailOnLink(io, sensor.session, sensor.session.statusText);
   io.out << sensor.session.statusText << '\n';
   return kExitOk;
 }

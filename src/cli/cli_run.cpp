@@ -66,7 +66,8 @@ int RunCommand(CliSession& cli, const CliOptions& options, CliIo& io) {
   if (run == nullptr) return Fail(io, "unknown command " + options.command);
   ApplyConnectionOptions(cli, options);
   if (!OpenStoredLink(cli, cli.closing)) {
-    const int code = Fail(io, cli.closing ? "interrupted" : cli.session.statusText);
+    const int code =
+        cli.closing ? Fail(io, "interrupted") : FailOnLink(io, cli.session, cli.session.statusText);
     CloseLinkAtShutdown(cli);
     return code;
   }

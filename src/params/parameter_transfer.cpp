@@ -1,5 +1,6 @@
 #include "params/parameter_transfer.h"
 
+#include "link/link_failure.h"
 #include "params/parameter_repair.h"
 #include "params/threshold_curve.h"
 #include "protocol/commands.h"
@@ -9,6 +10,8 @@ namespace torix {
 
 bool RefusedUntilParaRead(SensorSession& sensor) {
   if (sensor.params.sensorSetRead) return false;
+  // A refusal, not a failed exchange: no cause of the link belongs beside it.
+  sensor.session.lastCause.clear();
   ReportStatus(sensor, kTextParaNotRead);
   return true;
 }
@@ -19,9 +22,11 @@ LinkResult SendParaFrame(SensorSession& sensor, int32_t target) {
   sensor.link.BuildFrame(command, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
   const LinkResult sent = sensor.link.ExchangeFrame(kHeaderSize + kParameterSetSize);
   if (sent) sensor.params.sensorRs232Mode = sensor.params.set.rs232Mode;
-  sensor.session.statusText =
-      sent ? "Transmission successful - Line Ok!" : "Transmission error [SEND]!";
-  ReportStatus(sensor);
+  if (!sent) {
+    ReportLinkFailure(sensor, "Transmission error [SEND]!");
+    return sent;
+  }
+  ReportStatus(sensor, "Transmission successful - Line Ok!");
   return sent;
 }
 
@@ -36,9 +41,10 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
     // Either way the set and the controls stay as they are.
     if (result && sensor.session.lastHeader.length < kParameterSetSize) {
       result = LinkError::ShortReply;
+      NoteExchangeEnd(sensor.session, result.error(), false);
     }
     if (!result) {
-      ReportStatus(sensor, ByTransport(sensor, kTextGetFailedRs232, kTextGetFailedTcp));
+      ReportLinkFailure(sensor, ByTransport(sensor, kTextGetFailedRs232, kTextGetFailedTcp));
       return result;
     }
     sensor.params.set = DecodeParameterSet(sensor.session.Payload());

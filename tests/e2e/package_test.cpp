@@ -96,7 +96,7 @@ TEST_F(PackageTest, InstallsIntoAnEmptyRootAndStartsFromThere) {
   std::ifstream cliLog(cliErr);
   std::string cliLine;
   std::getline(cliLog, cliLine);
-  EXPECT_EQ(cliLine, "torix-cli: FailedToConnect");
+  EXPECT_EQ(cliLine, "torix-cli: FailedToConnect (127.0.0.1:1: connection refused)");
   // The gateway starts from where it is installed.
   EXPECT_EQ(Shell(Quote(root / "usr/bin/torix-gateway") + " --help >/dev/null"), 0);
 }
