@@ -50,7 +50,8 @@ double WithoutNegativeZero(double value, int decimals) {
 }  // namespace
 
 const char* FormatStatistics(char* out, size_t size, const RunningStats& stats,
-                             const Capability& capability, double scale, int decimals) {
+                             const Capability& capability, double scale, int decimals,
+                             bool twoLines) {
   if (size == 0) return out;
   decimals = std::clamp(decimals, 0, 6);
   if (stats.count == 0) {
@@ -63,9 +64,9 @@ const char* FormatStatistics(char* out, size_t size, const RunningStats& stats,
                   WithoutNegativeZero(capability.cpk, 2));
   }
   const int fine = decimals + 2;
-  std::snprintf(out, size, "N %" PRIu64 " mean %.*f \u03c3 %.*f min %.*f max %.*f %s",
+  std::snprintf(out, size, "N %" PRIu64 " mean %.*f \u03c3 %.*f%smin %.*f max %.*f %s",
                 stats.count, fine, WithoutNegativeZero(stats.mean * scale, fine), fine,
-                StandardDeviation(stats) * scale, decimals, WithoutNegativeZero(stats.min * scale, decimals),
+                StandardDeviation(stats) * scale, twoLines ? "\n" : " ", decimals, WithoutNegativeZero(stats.min * scale, decimals),
                 decimals, WithoutNegativeZero(stats.max * scale, decimals), cp);
   return out;
 }
