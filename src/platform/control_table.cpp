@@ -47,6 +47,7 @@ constexpr ControlSpec kControls[] = {
     {"mainPanel", "axisLabel", K::TextMessage, ""},
     {"mainPanel", "unitSwitch", K::BinarySwitch, "CC_BINSWmillimeter"},  // callback differs
     {"mainPanel", "TOGGButtonRaw", K::ToggleButton, "CC_TOGGButtonRaw"},
+    {"mainPanel", "BINSWvideoMarkers", K::BinarySwitch, "CC_BINSWvideoMarkers"},
     {"mainPanel", "TOGGButtonZoom", K::ToggleButton, "CC_TOGGButtonZoom"},
 
     // ---- mainPanel: position bar and evaluation window

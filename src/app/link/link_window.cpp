@@ -70,6 +70,7 @@ void LinkWindow::ScaleChanged() { ApplyDisplayUnit(app_, AxisLabelDecimals::Set)
 // place.
 void LinkWindow::StoredCurveDue() {
   app_.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 1);
+  app_.ui.SetCtrlAttr("BINSWvideoMarkers", Attr::Visible, 1);
   app_.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
 }
 

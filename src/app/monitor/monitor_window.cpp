@@ -64,6 +64,7 @@ void MonitorWindow::LoopStarting(LoopView::Loop loop) {
     SetVisible(ui, "GRAPHVideo", false);
     SetVisible(ui, "axisLabel", false);
     SetVisible(ui, "TOGGButtonRaw", false);
+    SetVisible(ui, "BINSWvideoMarkers", false);
     SetVisible(ui, "GRAPHRaw", true);
     SetVisible(ui, "TOGGButtonZoom", true);
     LockButtonsForLoop(ui);
@@ -74,6 +75,7 @@ void MonitorWindow::LoopStarting(LoopView::Loop loop) {
   SetVisible(ui, "GRAPHRaw", false);
   SetVisible(ui, "TOGGButtonZoom", false);
   SetVisible(ui, "TOGGButtonRaw", true);
+  SetVisible(ui, "BINSWvideoMarkers", true);
   SetVisible(ui, "GRAPHVideo", true);
   SetVisible(ui, "axisLabel", true);
   LockButtonsForLoop(ui);

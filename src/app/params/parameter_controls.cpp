@@ -116,6 +116,7 @@ int EvalWindowEdge(App& app, const CallbackArgs& args, bool begin) {
   }
   app.ui.SetCtrlInt(control, value);
   app.ui.SetGraphCursor("positionGraph", begin ? 2 : 3, value, kCursorTop);
+  ShowVideoMarkers(app);
   return 0;
 }
 

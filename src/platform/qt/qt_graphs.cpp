@@ -58,6 +58,13 @@ void QtPlatform::SetGraphCursor(const std::string& graph, int cursor, double x, 
   if (QCustomPlot* plot = PlotOf(ui_->Ctrl(graph))) graphs_->SetCursor(plot, cursor, x, y);
 }
 
+void QtPlatform::SetGraphMarker(const std::string& graph, int marker, bool shown, double x,
+                                uint32_t color, const std::string& label, MarkerSide side) {
+  if (QCustomPlot* plot = PlotOf(ui_->Ctrl(graph))) {
+    graphs_->SetMarker(plot, marker, shown, x, color, QString::fromStdString(label), side);
+  }
+}
+
 void QtPlatform::SetGraphDescription(const std::string& graph,
                                      const GraphDescription& description) {
   if (QCustomPlot* plot = PlotOf(ui_->Ctrl(graph))) graphs_->Describe(plot, description);

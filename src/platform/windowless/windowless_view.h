@@ -104,6 +104,8 @@ class WindowlessView : public virtual ViewPort {
   void SetAxisPrecision(const std::string& graph, Axis axis, int decimals) override;
   void SetAxisName(const std::string& graph, Axis axis, const std::string& name) override;
   void SetGraphCursor(const std::string& graph, int cursor, double x, double y) override;
+  void SetGraphMarker(const std::string& graph, int marker, bool shown, double x, uint32_t color,
+                      const std::string& label, MarkerSide side) override;
   void SetGraphDescription(const std::string& graph, const GraphDescription& description) override;
 
   void SetStripTraces(const std::string& chart, int traces) override;
