@@ -261,5 +261,27 @@ TEST(LostSensor, TeachPressWithoutReleaseLeavesNoRequest) {
   for (uint8_t c : rig.Commands()) EXPECT_NE(c, cmd::kTeach);
 }
 
+// The connection page that a lost link brought forward gives way to the
+// page the user was on once Connect has found the sensor again; a page the
+// user chose in between stays.
+TEST(LostSensor, AReconnectFromTheConnectionPageBringsThePreviousPageBack) {
+  for (const bool userMoved : {false, true}) {
+    SCOPED_TRACE(userMoved ? "user chose a page meanwhile" : "straight back");
+    LostSensorRig rig;
+    rig.ui.SetActiveTabPage(kMainTab, kTabLight);
+    rig.ui.Post([&] { rig.Silence(true); }, 0.05);
+    rig.Press("BTNRun");
+    ASSERT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
+    if (userMoved) {
+      rig.ui.Fire(kMainTab, Event::TabChanged, kTabRecorder);
+      rig.ui.Fire(kMainTab, Event::TabChanged, kTabConnection);
+    }
+    rig.Silence(false);
+    ASSERT_TRUE(rig.ui.Click("CBTNTryToConnect"));
+    ASSERT_FALSE(rig.Dimmed("BTNRun")) << rig.Status();
+    EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), userMoved ? kTabConnection : kTabLight);
+  }
+}
+
 }  // namespace
 }  // namespace torix::testing

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/calib/calib_fields.h"
+#include "app/link/connection_page.h"
 #include "app/params/para_gui.h"
 #include "app/params/parameter_transfer_buttons.h"
 #include "app/startup_trace.h"
@@ -42,7 +43,7 @@ void LinkWindow::MessagesInRed(bool red) {
 }
 
 void LinkWindow::SensorSilent() {
-  app_.ui.SetActiveTabPage(kMainTab, kTabConnection);
+  BringConnectionPageForward(app_);
   app_.ui.SetCtrlAttr("CBTNAcceptComSetting", Attr::Dimmed, 1);
 }
 

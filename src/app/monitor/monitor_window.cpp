@@ -1,6 +1,7 @@
 #include "app/monitor/monitor_window.h"
 
 #include "app/app.h"
+#include "app/link/connection_page.h"
 #include "app/link/connection_tab.h"
 #include "app/monitor/loop_view.h"
 #include "app/monitor/measurement_readouts.h"
@@ -99,7 +100,7 @@ void MonitorWindow::FlushCycle() { ShowPendingCycle(app_); }
 // in red.
 void MonitorWindow::LoopLinkFailed(const char* text) {
   Platform& ui = app_.ui;
-  ui.SetActiveTabPage(kMainTab, kTabConnection);
+  BringConnectionPageForward(app_);
   ui.SetCtrlAttr("connectionLog", Attr::TextColor, kRed);
   ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
   ui.SetCtrlText(kStatusLine, text);
@@ -143,7 +144,7 @@ void MonitorWindow::LinkLossLogged(const std::string& line) {
 // The connection page in front, the messages in red.
 void MonitorWindow::ReconnectFailed() {
   Platform& ui = app_.ui;
-  ui.SetActiveTabPage(kMainTab, kTabConnection);
+  BringConnectionPageForward(app_);
   ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
   ui.SetCtrlAttr("connectionLog", Attr::TextColor, kRed);
 }
