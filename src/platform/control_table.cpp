@@ -168,7 +168,7 @@ constexpr ControlSpec kControls[] = {
     // ---- TabConnection: transport, link buttons, link messages
     {"TabConnection", "DROPComType", K::DropDown, "CC_DROPComType"},
     {"TabConnection", "NUMrs232comport", K::Numeric, "CC_NUMrs232comport"},
-    {"TabConnection", "DROPserialPort", K::DropDown, "CC_DROPserialPort"},  // ports by name
+    {"TabConnection", "DROPserialPort", K::ComboBox, "CC_DROPserialPort"},  // ports by name, or a typed path
     {"TabConnection", "DROPBaudRate", K::DropDown, "CC_DROPBaudRate"},
     {"TabConnection", "CBTNChangeBaudRate", K::CommandButton, "CC_CBTNChangeBaudRate"},
     {"TabConnection", "STRINGipAddress", K::ComboBox, "CC_STRINGipAddress"},  // recent addresses
