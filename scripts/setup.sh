@@ -10,6 +10,7 @@ packages=(
   xvfb xauth
   mosquitto mosquitto-clients libmosquitto-dev openssl
   clang libclang-rt-14-dev
+  debhelper dpkg-dev lintian devscripts
 )
 missing=()
 for p in "${packages[@]}"; do

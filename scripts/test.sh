@@ -26,3 +26,6 @@ LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 JOBS="$jobs" bash scripts/fuzz.sh "$FUZZ_SECONDS"
+
+# The Debian packages, built twice and checked as a maintainer would.
+JOBS="$jobs" bash scripts/package-check.sh

@@ -105,6 +105,9 @@ struct SensorConfig {
   std::deque<Fault> scriptedTriggerFaults;
   Fault rateFault = Fault::None;
   double faultRate = 0.0;
+  // Samples a video reply carries; fewer than the line's 256 make a short
+  // reply whose header and checksum are right.
+  size_t videoReplySamples = 256;
   double delayedReplyS = 0.5;
 };
 

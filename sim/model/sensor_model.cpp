@@ -17,6 +17,7 @@
 #include "sim/model/reply_damage.h"
 #include "sim/model/request_parser.h"
 #include "sim/model/state_file.h"
+#include "sim/model/stream_value.h"
 #include "sim/model/xflash_memory.h"
 
 namespace torix::sim {
@@ -31,6 +32,12 @@ constexpr double kIn0PulseS = 0.02;
 // After a long pause of the caller's clock the missed triggers are skipped
 // rather than flooding the line.
 constexpr int kMaxTriggersPerAdvance = 1000;
+// The same for the values of a streaming output mode.
+constexpr int kMaxStreamValuesPerAdvance = 1000;
+// Unasked output nobody takes (no client on that link) is not kept without
+// end: past this many chunks waiting, a streamed value is lost, as on a
+// line nobody listens to.
+constexpr size_t kMaxWaitingChunks = 4096;
 // A partial request older than this is dropped when the next bytes arrive,
 // as the sensor's receiver does: a sender that stalled mid-frame must not
 // swallow the requests after it. The gap is at least this long, and at least
@@ -38,6 +45,14 @@ constexpr int kMaxTriggersPerAdvance = 1000;
 constexpr double kMinInputGapS = 0.1;
 constexpr double kStallByteTimes = 20;
 constexpr double kBitsPerByte = 10;  // start, 8 data, stop
+
+// Output modes in which the sensor sends 3-byte values by itself.
+constexpr uint16_t kModeTriggeredFrame = 1;
+constexpr uint16_t kModeTriggeredValue = 2;
+bool StreamsEveryCycle(uint16_t rs232Mode) { return rs232Mode == 3 || rs232Mode == 4; }
+bool SendsOnTrigger(uint16_t rs232Mode) {
+  return rs232Mode == kModeTriggeredFrame || rs232Mode == kModeTriggeredValue;
+}
 
 struct OutputChunk {
   double due = 0;
@@ -131,6 +146,8 @@ struct SensorModel::Impl {
   bool triggerArmed = false;
   double nextTrigger = 0;
   double lastTrigger = -kInfinity;
+  bool streamArmed = false;
+  double nextStreamValue = 0;
   std::mt19937 sceneRng;
   std::mt19937 faultRng;
   std::function<void(const std::string&)> logger;
@@ -238,10 +255,7 @@ struct SensorModel::Impl {
   std::vector<uint8_t> MeasurementFrame(double nowS) {
     const Measurement m = Measure(nowS);
     const ParameterSet& ram = config.ram;
-    std::uniform_int_distribution<int> jitter(0, 150);
-    const int cycle = std::clamp(600 + m.scan.actualExposure / 2 - 150 * std::min<int>(ram.ccdOpMode, 2) +
-                                     jitter(sceneRng),
-                                 1000, 2000);
+    const int cycle = CycleMicros(m.scan);
     const uint16_t tolerance =
         ram.toleranceMode > 0 ? static_cast<uint16_t>(std::min(ram.toleranceMode * 2, Pixels())) : 0;
 
@@ -261,6 +275,14 @@ struct SensorModel::Impl {
     return {bytes.begin(), bytes.end()};
   }
 
+  // How long one measurement cycle of the sensor takes, in microseconds.
+  int CycleMicros(const LineScan& scan) {
+    std::uniform_int_distribution<int> jitter(0, 150);
+    return std::clamp(600 + scan.actualExposure / 2 - 150 * std::min<int>(config.ram.ccdOpMode, 2) +
+                          jitter(sceneRng),
+                      1000, 2000);
+  }
+
   std::vector<uint8_t> TriggeredPayload(double nowS) {
     const torix::MeasurementFrame f = EdgeFields(Measure(nowS).edges);
     const MeasurementBytes bytes = EncodeMeasurementFrame(f);
@@ -277,7 +299,53 @@ struct SensorModel::Impl {
     return fault;
   }
 
+  // ---- streamed values ----------------------------------------------------------
+
+  // Measures at `atS` and queues the 3-byte value; returns the cycle's length.
+  double QueueStreamValue(double atS) {
+    const Measurement m = Measure(atS);
+    const uint16_t inputs = InputState(atS);
+    StreamValue v;
+    v.value = m.edges.measValue;
+    v.edges = static_cast<uint8_t>(std::min<int>(m.edges.edgeCount, 3));
+    v.in0 = (inputs & 1) != 0;
+    v.in1 = (inputs & 2) != 0;
+    if (output.size() < kMaxWaitingChunks) {
+      const auto bytes = EncodeStreamValue(v);
+      OutputChunk chunk;
+      chunk.bytes.assign(bytes.begin(), bytes.end());
+      chunk.due = atS;
+      Queue(std::move(chunk));
+    }
+    // A slow line cannot carry a value per cycle: the next waits for the wire.
+    const double wireS = kStreamValueSize * kBitsPerByte / cmd::BaudRate(std::clamp(baudIndex, 0, 4));
+    return std::max(CycleMicros(m.scan) * 1e-6, wireS);
+  }
+
+  void AdvanceStream() {
+    if (!StreamsEveryCycle(config.ram.rs232Mode)) {
+      streamArmed = false;
+      return;
+    }
+    if (!streamArmed) {
+      streamArmed = true;
+      nextStreamValue = clock;
+    }
+    int emitted = 0;
+    while (nextStreamValue <= clock) {
+      if (emitted++ >= kMaxStreamValuesPerAdvance) {
+        nextStreamValue = clock;  // a long pause of the caller: the missed cycles are skipped
+        break;
+      }
+      nextStreamValue += QueueStreamValue(nextStreamValue);
+    }
+  }
+
   void QueueTriggeredFrame(double triggerS, Fault fault) {
+    if (config.ram.rs232Mode == kModeTriggeredValue) {
+      QueueStreamValue(triggerS);
+      return;
+    }
     // The sensor measures at each trigger whatever happens to the frame.
     const auto payload = TriggeredPayload(triggerS);
     if (fault == Fault::NoReply || fault == Fault::DropConnection) {
@@ -301,7 +369,8 @@ struct SensorModel::Impl {
 
   void Advance(double nowS) {
     clock = std::max(clock, nowS);
-    if (config.ram.rs232Mode != 1 || config.triggerPeriodS <= 0) {
+    AdvanceStream();
+    if (!SendsOnTrigger(config.ram.rs232Mode) || config.triggerPeriodS <= 0) {
       triggerArmed = false;
       return;
     }
@@ -364,7 +433,9 @@ struct SensorModel::Impl {
       case cmd::kVideo: {
         if (param == 0) {
           const VideoProfile samples = VideoSamples(Measure(nowS).scan);
-          return Answer(command, param, EncodeSamples(samples.data()));
+          std::vector<uint8_t> bytes = EncodeSamples(samples.data());
+          bytes.resize(2 * std::min(config.videoReplySamples, kVideoSamples));
+          return Answer(command, param, std::move(bytes));
         }
         if (param == 1) return Answer(command, param, EncodeCurve(ramCurve));
         return Error(cmd::kErrorInvalidCommand);
@@ -529,7 +600,7 @@ void SensorModel::ReceiveOn(int link, const uint8_t* data, size_t count, double 
   impl_->speakingLink = link;
   input.parser.Feed(data, count);
   while (auto request = input.parser.Next()) impl_->Handle(*request, nowS);
-  // A RAM write may just have switched the triggered mode on.
+  // A RAM write may just have switched a triggered or streaming mode on.
   impl_->Advance(nowS);
 }
 
@@ -558,7 +629,10 @@ std::vector<uint8_t> SensorModel::TakeOutputOf(int link, double nowS) {
 
 double SensorModel::NextOutputTime() const {
   double next = impl_->output.empty() ? kInfinity : impl_->output.front().due;
-  if (impl_->config.ram.rs232Mode == 1 && impl_->config.triggerPeriodS > 0) {
+  if (StreamsEveryCycle(impl_->config.ram.rs232Mode)) {
+    next = std::min(next, impl_->streamArmed ? impl_->nextStreamValue : impl_->clock);
+  }
+  if (SendsOnTrigger(impl_->config.ram.rs232Mode) && impl_->config.triggerPeriodS > 0) {
     const double trigger = impl_->triggerArmed ? impl_->nextTrigger + impl_->config.replyLatencyS
                                                : impl_->clock;
     next = std::min(next, trigger);

@@ -212,9 +212,9 @@ struct SimServer::Impl {
   // sensor nothing, so one that asks and never reads cannot take the time
   // the other clients' replies need. Paced output drains by the clock, not
   // by the peer, so it never holds a client's requests back.
-  // A sensor that sends triggered frames keeps a slow client's queue filled
-  // with frames it never asked for; its requests are still taken then, as the
-  // sensor's receiver would.
+  // A sensor that sends triggered frames or streams values keeps a slow
+  // client's queue filled with bytes it never asked for; its requests are
+  // still taken then, as the sensor's receiver would.
   bool ReadsPaused(const Client& client) const {
     return !options.pace && !sendsTriggeredFrames && !client.out.Empty();
   }
@@ -222,7 +222,9 @@ struct SimServer::Impl {
   bool SendsTriggeredFrames() const {
     std::lock_guard lock(modelMutex);
     const SensorConfig& config = model.Config();
-    return config.ram.rs232Mode == 1 && config.triggerPeriodS > 0;
+    const uint16_t mode = config.ram.rs232Mode;
+    // Modes 3 and 4 stream a value every cycle, 1 and 2 send at each trigger.
+    return mode == 3 || mode == 4 || ((mode == 1 || mode == 2) && config.triggerPeriodS > 0);
   }
 
   // Reads what fd offers towards the model's receiver of `link`. False when

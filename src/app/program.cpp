@@ -230,6 +230,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
 
   const StoragePlaces places = ChooseStoragePlaces(ui);
   app.settings.path = SettingsPathFor(places.settingsDir);
+  app.settingsFiles = {app.settings.path};
   app.settings.recordDir = places.recordDir;
   ReadSettingsFile(app, app.settings.path);
   TraceStartup("settings read");

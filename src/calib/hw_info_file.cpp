@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "params/fixed_point.h"
+#include "params/own_settings_file.h"
 #include "params/parameter_file.h"
 #include "params/parameter_transfer.h"
 #include "protocol/commands.h"
@@ -77,10 +78,18 @@ bool GenerateHwInfoFile(SensorSession& sensor) {
     return false;
   }
   std::memcpy(sensor.calib.hwInfoBlock.data(), sensor.session.Payload(), kHwInfoBlockBytes);
-  ReportStatus(sensor, "Transmission [HW-INFO-FILE] successful!");
 
+  // Success is said only once the file is there; until then the status line
+  // keeps what it showed.
   std::string path;
-  if (!sensor.observers.calib->ChooseHwInfoFile(&path)) return false;
+  if (!sensor.observers.calib->ChooseHwInfoFile(&path)) {
+    ReportStatus(sensor, "Hardware info file not written - no file chosen!");
+    return false;
+  }
+  if (IsOwnSettingsFile(sensor, path)) {
+    ReportStatus(sensor, OwnSettingsFileText(path));
+    return false;
+  }
   const IniText ini = ComposeHwInfoIni(sensor.identity.firmwareInfoText, sensor.calib.hwInfoBlock,
                                        sensor.params.set, sensor.calib.record);
   // A file that was not written must not pass for a written one.

@@ -94,9 +94,18 @@ int Measure(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   return kExitOk;
 }
 
-int Video(SensorSession& sensor, const CliOptions&, CliIo& io) {
+int Video(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   if (ParaSetMissing(sensor, io)) return kExitFailure;
   if (!FetchVideoProfile(sensor)) return FailOnLink(io, sensor.session, sensor.session.statusText);
+  // The window shows the samples a short reply lacks as 0; a script must
+  // hear that they are no measured darkness.
+  if (const size_t came = sensor.params.videoSamplesReceived; came < kVideoSamples) {
+    const std::string text = "the sensor sent " + std::to_string(came) + " of " +
+                             std::to_string(kVideoSamples) + " video samples" +
+                             (o.strict ? "" : "; the missing ones are printed as 0");
+    if (o.strict) return Fail(io, text);
+    io.err << "torix-cli: warning: " << text << '\n';
+  }
   const VideoTable& samples = sensor.params.videoSamples;
   // The threshold the set's mode chooses, as the window's mode list shows it.
   const SampleTable& threshold = ThresholdOfSet(sensor.params, sensor.identity.videoFullScale);

@@ -69,7 +69,9 @@ std::optional<std::string> CheckCommand(const CliOptions& o) {
   }
   if (!o.outputFile.empty() && o.command != "get") return "-o belongs to get";
   if (o.yes && o.command != "send") return "--yes belongs to send";
-  if (o.strict && o.command != "send" && o.command != "diff") return "--strict belongs to send and diff";
+  if (o.strict && o.command != "send" && o.command != "diff" && o.command != "video") {
+    return "--strict belongs to send, diff and video";
+  }
   if (o.json && o.command != "identify" && o.command != "get" && o.command != "diff" &&
       o.command != "measure" && o.command != "study") {
     return "--json belongs to identify, get, diff, measure and study";
@@ -204,7 +206,8 @@ std::string UsageText() {
          "  diff A B [--strict]        compare two of ram, eeprom or a parameter file\n"
          "  measure [--count N] [--interval S]\n"
          "                             measurement values as CSV (until Ctrl+C without --count)\n"
-         "  video                      one intensity profile with its threshold as CSV\n"
+         "  video [--strict]           one intensity profile with its threshold as CSV;\n"
+         "                             a short reply is warned about (--strict: exit 1)\n"
          "  record FILE --count N --interval S | record FILE --triggered [--count N]\n"
          "                             a record file as the window's recorder writes it\n"
          "                             (FILE - : to standard output)\n"

@@ -8,6 +8,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_json.h"
 #include "params/eeprom_write.h"
+#include "params/identity_comments.h"
 #include "params/parameter_file.h"
 #include "params/parameter_file_check.h"
 #include "params/parameter_repair.h"
@@ -153,7 +154,9 @@ int GetParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
     if (const int target = CheckWriteTarget(o.outputFile); target != 0) {
       return Fail(io, o.outputFile + ": " + WriteErrorText(target));
     }
-    if (WriteParaFile(set, o.outputFile) != 1) return Fail(io, o.outputFile + ": cannot be written");
+    if (WriteParaFile(set, o.outputFile, IdentityCommentLines(sensor.identity, sensor.system.Now())) != 1) {
+      return Fail(io, o.outputFile + ": cannot be written");
+    }
     io.err << "Parameter saved to file!\n";
     return kExitOk;
   }
@@ -172,6 +175,7 @@ int GetParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
     return kExitOk;
   }
   IniText ini;
+  ini.leadingComments = IdentityCommentLines(sensor.identity, sensor.system.Now());
   PutParaIni(ini, set);
   io.out << Ini_FormatText(ini);
   return kExitOk;

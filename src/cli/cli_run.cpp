@@ -1,12 +1,15 @@
 #include "cli/cli_run.h"
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_session.h"
 #include "connection/connection.h"
 #include "connection/stored_link.h"
 #include "connection/stored_link_settings.h"
+#include "params/own_settings_file.h"
 #include "platform/storage_places.h"
 
 namespace torix::cli {
@@ -53,8 +56,8 @@ void PrepareState(CliSession& cli) {
   // The window's own settings file: the stored connection and the table of
   // serial devices. The command line never writes it.
   const StoragePlaces places = ChooseStoragePlaces(cli.system);
-  const std::string unreadable =
-      ReadStoredLink(SettingsPathFor(places.settingsDir), cli.session, cli.system);
+  cli.settingsFiles = {SettingsPathFor(places.settingsDir)};
+  const std::string unreadable = ReadStoredLink(cli.settingsFiles.front(), cli.session, cli.system);
   if (!unreadable.empty()) cli.observers.status->Message(kUnreadableTitle, unreadable);
 }
 
@@ -64,6 +67,13 @@ int RunCommand(CliSession& cli, const CliOptions& options, CliIo& io) {
     if (options.command == e.name) run = e.run;
   }
   if (run == nullptr) return Fail(io, "unknown command " + options.command);
+  // No file a command reads or writes is the window's settings file; said
+  // before the sensor is asked for anything.
+  std::vector<std::string> files = options.arguments;
+  files.push_back(options.outputFile);
+  for (const std::string& file : files) {
+    if (!file.empty() && IsOwnSettingsFile(cli, file)) return Fail(io, OwnSettingsFileText(file));
+  }
   ApplyConnectionOptions(cli, options);
   if (!OpenStoredLink(cli, cli.closing)) {
     const int code =

@@ -75,6 +75,7 @@ int OpenSerialPort(SensorSession& sensor, uint16_t port, uint16_t baudIndex) {
   SerialTransport& serial = sensor.link.Serial();
   const int opened = serial.Open(port, cmd::BaudRate(baudIndex));
   if (opened >= 0) serial.Discard();
+  sensor.link.ForgetStream();
   return opened;
 }
 
@@ -109,6 +110,7 @@ int32_t ConnectTcpLink(SensorSession& sensor) {
   unsigned handle = 0;
   // A standing conversation is ended first.
   const int connected = sensor.link.Tcp().Connect(kTcpConnectTimeoutMs, &handle);
+  sensor.link.ForgetStream();
   sensor.observers.link->LongWait(false);
   if (connected >= 0) {
     s.tcpHandle = handle;

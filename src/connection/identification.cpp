@@ -19,6 +19,9 @@ constexpr const char* kPopupTitle = "Attention !!!";
 // A sensor that sends nothing back, by transport.
 constexpr const char* kTextTimeoutRs232 = "Timeout RS232-Line!";
 constexpr const char* kTextTimeoutTcp = "Timeout TCP-Server-error!";
+// How long the echo step listens for a streaming sensor after a reply that
+// made no header: a sensor streams a value every few milliseconds.
+constexpr double kStreamListenS = 0.05;
 
 constexpr SensorFamily kForeignFamilies[] = {
     {"TORIX-RL", 1,
@@ -148,7 +151,16 @@ int BuildPixelAxis(int pixelCount, AxisTable& axis) {
 
 LinkResult CheckEcho(SensorSession& sensor) {
   LinkSession& s = sensor.session;
-  const LinkResult result = sensor.link.Request(cmd::kEcho);
+  LinkResult result = sensor.link.Request(cmd::kEcho);
+  // A sensor left in a streaming output mode may put its values in front of
+  // the first reply, before anything told the link that it streams. If it
+  // goes on sending by itself, the echo is asked once more, and its reply is
+  // then looked for among the values. A sensor that only answers stays quiet
+  // and its echo fails as it came.
+  if (result.error() == LinkError::BadHeader && !sensor.link.HeardStream() &&
+      sensor.link.ListenForStream(kStreamListenS)) {
+    result = sensor.link.Request(cmd::kEcho);
+  }
   if (result) {
     sensor.identity.hw.serialNumber = static_cast<int16_t>(s.lastHeader.parameter);
     s.statusText = "Echo Check - Line Ok!";

@@ -38,14 +38,29 @@ LinkResult Link::ExchangeFrame(uint16_t count) {
   count = static_cast<uint16_t>(std::min<size_t>(count, kFrameBufferSize));
   std::memset(s_.receiveBuffer.data(), 0, s_.receiveBuffer.size());
   Transport& transport = ActiveTransport();
+  // Bytes waiting although every reply was taken came unasked.
+  if (!replyDue_ && transport.IsOpen() && transport.BytesAvailable() > 0) streamHeard_ = true;
   // Bytes still waiting from an earlier exchange would pass for the reply.
   transport.Discard();
   transport.Write(s_.transmitBuffer.data(), count);
   if (frameLog_ != nullptr) frameLog_->Frame(FrameDirection::Sent, s_.transmitBuffer.data(), count);
   LinkResult result = ReceiveHeader();
   if (result && s_.lastHeader.length != 0) result = ReceivePayload(s_.lastHeader.length);
+  replyDue_ = !result;
   NoteExchangeEnd(s_, result.error(), transport.Dropped());
   return result;
+}
+
+bool Link::ListenForStream(double listenS) {
+  Transport& transport = ActiveTransport();
+  transport.DiscardInput();
+  const bool heard = WaitForBytes(transport, kHeaderSize + 1, listenS) == WaitResult::Ready;
+  transport.DiscardInput();
+  if (heard) {
+    streamHeard_ = true;
+    replyDue_ = false;
+  }
+  return heard;
 }
 
 Link::WaitResult Link::WaitForBytes(Transport& transport, uint32_t needed, double limitS) {
@@ -124,7 +139,11 @@ LinkResult Link::ReceiveHeader() {
     const int status = ReadInto(transport, 0, kHeaderSize);
     if (timedOut || status > 0) return FailWithStatus(timedOut, status);
 
-    const auto header = CheckHeader(s_.receiveBuffer.data());
+    auto header = CheckHeader(s_.receiveBuffer.data());
+    if ((!header || header->length > kMaxPayload) && streamHeard_ && transport.IsOpen()) {
+      if (LinkResult found = FindHeaderInStream(transport, deadline); !found) return found;
+      header = CheckHeader(s_.receiveBuffer.data());
+    }
     // A length beyond the receive buffer can never be read safely: refuse the
     // reply as a broken header instead of waiting for it.
     if (!header || header->length > kMaxPayload) {
@@ -160,6 +179,31 @@ LinkResult Link::ReceiveHeader() {
       return LinkError::ErrorReply;
     }
     return {};
+  }
+}
+
+LinkResult Link::FindHeaderInStream(Transport& transport, double deadline) {
+  uint8_t* window = s_.receiveBuffer.data();
+  const uint8_t asked = s_.lastHeader.command;
+  for (;;) {
+    // Seven of the eight bytes stay: the next one decides.
+    std::memmove(window, window + 1, kHeaderSize - 1);
+    const WaitResult wait = WaitForBytes(transport, 1, RemainingUntil(deadline));
+    if (wait == WaitResult::Aborted) return LinkError::Aborted;
+    const int status = transport.TakeLineStatus();
+    // A byte announced and not handed over is a line that gave out.
+    const bool timedOut =
+        wait == WaitResult::TimedOut || transport.Read(window + kHeaderSize - 1, 1) != 1;
+    if (timedOut || status > 0) return FailWithStatus(timedOut, status);
+    // Stream bytes take any value, 0x55 among them, and one in 256 windows
+    // passes the checksum by chance: only a header that also answers the
+    // request (or is an error reply or a triggered frame) ends the search.
+    const auto header = CheckHeader(window);
+    if (header && header->length <= kMaxPayload &&
+        (header->command == asked || header->command == cmd::kErrorReply ||
+         header->command == cmd::kTriggeredMeasurement)) {
+      return {};
+    }
   }
 }
 

@@ -81,8 +81,32 @@ class Link {
     bool outer_;
   };
 
+  // A sensor in a streaming output mode sends values by itself, between and
+  // before the replies, and a reply's header may come behind a few of those
+  // bytes. Once such bytes were heard on the link (waiting before a request,
+  // while no reply was due), a reply's header is looked for among them: byte
+  // by byte, on the sync byte and the header checksum. A sensor that only
+  // answers never gets that far, so its replies are judged by their first
+  // eight bytes alone.
+  bool HeardStream() const { return streamHeard_; }
+  // A new link starts with nothing heard.
+  void ForgetStream() {
+    streamHeard_ = false;
+    replyDue_ = false;
+  }
+  // Drops what was received, then listens up to `listenS` for bytes nobody
+  // asked for: more than a header's worth is a sensor that streams, and from
+  // then on replies are looked for among its bytes. False when it stayed
+  // quiet (or the wait was aborted).
+  bool ListenForStream(double listenS);
+
   // Every frame sent and received is reported here; nullptr: none.
   void SetFrameLog(FrameLog* log) { frameLog_ = log; }
+  // A frame the sensor sent on its own and the caller took off the line
+  // (a triggered sample) goes into the same log as the exchanged ones.
+  void LogUnaskedFrame(const uint8_t* bytes, size_t count) {
+    if (frameLog_ != nullptr) frameLog_->Frame(FrameDirection::Received, bytes, count);
+  }
 
   LinkSession& Session() { return s_; }
 
@@ -98,6 +122,10 @@ class Link {
   // Reads and drops an unasked frame whose valid header is in receiveBuffer;
   // fails when its payload did not come in time or the wait was aborted.
   LinkResult SkipUnaskedFrame(Transport& transport, uint16_t payloadLength, double deadline);
+  // Moves the header window one byte on until it holds a reply's header; a
+  // streaming sensor's bytes may come first. False when the deadline passed
+  // or the line failed (statusText set), or the wait was aborted.
+  LinkResult FindHeaderInStream(Transport& transport, double deadline);
   // Reports the first `count` bytes of receiveBuffer as a received frame.
   void LogReceived(size_t count);
 
@@ -108,6 +136,10 @@ class Link {
   FrameLog* frameLog_ = nullptr;
   bool busy_ = false;
   bool connecting_ = false;
+  bool streamHeard_ = false;
+  // The last exchange failed: what waits before the next request may be
+  // the rest of its reply rather than bytes sent unasked.
+  bool replyDue_ = false;
 };
 
 }  // namespace torix

@@ -1,9 +1,5 @@
 #include "monitor/record_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 
@@ -90,10 +86,13 @@ size_t FormatRecordLine(const RecordSample& s, char (&out)[kRecordLineCapacity])
   return static_cast<size_t>(at - out);
 }
 
-int CreateRecordFile(const std::string& path, std::string_view header) {
-  if (const int target = CheckWriteTarget(path); target != 0) return target;
-  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return errno;
-  return ReplaceFile(path, header);
+int CheckRecordFile(const std::string& path) { return CheckReplaceable(path); }
+
+int CreateRecordFile(const std::string& path, std::string_view headerAndFirstLine) {
+  // A file the user may not write stays refused, although a rename could
+  // replace it: every later line is appended to it.
+  if (const int check = CheckReplaceable(path); check != 0) return check;
+  return ReplaceFile(path, headerAndFirstLine);
 }
 
 int AppendRecordLine(const std::string& path, std::string_view line) {

@@ -49,13 +49,15 @@ inline constexpr size_t kRecordLineCapacity = 96;
 // returns its length.
 size_t FormatRecordLine(const RecordSample& sample, char (&out)[kRecordLineCapacity]);
 
-// Starts the record file with its header. A regular file already there is
-// replaced whole, so a recording that cannot start leaves it as it was (and
-// leaves no empty file behind); a link keeps pointing at it; a folder, FIFO
-// or device is refused. A file the user may not write stays refused too:
-// every data line is appended to it later. 0, or the error
-// (platform/file_access.h).
-int CreateRecordFile(const std::string& path, std::string_view header);
+// Whether a recording may go to path: refused at the start when it could
+// not be written (a folder, FIFO or device, a file or folder the user may
+// not write), before the sensor is asked for anything. 0 or the error.
+int CheckRecordFile(const std::string& path);
+// Starts the record file with its header and first data line. A regular
+// file already there is replaced whole, only now that there is a sample to
+// keep: a recording that fails before it leaves the last one as it was; a
+// link keeps pointing at it. 0, or the error (platform/file_access.h).
+int CreateRecordFile(const std::string& path, std::string_view headerAndFirstLine);
 // Appends one data line, whole or not at all; the file is opened and closed
 // again, so every line written stays whatever ends the program. 0 or the error.
 int AppendRecordLine(const std::string& path, std::string_view line);

@@ -16,8 +16,10 @@
 #include "monitor/link_loss.h"
 #include "monitor/record_file.h"
 #include "monitor/triggered_frames.h"
+#include "params/own_settings_file.h"
 #include "platform/file_access.h"
 #include "protocol/commands.h"
+#include "protocol/frame.h"
 #include "session/sensor_session.h"
 
 namespace torix {
@@ -45,10 +47,14 @@ bool ConfirmOverwrite(SensorSession& sensor) {
     ReportStatus(sensor, kTextRecordFileNotRegular);
     return false;
   }
+  if (IsOwnSettingsFile(sensor, path)) {
+    ReportStatus(sensor, OwnSettingsFileText(path));
+    return false;
+  }
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return true;
-  // Yes: the header replaces the file whole, so a recording that cannot
-  // start leaves it as it was.
+  // Yes: the file is replaced only with the first sample, so a recording
+  // that fails before it leaves the last one as it was.
   return sensor.observers.status->Confirm("ATTENTION !", "File already exist - overwrite ?");
 }
 
@@ -196,6 +202,8 @@ class Recording {
     const size_t available = std::min<size_t>(s.bytesAvailable, kFrameBufferSize);
     const TriggeredScan scan = ScanTriggeredFrame(buffer, available);
     if (scan.found) {
+      const size_t frameStart = scan.payloadOffset - kHeaderSize;
+      sensor_.link.LogUnaskedFrame(buffer + frameStart, scan.consumed - frameStart);
       OverlayMeasurementBytes(sensor_.measurement, buffer + scan.payloadOffset, kTriggeredPayloadSize);
     }
     std::memmove(buffer, buffer + scan.consumed, available - scan.consumed);
@@ -216,7 +224,7 @@ class Recording {
     sample.measValueUm = m.measValueUm;
     char line[kRecordLineCapacity];
     const size_t size = FormatRecordLine(sample, line);
-    if (!PutRecordBytes(sensor_, std::string_view(line, size), /*startFile=*/false)) return false;
+    if (!PutSample(std::string_view(line, size))) return false;
     int& written = sensor_.recorder.samplesWritten;
     ++written;
     view_.SampleRecorded(written);
@@ -225,6 +233,16 @@ class Recording {
     sensor_.session.statusText.assign(text, static_cast<size_t>(std::max(0, n)));
     ReportStatus(sensor_);
     return true;
+  }
+
+  // The first line goes out with the header that waited for it.
+  bool PutSample(std::string_view line) {
+    std::string& header = sensor_.recorder.pendingHeader;
+    if (header.empty()) return PutRecordBytes(sensor_, line, /*startFile=*/false);
+    header.append(line);
+    const bool put = PutRecordBytes(sensor_, header, /*startFile=*/true);
+    header.clear();
+    return put;
   }
 
   SensorSession& sensor_;
@@ -251,7 +269,10 @@ bool WriteRecordHeader(SensorSession& sensor, uint16_t mode, const SystemPort::D
   values.umSlope = sensor.params.set.umSlope;
   values.objectDistanceUm = calib.objectDistanceUm;
   values.fieldSizeUm = calib.fieldSizeUm;
-  return PutRecordBytes(sensor, FormatRecordHeader(values), /*startFile=*/true);
+  RecorderState& r = sensor.recorder;
+  r.pendingHeader = FormatRecordHeader(values);
+  r.fileError = r.output ? 0 : CheckRecordFile(r.recordFilePath);
+  return r.fileError == 0;
 }
 
 bool PutRecordBytes(SensorSession& sensor, std::string_view bytes, bool startFile) {
@@ -290,6 +311,7 @@ RecordingOutcome RunRecording(SensorSession& sensor) {
                               ? Recording(sensor, mode, r.intervalS, r.sampleCount).Run()
                               : Outcome::FileFailed;
   r.running = false;
+  r.pendingHeader.clear();
   sensor.observers.monitor->RecordingEnded(outcome);
   if (const char* line = EndLine(outcome)) ReportStatus(sensor, line);
   sensor.transfer.transferState = kTransferIdle;

@@ -27,13 +27,13 @@ inline constexpr int kMaxRecordSamples = 32000;
 inline constexpr const char* kTextRecordFileNotRegular =
     "Record file is a folder, device or pipe - choose another file!";
 
-// Creates the record file anew with its eight header lines: the recorder's
-// interval (0 for the triggered mode 1) and sample count, the calibration
-// record's slope, distance and field size. False when the file cannot be
-// written.
+// Makes the eight header lines (the recorder's interval, 0 for the
+// triggered mode 1, and sample count, the calibration record's slope,
+// distance and field size); they go into the file with the first sample.
+// False when the record file could not be written.
 bool WriteRecordHeader(SensorSession& sensor, uint16_t mode, const SystemPort::DateTime& start);
-// Writes the header (startFile: a new record file) or a data line where the
-// recording goes; false when it did not get there whole (the reason stays in
+// Writes the header with the first line (startFile: a new record file) or a
+// later data line where the recording goes; false when it did not get there whole (the reason stays in
 // the recorder's fileError).
 bool PutRecordBytes(SensorSession& sensor, std::string_view bytes, bool startFile);
 // The whole recording the recorder's mode, interval and sample count ask

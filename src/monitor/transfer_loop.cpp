@@ -43,6 +43,7 @@ void CopyVideoSamples(SensorSession& sensor) {
   const uint8_t* payload = sensor.session.Payload();
   const size_t carried = std::min<size_t>(sensor.session.lastHeader.length / 2, kVideoSamples);
   VideoTable& samples = sensor.params.videoSamples;
+  sensor.params.videoSamplesReceived = carried;
   for (size_t i = 0; i < kVideoSamples; ++i) {
     samples[i] = i < carried ? ReadU16(payload + 2 * i) : 0;
   }

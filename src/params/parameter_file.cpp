@@ -115,8 +115,10 @@ std::vector<ParaChange> DiffParaSets(const ParameterSet& from, const ParameterSe
   return changes;
 }
 
-int32_t WriteParaFile(const ParameterSet& set, const std::string& path) {
+int32_t WriteParaFile(const ParameterSet& set, const std::string& path,
+                      const std::vector<std::string>& comments) {
   IniText ini;
+  ini.leadingComments = comments;
   PutParaIni(ini, set);
   return Ini_WriteToFile(ini, path) >= 0 ? 1 : -1;
 }

@@ -48,7 +48,9 @@ struct ParaChange {
 std::vector<ParaChange> DiffParaSets(const ParameterSet& from, const ParameterSet& to);
 
 // 1 written; -1 the file could not be written (any previous file stays).
-int32_t WriteParaFile(const ParameterSet& set, const std::string& path);
+// The comment lines (IdentityCommentLines) open the file.
+int32_t WriteParaFile(const ParameterSet& set, const std::string& path,
+                      const std::vector<std::string>& comments = {});
 // 1 read; -1 the file could not be read, is larger than any parameter file,
 // holds a NUL byte or no parameter at all: the set is then unchanged.
 int32_t ReadParaFile(ParameterSet& set, const std::string& path);

@@ -128,6 +128,28 @@ int CheckWriteTarget(const std::string& path) {
   return S_ISREG(info.st_mode) ? 0 : kNotRegularFile;
 }
 
+int CheckReplaceable(const std::string& path) {
+  if (const int target = CheckWriteTarget(path); target != 0) return target;
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return errno;
+  fs::path dir = FinalTarget(path).parent_path();
+  if (dir.empty()) dir = ".";
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  // Not both there: the one that is missing may still be about to be made
+  // where the other one is.
+  const fs::path left = FinalTarget(a);
+  const fs::path right = FinalTarget(b);
+  if (left.filename() != right.filename()) return false;
+  const fs::path leftDir = left.parent_path().empty() ? fs::path(".") : left.parent_path();
+  const fs::path rightDir = right.parent_path().empty() ? fs::path(".") : right.parent_path();
+  return fs::equivalent(leftDir, rightDir, error);
+}
+
 std::string WriteErrorText(int error) {
   if (error == kNotRegularFile) return "not a regular file (a folder, device or pipe)";
   return std::generic_category().message(error);

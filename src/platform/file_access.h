@@ -38,6 +38,16 @@ inline constexpr int kNotRegularFile = -1;
 // kNotRegularFile, or the errno of the look (ELOOP for a loop of links).
 int CheckWriteTarget(const std::string& path);
 
+// 0 when ReplaceFile could put a new file at path now: the target check
+// passes, an existing file may be written and the folder where the new file
+// is made beside it takes new files. Lets a writer that replaces the file
+// only later (a recording, after its first sample) refuse at once.
+int CheckReplaceable(const std::string& path);
+
+// True when both paths name the same file, links followed, also when that
+// file does not exist yet (compared by the folder it would be made in).
+bool SameFile(const std::string& a, const std::string& b);
+
 // A write's error in words for a message: "not a regular file (a folder,
 // device or pipe)" or the system's text for the errno.
 std::string WriteErrorText(int error);

@@ -269,6 +269,12 @@ void Ini_PutString(IniText& ini, std::string_view section, std::string_view tag,
 
 std::string Ini_FormatText(const IniText& ini) {
   std::string out;
+  for (const std::string& comment : ini.leadingComments) {
+    out += "; ";
+    // A line break inside would turn the rest into a line of its own.
+    for (const char c : comment) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    out += kLineEnd;
+  }
   for (const auto& section : ini.sections) {
     out += '[';
     out += section.name;

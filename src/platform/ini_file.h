@@ -43,6 +43,9 @@ struct IniSkippedLine {
 // One INI object. Constructing it is Ini_New, its end Ini_Dispose. It never
 // sorts: sections and items stay in the order they were first put or read.
 struct IniText {
+  // Lines written above the first section, each after "; " (what the file is,
+  // for the person who opens it). Reading keeps no comments.
+  std::vector<std::string> leadingComments;
   std::vector<IniSection> sections;
 };
 

@@ -45,6 +45,8 @@ struct ParameterState {
   bool currentAxisIsMm = false;  // which table the graphs use as x
 
   VideoTable videoSamples{};
+  // How many of videoSamples the last video reply carried; the rest are 0.
+  size_t videoSamplesReceived = 0;
   SampleTable fixedThdLine{};
   SampleTable storedThdCurve{};
   SampleTable autoThdCurve{};

@@ -27,6 +27,9 @@ struct RecorderState {
   uint16_t mode = 0;
   double intervalS = 0.1;
   int sampleCount = 1;
+  // The header of the recording under way until its first sample goes out
+  // with it: the file it replaces stays until there is a sample to keep.
+  std::string pendingHeader;
   // The samples of the last recording that reached the file.
   int samplesWritten = 0;
   // Why the last recording's file could not be written; 0 when it could.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "link/exchange.h"
 #include "link/hardware_info.h"
@@ -59,6 +60,9 @@ struct SensorSession {
   MonitorState monitor;
   StatisticsState statistics;
   RecorderState recorder;
+  // The program's own settings files, read or written this run: never taken
+  // as one of the sensor's files (params/own_settings_file.h).
+  std::vector<std::string> settingsFiles;
   SessionObservers observers;
 
  private:

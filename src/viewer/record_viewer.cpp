@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <qcustomplot.h>
 
 #include "platform/file_access.h"
@@ -26,6 +27,28 @@
 
 namespace torix {
 namespace {
+
+// Whole sample numbers on the axis, each labelled with the number and the
+// time of day the file recorded for it.
+class SampleClockTicker final : public QCPAxisTicker {
+ public:
+  explicit SampleClockTicker(const std::vector<int32_t>& clocks) : clocks_(clocks) {}
+
+ protected:
+  double getTickStep(const QCPRange& range) override {
+    return std::max(1.0, std::ceil(QCPAxisTicker::getTickStep(range)));
+  }
+  int getSubTickCount(double tickStep) override { return tickStep >= 5.0 ? 4 : 0; }
+  QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+    const double number = std::round(tick);
+    if (number < 1.0 || number > static_cast<double>(clocks_.size())) return {};
+    return QString::number(static_cast<qlonglong>(number)) + QLatin1Char('\n') +
+           QString::fromStdString(FormatClock(clocks_[static_cast<size_t>(number) - 1]));
+  }
+
+ private:
+  const std::vector<int32_t>& clocks_;
+};
 
 // The roll graph's colours: limits dark green, setpoint black, value red.
 const QColor kLimitColour(0x00, 0x80, 0x00);
@@ -189,12 +212,13 @@ void RecordViewer::BuildControls(const ViewerSettings& settings) {
         const RecordSamples& s = recording_.samples;
         if (s.size() == 0) return {};
         // The sample nearest in time.
-        auto it = std::lower_bound(s.timeS.begin(), s.timeS.end(), x);
-        if (it == s.timeS.end()) --it;
-        if (it != s.timeS.begin() && x - *(it - 1) < *it - x) --it;
-        const auto i = static_cast<size_t>(it - s.timeS.begin());
-        return QStringLiteral("%1 s  sample %2 (line %3)  %4   %5 %6")
-            .arg(s.timeS[i], 0, 'f', 1)
+        auto it = std::lower_bound(plotX_.begin(), plotX_.end(), x);
+        if (it == plotX_.end()) --it;
+        if (it != plotX_.begin() && x - *(it - 1) < *it - x) --it;
+        const auto i = static_cast<size_t>(it - plotX_.begin());
+        const QString at = bySampleNumber_ ? QString() : QStringLiteral("%1 s  ").arg(s.timeS[i], 0, 'f', 1);
+        return QStringLiteral("%1sample %2 (line %3)  %4   %5 %6")
+            .arg(at)
             .arg(i + 1)
             .arg(s.lineNumber[i])
             .arg(Text(FormatClock(s.clockS[i])))
@@ -258,6 +282,17 @@ bool RecordViewer::Open(const QString& path) {
   message_->setVisible(!notes.isEmpty());
   timePlot_->setVisible(recording_.isRecord);
   histogramPlot_->setVisible(recording_.isRecord);
+  const RecordSamples& s = recording_.samples;
+  bySampleNumber_ = recording_.isRecord && !(recording_.header.intervalS > 0.0);
+  plotX_ = s.timeS;
+  for (size_t i = 0; bySampleNumber_ && i < plotX_.size(); ++i) plotX_[i] = static_cast<double>(i + 1);
+  if (bySampleNumber_) {
+    timePlot_->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new SampleClockTicker(s.clockS)));
+    timePlot_->xAxis->setLabel(QStringLiteral("Sample (recorded time)"));
+  } else {
+    timePlot_->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+    timePlot_->xAxis->setLabel(QStringLiteral("Time [s]"));
+  }
   DrawTimePlot();
   ShowWhole();
   RefreshRange();
@@ -291,7 +326,7 @@ void RecordViewer::DrawTimePlot() {
   double low = 0.0;
   double high = 0.0;
   for (size_t i = 0; i < s.size(); ++i) {
-    data[static_cast<qsizetype>(i)] = QCPGraphData(s.timeS[i], values[i]);
+    data[static_cast<qsizetype>(i)] = QCPGraphData(plotX_[i], values[i]);
     low = i == 0 ? values[i] : std::min(low, values[i]);
     high = i == 0 ? values[i] : std::max(high, values[i]);
   }
@@ -320,8 +355,8 @@ void RecordViewer::DrawTimePlot() {
 
 void RecordViewer::ShowWhole() {
   const RecordSamples& s = recording_.samples;
-  const double end = s.size() > 0 ? s.timeS.back() : 1.0;
-  const double start = s.size() > 0 ? std::min(0.0, s.timeS.front()) : 0.0;
+  const double end = s.size() > 0 ? plotX_.back() : 1.0;
+  const double start = s.size() > 0 ? std::min(0.0, plotX_.front()) : 0.0;
   timePlot_->xAxis->setRange(start, end > start ? end : start + 1.0);
   timePlot_->yAxis->setRange(fullValues_.first, fullValues_.second);
   timePlot_->replot(QCustomPlot::rpQueuedReplot);
@@ -343,7 +378,7 @@ void RecordViewer::RefreshRange() {
   refreshTimer_->stop();
   const RecordSamples& s = recording_.samples;
   const QCPRange shown = timePlot_->xAxis->range();
-  range_ = SamplesBetween(s.timeS, shown.lower, shown.upper);
+  range_ = SamplesBetween(plotX_, shown.lower, shown.upper);
   const std::span<const double> values(Values().data() + range_.first, range_.size());
   const RunningStats stats = StatisticsOf(values);
   const std::optional<Band> band = BandInUnit();
@@ -352,8 +387,13 @@ void RecordViewer::RefreshRange() {
   char line[200];
   FormatStatistics(line, sizeof line, stats, capability, 1.0, Millimetres() ? kMmDecimals : kPixelDecimals);
   const bool whole = range_.first == 0 && range_.last == s.size();
-  const QString where = whole ? QStringLiteral("Whole recording")
-                              : QStringLiteral("%1 s to %2 s").arg(shown.lower, 0, 'f', 1).arg(shown.upper, 0, 'f', 1);
+  QString where = QStringLiteral("Whole recording");
+  if (!whole && bySampleNumber_) {
+    where = range_.size() == 0 ? QStringLiteral("No sample")
+                               : QStringLiteral("Samples %1 to %2").arg(range_.first + 1).arg(range_.last);
+  } else if (!whole) {
+    where = QStringLiteral("%1 s to %2 s").arg(shown.lower, 0, 'f', 1).arg(shown.upper, 0, 'f', 1);
+  }
   statistics_->setText(recording_.isRecord ? QStringLiteral("%1 [%2]: %3").arg(where, Unit(), QString::fromUtf8(line))
                                            : QString());
 

@@ -46,7 +46,8 @@ class RecordViewer : public QWidget {
   // Reads and shows the file; false when it is no record file (the window
   // then says why and shows nothing else).
   bool Open(const QString& path);
-  // Shows this stretch of time, as a zoom with the mouse would.
+  // Shows this stretch of the time axis, as a zoom with the mouse would:
+  // seconds from the start, or sample numbers for a triggered recording.
   void ZoomTime(double fromS, double toS);
   // Back to the whole recording, as a left double click does.
   void ShowWhole();
@@ -83,6 +84,12 @@ class RecordViewer : public QWidget {
   QLabel* message_ = nullptr;
   QCheckBox* mmSwitch_ = nullptr;
   QCustomPlot* timePlot_ = nullptr;
+  // Where each sample stands on the time axis. A timed recording's samples
+  // stand at their interval from the header; a triggered one's samples by
+  // number, their recorded time of day in the axis labels: the file keeps
+  // whole seconds only, which would pile many triggers onto one second.
+  std::vector<double> plotX_;
+  bool bySampleNumber_ = false;
   QCustomPlot* histogramPlot_ = nullptr;
   QLabel* statistics_ = nullptr;
   QLabel* study_ = nullptr;

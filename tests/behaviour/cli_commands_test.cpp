@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -287,6 +288,85 @@ TEST(CliCommands, AShortMeasurementReplyFailsMeasureAndRecord) {
       EXPECT_EQ(lines, c.fileLines);
     }
   }
+}
+
+}  // namespace
+}  // namespace torix::cli
+
+namespace torix::cli {
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A recording that fails before its first sample leaves the last recording
+// as it was; the sensor answers again for the next one.
+TEST(CliCommands, AFailedRecordingKeepsTheEarlierFile) {
+  CliRig rig;
+  const fs::path file = rig.dir / "OLD.DAT";
+  std::ofstream(file, std::ios::binary) << "earlier record\r\n";
+  // After the identification, before the first sample is asked for.
+  rig.ui.Post([&] { rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply}; }, 0.5);
+  EXPECT_EQ(rig.Run({"record", file.string(), "--count", "5", "--interval", "1"}), kExitFailure);
+  EXPECT_EQ(rig.err.str(), "torix-cli: Data-Recorder error - rs232 timeout!\n");
+  EXPECT_EQ(ReadAll(file), "earlier record\r\n");
+}
+
+// A video reply of fewer samples than the line has: the missing ones print
+// as 0, as the window shows them, with a warning that says how many came.
+TEST(CliCommands, AShortVideoReplyIsWarnedAboutAndStrictFailsIt) {
+  sim::SensorConfig config;
+  config.videoReplySamples = 128;
+  {
+    CliRig rig(config);
+    EXPECT_EQ(rig.Run({"video"}), kExitOk);
+    EXPECT_EQ(rig.OutLines(), 256u);
+    EXPECT_EQ(rig.err.str(),
+              "torix-cli: warning: the sensor sent 128 of 256 video samples; the missing ones are "
+              "printed as 0\n");
+    EXPECT_NE(rig.out.str().find("\n512,0,"), std::string::npos) << "sample 128 on";
+  }
+  {
+    CliRig rig(config);
+    EXPECT_EQ(rig.Run({"video", "--strict"}), kExitFailure);
+    EXPECT_EQ(rig.OutLines(), 0u);
+    EXPECT_EQ(rig.err.str(), "torix-cli: the sensor sent 128 of 256 video samples\n");
+  }
+  CliRig rig;  // a whole reply: nothing to say
+  EXPECT_EQ(rig.Run({"video", "--strict"}), kExitOk);
+  EXPECT_EQ(rig.err.str(), "");
+}
+
+// The window's settings file is never one of the sensor's files, named
+// directly or through a link; refused before the sensor is asked.
+TEST(CliCommands, TheSettingsFileIsRefusedAsEveryKindOfFile) {
+  CliRig rig;
+  const std::string settings = (rig.dir / "LineView.ini").string();
+  const std::string before = ReadAll(settings);
+  fs::create_symlink(settings, rig.dir / "alias.ini");
+  const std::string alias = (rig.dir / "alias.ini").string();
+  const struct {
+    std::vector<std::string> words;
+    const char* named;
+  } cases[] = {
+      {{"get", "ram", "-o", settings}, "LineView.ini"},
+      {{"get", "eeprom", "-o", alias}, "alias.ini"},
+      {{"send", "ram", settings, "--yes"}, "LineView.ini"},
+      {{"diff", "ram", alias}, "alias.ini"},
+      {{"record", settings, "--count", "1", "--interval", "1"}, "LineView.ini"},
+      {{"hwinfo", settings}, "LineView.ini"},
+  };
+  for (const auto& [words, named] : cases) {
+    rig.err.str("");
+    EXPECT_EQ(rig.Run(words), kExitFailure) << words[0];
+    EXPECT_EQ(rig.err.str(), std::string("torix-cli: ") + named +
+                                 " is the program's settings file - choose another file!\n")
+        << words[0];
+    EXPECT_EQ(ReadAll(settings), before) << words[0];
+  }
+  EXPECT_EQ(rig.app.session.tcpConnected, 0) << "the sensor was not asked";
 }
 
 }  // namespace

@@ -367,7 +367,7 @@ TEST(ConnectionTab, HardwareInfoFileEndsARunningLoopFirst) {
   rig.app.transfer.transferState = kTransferRunning;
   rig.ui.Click("CBTNGenerateHWInfoFile");
   EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
-  EXPECT_EQ(rig.Status(), "Transmission [HW-INFO-FILE] successful!");
+  EXPECT_EQ(rig.Status(), "Hardware info file not written - no file chosen!");
 }
 
 TEST(ConnectionTab, RightClickShowsTheHelpOfEachControl) {

@@ -12,6 +12,8 @@
 #include "protocol/parameter_set.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
+#include "protocol/hardware_info.h"
+#include "protocol/measurement_frame.h"
 #include "sim/model/sensor_model.h"
 
 namespace torix {
@@ -225,6 +227,105 @@ TEST(Exchange, UnaskedTriggeredFramesAheadOfTheReplyAreSkipped) {
       // Nothing of the dropped frames is left behind the reply.
       EXPECT_EQ(rig.session.Payload()[kParameterSetSize], 0);
     }
+  }
+}
+
+// ---------------------------------------------------------------- streaming sensor
+
+// A sensor left in a streaming output mode sends a 3-byte value every cycle,
+// unasked, so a few of them come before each reply. Once the link has heard
+// them, every kind of reply is found among them, payloads intact.
+TEST(Exchange, RepliesAreFoundAmongTheValuesOfAStreamingSensor) {
+  struct Case {
+    uint8_t command;
+    uint16_t parameter;
+    uint16_t length;
+  };
+  const Case cases[] = {{cmd::kEcho, 0, 0},
+                        {cmd::kReadRam, 0, kParameterSetSize},
+                        {cmd::kMeasurement, 0, kMeasurementFrameSize},
+                        {cmd::kVideo, 0, 2 * kVideoSamples}};
+  for (Transport t : kBoth) {
+    for (const int mode : {3, 4}) {
+      SCOPED_TRACE(std::string(Name(t)) + " mode " + std::to_string(mode));
+      Rig rig(t);
+      rig.sensor.Config().ram.rs232Mode = static_cast<uint16_t>(mode);
+      rig.ui.DelayWithEventProcessing(0.02);  // values pile up before the first request
+      for (int round = 0; round < 50; ++round) {
+        for (const Case& c : cases) {
+          ASSERT_EQ(rig.Exchange(c.command, c.parameter), LinkError::None)
+              << "round " << round << " command " << int{c.command} << ": " << rig.session.statusText;
+          EXPECT_EQ(rig.session.lastHeader.command, c.command);
+          EXPECT_EQ(rig.session.lastHeader.length, c.length);
+        }
+      }
+      EXPECT_TRUE(rig.link.HeardStream());
+      const auto ram = EncodeParameterSet(rig.sensor.Config().ram);
+      ASSERT_EQ(rig.Exchange(cmd::kReadRam), LinkError::None);
+      EXPECT_TRUE(std::equal(ram.begin(), ram.end(), rig.session.Payload()));
+    }
+  }
+}
+
+// What the search takes and passes over, with bytes of a stream that hold
+// 0x55 and even a whole valid header of another command.
+TEST(Exchange, AStreamIsSearchedForTheReplyToTheRequestAlone) {
+  const std::vector<uint8_t> values = {0x82, 0x55, 0x04, 0x81, 0x55, 0x55, 0x55, 0x83};
+  const auto join = [](std::vector<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> bytes;
+    for (const auto& p : parts) bytes.insert(bytes.end(), p.begin(), p.end());
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> arriving;
+    LinkError result;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"values, a valid header of another command, values, the reply",
+       join({values, RawHeader(cmd::kReadRam, 0, 0), values, RawHeader(cmd::kEcho, 4321, 0), values}),
+       LinkError::None, kEarlierText},
+      {"the sensor's error reply among values", join({values, RawHeader(cmd::kErrorReply, 2, 0), values}),
+       LinkError::ReduceBaud, "COMM ERROR! YOU MAY REDUCE BAUDRATE!"},
+      {"values and no reply: the time-out", join({values, values, values}), LinkError::Timeout, kTimeout},
+  };
+  for (Transport t : kBoth) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(Name(t)) + ": " + c.name);
+      Rig rig(t);
+      rig.Silence();
+      // Bytes waiting before the request, while no reply is due, came unasked.
+      if (t == Transport::Serial) {
+        rig.ui.FeedSerial(kPort, values);
+      } else {
+        rig.ui.FeedTcp(rig.session.tcpHandle, values);
+      }
+      rig.ui.DelayWithEventProcessing(0.001);
+      rig.ArriveLater(c.arriving);
+      EXPECT_EQ(rig.Exchange(cmd::kEcho), c.result);
+      EXPECT_EQ(rig.session.statusText, c.text);
+      if (c.result == LinkError::None) {
+        EXPECT_EQ(rig.session.lastHeader.parameter, 4321);
+      }
+    }
+  }
+}
+
+// The rest of a damaged reply still waiting at the next request is no
+// stream: a sensor that only answers keeps having its replies judged by
+// their first eight bytes.
+TEST(Exchange, TheRestOfADamagedReplyIsNotTakenForAStream) {
+  for (Transport t : kBoth) {
+    SCOPED_TRACE(Name(t));
+    Rig rig(t);
+    for (int i = 0; i < 2; ++i) {
+      rig.sensor.Config().scriptedFaults.push_back(Fault::GarbageBefore);
+      EXPECT_EQ(rig.Exchange(cmd::kEcho), LinkError::BadHeader) << "exchange " << i;
+      EXPECT_EQ(rig.session.statusText, kBadHeader);
+    }
+    EXPECT_FALSE(rig.link.HeardStream());
+    EXPECT_EQ(rig.Exchange(cmd::kEcho), LinkError::None);
   }
 }
 

@@ -79,13 +79,17 @@ TEST(HwInfoFileButton, EachFailureIsReported) {
       {"no reply", true, 0, 2, "HardwareInfoFile.ini", "Transmission error [GENERATE HW-INFO-FILE]!", 0},
       {"block too short", true, kHwInfoBlockBytes - 1, 2, "HardwareInfoFile.ini",
        "Transmission error [GENERATE HW-INFO-FILE]!", 0},
-      {"dialog cancelled", false, 0, 0, "", "Transmission [HW-INFO-FILE] successful!", 1},
+      // Success is said only once the file is there.
+      {"dialog cancelled", false, 0, 0, "", "Hardware info file not written - no file chosen!", 1},
+      {"the settings file chosen", false, 0, 1, "LineView.ini",
+       "LineView.ini is the program's settings file - choose another file!", 1},
       {"folder missing", false, 0, 2, "missing/HardwareInfoFile.ini",
        "Hardware info file could not be written!", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CalibRig rig;
+    rig.app.settingsFiles = {(rig.dir / "LineView.ini").string()};
     if (c.sensorSilent) rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply};
     if (c.shortBlock > 0) {
       const std::vector<uint8_t> block(c.shortBlock, 0x5A);

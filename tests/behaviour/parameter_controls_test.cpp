@@ -355,7 +355,7 @@ TEST(ParameterControls, OutputModeDimsWhatTheRecorderCannotUse) {
     int mode;
     bool interval, rest;
   } const cases[] = {
-      {0, false, false}, {1, true, false}, {2, true, true}, {3, true, true}, {4, false, false}};
+      {0, false, false}, {1, true, false}, {2, true, true}, {3, true, true}, {4, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     ControlsRig rig;

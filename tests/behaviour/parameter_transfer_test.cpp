@@ -230,6 +230,54 @@ TEST(ParameterTransfer, SendToFile) {
   }
 }
 
+// A saved file says which sensor it came from, when, and from which
+// program; the lines are comments to the reader.
+TEST(ParameterTransfer, ASavedFileNamesItsSensorAndReadsBack) {
+  ParaRig rig;
+  rig.app.identity.firmwareInfoText = "TORIX-CAM.V4.02 17.03.2016 SIM";
+  rig.app.identity.hw.serialNumber = 1234;
+  rig.ui.SetRunningNow({2026, 12, 24, 9, 5, 7});
+  rig.SetRadio("RBTFile", 1);
+  rig.ui.SetCtrlInt("SLIDEpower", 600);
+  const std::string path = rig.File("backup.ini");
+  rig.ui.QueueFileSelect(2, path);
+  rig.ui.Click("BTNSend");
+  const std::string text = ReadText(path);
+  EXPECT_EQ(text.rfind("; sensor: serial number 1234, firmware TORIX-CAM.V4.02 17.03.2016 SIM, "
+                       "type 356121\r\n"
+                       "; written 2026-12-24 09:05:07 by TORIX-LineView V4.0 (Build: V4.0.0  17/Mar/2016)\r\n"
+                       "[PARA]\r\nPower = 600\r\n",
+                       0),
+            0u)
+      << text;
+  ParameterSet read;
+  read.power = 1;
+  ASSERT_EQ(ReadParaFile(read, path), 1);
+  EXPECT_EQ(read.power, 600);
+}
+
+// Saving a parameter file over the settings file would lose both: the
+// window writes its settings over it when it closes.
+TEST(ParameterTransfer, TheSettingsFileIsNoParameterFile) {
+  for (const char* button : {"BTNSend", "BTNGet"}) {
+    SCOPED_TRACE(button);
+    ParaRig rig;
+    const std::string settings = rig.File("LineView.ini");
+    std::ofstream(settings, std::ios::binary) << "[CONNECTION]\r\nCOMM TYPE = 1\r\n";
+    rig.app.settingsFiles = {settings};
+    rig.SetRadio("RBTFile", 1);
+    rig.ui.QueueFileSelect(1, settings);
+    rig.ui.QueueConfirm(1);
+    rig.ui.Click(button);
+    ASSERT_EQ(rig.ui.Messages().size(), 1u);
+    EXPECT_EQ(rig.ui.Messages()[0].text, "LineView.ini is the program's settings file - choose another file!");
+    EXPECT_TRUE(rig.ui.Confirms().empty());
+    EXPECT_EQ(rig.Status(), std::string(button) == "BTNSend" ? "Parameter saving to file failed!"
+                                                              : "Parameter not read from file!");
+    EXPECT_EQ(ReadText(settings), "[CONNECTION]\r\nCOMM TYPE = 1\r\n");
+  }
+}
+
 TEST(ParameterTransfer, GetFromFile) {
   struct Case {
     const char* name;

@@ -382,10 +382,9 @@ TEST(ParamsSession, HardwareInfoFileAsksForItsPlaceAfterTheBlockCame) {
       {"sensor silent", true, sim::Fault::NoReply, true, false,
        {"status Transmission error [GENERATE HW-INFO-FILE]!"}},
       {"no file chosen", true, sim::Fault::None, false, false,
-       {"status Transmission [HW-INFO-FILE] successful!", "choose hw info"}},
+       {"choose hw info", "status Hardware info file not written - no file chosen!"}},
       {"written", true, sim::Fault::None, true, true,
-       {"status Transmission [HW-INFO-FILE] successful!", "choose hw info",
-        "status Transmission [HW-INFO-FILE] successful! Written to <file>"}},
+       {"choose hw info", "status Transmission [HW-INFO-FILE] successful! Written to <file>"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

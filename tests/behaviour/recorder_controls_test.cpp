@@ -18,7 +18,7 @@ TEST(RecorderControls, OutputModeDimsWhatCannotBeUsed) {
     int mode;
     bool intervalDimmed;
     bool restDimmed;
-  } cases[] = {{0, false, false}, {1, true, false}, {2, true, true}, {3, true, true}, {4, false, false}};
+  } cases[] = {{0, false, false}, {1, true, false}, {2, true, true}, {3, true, true}, {4, true, true}};
   RecorderRig rig;
   for (const Case& c : cases) {
     rig.ui.SetCtrlInt("DROPrs232mode", c.mode);

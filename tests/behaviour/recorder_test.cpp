@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <deque>
 #include <map>
 
 #include "behaviour/recorder_rig.h"
@@ -119,6 +120,64 @@ TEST(Recorder, LinkFailureEndsTheRecordingAndKeepsTheLines) {
   EXPECT_TRUE(log.back().ends_with(" No answer from the sensor for 1.5 s (COM1)")) << log.back();
   EXPECT_TRUE(rig.Dimmed("measValuePixelDisplay"));
   EXPECT_TRUE(rig.app.transfer.linkLost);
+}
+
+// The last recording is replaced only by one that has a sample to keep.
+TEST(Recorder, EarlierFileStaysUntilTheFirstSampleIsWritten) {
+  struct Case {
+    const char* name;
+    std::deque<sim::Fault> faults;
+    double stopAtS;  // 0: not stopped
+    size_t linesAfter;  // 0: the earlier file is still there
+  } cases[] = {
+      {"first reply lost", {sim::Fault::NoReply}, 0.0, 0},
+      {"stopped before the first sample", {}, 0.5, 0},
+      {"lost after the first sample", {sim::Fault::None, sim::Fault::NoReply}, 0.0, 1},
+  };
+  for (const Case& c : cases) {
+    RecorderRig rig;
+    { std::ofstream(rig.RecordPath(), std::ios::binary) << "earlier record"; }
+    rig.ui.SetDefaultConfirm(1);
+    rig.ui.SetCtrlInt("NUMsample", 5);
+    rig.sensor.Config().scriptedFaults = c.faults;
+    if (c.stopAtS > 0) rig.ui.Post([&] { rig.ui.Click("StopRecordButton"); }, c.stopAtS);
+    rig.ui.Click("CBTNStartRecord");
+    if (c.linesAfter == 0) {
+      EXPECT_EQ(rig.Record(), "earlier record") << c.name;
+    } else {
+      EXPECT_EQ(rig.Record().rfind("DATE:\t", 0), 0u) << c.name;
+      EXPECT_EQ(rig.DataLines().size(), c.linesAfter) << c.name;
+    }
+    // Nothing is left beside it.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(rig.dir)) {
+      files += entry.path().filename().string().starts_with(".tmp-") ? 1 : 0;
+    }
+    EXPECT_EQ(files, 0u) << c.name;
+  }
+}
+
+// The settings file is never chosen as, nor recorded over as, a record file.
+TEST(Recorder, TheSettingsFileIsNoRecordFile) {
+  RecorderRig rig;
+  const std::string settings = rig.app.settings.path;
+  std::ofstream(settings, std::ios::binary) << "[CONNECTION]\r\n";
+  rig.app.settingsFiles = {settings};
+  const std::string before = rig.RecordPath();
+  rig.ui.QueueFileSelect(1, settings);
+  rig.ui.Click("PICBTNrecfile");
+  ASSERT_EQ(rig.ui.Messages().size(), 1u);
+  EXPECT_EQ(rig.ui.Messages()[0].text, "LineView.ini is the program's settings file - choose another file!");
+  EXPECT_EQ(rig.RecordPath(), before);
+  // A path that names it some other way is refused at Start.
+  rig.app.recorder.recordFilePath = (std::filesystem::path(settings).parent_path() / "." / "LineView.ini").string();
+  rig.ui.SetDefaultConfirm(1);
+  rig.ui.Click("CBTNStartRecord");
+  EXPECT_EQ(rig.Status(), "LineView.ini is the program's settings file - choose another file!");
+  EXPECT_EQ(rig.Requests(0x08), 0u);
+  EXPECT_TRUE(rig.ui.Confirms().empty());
+  std::ifstream in(settings, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[CONNECTION]\r\n");
 }
 
 TEST(Recorder, SendGetAndResetAreDimmedWhileRecording) {

@@ -173,7 +173,15 @@ TEST_F(CliProgram, EveryOtherCommandOverTcp) {
 
   run = Tcp({"get", "ram"});
   EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out.rfind("[PARA]\r\nPower = 1000\r\n", 0), 0u) << run.out;
+  // Which sensor, when and by what, above the set.
+  EXPECT_TRUE(std::regex_search(
+      run.out, std::regex("^; sensor: serial number 1234, firmware TORIX-CAM.V4.02 17.03.2016 SIM, "
+                          "type 356121\r\n; written \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d by "
+                          "TORIX-LineView V4.0 \\(Build: [^)]*\\)\r\n\\[PARA\\]\r\nPower = 1000\r\n")))
+      << run.out;
+  // The lines are comments to every reader: the file compares equal to the sensor.
+  std::ofstream(File("ram.ini"), std::ios::binary) << run.out;
+  EXPECT_EQ(Tcp({"diff", "ram", File("ram.ini"), "--strict"}).code, 0);
   run = Tcp({"get", "ram", "--json"});
   EXPECT_EQ(run.out.rfind("{\"Power\":1000,\"Power-Mode\":0,", 0), 0u) << run.out;
 
@@ -277,6 +285,42 @@ TEST_F(CliProgram, LinkLogShowsEveryFrameInHexOnlyWhenAskedFor) {
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err.rfind("torix-cli: --log-link " + dir_.string() + ": not a regular file", 0), 0u)
       << run.err;
+}
+
+// A log that cannot be opened is refused before the sensor is asked; one
+// that fails later (the file-size limit stands in for a full disk) is said
+// once on stderr, and the command goes on without it.
+TEST_F(CliProgram, ALinkLogThatFailsIsToldOnStderr) {
+  const std::string missing = File("no-such-folder/link.log");
+  Outcome run = Tcp({"--log-link", missing, "reset"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "torix-cli: --log-link " + missing + ": No such file or directory\n");
+
+  const std::string log = File("link.log");
+  run = Finish(Start({"--tcp", tcp_, "--log-link", log, "reset"}, "", nullptr, [] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{200, 200};  // a few frames' lines
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }));
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "ok\n");
+  EXPECT_EQ(run.err, "torix-cli: link log " + log + ": File too large; no more frames are written to it\n");
+  const std::string text = ReadText(log);
+  EXPECT_TRUE(text.ends_with("\n")) << text;
+}
+
+// The frames the sensor sends by itself at each trigger are in the log
+// beside the exchanged ones.
+TEST_F(CliProgram, TheLinkLogHoldsTheTriggeredFrames) {
+  sensor_->WithModel([](sim::SensorModel& m) { m.Config().ram.rs232Mode = 1; });
+  const Outcome run = Tcp({"--log-link", File("link.log"), "record", File("trig.dat"), "--triggered",
+                           "--count", "3"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  size_t triggered = 0;
+  for (const std::string& line : Lines(ReadText(File("link.log")))) {
+    triggered += line.find(" received 55 12 ") != std::string::npos;
+  }
+  EXPECT_EQ(triggered, 3u);
 }
 
 TEST_F(CliProgram, CtrlCEndsMeasureAndKeepsEveryLine) {

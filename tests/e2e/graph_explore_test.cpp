@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cmath>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -172,7 +173,10 @@ TEST_F(GraphExploreTest, SavingWritesAPictureAndTheDataBesideIt) {
   ASSERT_TRUE(ui_.Graphs().Save(plot_, QString::fromStdString(png.string())));
   const QImage picture(QString::fromStdString(png.string()));
   EXPECT_FALSE(picture.isNull());
-  EXPECT_EQ(picture.width(), plot_->width());
+  // Large enough for a report, the graph as shown only larger, under its title.
+  const double scale = 1200.0 / plot_->width();
+  EXPECT_EQ(picture.width(), 1200);
+  EXPECT_GT(picture.height(), std::lround(plot_->height() * scale));
 
   std::ifstream csv(dir_ / "video.csv");
   std::vector<std::string> lines;
@@ -184,6 +188,25 @@ TEST_F(GraphExploreTest, SavingWritesAPictureAndTheDataBesideIt) {
 
   // A folder that does not exist: reported, not pretended.
   EXPECT_FALSE(ui_.Graphs().Save(plot_, QString::fromStdString((dir_ / "no/such.png").string())));
+}
+
+// The title line: who and when, as the program says it, and the units.
+TEST_F(GraphExploreTest, ASavedPictureHasATitleWithTheSensorTheTimeAndTheUnits) {
+  EXPECT_EQ(ui_.Graphs().PictureTitle(plot_).toStdString(), "x: pixel  \u00b7  y: intensity");
+  ui_.Graphs().SetPictureSubject([] { return QStringLiteral("sensor serial number 1234  \u00b7  2027-01-03 14:00:00"); });
+  ui_.SetAxisName("GRAPHVideo", Axis::YLeft, "Intensity [digits]");
+  EXPECT_EQ(ui_.Graphs().PictureTitle(plot_).toStdString(),
+            "sensor serial number 1234  \u00b7  2027-01-03 14:00:00  \u00b7  x: pixel  \u00b7  y: Intensity [digits]");
+  // The line is written: something dark in the band above the graph.
+  const fs::path png = dir_ / "titled.png";
+  ASSERT_TRUE(ui_.Graphs().Save(plot_, QString::fromStdString(png.string())));
+  const QImage picture(QString::fromStdString(png.string()));
+  const int band = picture.height() - static_cast<int>(std::lround(plot_->height() * 1200.0 / plot_->width()));
+  int dark = 0;
+  for (int y = 0; y < band; ++y) {
+    for (int x = 0; x < picture.width() / 2; ++x) dark += qGray(picture.pixel(x, y)) < 128;
+  }
+  EXPECT_GT(dark, 50);
 }
 
 // A folder or a device where the picture or its data would go is left alone

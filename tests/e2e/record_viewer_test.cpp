@@ -143,6 +143,46 @@ TEST_F(RecordViewerTest, TheInfoLineWritesWholeNumbers) {
             "122.0703125 \u00b5m/pixel");
 }
 
+// Triggered samples carry their time of day to the second only: several
+// triggers in one second would stand on one spot and draw a staircase. They
+// go by number, labelled with the time recorded for each; a timed recording
+// keeps its interval from the header.
+TEST_F(RecordViewerTest, ATriggeredRecordingGoesBySampleNumberWithItsTimesAsLabels) {
+  RecordHeaderValues h;
+  h.start = {2016, 3, 17, 12, 0, 0};
+  h.sampleCount = 9;
+  std::string text = FormatRecordHeader(h);
+  for (int i = 0; i < 9; ++i) {
+    RecordSample s;
+    s.time = {2016, 3, 17, 12, 0, 1 + i / 3};  // three triggers a second
+    s.measValue = static_cast<uint16_t>(600 + i);
+    char line[kRecordLineCapacity];
+    text.append(line, FormatRecordLine(s, line));
+  }
+  RecordViewer viewer(ViewerSettings{});
+  ASSERT_TRUE(viewer.Open(Write("trig.dat", text)));
+  QCustomPlot* plot = viewer.TimePlot();
+  const auto data = plot->graph(0)->data();
+  ASSERT_EQ(data->size(), 9);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(data->at(i)->key, i + 1.0) << i;
+  plot->replot();
+  QStringList labels;
+  for (const QString& label : plot->xAxis->tickVectorLabels()) {
+    if (!label.isEmpty()) labels << label;
+  }
+  EXPECT_TRUE(labels.contains(QStringLiteral("4\n12:00:02"))) << labels.join(QStringLiteral(" | ")).toStdString();
+  for (const double tick : plot->xAxis->tickVector()) EXPECT_EQ(tick, std::round(tick));
+  // A stretch of samples is a stretch of numbers.
+  viewer.ZoomTime(3.5, 6.5);
+  EXPECT_EQ(viewer.StatisticsText().toStdString().rfind("Samples 4 to 6 [pixel]: N 3 mean 604.00", 0), 0u)
+      << viewer.StatisticsText().toStdString();
+
+  RecordViewer timed(ViewerSettings{});
+  ASSERT_TRUE(timed.Open(Write("timed.dat", Recording(3))));
+  EXPECT_EQ(timed.TimePlot()->graph(0)->data()->at(2)->key, 3.0);
+  EXPECT_EQ(timed.TimePlot()->xAxis->label(), QStringLiteral("Time [s]"));
+}
+
 TEST_F(RecordViewerTest, SavesThePlotAsShownAndItsData) {
   RecordViewer viewer(ViewerSettings{});
   ASSERT_TRUE(viewer.Open(Write("good.dat", Recording(30))));

@@ -84,9 +84,12 @@ TEST(RecorderProgram, TimedAndTriggeredRecordingsOfTenSamples) {
   ASSERT_EQ(timed.lines.size(), 18u);
   EXPECT_EQ(timed.lines[2], "TIME-INCREMENT[s]:\t0.1\r");
   EXPECT_EQ(timed.lines[7], "TIME\t\tM-VALUE\tE-LEFT\tE-RIGHT\tEDGES\tM-VAL[mm]\r");
-  // Ten intervals of 0.1 s: no more than a little late in all.
+  // Ten intervals of 0.1 s on the real clock: never early, and done well
+  // before a stuck wait would end it. The exact pacing is tested on the
+  // virtual clock (behaviour/recorder_test.cpp); the real clock of a loaded
+  // machine only bounds it.
   EXPECT_GE(timed.seconds, 1.0);
-  EXPECT_LT(timed.seconds, 1.5);
+  EXPECT_LT(timed.seconds, 5.0);
 
   EXPECT_EQ(triggered.status, "DATA-RECORDER COMPLETED!");
   ASSERT_EQ(triggered.lines.size(), 18u);

@@ -326,3 +326,34 @@ TEST_F(FileAccess, KilledParameterFileWriterLeavesAReadableSet) {
 
 }  // namespace
 }  // namespace torix
+
+namespace torix {
+namespace {
+
+// One file under two names is one file: links, a "..", a file not made yet.
+TEST(SameFile, NamesOfOneFileAgree) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("same_file_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sub");
+  std::ofstream(dir / "LineView.ini") << "x";
+  fs::create_symlink(dir / "LineView.ini", dir / "alias.ini");
+  fs::create_symlink(dir / "later.ini", dir / "to-later.ini");
+  const struct {
+    fs::path a, b;
+    bool same;
+  } cases[] = {
+      {dir / "LineView.ini", dir / "LineView.ini", true},
+      {dir / "alias.ini", dir / "LineView.ini", true},
+      {dir / "sub" / ".." / "LineView.ini", dir / "LineView.ini", true},
+      {dir / "later.ini", dir / "sub" / ".." / "later.ini", true},  // neither there yet
+      {dir / "to-later.ini", dir / "later.ini", true},
+      {dir / "lineview.ini", dir / "LineView.ini", false},
+      {dir / "sub" / "LineView.ini", dir / "LineView.ini", false},
+      {dir / "other.ini", dir / "LineView.ini", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SameFile(c.a.string(), c.b.string()), c.same) << c.a << " " << c.b;
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace torix

@@ -12,6 +12,7 @@
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "sim/model/sensor_model.h"
+#include "sim/model/stream_value.h"
 
 namespace torix::sim {
 namespace {
@@ -575,6 +576,93 @@ TEST_F(SimModel, TriggeredFramesFollowIn0InMode1) {
   model.Config().ram.rs232Mode = 0;
   model.Advance(now + 1);
   EXPECT_TRUE(model.TakeOutput(now + 5).empty());
+}
+
+// ---------------------------------------------------------------- streaming modes
+
+// Every 3-byte value in `out`, decoded; fails on bytes that make no value.
+std::vector<StreamValue> Values(const std::vector<uint8_t>& out) {
+  std::vector<StreamValue> values;
+  EXPECT_EQ(out.size() % kStreamValueSize, 0u);
+  for (size_t i = 0; i + kStreamValueSize <= out.size(); i += kStreamValueSize) {
+    StreamValue v;
+    EXPECT_TRUE(DecodeStreamValue(&out[i], v)) << "at byte " << i;
+    values.push_back(v);
+  }
+  return values;
+}
+
+TEST_F(SimModel, StreamingModesSendAValueEveryCycleUntilTheModeIsWrittenBack) {
+  for (const uint16_t mode : {3, 4}) {
+    SCOPED_TRACE(mode);
+    SensorModel sensor{StillConfig()};
+    sensor.Config().ram.rs232Mode = mode;
+    sensor.Advance(1.0);
+    const std::vector<StreamValue> values = Values(sensor.TakeOutput(2.0));
+    // A cycle takes 1 to 2 ms.
+    EXPECT_GE(values.size(), 500u);
+    EXPECT_LE(values.size(), 1001u);
+    for (const StreamValue& v : values) {
+      EXPECT_EQ(v.value, kRight);  // evalMode 1, the object stands still
+      EXPECT_EQ(v.edges, 2);
+    }
+    // A reply goes out whole between two values.
+    const auto echo = MakeFrame(cmd::kEcho, 0);
+    sensor.Receive(echo.data(), echo.size(), 2.0);
+    const auto out = sensor.TakeOutput(2.01);
+    const auto at = std::search(out.begin(), out.end(), echo.begin(), echo.begin() + 2);
+    ASSERT_NE(at, out.end());
+    EXPECT_EQ((at - out.begin()) % kStreamValueSize, 0);
+    EXPECT_TRUE(CheckHeader(&*at));
+    // Mode 0 written to RAM ends the stream once the reply is out.
+    ParameterSet set = sensor.Config().ram;
+    set.rs232Mode = 0;
+    const auto bytes = EncodeParameterSet(set);
+    const auto write = MakeFrame(cmd::kWriteRam, 0, bytes.data(), kParameterSetSize);
+    sensor.Receive(write.data(), write.size(), 2.01);
+    sensor.TakeOutput(2.02);
+    sensor.Advance(3.0);
+    EXPECT_TRUE(sensor.TakeOutput(3.0).empty());
+  }
+}
+
+TEST_F(SimModel, StreamedValuesFollowTheObjectAndHold0x55Bytes) {
+  SensorConfig config;  // the swinging object
+  config.ram.rs232Mode = 3;
+  SensorModel sensor{config};
+  std::vector<uint8_t> out;
+  for (double t = 0.0; t <= config.objectPeriodS; t += 0.1) {
+    const auto taken = sensor.TakeOutput(t);
+    out.insert(out.end(), taken.begin(), taken.end());
+  }
+  const std::vector<StreamValue> values = Values(out);
+  const auto [low, high] = std::minmax_element(values.begin(), values.end(),
+                                               [](auto& a, auto& b) { return a.value < b.value; });
+  EXPECT_GT(high->value - low->value, 250);
+  EXPECT_GT(std::count(out.begin(), out.end(), kSyncByte), 0);
+}
+
+TEST_F(SimModel, ASlowLineAndAnUnreadLinkBoundTheStream) {
+  // At 9600 baud three bytes take 3.1 ms, longer than a cycle.
+  SensorConfig slow = StillConfig();
+  slow.ram.rs232Mode = 3;
+  slow.ram.rs232Baudrate = 0;
+  SensorModel sensor{slow};
+  sensor.Advance(1.0);
+  const size_t values = sensor.TakeOutput(2.0).size() / kStreamValueSize;
+  EXPECT_GE(values, 300u);
+  EXPECT_LE(values, 321u);
+  // Nobody takes the values for a minute (19 000 of them): what waits stays bounded.
+  for (double t = 2.0; t <= 62.0; t += 1.0) sensor.Advance(t);
+  EXPECT_LE(sensor.TakeOutput(62.0).size(), 4096u * kStreamValueSize);
+}
+
+TEST_F(SimModel, Mode2SendsOneValuePerTrigger) {
+  SensorModel sensor{StillConfig()};
+  sensor.Config().ram.rs232Mode = 2;
+  sensor.Config().triggerPeriodS = 0.1;
+  sensor.Advance(1.0);
+  EXPECT_EQ(Values(sensor.TakeOutput(2.0 + 0.05)).size(), 10u);
 }
 
 // ---------------------------------------------------------------- faults

@@ -6,6 +6,7 @@
 #include "app/context_help.h"
 #include "app/monitor/recorder.h"
 #include "monitor/record_file.h"
+#include "params/own_settings_file.h"
 #include "platform/file_access.h"
 
 namespace torix {
@@ -135,6 +136,10 @@ void ChooseRecordFile(App& app) {
   // A folder, FIFO or device is neither asked about nor deleted.
   if (CheckWriteTarget(path) == kNotRegularFile) {
     ui.MessagePopup("ATTENTION!", kTextRecordFileNotRegular);
+    return;
+  }
+  if (IsOwnSettingsFile(app, path)) {
+    ui.MessagePopup("ATTENTION!", OwnSettingsFileText(path));
     return;
   }
   if (chosen == 1 || FileExists(path)) {

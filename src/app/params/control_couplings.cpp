@@ -52,8 +52,8 @@ constexpr const char* kRecorderModeControls[] = {"NUMinctime", "NUMsample", "CBT
 }  // namespace
 
 bool RecorderModeDims(const char* control, int rs232Mode) {
-  if (std::string_view(control) == "NUMinctime") return rs232Mode != 0 && rs232Mode != 4;
-  const bool streaming = rs232Mode == 2 || rs232Mode == 3;
+  if (std::string_view(control) == "NUMinctime") return rs232Mode != 0;
+  const bool streaming = rs232Mode >= 2;
   for (const char* c : kRecorderModeControls) {
     if (std::string_view(control) == c) return streaming;
   }
@@ -62,6 +62,18 @@ bool RecorderModeDims(const char* control, int rs232Mode) {
 
 void ApplyRecorderModeDimming(Platform& ui, int rs232Mode) {
   for (const char* c : kRecorderModeControls) SetDimmed(ui, c, RecorderModeDims(c, rs232Mode));
+  const bool streaming = rs232Mode >= 2;
+  // Dimmed controls say nothing by themselves: the status field says why,
+  // and its tooltip how to record again. The field keeps a recording's
+  // outcome otherwise, so only this text of its own is taken back.
+  if (streaming) {
+    ui.SetCtrlText("recorderStatus", kTextNoRecordingInStream);
+    ui.SetCtrlAttr("recorderStatus", Attr::TextColor, 0xFF0000);
+    ui.SetCtrlAttrText("recorderStatus", Attr::Tooltip, kTipNoRecordingInStream);
+  } else if (ui.GetCtrlText("recorderStatus") == kTextNoRecordingInStream) {
+    ui.SetCtrlText("recorderStatus", "");
+    ui.SetCtrlAttrText("recorderStatus", Attr::Tooltip, "");
+  }
 }
 
 void ShowToleranceMm(App& app, ToleranceSide side, double pixels) {

@@ -21,11 +21,16 @@ void ShowInternalTriggerControls(Platform& ui, bool on);
 // Without an analog output there are no extremes to show or reset.
 void ShowAnalogOutputGroup(Platform& ui, bool shown);
 // What the recorder can do in a measurement-data output mode: timed
-// recording needs the interval (0, 4), triggered recording only the sample
-// count (1); in the 3-byte modes (2, 3) the sensor streams by itself.
+// recording needs the interval (0), triggered recording only the sample
+// count (1); in the 3-byte modes (2, 3, 4) the sensor sends its values by
+// itself, which no recording takes, and the recorder's status field says so.
 void ApplyRecorderModeDimming(Platform& ui, int rs232Mode);
 // Whether that mode dims this recorder control.
 bool RecorderModeDims(const char* control, int rs232Mode);
+inline constexpr const char* kTextNoRecordingInStream = "NO RECORDING: this mode streams 3-byte values";
+inline constexpr const char* kTipNoRecordingInStream =
+    "In this RS-232-Mode the sensor sends 3-byte values by itself, which the recorder cannot take.\n"
+    "To record, choose STATIC(REC) (timed) or EXT-IN0-L/H (triggered) and press Send.";
 
 enum class ToleranceSide { Upper, Lower };
 // The tolerance in millimetres, on the main panel and on TabEvaluation.

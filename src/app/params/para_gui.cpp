@@ -316,7 +316,8 @@ void ParaToGui(App& app) {
   ShowInternalTriggerControls(ui, s.intTriggerMode > 0);
   ApplyMinimumExposure(app);
   ShowResolution(app);
-  SetDimmed(ui, "NUMinctime", s.rs232Mode != 0);
+  // The recorder follows the mode shown, whether typed, read or loaded.
+  ApplyRecorderModeDimming(ui, s.rs232Mode);
 
   RefreshFixedThdLine(app);
   ShowToleranceMillimetres(app, shown.up, shown.lo);

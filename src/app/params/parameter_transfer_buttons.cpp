@@ -7,6 +7,8 @@
 #include "monitor/transfer_loop.h"
 #include "params/eeprom_write.h"
 #include "params/parameter_file.h"
+#include "params/identity_comments.h"
+#include "params/own_settings_file.h"
 #include "params/parameter_transfer.h"
 
 namespace torix {
@@ -32,6 +34,10 @@ int ChooseParaFile(App& app, bool save) {
   options.allowMakeDir = true;
   std::string path;
   const int chosen = app.ui.FileSelectPopup(options, &path);
+  if (chosen > 0 && IsOwnSettingsFile(app, path)) {
+    app.ui.MessagePopup("ATTENTION!", OwnSettingsFileText(path));
+    return 0;
+  }
   if (chosen > 0) app.params.paraFilePath = path;
   return chosen;
 }
@@ -48,7 +54,8 @@ void SaveParaFile(App& app) {
     return;
   }
   // A write that failed must not look like a saved file.
-  const bool written = WriteParaFile(app.params.set, app.params.paraFilePath) == 1;
+  const bool written = WriteParaFile(app.params.set, app.params.paraFilePath,
+                                     IdentityCommentLines(app.identity, app.system.Now())) == 1;
   ShowStatus(app, written ? "Parameter saved to file!" : "Parameter saving to file failed!");
 }
 

@@ -36,6 +36,7 @@ StartOptions DemoSensor::Options() const {
     // this run stores goes beside it, so the demo never overwrites it.
     app.settings.path =
         (std::filesystem::path(app.settings.path).parent_path() / kDemoSettingsFile).string();
+    app.settingsFiles.push_back(app.settings.path);
   };
   return options;
 }

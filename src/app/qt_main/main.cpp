@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "app/program.h"
 #include "app/qt_main/demo_sensor.h"
 #include "app/startup_trace.h"
+#include "params/identity_comments.h"
 #include "platform/qt/graph_book.h"
 #include "platform/qt/link_log.h"
 #include "platform/file_access.h"
@@ -186,8 +188,15 @@ int main(int argc, char** argv) {
   // TCP, whose start lists them only when the transport is chosen anew.
   if (!demo) platform.ListSerialPortsAhead();
   torix::App app(platform);
-  torix::LinkLog linkLog(linkLogFile);
+  torix::LinkLog linkLog(linkLogFile, [](const std::string& text) {
+    std::fprintf(stderr, "TORIX-LineView: %s\n", text.c_str());
+  });
   StartupFrameTrace frameTrace(linkLog);
+  // A saved graph says which sensor it shows, and when.
+  platform.Graphs().SetPictureSubject([&app] {
+    return QString::fromStdString(torix::SensorSerialText(app.identity)) + QStringLiteral("  \u00b7  ") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  });
   app.link.SetFrameLog(torix::StartupTraceEnabled() ? static_cast<torix::FrameLog*>(&frameTrace) : &linkLog);
   // Record files open in the recording viewer beside the window: from the
   // recorder page, or dropped onto the window.

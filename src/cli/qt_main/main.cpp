@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   torix::CliSystem system;
   CliSession cli(system);
-  torix::LinkLog linkLog(options.linkLogFile);
+  // The message handler above keeps warnings off stderr; this one must reach it.
+  torix::LinkLog linkLog(options.linkLogFile,
+                         [](const std::string& text) { std::cerr << "torix-cli: " << text << '\n'; });
   cli.link.SetFrameLog(&linkLog);
   system.SetInterruptHandler([&cli] { Interrupt(cli); });
   PrepareState(cli);

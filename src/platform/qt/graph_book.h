@@ -87,10 +87,17 @@ class GraphBook {
   void Restore(QCustomPlot* plot);
   // The read-out's text now, "" when hidden (tests).
   QString ReadoutText(QCustomPlot* plot);
-  // Writes the graph as it is shown to pngPath and its data beside it
-  // (same name, .csv), without the pointer's read-out. False when either
-  // file cannot be written.
+  // Who and when a saved picture shows in its title line ("TORIX-CAM
+  // serial number 1234 · 2027-01-03 13:58:01"); the units follow it.
+  void SetPictureSubject(std::function<QString()> subject);
+  // The title line of a saved picture: the subject, then the units of x
+  // and y (the axis titles, or the names the graph is described with).
+  QString PictureTitle(QCustomPlot* plot);
+  // Writes the graph to pngPath, at least kMinPictureWidth wide under its
+  // title line, and its data beside it (same name, .csv), without the
+  // pointer's read-out. False when either file cannot be written.
   bool Save(QCustomPlot* plot, const QString& pngPath);
+  static constexpr int kMinPictureWidth = 1200;
   static QString CsvPathBeside(const QString& pngPath);
   // Where the save dialog opens first: the documents folder, or the home
   // folder where there is none.
@@ -156,6 +163,7 @@ class GraphBook {
   QString lastSaveDir_;
   std::function<int(QCustomPlot*, int)> stripZoom_;
   std::function<void(const QString&)> reporter_;
+  std::function<QString()> pictureSubject_;
   // Hides the read-out when the pointer leaves its graph.
   std::unique_ptr<QObject> leaveWatcher_;
 

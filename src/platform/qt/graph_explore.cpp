@@ -11,12 +11,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -31,6 +35,32 @@ namespace {
 
 constexpr const char* kSaveShortcutName = "torixSaveGraph";
 constexpr int kWheelNotch = 120;  // angle of one wheel notch, in eighths of a degree
+
+// The graph drawn as on the screen, only larger (lines and letters grow
+// with it, so it reads the same in a report), under a line of title.
+QImage TitledPicture(QCustomPlot* plot, const QString& title) {
+  const int width = std::max(plot->width(), 1);
+  const double scale = std::max(1.0, static_cast<double>(GraphBook::kMinPictureWidth) / width);
+  const QPixmap graph = plot->toPixmap(width, std::max(plot->height(), 1), scale);
+  // As large as the graph's own letters, smaller where the line would not fit.
+  QFont font = plot->font();
+  const int room = graph.width() - 2 * static_cast<int>(std::lround(8.0 * scale));
+  for (int size = static_cast<int>(std::lround(9.0 * scale)); size >= 8; --size) {
+    font.setPixelSize(size);
+    if (QFontMetrics(font).horizontalAdvance(title) <= room) break;
+  }
+  const QFontMetrics metrics(font);
+  const int band = metrics.height() * 2;
+  QImage out(graph.width(), graph.height() + band, QImage::Format_RGB32);
+  out.fill(Qt::white);
+  QPainter painter(&out);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(QRect((graph.width() - room) / 2, 0, room, band), Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(title, Qt::ElideRight, room));
+  painter.drawPixmap(0, band, graph);
+  return out;
+}
 
 // Tells the book when the pointer leaves one of its graphs: the read-out
 // would otherwise keep its last text where the pointer no longer is.
@@ -289,11 +319,30 @@ bool GraphBook::Save(QCustomPlot* plot, const QString& pngPath) {
   // The read-out belongs to the pointer, not to the graph.
   const bool readoutShown = state.readout && state.readout->visible();
   if (readoutShown) state.readout->setVisible(false);
-  const bool pictured = plot->toPixmap().save(&buffer, "PNG");
+  const QImage drawn = TitledPicture(plot, PictureTitle(plot));
   if (readoutShown) state.readout->setVisible(true);
-  if (!pictured) return false;
+  if (drawn.isNull() || !drawn.save(&buffer, "PNG")) return false;
   const std::string_view pictureBytes(picture.constData(), static_cast<size_t>(picture.size()));
   return ReplaceFile(pngFile, pictureBytes) == 0 && ReplaceFile(csvFile, table) == 0;
+}
+
+void GraphBook::SetPictureSubject(std::function<QString()> subject) {
+  pictureSubject_ = std::move(subject);
+}
+
+QString GraphBook::PictureTitle(QCustomPlot* plot) {
+  const State& state = Of(plot);
+  const QString xAxis = plot->xAxis->label();
+  const QString yAxis = plot->yAxis->label();
+  const QString x = !xAxis.isEmpty() ? xAxis : QString::fromStdString(state.description.xName);
+  const QString y = !yAxis.isEmpty()                   ? yAxis
+                    : state.description.curves.empty() ? QString()
+                                                       : QString::fromStdString(state.description.curves[0]);
+  QStringList parts;
+  if (pictureSubject_) parts << pictureSubject_();
+  if (!x.isEmpty()) parts << QStringLiteral("x: ") + x;
+  if (!y.isEmpty()) parts << QStringLiteral("y: ") + y;
+  return parts.join(QStringLiteral("  \u00b7  "));
 }
 
 QString GraphBook::CsvPathBeside(const QString& pngPath) {

@@ -33,14 +33,20 @@ void LinkLog::Frame(FrameDirection direction, const uint8_t* bytes, size_t count
   if (const int error = AppendWhole(file_, stamp + ' ' + text + '\n'); error != 0) {
     // One warning, then the link goes on without its log.
     fileFailed_ = true;
-    qWarning("link log %s: %s; no more frames are written to it", file_.c_str(),
-             WriteErrorText(error).c_str());
+    const std::string text = "link log " + file_ + ": " + WriteErrorText(error) +
+                             "; no more frames are written to it";
+    if (warn_) {
+      warn_(text);
+    } else {
+      qWarning("%s", text.c_str());
+    }
   }
 }
 
 std::string LinkLogFileProblem(const std::string& file) {
   if (file.empty()) return "no file name";
-  const int error = CheckWriteTarget(file);
+  // Nothing written: the first frame is the first line.
+  const int error = AppendWhole(file, {});
   return error == 0 ? std::string() : WriteErrorText(error);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QLoggingCategory>
 
+#include <functional>
 #include <string>
 
 #include "platform/frame_log.h"
@@ -15,8 +16,11 @@ namespace torix {
 
 class LinkLog final : public FrameLog {
  public:
+  // Says once that the file failed, in the program's own voice on stderr.
+  using Warn = std::function<void(const std::string& text)>;
   // An empty file name: the category only.
-  explicit LinkLog(std::string file = {}) : file_(std::move(file)) {}
+  explicit LinkLog(std::string file = {}, Warn warn = {})
+      : file_(std::move(file)), warn_(std::move(warn)) {}
 
   void Frame(FrameDirection direction, const uint8_t* bytes, size_t count) override;
 
@@ -26,11 +30,14 @@ class LinkLog final : public FrameLog {
 
  private:
   std::string file_;
+  Warn warn_;
   bool fileFailed_ = false;
 };
 
-// Checks that the log file may be written (appended to, or made); an empty
-// text when it may, otherwise why not.
+// Opens the log file for appending (making it when it is missing), so a
+// file nobody may write, a read-only file system or a folder is refused
+// before the program starts; an empty text when it opened, otherwise why
+// not.
 std::string LinkLogFileProblem(const std::string& file);
 
 }  // namespace torix

@@ -95,7 +95,7 @@ int TcpClients::FinishConnect(std::unique_ptr<QTcpSocket> socket, unsigned* hand
   QTcpSocket* raw = socket.get();
   const bool waitsInSocket = LetReadsWaitInSocket(raw->socketDescriptor());
   conversations_[h] = Conversation{std::move(socket), std::move(callback), false, waitsInSocket};
-  QObject::connect(raw, &QTcpSocket::readyRead, raw, [this, h, raw] {
+  QObject::connect(raw, &QTcpSocket::readyRead, raw, [this, h] {
     auto it = conversations_.find(h);
     if (it == conversations_.end() || !it->second.callback) return;
     TcpCallback cb = it->second.callback;  // the callback may disconnect this handle
