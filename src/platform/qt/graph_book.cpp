@@ -269,10 +269,12 @@ void GraphBook::SetCursor(QCustomPlot* plot, int cursor, double x, double y) {
 }
 
 void GraphBook::SetMarker(QCustomPlot* plot, int marker, bool shown, double x, uint32_t color,
-                          const QString& label, MarkerSide side) {
+                          QLatin1String label, MarkerSide side) {
   State& state = Of(plot);
   State::Marker& m = state.markers[marker];
-  if (!m.line) {
+  const QColor colour = QColor::fromRgb(color);
+  const bool made = !m.line;
+  if (made) {
     m.line = new QCPItemStraightLine(plot);
     m.label = new QCPItemText(plot);
     // x in plot coordinates, y in the axis rect's: the label sits at the top
@@ -281,12 +283,15 @@ void GraphBook::SetMarker(QCustomPlot* plot, int marker, bool shown, double x, u
     m.label->setClipToAxisRect(true);
     m.line->setClipToAxisRect(true);
   }
-  const QColor colour = QColor::fromRgb(color);
-  m.line->setPen(QPen(colour, 1.0, Qt::DashLine));
+  // Only what changed is set anew: a marker moves every cycle of the loop,
+  // its look and name hardly ever.
+  if (made || m.label->color() != colour) {
+    m.line->setPen(QPen(colour, 1.0, Qt::DashLine));
+    m.label->setColor(colour);
+  }
+  if (m.label->text() != label) m.label->setText(label);
   m.line->point1->setCoords(x, 0.0);
   m.line->point2->setCoords(x, 1.0);
-  m.label->setColor(colour);
-  m.label->setText(label);
   // The anchor is the text's side toward the line.
   const Qt::Alignment across = side == MarkerSide::Right  ? Qt::AlignLeft
                                : side == MarkerSide::Left ? Qt::AlignRight

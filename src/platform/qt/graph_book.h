@@ -61,7 +61,7 @@ class GraphBook {
   // A vertical dashed line through x with its label at the top; drawn with
   // the plot's next replot.
   void SetMarker(QCustomPlot* plot, int marker, bool shown, double x, uint32_t color,
-                 const QString& label, MarkerSide side);
+                 QLatin1String label, MarkerSide side);
   void Describe(QCustomPlot* plot, const GraphDescription& description);
 
   void SetTraces(QCustomPlot* plot, int traces);
