@@ -254,7 +254,8 @@ bool RunOnce(const fs::path& bin, const fs::path& dir, int sensors, double secon
   const pid_t broker =
       Spawn({"/usr/sbin/mosquitto", "-c", (dir / "mosquitto.conf").string()}, dir / "broker.log");
   std::vector<pid_t> sims;
-  std::string config = "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
+  std::string config = "[GATEWAY]\nSTATE DIR = \"" + (dir / "state").string() + "\"\n" +
+                       "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
                        "\nPREFIX = \"bench\"\n";
   bool ok = WaitAccepts(brokerPort);
   for (int i = 0; ok && i < sensors; ++i) {

@@ -8,8 +8,9 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-tools-dev libqt6opengl6-dev libgl-dev
   libqcustomplot-dev libgtest-dev libgmock-dev
   xvfb xauth
-  mosquitto mosquitto-clients libmosquitto-dev openssl
+  mosquitto mosquitto-clients libmosquitto-dev openssl zlib1g-dev
   clang libclang-rt-14-dev
+  poppler-utils
   debhelper dpkg-dev lintian devscripts
 )
 missing=()

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "params/logged_write.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -27,15 +28,24 @@ LinkResult SendCalibCommand(SensorSession& sensor, uint16_t mode) {
       text = "STOP calibration ...";
       break;
   }
+  // Only the save changes what the sensor keeps; start and stop switch a mode.
+  const bool saves = mode == kCalibSave;
+  if (saves && WriteLogRefuses(sensor)) return LinkError::Refused;
   sensor.session.statusText = text;
   const LinkResult result =
       sensor.link.Request(cmd::kCalibration, mode, length ? slope.data() : nullptr, length);
   if (!result) {
     ReportStatus(sensor, ByTransport(sensor, "Reset-Error:Timeout RS232-Line!",
                                      "Reset-Error:Timeout TCP-Server-error!"));
-    return result;
+  } else {
+    ReportStatus(sensor, text + " -> Ok!");
   }
-  ReportStatus(sensor, text + " -> Ok!");
+  if (saves) {
+    EnterWrite(sensor, kWriteTargetCommand,
+               {{"um-Slope", JsonNumber(sensor.calib.record.umSlope),
+                 JsonNumber(sensor.params.set.umSlope)}},
+               result);
+  }
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "calib/xflash.h"
 #include "params/fixed_point.h"
+#include "params/logged_write.h"
 #include "session/sensor_session.h"
 
 namespace torix {
@@ -94,6 +95,37 @@ LinkResult WriteLookupPart(SensorSession& sensor, Progress& progress, int firstP
   return {};
 }
 
+// The calibration record's fields that the header changes, and the lookup
+// table as a whole (its words are too many for a log line).
+std::vector<WriteLogField> XflashFields(const CalibState& calib, const XflashHeader* header,
+                                        bool lookup) {
+  std::vector<WriteLogField> fields;
+  if (header) {
+    const CalibrationRecord& a = calib.record;
+    const CalibrationRecord& b = header->record;
+    const struct {
+      const char* key;
+      int64_t before;
+      int64_t after;
+    } values[] = {
+        {"hw-type", a.hwType, b.hwType},
+        {"objective", a.objectiveCode, b.objectiveCode},
+        {"serial-no", a.serialNo, b.serialNo},
+        {"xf-size", a.xfSize, b.xfSize},
+        {"um-Slope", a.umSlope, b.umSlope},
+        {"object-distance-um", a.objectDistanceUm, b.objectDistanceUm},
+        {"field-size-um", a.fieldSizeUm, b.fieldSizeUm},
+    };
+    for (const auto& v : values) {
+      if (v.before != v.after) fields.push_back({v.key, JsonNumber(v.before), JsonNumber(v.after)});
+    }
+  }
+  if (lookup) {
+    fields.push_back({"lookup-table", kJsonNull, JsonNumber(calib.lookupWords)});
+  }
+  return fields;
+}
+
 }  // namespace
 
 LinkResult WriteXflash(SensorSession& sensor, const XflashHeader* header, bool lookup) {
@@ -101,12 +133,18 @@ LinkResult WriteXflash(SensorSession& sensor, const XflashHeader* header, bool l
   // part runs, so the page count comes from there too.
   const uint16_t xfSize = header ? header->record.xfSize : sensor.calib.record.xfSize;
   const int lookupPages = lookup ? LookupPages(xfSize) : 0;
+  if (WriteLogRefuses(sensor)) return LinkError::Refused;
+  const std::vector<WriteLogField> fields = XflashFields(sensor.calib, header, lookup);
   Progress progress(sensor, (header ? 1 : 0) + lookupPages);
   sensor.observers.link->LongWait(true);
   LinkResult result;
   if (header) result = WriteHeaderPart(sensor, *header, progress);
   if (result && lookup) result = WriteLookupPart(sensor, progress, header ? 2 : 1);
   sensor.observers.link->LongWait(false);
+  // A lookup part refused before anything of it went out wrote nothing.
+  if (header || result.error() != LinkError::Refused) {
+    EnterWrite(sensor, kWriteTargetXflash, fields, result);
+  }
   return result;
 }
 

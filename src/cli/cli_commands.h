@@ -22,5 +22,9 @@ int HwInfoFile(SensorSession& sensor, const CliOptions& o, CliIo& io);
 int Teach(SensorSession& sensor, const CliOptions& o, CliIo& io);
 int Reset(SensorSession& sensor, const CliOptions& o, CliIo& io);
 int Study(SensorSession& sensor, const CliOptions& o, CliIo& io);
+int ReferenceSave(SensorSession& sensor, const CliOptions& o, CliIo& io);
+int Check(SensorSession& sensor, const CliOptions& o, CliIo& io);
+// No sensor: a record file's control chart.
+int Spc(const CliOptions& o, CliIo& io);
 
 }  // namespace torix::cli

@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,6 +20,7 @@ constexpr CommandShape kCommands[] = {
     {"identify", 0, 0}, {"get", 1, 1},     {"send", 2, 2},  {"diff", 2, 2},
     {"measure", 0, 0},  {"video", 0, 0},   {"record", 1, 1}, {"hwinfo", 1, 1},
     {"teach", 0, 0},    {"reset", 0, 0},     {"study", 0, 0},
+    {"reference", 1, 2}, {"check", 0, 0},   {"log", 0, 0},   {"spc", 1, 1},
 };
 
 const CommandShape* FindCommand(const std::string& name) {
@@ -61,6 +63,27 @@ bool ParseMillimetres(const std::string& text, double* value) { return ParseSeco
 
 bool IsSource(const std::string& word) { return word == "ram" || word == "eeprom"; }
 
+// YYYY-MM-DD, optionally followed by THH:MM or THH:MM:SS: compared as text
+// with the log's ISO times, which works only for this shape.
+bool IsIsoDate(const std::string& text) {
+  static constexpr const char* kShape = "dddd-dd-ddTdd:dd:dd";
+  const size_t n = text.size();
+  if (n != 10 && n != 16 && n != 19) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+// FROM:TO, whole sample indexes, FROM before TO.
+bool ParseBaseline(const std::string& text, long* from, long* to) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  return ParseLong(text.substr(0, colon), from) && ParseLong(text.substr(colon + 1), to) &&
+         *from >= 0 && *to > *from;
+}
+
 // Checks what only the command knows.
 std::optional<std::string> CheckCommand(const CliOptions& o) {
   const auto& a = o.arguments;
@@ -73,8 +96,22 @@ std::optional<std::string> CheckCommand(const CliOptions& o) {
     return "--strict belongs to send, diff and video";
   }
   if (o.json && o.command != "identify" && o.command != "get" && o.command != "diff" &&
-      o.command != "measure" && o.command != "study") {
-    return "--json belongs to identify, get, diff, measure and study";
+      o.command != "measure" && o.command != "study" && o.command != "check" &&
+      o.command != "log" && o.command != "spc") {
+    return "--json belongs to identify, get, diff, measure, study, check, log and spc";
+  }
+  if (o.command == "reference" &&
+      (a[0] != "save" || (a.size() == 2 && !IsSource(a[1])))) {
+    return "reference: save [ram|eeprom]";
+  }
+  if (!o.referencesDir.empty() && o.command != "reference" && o.command != "check") {
+    return "--references belongs to reference and check";
+  }
+  if (!o.since.empty() && o.command != "log") return "--since belongs to log";
+  if (o.baselineFrom && o.command != "spc") return "--baseline belongs to spc";
+  if (o.command == "log" && !o.serialDevice.empty()) {
+    long serial = 0;
+    if (!ParseLong(o.serialDevice, &serial)) return "log: --serial takes a serial number";
   }
   const bool counted = o.command == "measure" || o.command == "record" || o.command == "study";
   if ((o.count || o.interval) && !counted) {
@@ -145,6 +182,20 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
       if (!value(&o.outputFile) || o.outputFile.empty()) return "-o needs a FILE";
     } else if (arg == "--log-link") {
       if (!value(&o.linkLogFile) || o.linkLogFile.empty()) return "--log-link needs a FILE";
+    } else if (arg == "--write-log") {
+      if (!value(&o.writeLogFile) || o.writeLogFile.empty()) return "--write-log needs a FILE";
+    } else if (arg == "--references") {
+      if (!value(&o.referencesDir) || o.referencesDir.empty()) return "--references needs a DIR";
+    } else if (arg == "--since") {
+      if (!value(&o.since) || !IsIsoDate(o.since)) return "--since needs YYYY-MM-DD[THH:MM[:SS]]";
+    } else if (arg == "--baseline") {
+      long from = 0;
+      long to = 0;
+      if (!value(&v) || !ParseBaseline(v, &from, &to)) {
+        return "--baseline needs FROM:TO, sample indexes with FROM before TO";
+      }
+      o.baselineFrom = from;
+      o.baselineTo = to;
     } else if (arg == "--yes") {
       o.yes = true;
     } else if (arg == "--strict") {
@@ -218,8 +269,22 @@ std::string UsageText() {
          "                             type-1 gauge study of the part in front of the sensor:\n"
          "                             N measurements (50 unless given, at least 25), bias,\n"
          "                             sigma, Cg and Cgk against 1.33\n"
+         "  reference save [ram|eeprom] store the sensor's set (EEPROM unless given) as its\n"
+         "                             reference, <serial>.ini in the references folder\n"
+         "  check                      compare the sensor's RAM and EEPROM with its reference:\n"
+         "                             exit 0 both match, 3 either differs, 1 no reference\n"
+         "  log [--serial N] [--since DATE]\n"
+         "                             the write log as a table (no sensor needed)\n"
+         "  spc RECORDFILE [--baseline FROM:TO]\n"
+         "                             control limits of a record file and every rule\n"
+         "                             violation (no sensor needed)\n"
          "\n"
-         "  --json                     JSON for identify, get, diff, measure and study\n"
+         "  --json                     JSON for identify, get, diff, measure, study, check,\n"
+         "                             log and spc\n"
+         "  --write-log FILE           the write log (writes.jsonl in the data folder unless\n"
+         "                             given): one JSON line for every write to the sensor\n"
+         "  --references DIR           the references folder (references/ in the data folder\n"
+         "                             unless given)\n"
          "  --log-link FILE            append every frame sent to and received from the\n"
          "                             sensor to FILE: time, direction, bytes in hex\n"
          "  --strict                   a value of a parameter file that send or diff\n"
@@ -227,8 +292,9 @@ std::string UsageText() {
          "                             stderr) stops the command: exit 2, nothing sent\n"
          "\n"
          "Exit codes: 0 done (also when the reader of the output stopped reading),\n"
-         "1 link, sensor or file failure, 2 usage error or --strict warnings, 3 diff\n"
-         "found differences, 4 the EEPROM write was declined (nothing sent).\n";
+         "1 link, sensor or file failure (also: check found no reference), 2 usage\n"
+         "error or --strict warnings, 3 diff found differences or check found the\n"
+         "sensor changed, 4 the EEPROM write was declined (nothing sent).\n";
 }
 
 }  // namespace torix::cli

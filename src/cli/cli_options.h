@@ -12,7 +12,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;     // the link, the sensor or a file failed (message on stderr)
 constexpr int kExitUsage = 2;       // the command line is wrong (usage on stderr), or
                                     // --strict and a parameter file had warnings
-constexpr int kExitDifferent = 3;   // diff found differences
+constexpr int kExitDifferent = 3;   // diff found differences, check found the sensor changed
 constexpr int kExitDeclined = 4;    // the EEPROM question was answered no: nothing sent
 
 constexpr unsigned kDefaultTcpPort = 5000;
@@ -37,6 +37,11 @@ struct CliOptions {
   bool triggered = false;
   std::optional<double> reference;     // --reference, mm (study)
   std::optional<double> tolerance;     // --tolerance, mm (study)
+  std::string writeLogFile;            // --write-log; empty: writes.jsonl in the data folder
+  std::string referencesDir;           // --references; empty: references/ in the data folder
+  std::string since;                   // --since (log): ISO date, UTC
+  std::optional<long> baselineFrom;    // --baseline FROM:TO (spc), sample indexes from 0
+  std::optional<long> baselineTo;
   bool help = false;
 };
 

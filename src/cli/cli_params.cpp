@@ -9,6 +9,7 @@
 #include "cli/cli_json.h"
 #include "params/eeprom_write.h"
 #include "params/identity_comments.h"
+#include "params/logged_write.h"
 #include "params/parameter_file.h"
 #include "params/parameter_file_check.h"
 #include "params/parameter_repair.h"
@@ -184,6 +185,8 @@ int GetParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
 int SendParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   const int32_t target = TargetOf(o.arguments[0]);
   const std::string& path = o.arguments[1];
+  // Before the changes are listed and asked about, not after.
+  if (WriteLogRefuses(sensor)) return Fail(io, sensor.session.statusText);
   ParameterSet held;
   if (!ReadHeldParaSet(sensor, target, &held)) return FailOnLink(io, sensor.session, "Transmission error [SEND]!");
   // A file that names only some fields changes only those, as in the window.

@@ -10,6 +10,8 @@
 #include "connection/stored_link.h"
 #include "connection/stored_link_settings.h"
 #include "params/own_settings_file.h"
+#include "params/reference_set.h"
+#include "params/write_log.h"
 #include "platform/storage_places.h"
 
 namespace torix::cli {
@@ -41,7 +43,8 @@ constexpr Entry kCommands[] = {
     {"identify", Identify}, {"get", GetParameters}, {"send", SendParameters},
     {"diff", DiffParameters}, {"measure", Measure},  {"video", Video},
     {"record", Record},     {"hwinfo", HwInfoFile}, {"teach", Teach},
-    {"reset", Reset},       {"study", Study},
+    {"reset", Reset},       {"study", Study},   {"reference", ReferenceSave},
+    {"check", Check},
 };
 
 }  // namespace
@@ -61,24 +64,39 @@ void PrepareState(CliSession& cli) {
   if (!unreadable.empty()) cli.observers.status->Message(kUnreadableTitle, unreadable);
 }
 
-int RunCommand(CliSession& cli, const CliOptions& options, CliIo& io) {
+int RunCommand(CliSession& cli, const CliOptions& given, CliIo& io) {
+  if (given.command == "spc") return Spc(given, io);
   Command run = nullptr;
   for (const Entry& e : kCommands) {
-    if (options.command == e.name) run = e.run;
+    if (given.command == e.name) run = e.run;
   }
-  if (run == nullptr) return Fail(io, "unknown command " + options.command);
+  if (run == nullptr) return Fail(io, "unknown command " + given.command);
   // No file a command reads or writes is the window's settings file; said
   // before the sensor is asked for anything.
-  std::vector<std::string> files = options.arguments;
-  files.push_back(options.outputFile);
+  std::vector<std::string> files = given.arguments;
+  files.push_back(given.outputFile);
+  files.push_back(given.writeLogFile);
   for (const std::string& file : files) {
     if (!file.empty() && IsOwnSettingsFile(cli, file)) return Fail(io, OwnSettingsFileText(file));
   }
+  // The write log and the references live beside the window's settings
+  // unless the command line names others.
+  CliOptions options = given;
+  const StoragePlaces places = ChooseStoragePlaces(cli.system);
+  if (options.writeLogFile.empty()) {
+    options.writeLogFile = places.settingsDir + "/" + kWriteLogFileName;
+  }
+  if (options.referencesDir.empty()) {
+    options.referencesDir = places.settingsDir + "/" + kReferencesFolderName;
+  }
+  const WriteLog writeLog(options.writeLogFile, "torix-cli");
+  cli.writeLog = &writeLog;
   ApplyConnectionOptions(cli, options);
   if (!OpenStoredLink(cli, cli.closing)) {
     const int code =
         cli.closing ? Fail(io, "interrupted") : FailOnLink(io, cli.session, cli.session.statusText);
     CloseLinkAtShutdown(cli);
+    cli.writeLog = nullptr;
     return code;
   }
   int code = run(cli, options, io);
@@ -87,6 +105,7 @@ int RunCommand(CliSession& cli, const CliOptions& options, CliIo& io) {
   // lost result for success.
   if (!io.out && code == kExitOk) code = OutputEnded(io);
   CloseLinkAtShutdown(cli);
+  cli.writeLog = nullptr;
   return code;
 }
 

@@ -9,6 +9,7 @@
 #include "link/link_failure.h"
 #include "params/mm_scale.h"
 #include "params/parameter_transfer.h"
+#include "params/reference_set.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -320,6 +321,20 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
   return Identification::Identified;
 }
 
+// Only reads from the sensor: a changed sensor is reported, never put back.
+void CompareWithItsReference(SensorSession& sensor) {
+  if (sensor.referencesDir.empty()) return;
+  const Result<GuardResult> checked = CheckAgainstReference(sensor, sensor.referencesDir);
+  if (checked && checked.value().status == GuardStatus::NoReference) return;
+  const std::string text =
+      "Serial-No:" + std::to_string(sensor.identity.hw.serialNumber) + " " +
+      (checked ? GuardMessage(checked.value())
+               : std::string("not compared with its reference: ") + sensor.session.statusText);
+  ReportStatus(sensor, text);
+  sensor.observers.link->LogLine(text);
+  sensor.observers.link->ReferenceCompared(!checked || checked.value().status == GuardStatus::Differs);
+}
+
 }  // namespace
 
 Identification IdentifySensor(SensorSession& sensor) {
@@ -329,6 +344,10 @@ Identification IdentifySensor(SensorSession& sensor) {
   const Identification result = RunIdentification(sensor, log);
   ReportStatus(sensor);
   sensor.observers.link->LogLine(log);
+  // A sensor whose set could not be read has its red message to show first.
+  if (result == Identification::Identified && sensor.params.sensorSetRead) {
+    CompareWithItsReference(sensor);
+  }
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "gateway/gateway.h"
 
 #include <QTimer>
+#include <QUuid>
 #include <cstdlib>
 
 #include "gateway/broker_password.h"
@@ -16,7 +17,10 @@ std::unique_ptr<SensorSide> SensorWorkerSide(SensorFeed& feed, const SensorConfi
 
 Gateway::Gateway(LogSink log, std::function<void(const std::string&)> fatal,
                  SensorSideFactory sensorSide)
-    : log_(std::move(log)), fatal_(std::move(fatal)), sensorSide_(std::move(sensorSide)) {}
+    : log_(std::move(log)),
+      fatal_(std::move(fatal)),
+      sensorSide_(std::move(sensorSide)),
+      run_(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()) {}
 
 Gateway::~Gateway() {
   *alive_ = false;
@@ -30,6 +34,15 @@ std::optional<std::string> Gateway::Start(const GatewayConfig& config) {
   const PasswordResult password = BrokerPassword(config.broker, std::getenv(kPasswordVariable));
   if (password.error) return password.error;
   config_ = config;
+  std::string error;
+  state_ = StateFolder::Open(config.gateway.stateDir, &error);
+  if (!state_) {
+    log_(LogLevel::Error, "state folder " + error +
+                              ": queues stay in memory, and seq starts at 1 at the next start");
+  }
+  sequences_ = std::make_unique<SequenceStore>("", log_);
+  if (state_) sequences_ = std::make_unique<SequenceStore>(state_->Dir(), log_);
+  log_(LogLevel::Info, "run " + run_);
   return StartSensors(config.sensors, password.password);
 }
 
@@ -42,9 +55,15 @@ std::optional<std::string> Gateway::StartSensors(const std::vector<SensorConfig>
         if (*alive && fatal) fatal("sensor " + name + ": " + text);
       });
     };
+    Delivery delivery;
+    delivery.run = run_;
+    const std::string folder = state_ ? state_->SensorDir(sensor.name) : "";
+    delivery.seq = &sequences_->Of(folder, sensor.name);
+    delivery.queueDir = state_ ? folder + "/queue" : "";
+    delivery.queueBytes = config_.gateway.queueBytes;
     Station station;
-    station.publisher =
-        std::make_unique<SensorPublisher>(config_.broker, sensor, password, log_, fatal);
+    station.publisher = std::make_unique<SensorPublisher>(config_.broker, sensor, password, log_,
+                                                          fatal, std::move(delivery));
     SensorPublisher& publisher = *station.publisher;
     stations_.push_back(std::move(station));
     if (auto error = publisher.Start()) return "sensor " + sensor.name + ": " + *error;
@@ -86,7 +105,14 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
   log_(LogLevel::Notice, brokerChanged ? "configuration changed: reconnecting every sensor"
                                        : "configuration changed: restarting sensors" + names);
   stations_ = std::move(kept);
+  // The state folder is taken at the start and kept: a running gateway
+  // does not move its queues.
+  const GatewaySettings running = config_.gateway;
+  if (config.gateway != running) {
+    log_(LogLevel::Notice, "STATE DIR or QUEUE BYTES changed: takes effect at the next start");
+  }
   config_ = config;
+  config_.gateway = running;
   // The new clients use the same client ids: they start once the old ones
   // are gone, or the broker would throw the old ones out mid-delivery.
   FinishAll(std::move(ending), "configuration reloaded",
@@ -101,7 +127,10 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
 }
 
 void Gateway::Stop(const std::string& reason, std::function<void()> done) {
-  FinishAll(std::move(stations_), reason, std::move(done));
+  FinishAll(std::move(stations_), reason, [this, alive = alive_, done = std::move(done)] {
+    if (*alive && sequences_) sequences_->Flush();  // the exact last seq: no gap after a clean end
+    if (done) done();
+  });
   stations_.clear();
 }
 

@@ -11,6 +11,7 @@
 
 #include "gateway/gateway_config.h"
 #include "gateway/sensor_publisher.h"
+#include "gateway/state_folder.h"
 
 namespace torix::gateway {
 
@@ -44,6 +45,8 @@ class Gateway {
   void Stop(const std::string& reason, std::function<void()> done);
 
   SensorPublisher* Publisher(const std::string& name);
+  // Changes at every start of the process: a consumer tells a restart from a loss.
+  const std::string& Run() const { return run_; }
 
  private:
   // A sensor's publisher and what feeds it; the side ends first.
@@ -61,6 +64,9 @@ class Gateway {
   SensorSideFactory sensorSide_;
   GatewayConfig config_;
   std::vector<Station> stations_;
+  std::string run_;
+  std::unique_ptr<StateFolder> state_;  // none: nothing kept between runs
+  std::unique_ptr<SequenceStore> sequences_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -151,7 +151,8 @@ bool IsTopicPrefix(std::string_view prefix) {
 
 void ReadBroker(const SectionReader& r, BrokerConfig* b) {
   r.CheckKeys({"HOST", "PORT", "CLIENT ID", "PREFIX", "PROTOCOL", "TLS", "CA FILE", "CERT FILE",
-               "KEY FILE", "USERNAME", "PASSWORD FILE", "QOS", "KEEPALIVE", "QUEUE LIMIT"});
+               "KEY FILE", "USERNAME", "PASSWORD FILE", "QOS", "KEEPALIVE", "QUEUE LIMIT",
+               "STALL TIMEOUT"});
   if (!r.String("HOST", &b->host) || b->host.empty()) {
     throw Fault{r.At(r.HeaderLine()) + "[BROKER] has no HOST"};
   }
@@ -185,6 +186,7 @@ void ReadBroker(const SectionReader& r, BrokerConfig* b) {
   r.Integer("KEEPALIVE", 5, 3600, &b->keepaliveS);
   int limit = 0;
   if (r.Integer("QUEUE LIMIT", 1, 10000000, &limit)) b->queueLimit = static_cast<size_t>(limit);
+  r.Integer("STALL TIMEOUT", 1, 3600, &b->stallTimeoutS);
   if (b->tls && b->caFile.empty()) {
     throw Fault{r.At(r.Find("TLS")->line) + "TLS = 1 needs a CA FILE"};
   }
@@ -202,6 +204,15 @@ void ReadBroker(const SectionReader& r, BrokerConfig* b) {
   }
 }
 
+void ReadGateway(const SectionReader& r, GatewaySettings* g) {
+  if (r.String("STATE DIR", &g->stateDir) && (g->stateDir.empty() || g->stateDir.front() != '/')) {
+    throw Fault{r.At(r.Find("STATE DIR")->line) + "STATE DIR = " + g->stateDir +
+                ": an absolute path"};
+  }
+  int bytes = 0;
+  if (r.Integer("QUEUE BYTES", 65536, 2147483647, &bytes)) g->queueBytes = static_cast<uint64_t>(bytes);
+}
+
 void ReadRate(const SectionReader& r, SensorConfig* s) {
   std::string rate;
   if (!r.String("RATE", &rate) || rate == "every") return;
@@ -216,8 +227,49 @@ void ReadRate(const SectionReader& r, SensorConfig* s) {
   s->ratePerS = value;
 }
 
+// [GATEWAY]: the references and the write log every sensor shares.
+void ReadFleet(const SectionReader& r, FleetConfig* f) {
+  if (r.String("REFERENCES", &f->referencesDir) && f->referencesDir.empty()) {
+    throw Fault{r.At(r.Find("REFERENCES")->line) + "REFERENCES is empty"};
+  }
+  if (r.String("WRITE LOG", &f->writeLog) && f->writeLog.empty()) {
+    throw Fault{r.At(r.Find("WRITE LOG")->line) + "WRITE LOG is empty"};
+  }
+}
+
+// A sensor's guard and control-chart keys.
+void ReadSensorQuality(const SectionReader& r, SensorConfig* s) {
+  r.Integer("GUARD INTERVAL", 0, 86400, &s->guardIntervalS);
+  r.Integer("SPC BASELINE", 2, 1000000, &s->spcBaseline);
+  r.Integer("ALARM HOLD", 0, 86400, &s->alarmHoldS);
+  if (std::string limits; r.String("SPC LIMITS", &limits)) {
+    const size_t colon = limits.find(':');
+    char* end = nullptr;
+    double lcl = 0.0;
+    double ucl = 0.0;
+    bool ok = colon != std::string::npos;
+    if (ok) {
+      const std::string low = limits.substr(0, colon);
+      const std::string high = limits.substr(colon + 1);
+      lcl = std::strtod(low.c_str(), &end);
+      ok = !low.empty() && *end == '\0' && std::isfinite(lcl);
+      ucl = std::strtod(high.c_str(), &end);
+      ok = ok && !high.empty() && *end == '\0' && std::isfinite(ucl) && ucl > lcl;
+    }
+    if (!ok) {
+      throw Fault{r.At(r.Find("SPC LIMITS")->line) + "SPC LIMITS = " + limits +
+                  ": \"LCL:UCL\" in millimetres, LCL below UCL"};
+    }
+    s->spcLimitsMm = std::make_pair(lcl, ucl);
+  }
+  if (s->spcLimitsMm && s->spcBaseline > 0) {
+    throw Fault{r.At(r.Find("SPC LIMITS")->line) + "SPC LIMITS and SPC BASELINE exclude each other"};
+  }
+}
+
 void ReadSensor(const SectionReader& r, std::string name, SensorConfig* s) {
-  r.CheckKeys({"ADDRESS", "SERIAL", "BAUD", "RATE", "STATISTICS INTERVAL", "VIDEO INTERVAL"});
+  r.CheckKeys({"ADDRESS", "SERIAL", "BAUD", "RATE", "STATISTICS INTERVAL", "VIDEO INTERVAL",
+               "GUARD INTERVAL", "SPC BASELINE", "SPC LIMITS", "ALARM HOLD"});
   s->name = std::move(name);
   const bool hasAddress = r.String("ADDRESS", &s->address);
   const bool hasSerial = r.String("SERIAL", &s->serial);
@@ -247,6 +299,7 @@ void ReadSensor(const SectionReader& r, std::string name, SensorConfig* s) {
   ReadRate(r, s);
   r.Integer("STATISTICS INTERVAL", 0, 86400, &s->statisticsIntervalS);
   r.Integer("VIDEO INTERVAL", 0, 86400, &s->videoIntervalS);
+  ReadSensorQuality(r, s);
 }
 
 }  // namespace
@@ -272,6 +325,12 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
       if (upper == "BROKER") {
         ReadBroker(reader, &read.broker);
         haveBroker = true;
+      } else if (upper == "GATEWAY") {
+        // One section, two readers: the state folder and queue, and what
+        // every sensor shares.
+        reader.CheckKeys({"STATE DIR", "QUEUE BYTES", "REFERENCES", "WRITE LOG"});
+        ReadGateway(reader, &read.gateway);
+        ReadFleet(reader, &read.fleet);
       } else if (upper.starts_with("SENSOR") && upper.size() > 6 && IsBlank(upper[6])) {
         const std::string name(Trim(std::string_view(header.name).substr(7)));
         if (!IsTopicName(name)) {
@@ -282,8 +341,12 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
         ReadSensor(reader, name, &read.sensors.back());
       } else {
         return reader.At(header.line) + "unknown section [" + header.name +
-               "]: [BROKER] or [SENSOR name]";
+               "]: [BROKER], [GATEWAY] or [SENSOR name]";
       }
+    }
+    for (SensorConfig& sensor : read.sensors) {
+      sensor.referencesDir = read.fleet.referencesDir;
+      sensor.writeLog = read.fleet.writeLog;
     }
     if (!haveBroker) return file + ": no [BROKER] section";
     if (read.sensors.empty()) return file + ": no [SENSOR name] section";

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torix::gateway {
@@ -29,6 +30,7 @@ struct BrokerConfig {
   int qos = 1;
   int keepaliveS = 30;
   size_t queueLimit = 100000;  // messages kept per sensor while the broker is away
+  int stallTimeoutS = 5;  // nothing acknowledged for this long: the broker counts as away
 
   bool operator==(const BrokerConfig&) const = default;
 };
@@ -41,12 +43,40 @@ struct SensorConfig {
   double ratePerS = 0.0;     // 0: every frame
   int statisticsIntervalS = 60;  // 0: none
   int videoIntervalS = 0;        // 0: only on request
+  // Quality: the reference compared again every so many seconds (0: only on
+  // identification); the control chart's limits from the first frames after
+  // identification or given; an alarm per rule at most once a hold.
+  int guardIntervalS = 0;
+  int spcBaseline = 0;                    // 0: none
+  std::optional<std::pair<double, double>> spcLimitsMm;  // LCL, UCL
+  int alarmHoldS = 60;
+  // From [GATEWAY], given to each sensor so that a change restarts it.
+  std::string referencesDir;
+  std::string writeLog;
 
   bool operator==(const SensorConfig&) const = default;
 };
 
+// [GATEWAY]: the gateway's own settings.
+struct GatewaySettings {
+  std::string stateDir = "/var/lib/torix-gateway";  // seq and the disk queues
+  uint64_t queueBytes = 100ull << 20;  // disk queue per sensor, beside QUEUE LIMIT
+
+  bool operator==(const GatewaySettings&) const = default;
+};
+
+// The [GATEWAY] section: what every sensor shares.
+struct FleetConfig {
+  std::string referencesDir;  // empty: no reference compared
+  std::string writeLog;       // empty: no write log
+
+  bool operator==(const FleetConfig&) const = default;
+};
+
 struct GatewayConfig {
+  GatewaySettings gateway;
   BrokerConfig broker;
+  FleetConfig fleet;
   std::vector<SensorConfig> sensors;
 
   bool operator==(const GatewayConfig&) const = default;

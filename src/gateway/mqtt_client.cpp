@@ -11,7 +11,14 @@ namespace {
 // Messages handed to the library and not yet acknowledged; the rest stay in
 // the bounded queue where the oldest can still be dropped.
 constexpr size_t kWindow = 20;
+// The backlog's share of the window: new messages always find room.
+constexpr size_t kBacklogWindow = kWindow / 2;
 constexpr std::chrono::milliseconds kMiscEvery{1000};
+// How often what the disk queue wrote is flushed: a power cut loses at most
+// this much of it.
+constexpr std::chrono::milliseconds kSyncEvery{1000};
+
+using Clock = std::chrono::steady_clock;
 
 std::string Seconds(Backoff::Ms wait) {
   char text[32];
@@ -49,6 +56,12 @@ MqttClient::MqttClient(ClientSettings settings, std::string name, LogSink log, E
   QObject::connect(&retry_, &QTimer::timeout, context_.get(), [this] { StartConnect(); });
   finishLimit_.setSingleShot(true);
   QObject::connect(&finishLimit_, &QTimer::timeout, context_.get(), [this] { EndFinish(); });
+  stall_.setSingleShot(true);
+  QObject::connect(&stall_, &QTimer::timeout, context_.get(), [this] { CheckStall(); });
+  sync_.setInterval(kSyncEvery);
+  QObject::connect(&sync_, &QTimer::timeout, context_.get(), [this] {
+    if (disk_) disk_->Sync();
+  });
 }
 
 MqttClient::~MqttClient() {
@@ -77,9 +90,35 @@ std::optional<std::string> MqttClient::Start() {
   InitMosquittoOnce();
   mosq_ = mosquitto_new(settings_.clientId.c_str(), true, this);
   if (mosq_ == nullptr) return "cannot create an MQTT client: " + std::string(std::strerror(errno));
+  if (auto error = Configure()) return error;
+  if (!settings_.queueDir.empty()) {
+    std::string error;
+    std::string notice;
+    disk_ = SegmentLog::Open(settings_.queueDir,
+                             {settings_.broker.queueLimit, settings_.queueBytes}, &error, &notice);
+    if (!disk_) {
+      log_(LogLevel::Error, name_ + ": no disk queue (" + error + "): messages wait in memory");
+    } else {
+      if (!notice.empty()) log_(LogLevel::Warning, name_ + ": " + notice);
+      if (disk_->Records() > 0) {
+        log_(LogLevel::Notice, name_ + ": " + std::to_string(disk_->Records()) +
+                                   " messages of an earlier run wait in " + settings_.queueDir);
+      }
+      sync_.start();
+    }
+  }
+  StartConnect();
+  return std::nullopt;
+}
+
+// Everything mosquitto_new and mosquitto_reinitialise leave unset.
+std::optional<std::string> MqttClient::Configure() {
   const BrokerConfig& b = settings_.broker;
   mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION,
                        b.protocol == 5 ? MQTT_PROTOCOL_V5 : MQTT_PROTOCOL_V311);
+  // Small messages, several in flight: Nagle's algorithm would hold each
+  // one back for the acknowledgement of the one before, a round trip each.
+  mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
   mosquitto_connect_callback_set(mosq_, OnConnect);
   mosquitto_disconnect_callback_set(mosq_, OnDisconnect);
   mosquitto_publish_callback_set(mosq_, OnPublish);
@@ -104,7 +143,6 @@ std::optional<std::string> MqttClient::Start() {
              "): " + (rc == MOSQ_ERR_INVAL ? "a file cannot be read" : mosquitto_strerror(rc));
     }
   }
-  StartConnect();
   return std::nullopt;
 }
 
@@ -115,6 +153,17 @@ std::string MqttClient::Where() const {
 void MqttClient::StartConnect() {
   if (connecting_ || socketUp_ || failed_ || mosq_ == nullptr) return;
   if (connector_.joinable()) connector_.join();
+  if (needsReset_) {
+    // The library would resend what it held after the new connection's
+    // own first messages; our copies go first instead (see ToBacklog).
+    needsReset_ = false;
+    mosquitto_reinitialise(mosq_, settings_.clientId.c_str(), true, this);
+    if (auto error = Configure()) {
+      failed_ = true;
+      if (events_.fatal) events_.fatal(*error);
+      return;
+    }
+  }
   connecting_ = true;
   {
     std::lock_guard lock(libraryErrorMutex_);
@@ -233,7 +282,27 @@ void MqttClient::OnDisconnect(mosquitto*, void* self, int rc) {
 
 void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
   auto* client = static_cast<MqttClient*>(self);
-  client->inFlight_.erase(mid);
+  auto& inFlight = client->inFlight_;
+  for (auto it = inFlight.begin(); it != inFlight.end(); ++it) {
+    if (it->mid != mid) continue;
+    if (it->disk) {
+      client->disk_->Done(*it->disk);
+      --client->diskInFlight_;
+    }
+    inFlight.erase(it);
+    ++client->counters_.acknowledged;
+    client->lastProgress_ = Clock::now();
+    if (client->stalled_) {
+      client->stalled_ = false;
+      const auto stalled = std::chrono::duration_cast<std::chrono::milliseconds>(
+          client->lastProgress_ - client->stalledSince_);
+      client->log_(LogLevel::Notice, client->name_ + ": the broker " + client->Where() +
+                                         " acknowledges again after " + Seconds(stalled) +
+                                         "; delivering the queue");
+      client->ReportDrops("stalled");
+    }
+    break;
+  }
   client->Pump();
   client->CheckFinished();
 }
@@ -274,9 +343,10 @@ void MqttClient::Connected(int rc) {
     return;  // the broker closes the connection; Lost retries
   }
   connected_ = true;
+  stalled_ = false;
+  if (everConnected_) ++counters_.reconnects;
   everConnected_ = true;
   backoff_.Reset();
-  inFlight_.clear();
   log_(LogLevel::Info, name_ + ": connected to the broker " + Where());
   for (const auto& [topic, payload] : retained_) PublishNow(topic, payload, true);
   for (const std::string& topic : settings_.subscriptions) {
@@ -286,28 +356,123 @@ void MqttClient::Connected(int rc) {
                                 LibraryText(mosquitto_strerror(rc)));
     }
   }
-  const DropCount drops = queue_.TakeDrops();
-  warnedFull_ = false;
-  if (drops.messages > 0) {
-    log_(LogLevel::Warning, name_ + ": " + std::to_string(drops.messages) + " messages (" +
-                                std::to_string(drops.frames) +
-                                " frames) dropped while the broker was away");
-    if (events_.dropReport) {
-      const OutgoingMessage report = events_.dropReport(drops);
-      PublishNow(report.topic, report.payload, false);
-    }
-  }
+  ReportDrops("away");
   Pump();
   CheckFinished();
+}
+
+// What the bounds dropped while the broker was away or stalled: published
+// before the rest, and logged.
+void MqttClient::ReportDrops(const char* after) {
+  DropCount drops = queue_.TakeDrops();
+  if (disk_) {
+    const DropCount onDisk = disk_->TakeDrops();
+    drops.messages += onDisk.messages;
+    drops.frames += onDisk.frames;
+  }
+  warnedFull_ = false;
+  if (drops.messages == 0) return;
+  counters_.droppedMessages += drops.messages;
+  counters_.droppedFrames += drops.frames;
+  log_(LogLevel::Warning, name_ + ": " + std::to_string(drops.messages) + " messages (" +
+                              std::to_string(drops.frames) + " frames) dropped while the broker was " +
+                              after);
+  if (events_.dropReport) {
+    OutgoingMessage report = events_.dropReport(drops);
+    PublishNow(report.topic, report.payload, false, report);
+  }
+}
+
+void MqttClient::CheckStall() {
+  if (!connected_ || stalled_ || inFlight_.empty()) return;
+  const std::chrono::milliseconds limit{settings_.broker.stallTimeoutS * 1000};
+  const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress_);
+  if (quiet < limit) {
+    stall_.start(limit - quiet);
+    return;
+  }
+  EnterStall();
+}
+
+void MqttClient::EnterStall() {
+  stalled_ = true;
+  stalledSince_ = lastProgress_;
+  ++counters_.stalls;
+  log_(LogLevel::Warning, name_ + ": the broker " + Where() + " has acknowledged nothing for " +
+                              std::to_string(settings_.broker.stallTimeoutS) +
+                              " s: counted as away, messages wait in the queue");
+  ToBacklog(false);
+}
+
+std::optional<uint64_t> MqttClient::ToDisk(const OutgoingMessage& message, bool claimed) {
+  OutgoingMessage late = message;
+  if (events_.markLate) late.payload = events_.markLate(message.payload);
+  const size_t before = disk_->Records();
+  std::string error;
+  const auto index = disk_->Append(late, claimed, &error);
+  if (!index) {
+    if (!warnedDisk_) {
+      warnedDisk_ = true;
+      log_(LogLevel::Error, name_ + ": the disk queue cannot be written (" + error +
+                                "): messages wait in memory");
+    }
+    return std::nullopt;
+  }
+  warnedDisk_ = false;
+  if (disk_->Records() == before && !warnedFull_) {
+    warnedFull_ = true;
+    log_(LogLevel::Warning, name_ + ": disk queue full (" + std::to_string(before) +
+                                " messages): dropping the oldest until the broker is back");
+  }
+  return index;
+}
+
+// The broker is away (`lost`: the library is reset and holds nothing any
+// more) or stalled (the library keeps what it was handed and may still
+// deliver it). Everything not acknowledged goes to the disk queue, oldest
+// first, so a crash now loses none of it; without one it waits in memory.
+void MqttClient::ToBacklog(bool lost) {
+  if (disk_) {
+    for (InFlight& f : inFlight_) {
+      if (f.disk) {
+        if (lost) disk_->Release(*f.disk);
+        continue;
+      }
+      if (!f.copy) continue;  // retained: published again on connection
+      const auto index = ToDisk(*f.copy, !lost);
+      if (!index) {
+        if (lost) queue_.Push(*f.copy);
+        continue;
+      }
+      if (!lost) {
+        f.disk = index;
+        f.copy.reset();
+        ++diskInFlight_;
+      }
+    }
+    while (!queue_.Empty() && ToDisk(queue_.Front(), false)) queue_.Pop();
+  } else if (lost) {
+    for (auto it = inFlight_.rbegin(); it != inFlight_.rend(); ++it) {
+      if (it->copy) queue_.PushFront(std::move(*it->copy));
+    }
+  }
+  if (lost) {
+    inFlight_.clear();
+    diskInFlight_ = 0;
+  }
 }
 
 void MqttClient::Lost(int rc) {
   const bool wasUp = socketUp_;
   const bool wasConnected = connected_;
   connected_ = false;
+  stalled_ = false;
+  stall_.stop();
   DropSocket();
   if (!wasUp || failed_) return;
-  if (finishing_ && queue_.Empty() && inFlight_.empty()) {
+  needsReset_ = true;
+  ToBacklog(true);
+  if (finishing_ && queue_.Empty()) {
     EndFinish();
     return;
   }
@@ -326,25 +491,54 @@ void MqttClient::Lost(int rc) {
              why);
 }
 
-bool MqttClient::PublishNow(const std::string& topic, const QByteArray& payload, bool retain) {
+bool MqttClient::PublishNow(const std::string& topic, const QByteArray& payload, bool retain,
+                            std::optional<OutgoingMessage> copy,
+                            std::optional<uint64_t> diskIndex) {
   int mid = 0;
   const int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()),
                                    payload.constData(), settings_.broker.qos, retain);
   if (rc != MOSQ_ERR_SUCCESS) return false;
-  inFlight_.insert(mid);
+  if (inFlight_.empty()) {
+    lastProgress_ = Clock::now();
+    if (!stall_.isActive()) stall_.start(settings_.broker.stallTimeoutS * 1000);
+  }
+  inFlight_.push_back({mid, std::move(copy), diskIndex});
+  if (diskIndex) ++diskInFlight_;
   return true;
 }
 
 void MqttClient::Pump() {
-  while (connected_ && inFlight_.size() < kWindow && !queue_.Empty()) {
-    const OutgoingMessage& next = queue_.Front();
-    if (!PublishNow(next.topic, next.payload, false)) break;
-    queue_.Pop();
+  if (connected_ && !stalled_) {
+    while (inFlight_.size() < kWindow && !queue_.Empty()) {
+      const OutgoingMessage& next = queue_.Front();
+      if (!PublishNow(next.topic, next.payload, false, next)) break;
+      queue_.Pop();
+    }
+    // The backlog fills what the new messages leave, up to its share; not
+    // while ending: it is safe where it is, for the next start.
+    while (disk_ && !finishing_ && inFlight_.size() < kWindow && diskInFlight_ < kBacklogWindow &&
+           disk_->Waiting() > 0) {
+      OutgoingMessage next;
+      const auto index = disk_->ClaimNext(&next);
+      if (!index) break;
+      if (!PublishNow(next.topic, next.payload, false, std::nullopt, index)) {
+        disk_->Release(*index);
+        break;
+      }
+    }
   }
   if (writer_ != nullptr && mosq_ != nullptr) writer_->setEnabled(mosquitto_want_write(mosq_));
 }
 
 void MqttClient::Publish(OutgoingMessage message) {
+  // Away or stalled: straight to the disk queue, in order behind what
+  // waits there already.
+  if (!(connected_ && !stalled_) && disk_ && queue_.Empty() && ToDisk(message, false)) return;
+  Queue(std::move(message));
+  Pump();
+}
+
+void MqttClient::Queue(OutgoingMessage message) {
   const size_t before = queue_.Size();
   queue_.Push(std::move(message));
   if (queue_.Size() == before && !warnedFull_) {
@@ -352,7 +546,17 @@ void MqttClient::Publish(OutgoingMessage message) {
     log_(LogLevel::Warning, name_ + ": queue full (" + std::to_string(before) +
                                 " messages): dropping the oldest until the broker is back");
   }
-  Pump();
+}
+
+DeliveryCounters MqttClient::Counters() const {
+  DeliveryCounters c = counters_;
+  c.connected = connected_;
+  c.stalled = stalled_;
+  c.queuedInMemory = queue_.Size();
+  c.queuedOnDisk = disk_ ? disk_->Records() : 0;
+  c.bytesOnDisk = disk_ ? disk_->Bytes() : 0;
+  c.inFlight = inFlight_.size();
+  return c;
 }
 
 void MqttClient::SetRetained(const std::string& topic, const QByteArray& payload) {
@@ -382,7 +586,8 @@ void MqttClient::Finish(std::chrono::milliseconds limit, std::function<void(size
 }
 
 void MqttClient::CheckFinished() {
-  if (!finishing_ || !connected_ || !queue_.Empty() || !inFlight_.empty()) return;
+  // The backlog on disk need not go first: it waits there for the next start.
+  if (!finishing_ || !connected_ || !queue_.Empty() || LiveInFlight() > 0) return;
   // Usually reached inside the library's acknowledgement callback, where
   // the library holds its own locks: the disconnect waits for the loop.
   QMetaObject::invokeMethod(context_.get(), [this] { EndFinish(); }, Qt::QueuedConnection);
@@ -395,7 +600,20 @@ void MqttClient::EndFinish() {
   failed_ = true;  // nothing reconnects after the end
   retry_.stop();
   finishLimit_.stop();
-  const size_t undelivered = queue_.Size() + inFlight_.size();
+  stall_.stop();
+  size_t undelivered = queue_.Size();
+  for (const InFlight& f : inFlight_) undelivered += f.copy ? 1 : 0;
+  if (disk_) {
+    const size_t before = disk_->Records();
+    ToBacklog(true);
+    const size_t kept = std::min(undelivered, disk_->Records() - std::min(before, disk_->Records()));
+    if (kept > 0) {
+      log_(LogLevel::Notice, name_ + ": " + std::to_string(kept) + " messages kept in " +
+                                 settings_.queueDir + " for the next start");
+    }
+    undelivered = queue_.Size();
+    disk_->Sync();
+  }
   if (socketUp_) {
     DropSocket();  // first, so the library's disconnect callback finds nothing to do
     connected_ = false;

@@ -9,11 +9,21 @@
 // the client until it is done.
 //
 // Messages wait in a bounded queue and go to the library a window at a
-// time, each leaving the queue only when handed over; the library resends
-// what was handed over but not acknowledged after a reconnection. Retained
-// messages (status, identity) are kept as the latest per topic and
-// published again on every connection, which also overwrites the last will
-// the broker published while the gateway was away.
+// time, each leaving the queue only when handed over; a copy of each stays
+// until the broker acknowledges it. When the connection is lost the library
+// is reset, so it resends nothing on its own: what was in flight goes back
+// before everything newer, which keeps one sensor's messages in order
+// across every reconnection. Retained messages (status, identity) are kept
+// as the latest per topic and published again on every connection, which
+// also overwrites the last will the broker published while the gateway was
+// away.
+//
+// A broker that acknowledges nothing for STALL TIMEOUT while messages wait
+// counts as away: nothing new goes to it until it acknowledges again. While
+// the broker is away or stalled, messages go to the sensor's disk queue
+// (when there is a state folder), marked late; once it is back, new
+// messages go first and the backlog fills at most half the window, so live
+// data never waits behind a long backlog.
 #pragma once
 
 #include <QByteArray>
@@ -25,16 +35,18 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <deque>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "gateway/backoff.h"
+#include "gateway/delivery_counters.h"
 #include "gateway/gateway_config.h"
 #include "gateway/gateway_log.h"
 #include "gateway/outgoing_queue.h"
+#include "gateway/segment_log.h"
 
 struct mosquitto;
 struct mosquitto_message;
@@ -51,6 +63,9 @@ struct ClientSettings {
   std::vector<std::string> subscriptions;
   Backoff::Ms retryFirst{1000};
   Backoff::Ms retryLongest{30000};
+  // The disk queue's folder; empty: messages wait in memory only.
+  std::string queueDir;
+  uint64_t queueBytes = 100ull << 20;
 };
 
 class MqttClient {
@@ -66,6 +81,8 @@ class MqttClient {
     // library's callbacks (see Finish).
     std::function<void(const std::string& topic, const QByteArray& payload, bool retained)>
         message = nullptr;
+    // The payload as delivered from the backlog (marked late).
+    std::function<QByteArray(const QByteArray&)> markLate = nullptr;
   };
 
   // `name` goes before every log line ("sensor line1").
@@ -90,7 +107,10 @@ class MqttClient {
   void Finish(std::chrono::milliseconds limit, std::function<void(size_t)> done);
 
   bool Connected() const { return connected_; }
+  bool Stalled() const { return stalled_; }
+  // Messages waiting in memory (the disk backlog is in Counters).
   size_t Queued() const { return queue_.Size(); }
+  DeliveryCounters Counters() const;
 
  private:
   static void OnConnect(mosquitto*, void* self, int rc);
@@ -99,6 +119,7 @@ class MqttClient {
   static void OnLog(mosquitto*, void* self, int level, const char* text);
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
 
+  std::optional<std::string> Configure();
   void StartConnect();
   void ConnectDone(int rc, int error);
   void Connected(int rc);
@@ -108,7 +129,16 @@ class MqttClient {
   void DropSocket();
   void AfterLoop(int rc);
   void Pump();
-  bool PublishNow(const std::string& topic, const QByteArray& payload, bool retain);
+  bool PublishNow(const std::string& topic, const QByteArray& payload, bool retain,
+                  std::optional<OutgoingMessage> copy = std::nullopt,
+                  std::optional<uint64_t> diskIndex = std::nullopt);
+  void Queue(OutgoingMessage message);
+  std::optional<uint64_t> ToDisk(const OutgoingMessage& message, bool claimed);
+  void ToBacklog(bool lost);
+  void ReportDrops(const char* after);
+  void CheckStall();
+  void EnterStall();
+  size_t LiveInFlight() const { return inFlight_.size() - diskInFlight_; }
   void CheckFinished();
   void EndFinish();
   std::string LastLibraryError();
@@ -142,7 +172,24 @@ class MqttClient {
   Backoff backoff_;
   OutgoingQueue queue_;
   bool warnedFull_ = false;
-  std::set<int> inFlight_;
+  // Handed to the library, oldest first, until acknowledged: a copy of a
+  // queued message, or where it lies in the disk queue.
+  struct InFlight {
+    int mid;
+    std::optional<OutgoingMessage> copy;
+    std::optional<uint64_t> disk;
+  };
+  std::deque<InFlight> inFlight_;
+  size_t diskInFlight_ = 0;
+  std::unique_ptr<SegmentLog> disk_;
+  bool warnedDisk_ = false;
+  bool needsReset_ = false;
+  bool stalled_ = false;
+  std::chrono::steady_clock::time_point lastProgress_;
+  std::chrono::steady_clock::time_point stalledSince_;
+  QTimer stall_;
+  QTimer sync_;
+  DeliveryCounters counters_;
   std::vector<std::pair<std::string, QByteArray>> retained_;
   std::mutex libraryErrorMutex_;
   std::string libraryError_;

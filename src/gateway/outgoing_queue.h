@@ -30,6 +30,9 @@ class OutgoingQueue {
   size_t Size() const { return messages_.size(); }
   const OutgoingMessage& Front() const { return messages_.front(); }
   void Pop() { messages_.pop_front(); }
+  // Back at the front, as the oldest (a message whose delivery failed);
+  // the bound takes effect at the next Push.
+  void PushFront(OutgoingMessage message) { messages_.push_front(std::move(message)); }
   // What was dropped since the last call.
   DropCount TakeDrops();
 

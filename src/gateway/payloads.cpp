@@ -40,7 +40,7 @@ std::string IsoTimeUtc(int64_t timeMs) {
       .toStdString();
 }
 
-QByteArray MeasurementPayload(const MeasurementMessage& message) {
+QByteArray MeasurementPayload(const MeasurementMessage& message, const std::string& run) {
   const MeasurementRecord& m = message.latest;
   QJsonObject o{
       {"time", Time(m.timeMs)},
@@ -55,6 +55,7 @@ QByteArray MeasurementPayload(const MeasurementMessage& message) {
       {"scan_rate_hz", m.scanRateHz},
       {"inputs", static_cast<int>(m.inputs)},
   };
+  if (!run.empty()) o["run"] = QString::fromStdString(run);
   if (message.summary) {
     o["count"] = Count(message.summary->count);
     o["min_px"] = message.summary->minPx;
@@ -111,6 +112,15 @@ QByteArray DropPayload(const DropRecord& d) {
       {"dropped_messages", Count(d.messages)},
       {"dropped_frames", Count(d.frames)},
   });
+}
+
+QByteArray LatePayload(const QByteArray& payload) {
+  QJsonParseError error;
+  QJsonDocument document = QJsonDocument::fromJson(payload, &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return payload;
+  QJsonObject o = document.object();
+  o["late"] = true;
+  return Compact(o);
 }
 
 }  // namespace torix::gateway

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "gateway/fleet_records.h"
 #include "gateway/gateway_records.h"
 
 namespace torix::gateway {
@@ -20,6 +21,10 @@ class SensorFeed {
   virtual void FrameTaken(const MeasurementRecord& frame) = 0;
   // A video profile taken on request or on the video interval.
   virtual void VideoTaken(const VideoRecord& video) = 0;
+  // The sensor compared with its reference set.
+  virtual void GuardChecked(const GuardRecord& guard) { (void)guard; }
+  // A run rule of the control chart fired on a live value.
+  virtual void AlarmRaised(const AlarmRecord& alarm) { (void)alarm; }
   // The broker is there but has not yet taken what it was sent: more now
   // would only wait in the queue and age. The sensor side holds back (and
   // takes no more frames meanwhile) instead; while the broker is away the

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "gateway/fleet_payloads.h"
 #include "gateway/payloads.h"
 
 namespace torix::gateway {
@@ -12,7 +13,8 @@ int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 }  // namespace
 
 ClientSettings SensorPublisher::Settings(const BrokerConfig& broker, const SensorConfig& sensor,
-                                         std::optional<std::string> password) {
+                                         std::optional<std::string> password,
+                                         const Delivery& delivery) {
   ClientSettings s;
   s.broker = broker;
   s.clientId = broker.clientId + "-" + sensor.name;
@@ -22,15 +24,19 @@ ClientSettings SensorPublisher::Settings(const BrokerConfig& broker, const Senso
   // set up, the last moment the gateway is known to have been there.
   s.willPayload = StatusPayload({false, kWillReason, NowMs()});
   s.subscriptions = {SensorTopic(broker.prefix, sensor.name, kVideoRequestKind)};
+  s.queueDir = delivery.queueDir;
+  s.queueBytes = delivery.queueBytes;
   return s;
 }
 
 SensorPublisher::SensorPublisher(const BrokerConfig& broker, const SensorConfig& sensor,
                                  std::optional<std::string> password, LogSink log,
-                                 std::function<void(const std::string&)> fatal)
+                                 std::function<void(const std::string&)> fatal,
+                                 Delivery delivery)
     : broker_(broker),
       sensor_(sensor),
-      client_(Settings(broker, sensor, std::move(password)), "sensor " + sensor.name, log,
+      delivery_(std::move(delivery)),
+      client_(Settings(broker, sensor, std::move(password), delivery_), "sensor " + sensor.name, log,
               MqttClient::Events{
                   std::move(fatal),
                   [this](const DropCount& drops) {
@@ -44,7 +50,8 @@ SensorPublisher::SensorPublisher(const BrokerConfig& broker, const SensorConfig&
                     QTimer::singleShot(0, &statistics_, [this] {
                       if (videoRequest_) videoRequest_();
                     });
-                  }}),
+                  },
+                  LatePayload}),
       aggregator_(sensor.ratePerS),
       intervalStartMs_(NowMs()) {
   if (sensor_.statisticsIntervalS > 0) {
@@ -68,7 +75,11 @@ void SensorPublisher::SensorOffline(const std::string& reason) {
   client_.SetRetained(Topic("status"), StatusPayload({false, reason, NowMs()}));
 }
 
-void SensorPublisher::FrameTaken(const MeasurementRecord& frame) {
+void SensorPublisher::FrameTaken(const MeasurementRecord& taken) {
+  MeasurementRecord frame = taken;
+  // Numbered here, not per worker, so the count goes on across reloads
+  // and restarts of the same sensor name.
+  if (delivery_.seq != nullptr) frame.seq = delivery_.seq->Next();
   AddValue(interval_, frame.valuePx);
   lowerLimit_ = frame.lowerLimitPx;
   upperLimit_ = frame.upperLimitPx;
@@ -78,18 +89,27 @@ void SensorPublisher::FrameTaken(const MeasurementRecord& frame) {
 }
 
 void SensorPublisher::PublishMeasurement(const MeasurementMessage& message) {
-  client_.Publish({Topic("measurement"), MeasurementPayload(message),
+  client_.Publish({Topic("measurement"), MeasurementPayload(message, delivery_.run),
                    message.summary ? message.summary->count : 1});
 }
 
 bool SensorPublisher::Congested() const {
   // Beyond the library's window of unacknowledged messages: a few more.
   constexpr size_t kWaiting = 2;
-  return client_.Connected() && client_.Queued() >= kWaiting;
+  // A stalled broker counts as away: frames go on being taken, into the queue.
+  return client_.Connected() && !client_.Stalled() && client_.Queued() >= kWaiting;
 }
 
 void SensorPublisher::VideoTaken(const VideoRecord& video) {
   client_.Publish({Topic("video"), VideoPayload(video), 0});
+}
+
+void SensorPublisher::GuardChecked(const GuardRecord& guard) {
+  client_.SetRetained(Topic("guard"), GuardPayload(guard));
+}
+
+void SensorPublisher::AlarmRaised(const AlarmRecord& alarm) {
+  client_.Publish({Topic("alarm"), AlarmPayload(alarm), 0});
 }
 
 void SensorPublisher::PublishStatistics() {

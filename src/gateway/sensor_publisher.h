@@ -13,6 +13,7 @@
 #include "gateway/mqtt_client.h"
 #include "gateway/rate_aggregator.h"
 #include "gateway/sensor_feed.h"
+#include "gateway/state_folder.h"
 #include "records/running_stats.h"
 
 namespace torix::gateway {
@@ -23,11 +24,19 @@ inline constexpr const char* kStoppedReason = "gateway stopped";
 // for one video profile, published on `video`.
 inline constexpr const char* kVideoRequestKind = "video/request";
 
+// What the gateway keeps for a sensor beyond one publisher's life.
+struct Delivery {
+  std::string run;                 // names this gateway process in every measurement
+  SequenceCounter* seq = nullptr;  // none: the sensor side's own numbers
+  std::string queueDir;            // the disk queue; empty: memory only
+  uint64_t queueBytes = 100ull << 20;
+};
+
 class SensorPublisher : public SensorFeed {
  public:
   SensorPublisher(const BrokerConfig& broker, const SensorConfig& sensor,
                   std::optional<std::string> password, LogSink log,
-                  std::function<void(const std::string&)> fatal);
+                  std::function<void(const std::string&)> fatal, Delivery delivery = {});
 
   std::optional<std::string> Start() { return client_.Start(); }
   // Status offline with the reason, what is queued delivered for at most
@@ -39,6 +48,8 @@ class SensorPublisher : public SensorFeed {
   void SensorOffline(const std::string& reason) override;
   void FrameTaken(const MeasurementRecord& frame) override;
   void VideoTaken(const VideoRecord& video) override;
+  void GuardChecked(const GuardRecord& guard) override;
+  void AlarmRaised(const AlarmRecord& alarm) override;
   bool Congested() const override;
 
   // Called on the event loop's thread for each video request.
@@ -48,7 +59,8 @@ class SensorPublisher : public SensorFeed {
   MqttClient& Client() { return client_; }
   // For tests that drive the broker's back-off quickly.
   static ClientSettings Settings(const BrokerConfig& broker, const SensorConfig& sensor,
-                                 std::optional<std::string> password);
+                                 std::optional<std::string> password,
+                                 const Delivery& delivery = {});
 
  private:
   std::string Topic(const char* kind) const;
@@ -57,6 +69,7 @@ class SensorPublisher : public SensorFeed {
 
   BrokerConfig broker_;
   SensorConfig sensor_;
+  Delivery delivery_;
   MqttClient client_;
   RateAggregator aggregator_;
   RunningStats interval_;

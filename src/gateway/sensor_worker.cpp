@@ -14,7 +14,10 @@
 #include "monitor/link_loss.h"
 #include "monitor/measurement_evaluation.h"
 #include "monitor/transfer_loop.h"
+#include "gateway/spc_alarms.h"
 #include "params/parameter_transfer.h"
+#include "params/reference_set.h"
+#include "params/write_log.h"
 #include "params/set_threshold.h"
 #include "platform/qt/qt_system.h"
 #include "protocol/commands.h"
@@ -214,6 +217,10 @@ void SensorWorker::Deliver(bool all) {
       feed_.SensorOnline(online->identity);
     } else if (const auto* offline = std::get_if<Offline>(&event)) {
       feed_.SensorOffline(offline->reason);
+    } else if (const auto* guard = std::get_if<GuardRecord>(&event)) {
+      feed_.GuardChecked(*guard);
+    } else if (const auto* alarm = std::get_if<AlarmRecord>(&event)) {
+      feed_.AlarmRaised(*alarm);
     }
   }
 }
@@ -222,6 +229,8 @@ void SensorWorker::Run() {
   QtSystem system;
   system.SetProgramDir(programDir_);
   SensorSession sensor(system);
+  std::optional<WriteLog> writeLog;
+  if (!sensor_.writeLog.empty()) sensor.writeLog = &writeLog.emplace(sensor_.writeLog, "torix-gateway");
   // Set by a stop: a link opened meanwhile is not identified.
   bool closing = false;
   const std::string name = "sensor " + sensor_.name;
@@ -269,7 +278,7 @@ void SensorWorker::Run() {
                               std::to_string(sensor.identity.hw.serialNumber));
       Hand(Online{IdentityOf(sensor)});
       lastReason.clear();
-      reason = Measure(sensor, seq);
+      reason = Guard(sensor) ? Measure(sensor, seq) : DescribeLinkLoss(sensor);
       if (stop_) break;
     }
     CloseLinkAtShutdown(sensor);
@@ -291,14 +300,66 @@ void SensorWorker::Run() {
   workerInbox_ = nullptr;
 }
 
+bool SensorWorker::Guard(SensorSession& sensor) {
+  if (sensor_.referencesDir.empty()) return true;
+  const Result<GuardResult> checked = CheckAgainstReference(sensor, sensor_.referencesDir);
+  if (!checked) return false;
+  GuardRecord guard;
+  guard.timeMs = NowMs();
+  const GuardResult& g = checked.value();
+  guard.status = g.status == GuardStatus::Match     ? "match"
+                 : g.status == GuardStatus::Differs ? "differs"
+                                                    : "no reference";
+  for (const ReferenceDifference& d : g.differences) {
+    guard.fields.push_back({d.key, d.reference, d.ram, d.eeprom});
+  }
+  // Logged when the outcome changes (the status, or which fields differ),
+  // not on every comparison.
+  const std::string text = "reference " + g.path + ": " + GuardMessage(g);
+  if (text != lastGuardText_) {
+    QMetaObject::invokeMethod(
+        relay_.get(),
+        [this, level = g.status == GuardStatus::Differs ? LogLevel::Warning : LogLevel::Info,
+         line = "sensor " + sensor_.name + ": " + text] { log_(level, line); },
+        Qt::QueuedConnection);
+    lastGuardText_ = text;
+  }
+  Hand(std::move(guard));
+  return true;
+}
+
 std::string SensorWorker::Measure(SensorSession& sensor, uint64_t& seq) {
   SystemPort& system = sensor.system;
   const double interval = sensor_.videoIntervalS;
   double nextVideo = interval > 0 ? system.Timer() + interval
                                   : std::numeric_limits<double>::infinity();
+  const double guardInterval = sensor_.guardIntervalS;
+  double nextGuard = guardInterval > 0 && !sensor_.referencesDir.empty()
+                         ? system.Timer() + guardInterval
+                         : std::numeric_limits<double>::infinity();
+  std::optional<ControlLimits> fixed;
+  if (sensor_.spcLimitsMm) {
+    const auto [lcl, ucl] = *sensor_.spcLimitsMm;
+    fixed = LimitsFrom((lcl + ucl) / 2.0, (ucl - lcl) / 6.0);
+  }
+  // Each identification starts a baseline of its own: the sensor may have
+  // been changed or exchanged meanwhile.
+  SpcAlarms alarms(static_cast<size_t>(sensor_.spcBaseline), fixed, sensor_.alarmHoldS);
   while (!stop_) {
     if (!FetchMeasurementFrame(sensor)) return sensor.monitor.linkLossText;
-    Hand(RecordOf(sensor, ++seq));
+    const MeasurementRecord frame = RecordOf(sensor, ++seq);
+    Hand(frame);
+    // A frame without an edge measured no part: it is no point of the chart.
+    if (frame.edges > 0) {
+      const unsigned raised = alarms.Add(frame.valueMm, system.Timer());
+      for (int rule = 1; raised != 0 && rule <= 4; ++rule) {
+        if (Fires(raised, rule)) Hand(AlarmRecord{frame.timeMs, rule, frame.seq, frame.valueMm});
+      }
+    }
+    if (system.Timer() >= nextGuard) {
+      nextGuard = system.Timer() + guardInterval;
+      if (!Guard(sensor)) return DescribeLinkLoss(sensor);
+    }
     const bool due = system.Timer() >= nextVideo;
     if (videoWanted_.exchange(false) || due) {
       if (due) nextVideo = system.Timer() + interval;

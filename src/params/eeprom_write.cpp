@@ -1,5 +1,6 @@
 #include "params/eeprom_write.h"
 
+#include "params/logged_write.h"
 #include "params/parameter_transfer.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
@@ -33,6 +34,8 @@ std::string DescribeParaChanges(const std::vector<ParaChange>& changes) {
 }
 
 Result<bool> SendParaToEeprom(SensorSession& sensor) {
+  // Asked before the question: a yes must not end in a refusal.
+  if (WriteLogRefuses(sensor)) return false;
   ParameterSet held;
   if (const LinkResult read = ReadHeldParaSet(sensor, kTargetEeprom, &held); !read) {
     // Without knowing what the EEPROM holds, nothing is written blindly.

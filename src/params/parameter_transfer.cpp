@@ -1,6 +1,8 @@
 #include "params/parameter_transfer.h"
 
 #include "link/link_failure.h"
+#include "params/eeprom_write.h"
+#include "params/logged_write.h"
 #include "params/parameter_repair.h"
 #include "params/threshold_curve.h"
 #include "protocol/commands.h"
@@ -17,16 +19,29 @@ bool RefusedUntilParaRead(SensorSession& sensor) {
 }
 
 LinkResult SendParaFrame(SensorSession& sensor, int32_t target) {
+  std::vector<WriteLogField> fields;
+  if (sensor.writeLog != nullptr) {
+    if (WriteLogRefuses(sensor)) return LinkError::Refused;
+    // The entry names what the sensor held, not what the program last saw.
+    ParameterSet before;
+    if (const LinkResult read = ReadHeldParaSet(sensor, target, &before); !read) {
+      ReportStatus(sensor, "Transmission error [SEND]!");
+      return read;
+    }
+    fields = ParaSetFields(before, sensor.params.set);
+  }
   const uint8_t command = target == kTargetEeprom ? cmd::kWriteEeprom : cmd::kWriteRam;
   const auto bytes = EncodeParameterSet(sensor.params.set);
   sensor.link.BuildFrame(command, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
   const LinkResult sent = sensor.link.ExchangeFrame(kHeaderSize + kParameterSetSize);
   if (sent) sensor.params.sensorRs232Mode = sensor.params.set.rs232Mode;
-  if (!sent) {
+  if (sent) {
+    ReportStatus(sensor, "Transmission successful - Line Ok!");
+  } else {
     ReportLinkFailure(sensor, "Transmission error [SEND]!");
-    return sent;
   }
-  ReportStatus(sensor, "Transmission successful - Line Ok!");
+  EnterWrite(sensor, target == kTargetEeprom ? kWriteTargetEeprom : kWriteTargetRam,
+             std::move(fields), sent);
   return sent;
 }
 

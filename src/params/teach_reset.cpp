@@ -3,6 +3,7 @@
 #include <string>
 
 #include "link/link_failure.h"
+#include "params/logged_write.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -14,6 +15,8 @@ constexpr const char* kOk = " -> Ok!";
 }  // namespace
 
 LinkResult TeachSetpoint(SensorSession& sensor) {
+  if (WriteLogRefuses(sensor)) return LinkError::Refused;
+  const std::string before = HeldFieldJson(sensor, kTargetRam, &ParameterSet::teachValue);
   const std::string text = "TEACH new setpoint value ...";
   sensor.session.statusText = text;
   // The new setpoint is the reply's first word; a reply without it must not
@@ -26,6 +29,7 @@ LinkResult TeachSetpoint(SensorSession& sensor) {
   if (!result) {
     ReportLinkFailure(sensor, ByTransport(sensor, "Teach-Error:Timeout RS232-Line!",
                                      "Teach-Error:Timeout TCP-Server-error!"));
+    EnterWrite(sensor, kWriteTargetCommand, {{"Teach-Value", before, kJsonNull}}, result);
     return result;
   }
   ParameterSet& set = sensor.params.set;
@@ -33,6 +37,9 @@ LinkResult TeachSetpoint(SensorSession& sensor) {
   sensor.observers.params->SetpointTaught(
       set.teachValue, set.umSlope * static_cast<double>(set.teachValue) / kSlopeToMm);
   ReportStatus(sensor, text + kOk);
+  // After the message: a log that failed now adds to it.
+  EnterWrite(sensor, kWriteTargetCommand, {{"Teach-Value", before, JsonNumber(set.teachValue)}},
+             result);
   return result;
 }
 

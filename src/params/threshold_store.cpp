@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "params/logged_write.h"
 #include "params/threshold_curve.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
@@ -15,14 +16,21 @@ constexpr double kStoreSettleS = 0.2;
 
 LinkResult StoreThreshold(SensorSession& sensor, uint8_t command, uint16_t percentage,
                           const char* text) {
+  if (WriteLogRefuses(sensor)) return LinkError::Refused;
+  const bool toRam = command == cmd::kThresholdToRam;
+  std::vector<WriteLogField> fields{
+      {"Video-Thd-Auto",
+       HeldFieldJson(sensor, toRam ? kTargetRam : kTargetEeprom, &ParameterSet::videoThdAuto),
+       JsonNumber(percentage)}};
   sensor.session.statusText = text;
   const LinkResult result = sensor.link.Request(command, percentage);
   if (!result) {
     ReportStatus(sensor, ByTransport(sensor, "VTHD-Write-Error:Timeout RS232-Line!",
                                      "VTHD-Write-Error:Timeout TCP-Server-error!"));
-    return result;
+  } else {
+    ReportStatus(sensor, std::string(text) + " -> Ok!");
   }
-  ReportStatus(sensor, std::string(text) + " -> Ok!");
+  EnterWrite(sensor, toRam ? kWriteTargetRam : kWriteTargetEeprom, std::move(fields), result);
   return result;
 }
 

@@ -190,7 +190,7 @@ int ReplaceFile(const std::string& path, std::string_view bytes, std::string_vie
   return 0;
 }
 
-int AppendWhole(const std::string& path, std::string_view bytes) {
+int AppendWhole(const std::string& path, std::string_view bytes, bool flushToDisk) {
   // Looked at before opening: opening a FIFO for writing waits for a reader.
   if (const int target = CheckWriteTarget(path); target != 0) return target;
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
@@ -206,6 +206,7 @@ int AppendWhole(const std::string& path, std::string_view bytes) {
   // Half a line would glue itself to the next one written after space was
   // made: the file goes back to ending with its last whole line.
   if (error != 0 && written > 0) CutBack(fd, info.st_size);
+  if (error == 0 && flushToDisk && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   return error;
 }

@@ -66,9 +66,10 @@ int ReplaceFile(const std::string& path, std::string_view bytes,
 // Appends `bytes` (one or more whole lines) so that they reach the file whole
 // or not at all: they go out in one write, and when the disk fills up half
 // way the file is cut back to the length it had. Creates a missing file
-// (through a link too); refuses anything but a regular file. 0 or the error
+// (through a link too); refuses anything but a regular file. With
+// flushToDisk the bytes are on the disk before it returns. 0 or the error
 // as for ReplaceFile.
-int AppendWhole(const std::string& path, std::string_view bytes);
+int AppendWhole(const std::string& path, std::string_view bytes, bool flushToDisk = false);
 
 // Removes the regular file at path; a link stays and loses its file.
 // Anything but a regular file is left alone (kNotRegularFile). 0 also when

@@ -51,6 +51,9 @@ class LinkObserver {
   virtual void StoredCurveDue() {}
   // A parameter set arrived (from the sensor or a file), as it came.
   virtual void ParameterSetArrived() {}
+  // The identified sensor was compared with its reference set: `changed`
+  // when it differs (the sensor works, but someone changed it).
+  virtual void ReferenceCompared(bool changed) { (void)changed; }
   // A step of a long operation, shown until its result replaces it.
   virtual void Progress(const std::string& text) { (void)text; }
   // The slope in use and the new slope of a calibration (µm per pixel).

@@ -26,6 +26,8 @@
 
 namespace torix {
 
+class WriteLog;
+
 // The do-nothing instance of an observer kind.
 template <class Observer>
 Observer& QuietObserver() {
@@ -64,6 +66,11 @@ struct SensorSession {
   // as one of the sensor's files (params/own_settings_file.h).
   std::vector<std::string> settingsFiles;
   SessionObservers observers;
+  // Where every write to the sensor is entered; none: writes go unrecorded.
+  const WriteLog* writeLog = nullptr;
+  // The folder of the reference sets each identified sensor is compared
+  // with; empty: none is.
+  std::string referencesDir;
 
  private:
   static StatusObserver& QuietStatus() {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "recording/gauge_study.h"
 #include "recording/range_statistics.h"
 #include "viewer/plot_explorer.h"
+#include "viewer/record_report.h"
 
 namespace torix {
 namespace {
@@ -58,6 +60,9 @@ const QColor kErrorColour(0xFF, 0x00, 0x00);
 const QColor kBarColour(0xA0, 0xC0, 0xE0);
 const QColor kBarEdgeColour(0x40, 0x70, 0xA0);
 const QColor kCurveColour(0x00, 0x66, 0xFF);
+const QColor kChartColour(0x00, 0x00, 0x00);
+// The violations the list names before it only counts the rest.
+constexpr size_t kListedViolations = 12;
 
 // Bins of the histogram at most (about the square root of the values below that).
 constexpr size_t kMaxBins = 60;
@@ -117,6 +122,24 @@ RecordViewer::RecordViewer(const ViewerSettings& settings, QWidget* parent) : QW
   auto* save = new QShortcut(QKeySequence::Save, this);
   save->setContext(Qt::WindowShortcut);
   connect(save, &QShortcut::activated, this, &RecordViewer::SaveUnderPointer);
+  auto* report = new QShortcut(QKeySequence::Print, this);
+  report->setContext(Qt::WindowShortcut);
+  connect(report, &QShortcut::activated, this, &RecordViewer::SaveReport);
+}
+
+void RecordViewer::SaveReport() {
+  if (!recording_.isRecord) return;
+  const QString dir = lastSaveDir_.isEmpty() ? QFileInfo(path_).absolutePath() : lastSaveDir_;
+  const QString suggested = dir + QLatin1Char('/') + QFileInfo(path_).completeBaseName() +
+                            QStringLiteral("-report.pdf");
+  const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save the report"),
+                                                      suggested, QStringLiteral("PDF (*.pdf)"));
+  if (chosen.isEmpty()) return;
+  lastSaveDir_ = QFileInfo(chosen).absolutePath();
+  if (const std::string problem = WriteRecordReport(*this, chosen.toStdString()); !problem.empty()) {
+    QMessageBox::warning(this, QStringLiteral("Report"),
+                         QStringLiteral("%1: %2").arg(chosen, Text(problem)));
+  }
 }
 
 RecordViewer::~RecordViewer() = default;
@@ -128,7 +151,12 @@ void RecordViewer::BuildControls(const ViewerSettings& settings) {
   info_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   mmSwitch_ = new QCheckBox(QStringLiteral("Millimetres"));
   mmSwitch_->setChecked(settings.mm);
+  auto* reportButton = new QPushButton(QStringLiteral("Report..."));
+  reportButton->setObjectName(QStringLiteral("recordReport"));
+  reportButton->setToolTip(QStringLiteral("A one-page PDF report of the shown stretch (Ctrl+P)"));
+  connect(reportButton, &QPushButton::clicked, this, &RecordViewer::SaveReport);
   top->addWidget(info_, 1);
+  top->addWidget(reportButton);
   top->addWidget(mmSwitch_);
   layout->addLayout(top);
 
@@ -161,8 +189,43 @@ void RecordViewer::BuildControls(const ViewerSettings& settings) {
     NewLine(plot, kLimitColour, Qt::SolidLine);
     NewLine(plot, kLimitColour, Qt::SolidLine);
   }
+  controlPlot_ = new QCustomPlot;
+  controlPlot_->setObjectName(QStringLiteral("recordControlChart"));
+  controlPlot_->addGraph();
+  controlPlot_->graph(0)->setPen(QPen(kChartColour, 1));
+  controlPlot_->addGraph();  // the points that fire a rule
+  controlPlot_->graph(1)->setLineStyle(QCPGraph::lsNone);
+  controlPlot_->graph(1)->setScatterStyle(
+      QCPScatterStyle(QCPScatterStyle::ssCircle, kValueColour, kValueColour, 6));
+  controlPlot_->yAxis->setLabel(QStringLiteral("Individuals"));
+  movingRangePlot_ = new QCustomPlot;
+  movingRangePlot_->setObjectName(QStringLiteral("recordMovingRange"));
+  movingRangePlot_->addGraph();
+  movingRangePlot_->graph(0)->setPen(QPen(kChartColour, 1));
+  movingRangePlot_->xAxis->setLabel(QStringLiteral("Sample"));
+  movingRangePlot_->yAxis->setLabel(QStringLiteral("Moving range"));
+  // Items 0, 1 and 2 of the individuals chart: centre line, UCL, LCL; items
+  // 0 and 1 of the moving range: its mean and its upper limit.
+  NewLine(controlPlot_, kLimitColour, Qt::SolidLine);
+  NewLine(controlPlot_, kValueColour, Qt::DashLine);
+  NewLine(controlPlot_, kValueColour, Qt::DashLine);
+  NewLine(movingRangePlot_, kLimitColour, Qt::SolidLine);
+  NewLine(movingRangePlot_, kValueColour, Qt::DashLine);
+  violationsList_ = new QLabel;
+  violationsList_->setObjectName(QStringLiteral("recordViolations"));
+  violationsList_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  violationsList_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  violationsList_->setMinimumWidth(260);
+
+  auto* charts = new QVBoxLayout;
+  charts->addWidget(controlPlot_, 3);
+  charts->addWidget(movingRangePlot_, 2);
+  auto* lower = new QHBoxLayout;
+  lower->addWidget(histogramPlot_, 3);
+  lower->addLayout(charts, 4);
+  lower->addWidget(violationsList_, 2);
   layout->addWidget(timePlot_, 3);
-  layout->addWidget(histogramPlot_, 2);
+  layout->addLayout(lower, 3);
 
   statistics_ = new QLabel;
   statistics_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -374,6 +437,85 @@ void RecordViewer::ScheduleRefresh() {
   refreshTimer_->start(0);
 }
 
+void RecordViewer::DrawControlChart() {
+  const std::vector<double>& values = Values();
+  limits_ = ComputeControlLimits(values, range_.first, range_.last);
+  violations_ = limits_ ? FindRuleViolations(values, *limits_) : std::vector<RuleViolation>{};
+  QVector<double> index(static_cast<qsizetype>(values.size()));
+  QVector<double> ranges(static_cast<qsizetype>(values.size() > 1 ? values.size() - 1 : 0));
+  for (size_t i = 0; i < values.size(); ++i) {
+    index[static_cast<qsizetype>(i)] = static_cast<double>(i);
+    if (i > 0) ranges[static_cast<qsizetype>(i - 1)] = std::fabs(values[i] - values[i - 1]);
+  }
+  controlPlot_->graph(0)->setData(index, QVector<double>(values.begin(), values.end()), true);
+  QVector<double> firedAt;
+  QVector<double> firedValue;
+  for (const RuleViolation& v : violations_) {
+    if (!firedAt.isEmpty() && firedAt.back() == static_cast<double>(v.index)) continue;
+    firedAt.push_back(static_cast<double>(v.index));
+    firedValue.push_back(v.value);
+  }
+  controlPlot_->graph(1)->setData(firedAt, firedValue, true);
+  movingRangePlot_->graph(0)->setData(index.mid(1), ranges, true);
+  const double lines[] = {limits_ ? limits_->centre : 0.0, limits_ ? limits_->ucl : 0.0,
+                          limits_ ? limits_->lcl : 0.0};
+  for (int i = 0; i < 3; ++i) {
+    PlaceLine(qobject_cast<QCPItemStraightLine*>(controlPlot_->item(i)), true, lines[i],
+              limits_.has_value());
+  }
+  PlaceLine(qobject_cast<QCPItemStraightLine*>(movingRangePlot_->item(0)), true,
+            limits_ ? limits_->mrBar : 0.0, limits_.has_value());
+  PlaceLine(qobject_cast<QCPItemStraightLine*>(movingRangePlot_->item(1)), true,
+            limits_ ? limits_->mrUcl : 0.0, limits_.has_value());
+  const QCPRange across = Padded(-0.5, std::max<double>(0.5, static_cast<double>(values.size()) - 0.5));
+  controlPlot_->xAxis->setRange(across);
+  movingRangePlot_->xAxis->setRange(across);
+  double low = fullValues_.first;
+  double high = fullValues_.second;
+  if (limits_) {
+    low = std::min(low, limits_->lcl);
+    high = std::max(high, limits_->ucl);
+  }
+  controlPlot_->yAxis->setRange(Padded(low, high));
+  double mrPeak = limits_ ? limits_->mrUcl : 0.0;
+  for (const double r : ranges) mrPeak = std::max(mrPeak, r);
+  movingRangePlot_->yAxis->setRange(0.0, mrPeak > 0.0 ? mrPeak * 1.1 : 1.0);
+  controlPlot_->replot(QCustomPlot::rpQueuedReplot);
+  movingRangePlot_->replot(QCustomPlot::rpQueuedReplot);
+  violationsList_->setText(ViolationsText());
+}
+
+QString RecordViewer::ViolationsText() const {
+  if (!recording_.isRecord) return {};
+  if (!limits_) return QStringLiteral("Control chart: at least two samples are needed.");
+  const int decimals = Millimetres() ? kMmDecimals : kPixelDecimals;
+  QString text = QStringLiteral("I-MR limits from samples %1 to %2 [%3]\n"
+                                "centre %4  UCL %5  LCL %6\nMR-bar %7  MR UCL %8\n\n")
+                     .arg(limits_->baselineFirst)
+                     .arg(limits_->baselineLast - 1)
+                     .arg(Unit())
+                     .arg(limits_->centre, 0, 'f', decimals + 1)
+                     .arg(limits_->ucl, 0, 'f', decimals + 1)
+                     .arg(limits_->lcl, 0, 'f', decimals + 1)
+                     .arg(limits_->mrBar, 0, 'f', decimals + 1)
+                     .arg(limits_->mrUcl, 0, 'f', decimals + 1);
+  if (violations_.empty()) return text + QStringLiteral("No rule violated.");
+  text += QStringLiteral("%1 rule violations:\n").arg(violations_.size());
+  const RecordSamples& s = recording_.samples;
+  for (size_t i = 0; i < violations_.size() && i < kListedViolations; ++i) {
+    const RuleViolation& v = violations_[i];
+    text += QStringLiteral("rule %1  sample %2  %3 s  %4\n")
+                .arg(v.rule)
+                .arg(v.index)
+                .arg(s.timeS[v.index], 0, 'f', 1)
+                .arg(v.value, 0, 'f', decimals);
+  }
+  if (violations_.size() > kListedViolations) {
+    text += QStringLiteral("... and %1 more").arg(violations_.size() - kListedViolations);
+  }
+  return text;
+}
+
 void RecordViewer::RefreshRange() {
   refreshTimer_->stop();
   const RecordSamples& s = recording_.samples;
@@ -425,6 +567,7 @@ void RecordViewer::RefreshRange() {
   histogramPlot_->xAxis->setRange(across);
   histogramPlot_->yAxis->setRange(0.0, peak > 0.0 ? peak * 1.1 : 1.0);
   histogramPlot_->replot(QCustomPlot::rpQueuedReplot);
+  DrawControlChart();
 
   QString study;
   if (recording_.isRecord) {
@@ -441,7 +584,11 @@ void RecordViewer::RefreshRange() {
 }
 
 QString RecordViewer::StatisticsText() const { return statistics_->text(); }
-QString RecordViewer::InfoText() const { return info_->text(); }
+QString RecordViewer::HeaderText() const { return info_->text(); }
+std::optional<std::pair<double, double>> RecordViewer::StudyPart() const {
+  if (reference_->value() <= 0.0 || tolerance_->value() <= 0.0) return std::nullopt;
+  return std::make_pair(reference_->value(), tolerance_->value());
+}
 QString RecordViewer::StudyText() const { return study_->text(); }
 QString RecordViewer::MessageText() const { return message_->isHidden() ? QString() : message_->text(); }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "recording/control_chart.h"
 #include "recording/range_statistics.h"
 #include "recording/record_reader.h"
 #include "recording/recording_csv.h"
@@ -56,12 +57,26 @@ class RecordViewer : public QWidget {
 
   // What the window shows (tests).
   QString StatisticsText() const;
-  QString InfoText() const;
   QString StudyText() const;
   QString MessageText() const;
   QCustomPlot* TimePlot() const { return timePlot_; }
   QCustomPlot* HistogramPlot() const { return histogramPlot_; }
+  QCustomPlot* ControlChart() const { return controlPlot_; }
+  QCustomPlot* MovingRangeChart() const { return movingRangePlot_; }
+  QString ViolationsText() const;
+  // The limits the chart shows (from the zoomed stretch) and what fired.
+  const std::optional<ControlLimits>& ChartLimits() const { return limits_; }
+  const std::vector<RuleViolation>& Violations() const { return violations_; }
   const Recording& Shown() const { return recording_; }
+  // What a report of the shown stretch takes.
+  QString HeaderText() const;
+  const std::vector<double>& ShownValues() const { return Values(); }
+  SampleRange ShownRange() const { return range_; }
+  QString UnitText() const { return Unit(); }
+  bool InMillimetres() const { return Millimetres(); }
+  std::optional<Band> ShownBand() const { return BandInUnit(); }
+  // The gauge study's part in mm; none unless both are given.
+  std::optional<std::pair<double, double>> StudyPart() const;
 
  private:
   void BuildControls(const ViewerSettings& settings);
@@ -70,7 +85,11 @@ class RecordViewer : public QWidget {
   // Statistics, histogram and study of the samples in the time plot's range.
   void RefreshRange();
   void ScheduleRefresh();
+  // The I-MR chart of the whole recording, its limits from the zoomed range.
+  void DrawControlChart();
   void SaveUnderPointer();
+  // The report of the shown stretch to a PDF file the user chooses.
+  void SaveReport();
   bool Millimetres() const;
   const std::vector<double>& Values() const;
   QString Unit() const;
@@ -91,6 +110,11 @@ class RecordViewer : public QWidget {
   std::vector<double> plotX_;
   bool bySampleNumber_ = false;
   QCustomPlot* histogramPlot_ = nullptr;
+  QCustomPlot* controlPlot_ = nullptr;
+  QCustomPlot* movingRangePlot_ = nullptr;
+  QLabel* violationsList_ = nullptr;
+  std::optional<ControlLimits> limits_;
+  std::vector<RuleViolation> violations_;
   QLabel* statistics_ = nullptr;
   QLabel* study_ = nullptr;
   QDoubleSpinBox* setpoint_ = nullptr;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "monitor/measurement_evaluation.h"
+#include "viewer/record_report.h"
 #include "session/sensor_session.h"
 
 namespace torix {
@@ -98,6 +99,8 @@ std::optional<std::string> ParseViewerOptions(const std::vector<std::string>& ar
       if (!text(&o.file)) return "--view needs a FILE";
     } else if (arg == "--screenshot") {
       if (!text(&o.screenshot)) return "--screenshot needs a FILE";
+    } else if (arg == "--report") {
+      if (!text(&o.report)) return "--report needs a FILE";
     } else if (arg == "--mm") {
       o.settings.mm = true;
     } else if (arg == "--setpoint" || arg == "--upper" || arg == "--lower") {
@@ -129,14 +132,18 @@ std::optional<std::string> ParseViewerOptions(const std::vector<std::string>& ar
 
 std::string ViewerUsageText() {
   return "usage: TORIX-LineView --view FILE [OPTIONS]\n"
-         "  shows a record file: values over time, histogram, statistics, gauge study\n"
+         "  shows a record file: values over time, histogram, I-MR control chart,\n"
+         "  statistics, gauge study\n"
          "  --mm                  values in millimetres (pixels unless given)\n"
          "  --setpoint PX --upper PX --lower PX\n"
          "                        the tolerance band: setpoint and tolerances in pixels\n"
          "  --reference MM --tolerance MM\n"
          "                        the gauge study's reference part and its tolerance\n"
          "  --zoom FROM:TO        show only these seconds of the recording\n"
-         "  --screenshot PNG      save a picture of the window, then end\n";
+         "  --screenshot PNG      save a picture of the window, then end\n"
+         "  --report PDF          write the one-page report (statistics, gauge study,\n"
+         "                        plots, control chart, signature line) without\n"
+         "                        showing a window, then end\n";
 }
 
 int RunRecordViewerProgram(int argc, char** argv) {
@@ -151,6 +158,19 @@ int RunRecordViewerProgram(int argc, char** argv) {
     return 0;
   }
   QApplication application(argc, argv);
+  if (!options.report.empty()) {
+    RecordViewer viewer(options.settings);
+    if (!viewer.Open(QString::fromStdString(options.file))) {
+      std::fprintf(stderr, "TORIX-LineView: %s\n", viewer.MessageText().toLocal8Bit().constData());
+      return 1;
+    }
+    if (options.zoom) viewer.ZoomTime(options.zoom->first, options.zoom->second);
+    if (const std::string problem = WriteRecordReport(viewer, options.report); !problem.empty()) {
+      std::fprintf(stderr, "TORIX-LineView: %s: %s\n", options.report.c_str(), problem.c_str());
+      return 1;
+    }
+    return 0;
+  }
   RecordViewer* viewer = OpenRecordViewer(QString::fromStdString(options.file), options.settings);
   if (options.zoom) viewer->ZoomTime(options.zoom->first, options.zoom->second);
   if (!options.screenshot.empty()) {

@@ -21,6 +21,7 @@ struct SensorSession;
 struct ViewerOptions {
   std::string file;
   std::string screenshot;                        // a picture of the window, then end
+  std::string report;                            // the PDF report, no window shown
   std::optional<std::pair<double, double>> zoom;  // seconds, FROM:TO
   ViewerSettings settings;
   bool help = false;

@@ -138,9 +138,45 @@ TEST_F(RecordViewerTest, TheInfoLineWritesWholeNumbers) {
   text.append(line, FormatRecordLine(s, line));
   RecordViewer viewer(ViewerSettings{});
   ASSERT_TRUE(viewer.Open(Write("million.dat", text)));
-  EXPECT_EQ(viewer.InfoText().toStdString(),
+  EXPECT_EQ(viewer.HeaderText().toStdString(),
             "million.dat: 1 samples of 1000000, started 03-17-2016 12:00:00, every 3600 s, "
             "122.0703125 \u00b5m/pixel");
+}
+
+TEST_F(RecordViewerTest, TheControlChartTakesItsLimitsFromTheZoomedStretch) {
+  RecordViewer viewer(ViewerSettings{});
+  ASSERT_TRUE(viewer.Open(Write("good.dat", Recording(100))));
+  auto ruleOneAt = [&viewer] {
+    std::vector<size_t> at;
+    for (const RuleViolation& v : viewer.Violations()) {
+      if (v.rule == 1) at.push_back(v.index);
+    }
+    return at;
+  };
+  // The whole file: 600..604 over and over stays inside its own limits.
+  ASSERT_TRUE(viewer.ChartLimits().has_value());
+  EXPECT_DOUBLE_EQ(viewer.ChartLimits()->centre, 602.0);
+  EXPECT_TRUE(ruleOneAt().empty());
+
+  // Samples 600, 601, 602 as the baseline: centre 601, sigma 1 / 1.128, so
+  // every 604 of the file lies beyond 3 sigma.
+  viewer.ZoomTime(10.5, 13.5);
+  ASSERT_TRUE(viewer.ChartLimits().has_value());
+  EXPECT_EQ(viewer.ChartLimits()->baselineFirst, 10u);
+  EXPECT_EQ(viewer.ChartLimits()->baselineLast, 13u);
+  EXPECT_DOUBLE_EQ(viewer.ChartLimits()->ucl, 601.0 + 3.0 / 1.128);
+  const std::vector<size_t> fired = ruleOneAt();
+  ASSERT_EQ(fired.size(), 20u);
+  for (size_t k = 0; k < fired.size(); ++k) EXPECT_EQ(fired[k], 4 + 5 * k);
+  const std::string list = viewer.ViolationsText().toStdString();
+  EXPECT_EQ(list.rfind("I-MR limits from samples 10 to 12 [pixel]\n", 0), 0u) << list;
+  EXPECT_NE(list.find("rule 1  sample 4  5.0 s  604\n"), std::string::npos) << list;
+  // The chart marks each point that fired once, however many rules it fired.
+  std::vector<size_t> marked;
+  for (const RuleViolation& v : viewer.Violations()) {
+    if (marked.empty() || marked.back() != v.index) marked.push_back(v.index);
+  }
+  EXPECT_EQ(viewer.ControlChart()->graph(1)->dataCount(), static_cast<int>(marked.size()));
 }
 
 // Triggered samples carry their time of day to the second only: several

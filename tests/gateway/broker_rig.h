@@ -112,6 +112,17 @@ class Broker {
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
+  // kill -9: the broker vanishes with whatever it held.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  // SIGSTOP / SIGCONT: a broker frozen with its connections open.
+  void Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+  }
   std::string Log() const { return ReadText(dir_ / "mosquitto.log"); }
 
  private:

@@ -28,15 +28,26 @@ TEST(GatewayConfigTest, ReadsEveryKeyAndFillsTheDefaults) {
       "USERNAME = \"gateway\"\r\n"
       "PASSWORD FILE = \"/etc/torix/password\"\r\n"
       "QUEUE LIMIT = 500\r\n"
+      "STALL TIMEOUT = 2\r\n"
+      "KEEPALIVE = 10\r\n"
       "\r\n"
+      "[GATEWAY]\r\n"
+      "STATE DIR = \"/srv/torix\"\r\n"
+      "QUEUE BYTES = 1048576\r\n"
+      "REFERENCES = \"/var/lib/torix/references\"\r\n"
+      "WRITE LOG = \"/var/lib/torix/writes.jsonl\"\r\n"
       "[SENSOR line1]\r\n"
       "ADDRESS = \"10.0.0.7:5000\"\r\n"
       "RATE = 2.5\r\n"
       "STATISTICS INTERVAL = 10\r\n"
       "VIDEO INTERVAL = 30\r\n"
+      "GUARD INTERVAL = 300\r\n"
+      "SPC BASELINE = 100\r\n"
+      "ALARM HOLD = 10\r\n"
       "[SENSOR line2]\r\n"
       "SERIAL = \"/dev/ttyS1\"\r\n"
-      "BAUD = 38400\r\n";
+      "BAUD = 38400\r\n"
+      "SPC LIMITS = \"76.5:77.25\"\r\n";
   GatewayConfig config;
   ASSERT_EQ(ParseGatewayConfig(text, "gw.ini", &config), std::nullopt);
   const BrokerConfig& b = config.broker;
@@ -53,6 +64,10 @@ TEST(GatewayConfigTest, ReadsEveryKeyAndFillsTheDefaults) {
   EXPECT_EQ(b.passwordFile, "/etc/torix/password");
   EXPECT_EQ(b.qos, 1);
   EXPECT_EQ(b.queueLimit, 500u);
+  EXPECT_EQ(b.stallTimeoutS, 2);
+  EXPECT_EQ(b.keepaliveS, 10);
+  EXPECT_EQ(config.gateway.stateDir, "/srv/torix");
+  EXPECT_EQ(config.gateway.queueBytes, 1048576u);
   ASSERT_EQ(config.sensors.size(), 2u);
   EXPECT_EQ(config.sensors[0].name, "line1");
   EXPECT_EQ(config.sensors[0].address, "10.0.0.7:5000");
@@ -62,6 +77,13 @@ TEST(GatewayConfigTest, ReadsEveryKeyAndFillsTheDefaults) {
   EXPECT_EQ(config.sensors[1].serial, "/dev/ttyS1");
   EXPECT_EQ(config.sensors[1].baud, 38400);
   EXPECT_DOUBLE_EQ(config.sensors[1].ratePerS, 0.0);  // every frame
+  EXPECT_EQ(config.fleet.referencesDir, "/var/lib/torix/references");
+  EXPECT_EQ(config.fleet.writeLog, "/var/lib/torix/writes.jsonl");
+  EXPECT_EQ(config.sensors[0].guardIntervalS, 300);
+  EXPECT_EQ(config.sensors[0].spcBaseline, 100);
+  EXPECT_EQ(config.sensors[0].alarmHoldS, 10);
+  EXPECT_EQ(config.sensors[1].spcLimitsMm, std::make_pair(76.5, 77.25));
+  EXPECT_EQ(config.sensors[1].alarmHoldS, 60);
 
   GatewayConfig least;
   ASSERT_EQ(ParseGatewayConfig(std::string(kBroker) + kSensor, "gw.ini", &least), std::nullopt);
@@ -69,9 +91,16 @@ TEST(GatewayConfigTest, ReadsEveryKeyAndFillsTheDefaults) {
   EXPECT_EQ(least.broker.prefix, "torix");
   EXPECT_EQ(least.broker.protocol, 4);
   EXPECT_EQ(least.broker.queueLimit, 100000u);
+  EXPECT_EQ(least.broker.stallTimeoutS, 5);
+  EXPECT_EQ(least.broker.keepaliveS, 30);
+  EXPECT_EQ(least.gateway.stateDir, "/var/lib/torix-gateway");
+  EXPECT_EQ(least.gateway.queueBytes, 100u << 20);
   EXPECT_FALSE(least.broker.tls);
   EXPECT_EQ(least.sensors[0].statisticsIntervalS, 60);
   EXPECT_EQ(least.sensors[0].videoIntervalS, 0);
+  EXPECT_EQ(least.fleet, FleetConfig{});
+  EXPECT_EQ(least.sensors[0].spcBaseline, 0);
+  EXPECT_FALSE(least.sensors[0].spcLimitsMm.has_value());
 }
 
 struct BadCase {
@@ -108,7 +137,7 @@ TEST(GatewayConfigTest, RefusesABadFileNamingTheLine) {
       {b, "gw.ini: no [SENSOR name] section"},
       {s, "gw.ini: no [BROKER] section"},
       {b + "[SENSOR]\nADDRESS = \"h:1\"\n",
-       "gw.ini:3: unknown section [SENSOR]: [BROKER] or [SENSOR name]"},
+       "gw.ini:3: unknown section [SENSOR]: [BROKER], [GATEWAY] or [SENSOR name]"},
       {b + "[SENSOR a/b]\nADDRESS = \"h:1\"\n",
        "gw.ini:3: [SENSOR a/b]: a sensor name is letters, digits, '-', '_' and '.'"},
       {b + s + "[sensor LINE1]\nADDRESS = \"h:1\"\n",
@@ -126,7 +155,21 @@ TEST(GatewayConfigTest, RefusesABadFileNamingTheLine) {
        "gw.ini:5: RATE = fast: every, or messages per second above 0 and at most 10000"},
       {b + s + "STATISTICS INTERVAL = -1\n",
        "gw.ini:5: STATISTICS INTERVAL = -1: not a whole number from 0 to 86400"},
-      {b + "[GATEWAY]\n", "gw.ini:3: unknown section [GATEWAY]: [BROKER] or [SENSOR name]"},
+      {b + "STALL TIMEOUT = 0\n" + s, "gw.ini:3: STALL TIMEOUT = 0: not a whole number from 1 to 3600"},
+      {"[GATEWAY]\nSTATE DIR = \"state\"\n" + b + s,
+       "gw.ini:2: STATE DIR = state: an absolute path"},
+      {"[GATEWAY]\nQUEUE BYTES = 1000\n" + b + s,
+       "gw.ini:2: QUEUE BYTES = 1000: not a whole number from 65536 to 2147483647"},
+      {"[GATEWAY]\nHOST = \"x\"\n" + b + s, "gw.ini:2: unknown key HOST in [GATEWAY]"},
+      {b + "[PLANT]\n", "gw.ini:3: unknown section [PLANT]: [BROKER], [GATEWAY] or [SENSOR name]"},
+      {b + "[GATEWAY]\nREFERENCES = \"\"\n" + s, "gw.ini:4: REFERENCES is empty"},
+      {b + "[GATEWAY]\nGUARD INTERVAL = 5\n" + s, "gw.ini:4: unknown key GUARD INTERVAL in [GATEWAY]"},
+      {b + s + "SPC BASELINE = 1\n",
+       "gw.ini:5: SPC BASELINE = 1: not a whole number from 2 to 1000000"},
+      {b + s + "SPC LIMITS = \"77:76\"\n",
+       "gw.ini:5: SPC LIMITS = 77:76: \"LCL:UCL\" in millimetres, LCL below UCL"},
+      {b + s + "SPC LIMITS = \"76:77\"\nSPC BASELINE = 50\n",
+       "gw.ini:5: SPC LIMITS and SPC BASELINE exclude each other"},
   };
   for (const BadCase& c : cases) {
     GatewayConfig config;

@@ -39,6 +39,18 @@ class GatewayProcessTest : public ::testing::Test {
     ASSERT_TRUE(gateway_.waitForStarted());
   }
   void Signal(int signal) { ::kill(static_cast<pid_t>(gateway_.processId()), signal); }
+  // Every configuration names a state folder of the test's own: the default
+  // one under /var/lib would carry seq and queues from one test to the next.
+  std::string StateSection() const {
+    return "[GATEWAY]\nSTATE DIR = \"" + (dir_.path / "state").string() + "\"\n";
+  }
+  // The same folder put into a configuration that may have a [GATEWAY]
+  // section of its own.
+  std::string WithStateFolder(const std::string& config) const {
+    const size_t at = config.find("[GATEWAY]\n");
+    if (at == std::string::npos) return config + StateSection();
+    return config.substr(0, at) + StateSection() + config.substr(at + 10);
+  }
 
   TempDir dir_;
   QProcess gateway_;

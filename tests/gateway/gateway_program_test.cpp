@@ -27,7 +27,7 @@ class GatewayProgramTest : public GatewayProcessTest {
     if (sensors.empty()) sensors = NoSensor("line1");
     const fs::path path = dir_.path / "gateway.ini";
     WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(port) + "\n" +
-                        broker + "\n" + sensors);
+                        broker + "\n" + sensors + StateSection());
     return path;
   }
 
@@ -96,6 +96,43 @@ TEST_F(GatewayProgramTest, SigtermEndsCleanlyAndSighupTakesTheNewConfiguration) 
     EXPECT_EQ(m.payload.find("gateway connection lost"), std::string::npos)
         << "a clean end fires no last will";
   }
+}
+
+TEST_F(GatewayProgramTest, AStateFolderItCannotUseOrThatAnotherGatewayHoldsIsLoggedAndItRunsOn) {
+  Broker broker(dir_.path);
+  ASSERT_TRUE(broker.Start());
+  Subscriber watcher(broker.port);
+  ASSERT_TRUE(watcher.connected);
+  WriteText(dir_.path / "plain-file", "x");
+  const std::string unusable = (dir_.path / "plain-file" / "state").string();
+  const fs::path config = dir_.path / "unusable.ini";
+  WriteText(config, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(broker.port) +
+                        "\n" + NoSensor("line1") + "[GATEWAY]\nSTATE DIR = \"" + unusable + "\"\n");
+  Start(config);
+  EXPECT_TRUE(watcher.WaitForText("torix/line1/status", "FailedToConnect"));
+  Signal(SIGTERM);
+  auto [code, log] = Ended();
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_NE(log.find("<3>state folder " + unusable), std::string::npos) << log;
+  EXPECT_NE(log.find("queues stay in memory"), std::string::npos) << log;
+
+  // Two gateways on one folder would mix their queues: the second keeps to memory.
+  const fs::path shared = WriteConfig(broker.port, "", NoSensor("line3"));
+  QProcess first;
+  first.start(QString(std::getenv("TORIX_BIN_DIR")) + "/torix-gateway",
+              {"--config", QString::fromStdString(shared.string())});
+  ASSERT_TRUE(first.waitForStarted());
+  ASSERT_TRUE(watcher.WaitForText("torix/line3/status", "FailedToConnect"));  // holds the folder
+  const fs::path second = dir_.path / "second.ini";
+  WriteText(second, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(broker.port) +
+                        "\nCLIENT ID = \"second\"\n" + NoSensor("line2") + StateSection());
+  Start(second);
+  EXPECT_TRUE(watcher.WaitForText("torix/line2/status", "FailedToConnect"));
+  Signal(SIGTERM);
+  std::tie(code, log) = Ended();
+  EXPECT_NE(log.find("another gateway uses it"), std::string::npos) << log;
+  first.terminate();
+  EXPECT_TRUE(first.waitForFinished(10000));
 }
 
 TEST_F(GatewayProgramTest, ABadFileNamesTheLineAndExitsWithTwo) {
@@ -169,7 +206,7 @@ TEST_F(GatewayProgramTest, TlsTrustsOnlyTheConfiguredAuthority) {
 
   auto config = [&](const char* ca) {
     const fs::path path = WriteConfig(broker.port);
-    WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(tlsPort) +
+    WriteText(path, StateSection() + "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(tlsPort) +
                         "\nTLS = 1\nCA FILE = \"" + (d / ca).string() +
                         "\"\n" + NoSensor("line1"));
     return path;

@@ -26,7 +26,7 @@ class GatewaySensorTest : public GatewayProcessTest {
  protected:
   fs::path WriteConfig(int brokerPort, const std::string& sensors) {
     const fs::path path = dir_.path / "gateway.ini";
-    WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
+    WriteText(path, StateSection() + "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
                         "\n" + sensors);
     return path;
   }
@@ -260,7 +260,10 @@ TEST_F(GatewaySensorTest, AVideoProfileEveryVideoInterval) {
   const std::vector<std::string> videos = watcher.Payloads("torix/line1/video");
   const int64_t apart = IsoMs(Json(videos[1])["time"].toString().toStdString().c_str()) -
                         IsoMs(Json(videos[0])["time"].toString().toStdString().c_str());
-  EXPECT_GE(apart, 1000) << "not before the interval has passed";
+  // The times are the wall clock's, in whole milliseconds, of when each
+  // profile came; the interval runs on the steady clock. A millisecond or
+  // two of rounding between the two clocks is no early profile.
+  EXPECT_GE(apart, 990) << "not before the interval has passed";
   EXPECT_LT(apart, 3000) << "one a second, not one per frame";
   End();
 }

@@ -1,6 +1,8 @@
 // The MQTT client against a real broker: messages published while the
 // broker is away wait in the queue and arrive in order once it is back;
-// past the bound the oldest go and their count is published first.
+// past the bound the oldest go and their count is published first; what
+// the library held unacknowledged when the connection died goes again
+// before anything newer, kept in memory or on disk.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -86,6 +88,37 @@ TEST_F(MqttClientTest, QueuesWhileTheBrokerIsAwayAndReportsWhatTheBoundDropped) 
   bool logged = false;
   for (const auto& line : log_) logged = logged || line.find("3 messages (6 frames) dropped") != std::string::npos;
   EXPECT_TRUE(logged);
+}
+
+TEST_F(MqttClientTest, WhatWasInFlightWhenTheBrokerDiedGoesAgainBeforeAnythingNewer) {
+  for (const bool onDisk : {false, true}) {
+    SCOPED_TRACE(onDisk ? "disk queue" : "memory only");
+    TempDir dir;
+    Broker broker(dir.path);
+    ASSERT_TRUE(broker.Start());
+    ClientSettings settings = Settings(broker.port, 1000);
+    if (onDisk) settings.queueDir = (dir.path / "queue").string();
+    MqttClient client(settings, "sensor q", Log(), {});
+    ASSERT_EQ(client.Start(), std::nullopt);
+    ASSERT_TRUE(Subscriber(broker.port).WaitFor([&] { return client.Connected(); }, Pump));
+
+    // A frozen broker takes nothing: the library's window fills, the rest waits.
+    broker.Signal(SIGSTOP);
+    for (int i = 1; i <= 30; ++i) client.Publish({"torix/q/measurement", QByteArray::number(i), 1});
+    for (int i = 0; i < 20; ++i) Pump();
+    broker.Kill();
+    ASSERT_TRUE(Subscriber(broker.port).WaitFor([&] { return !client.Connected(); }, Pump));
+    for (int i = 31; i <= 35; ++i) client.Publish({"torix/q/measurement", QByteArray::number(i), 1});
+
+    ASSERT_TRUE(broker.Start());
+    Subscriber after(broker.port);
+    ASSERT_TRUE(after.connected);
+    ASSERT_TRUE(after.WaitForText("torix/q/measurement", "35", Pump));
+    for (int i = 0; i < 20; ++i) Pump();
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 35; ++i) expected.push_back(std::to_string(i));
+    EXPECT_EQ(after.Payloads("torix/q/measurement"), expected);
+  }
 }
 
 }  // namespace

@@ -48,6 +48,24 @@ TEST(PayloadsTest, MeasurementCarriesTheFrameAndWhenThinnedItsSummary) {
   EXPECT_EQ(thinned["mean_px"].toDouble(), 511.5);
 }
 
+TEST(PayloadsTest, RunAndLateAreAddedToTheMessageAsItStands) {
+  MeasurementRecord m;
+  m.seq = 7;
+  const QByteArray withRun = MeasurementPayload({m, std::nullopt}, "5f0c-run");
+  EXPECT_EQ(Parse(withRun)["run"].toString(), "5f0c-run");
+  EXPECT_FALSE(Parse(MeasurementPayload({m, std::nullopt})).contains("run"));
+
+  const QJsonObject late = Parse(LatePayload(withRun));
+  EXPECT_TRUE(late["late"].toBool());
+  QJsonObject rest = late;
+  rest.remove("late");
+  EXPECT_EQ(rest, Parse(withRun)) << "nothing else changes";
+  // Not a JSON object (a payload of another kind): delivered as it was.
+  for (const QByteArray& other : {QByteArray("[1,2]"), QByteArray("not json"), QByteArray()}) {
+    EXPECT_EQ(LatePayload(other), other);
+  }
+}
+
 TEST(PayloadsTest, StatusAndStatisticsSayWhatIsMissing) {
   const QJsonObject offline = Parse(StatusPayload({false, "Connection closed by the sensor", 0}));
   EXPECT_EQ(offline["status"].toString(), "offline");

@@ -16,6 +16,8 @@ constexpr const char* kStatusLine = "statusLine";
 constexpr const char* kConnectionLog = "connectionLog";
 constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kBlack = 0x000000;
+// A changed sensor still works: not the red of a fault.
+constexpr uint32_t kOrange = 0xFF8000;
 
 // Indicators that show millimetres with the hardware's decimal places.
 constexpr const char* kMmIndicators[] = {"measValueMmDisplay", "upperTolMmDisplay",
@@ -76,6 +78,12 @@ void LinkWindow::StoredCurveDue() {
 }
 
 void LinkWindow::ParameterSetArrived() { ParaToGui(app_); }
+
+void LinkWindow::ReferenceCompared(bool changed) {
+  for (const char* text : {kStatusLine, kConnectionLog}) {
+    app_.ui.SetCtrlAttr(text, Attr::TextColor, changed ? kOrange : kBlack);
+  }
+}
 
 void LinkWindow::Progress(const std::string& text) { app_.ui.SetCtrlText(kStatusLine, text); }
 

@@ -31,6 +31,7 @@ class LinkWindow final : public LinkObserver {
   void ScaleChanged() override;
   void StoredCurveDue() override;
   void ParameterSetArrived() override;
+  void ReferenceCompared(bool changed) override;
   void Progress(const std::string& text) override;
   void SlopesInUse(double current, double newSlope) override;
   void CalibRecordRead(const CalibrationRecord& record, double slope) override;

@@ -27,6 +27,9 @@
 #include "platform/qt/link_log.h"
 #include "platform/file_access.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/storage_places.h"
+#include "params/reference_set.h"
+#include "params/write_log.h"
 #include "viewer/viewer_program.h"
 
 namespace {
@@ -53,6 +56,10 @@ void PrintUsage() {
       "                     sensor (--view FILE --help: its options)\n"
       "  --log-link FILE    append every frame sent to and received from the sensor\n"
       "                     to FILE, one line each: time, direction, bytes in hex\n"
+      "  --write-log FILE   the write log, one JSON line for every write to the sensor\n"
+      "                     (default: writes.jsonl beside LineView.ini)\n"
+      "  --references DIR   the reference sets (<serial>.ini) each identified sensor\n"
+      "                     is compared with (default: references/ beside LineView.ini)\n"
       "  --trace-startup    write a time line of the start on stderr: each step in\n"
       "                     milliseconds since the program started\n"
       "Without options the program connects as LineView.ini beside it says.");
@@ -126,6 +133,8 @@ int main(int argc, char** argv) {
   std::string saveGraph;
   std::string rightClick;
   std::string linkLogFile;
+  std::string writeLogFile;
+  std::string referencesDir;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--demo") == 0) {
       demo = true;
@@ -150,6 +159,10 @@ int main(int argc, char** argv) {
                      problem.c_str());
         return 1;
       }
+    } else if (std::strcmp(argv[i], "--write-log") == 0 && i + 1 < argc) {
+      writeLogFile = argv[++i];
+    } else if (std::strcmp(argv[i], "--references") == 0 && i + 1 < argc) {
+      referencesDir = argv[++i];
     } else if (std::strcmp(argv[i], "--trace-startup") == 0) {
       torix::EnableStartupTrace();
     } else if (std::strcmp(argv[i], "--tab") == 0 && i + 1 < argc) {
@@ -188,6 +201,16 @@ int main(int argc, char** argv) {
   // TCP, whose start lists them only when the transport is chosen anew.
   if (!demo) platform.ListSerialPortsAhead();
   torix::App app(platform);
+  // Every write to the sensor goes on the record, and every sensor
+  // identified is compared with its reference set, beside the settings
+  // unless the command line names other places.
+  const torix::StoragePlaces places = torix::ChooseStoragePlaces(platform);
+  const torix::WriteLog writeLog(
+      writeLogFile.empty() ? places.settingsDir + "/" + torix::kWriteLogFileName : writeLogFile,
+      torix::kProductName);
+  app.writeLog = &writeLog;
+  app.referencesDir =
+      referencesDir.empty() ? places.settingsDir + "/" + torix::kReferencesFolderName : referencesDir;
   torix::LinkLog linkLog(linkLogFile, [](const std::string& text) {
     std::fprintf(stderr, "TORIX-LineView: %s\n", text.c_str());
   });

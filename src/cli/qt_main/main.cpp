@@ -15,6 +15,9 @@
 #include "cli/cli_session.h"
 #include "cli/fd_output.h"
 #include "cli/qt_main/cli_platform.h"
+#include "cli/qt_main/write_log_table.h"
+#include "params/write_log.h"
+#include "platform/storage_places.h"
 #include "platform/qt/link_log.h"
 
 namespace {
@@ -55,6 +58,14 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(QtMessages);
   QCoreApplication application(argc, argv);
   torix::CliSystem system;
+  if (options.command == "log") {
+    // The log needs no sensor: it is read where the commands write it.
+    const std::string path =
+        options.writeLogFile.empty()
+            ? torix::ChooseStoragePlaces(system).settingsDir + "/" + torix::kWriteLogFileName
+            : options.writeLogFile;
+    return PrintWriteLog(path, options, std::cout, std::cerr);
+  }
   CliSession cli(system);
   // The message handler above keeps warnings off stderr; this one must reach it.
   torix::LinkLog linkLog(options.linkLogFile,
