@@ -21,13 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// torix-cli against a network sensor that answers the identification and
-// then fails the command's first exchange as `fault` says.
-std::string CliError(const std::vector<std::string>& words, sim::Fault fault) {
+// torix-cli against a network sensor that answers `good` requests (the
+// identification's and those the command makes first) and then fails the
+// next one as `fault` says.
+std::string CliError(const std::vector<std::string>& words, size_t good, sim::Fault fault) {
   sim::SensorConfig config;
-  // Echo, firmware, hardware, calibration page and parameter set go well.
-  config.scriptedFaults = {sim::Fault::None, sim::Fault::None, sim::Fault::None, sim::Fault::None,
-                           sim::Fault::None, fault};
+  config.scriptedFaults.assign(good, sim::Fault::None);
+  config.scriptedFaults.push_back(fault);
   sim::SensorModel sensor(config);
   HeadlessPlatform ui;
   const fs::path dir = fs::path(::testing::TempDir()) / "link_failure_cause";
@@ -73,7 +73,10 @@ TEST(LinkFailureCause, TorixCliNamesWhatHappenedBesideTheMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0] + " " + std::to_string(static_cast<int>(c.fault)));
-    const std::string err = CliError(c.words, c.fault);
+    // Echo, firmware, hardware, calibration page and parameter set; teach
+    // reads the setpoint it changes first.
+    const size_t good = c.words[0] == "teach" ? 6 : 5;
+    const std::string err = CliError(c.words, good, c.fault);
     if (c.expected.ends_with("...")) {
       EXPECT_TRUE(err.starts_with(c.expected.substr(0, c.expected.size() - 3))) << err;
     } else {
