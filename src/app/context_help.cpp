@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/dimming_cause.h"
 #include "app/help_texts.h"
+#include "app/params/unsent_edits.h"
 #include "app/ui_handles.h"
 
 namespace torix {
@@ -64,17 +65,13 @@ void ShowContextHelp(App& app, const CallbackArgs& args) {
   const std::string callback = app.ui.CtrlCallbackName(args.control);
   const HelpEntry* entry = FindHelp(callback);
   if (entry == nullptr) return;
-  const std::string cause = DimmingCause(app, args.control);
-  if (cause.empty()) {
-    ShowHelpPopup(app, args, callback, std::string(entry->page), entry->text);
-    return;
+  std::string text = std::string(entry->text) + ParameterHelpNote(app, args.control);
+  // Then why the control cannot be changed now, when a setting dims it.
+  if (const std::string cause = DimmingCause(app, args.control); !cause.empty()) {
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += "\nDimmed while " + cause + ".";
   }
-  // The text of its own, then why the control cannot be changed now.
-  std::string text(entry->text);
-  if (!text.empty() && text.back() != '\n') text += '\n';
-  text += "\nDimmed while " + cause + ".";
-  ShowHelpPopup(app, args, callback, std::string(entry->page), text);
-}
+  ShowHelpPopup(app, args, callback, std::string(entry->page), text);}
 
 void ShowHelpText(App& app, const CallbackArgs& args, const std::string& page, std::string_view text) {
   ShowHelpPopup(app, args, std::string(), page, text);

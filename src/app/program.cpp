@@ -17,6 +17,7 @@
 #include "app/params/para_gui.h"
 #include "app/params/parameter_controls.h"
 #include "app/params/parameter_transfer_buttons.h"
+#include "app/params/unsent_edits.h"
 #include "app/settings_file.h"
 #include "app/startup.h"
 #include "app/startup_trace.h"
@@ -170,6 +171,16 @@ Callback AfterShowingPendingCycle(App& app, Callback callback) {
   };
 }
 
+// A parameter control the user changed is measured against the sensor's
+// value once its own callback has applied its limits.
+Callback ThenNoteParameterEdit(App& app, Callback callback) {
+  return [&app, callback = std::move(callback)](const CallbackArgs& args) {
+    const int result = callback(args);
+    NoteParameterEdit(app, args);
+    return result;
+  };
+}
+
 }  // namespace
 
 bool BindCallbacks(App& app, const CallbackRegistry& registry, std::string* missing) {
@@ -183,7 +194,9 @@ bool BindCallbacks(App& app, const CallbackRegistry& registry, std::string* miss
       if (missing) *missing = name;
       return false;
     }
-    ui.SetCtrlCallback(control, AfterShowingPendingCycle(app, *callback));
+    Callback bound = AfterShowingPendingCycle(app, *callback);
+    if (IsParameterControl(control)) bound = ThenNoteParameterEdit(app, std::move(bound));
+    ui.SetCtrlCallback(control, std::move(bound));
   }
   for (const char* panelCallback : {"CC_PANEL", "CC_PANELpopup"}) {
     if (registry.Find(panelCallback) == nullptr) {

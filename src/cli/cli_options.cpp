@@ -92,6 +92,7 @@ std::optional<std::string> CheckCommand(const CliOptions& o) {
   }
   if (!o.outputFile.empty() && o.command != "get") return "-o belongs to get";
   if (o.yes && o.command != "send") return "--yes belongs to send";
+  if (o.clamp && o.command != "send") return "--clamp belongs to send";
   if (o.strict && o.command != "send" && o.command != "diff" && o.command != "video") {
     return "--strict belongs to send, diff and video";
   }
@@ -200,6 +201,8 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
       o.yes = true;
     } else if (arg == "--strict") {
       o.strict = true;
+    } else if (arg == "--clamp") {
+      o.clamp = true;
     } else if (arg == "--json") {
       o.json = true;
     } else if (arg == "--count") {
@@ -251,7 +254,7 @@ std::string UsageText() {
          "COMMANDS\n"
          "  identify                   firmware, hardware and calibration of the sensor\n"
          "  get ram|eeprom [-o FILE]   the parameter set as a parameter file\n"
-         "  send ram|eeprom FILE [--yes] [--strict]\n"
+         "  send ram|eeprom FILE [--yes] [--strict] [--clamp]\n"
          "                             write a parameter file; lists the changing fields,\n"
          "                             asks before an EEPROM write unless --yes\n"
          "  diff A B [--strict]        compare two of ram, eeprom or a parameter file\n"
@@ -290,11 +293,16 @@ std::string UsageText() {
          "  --strict                   a value of a parameter file that send or diff\n"
          "                             skipped or changed (each one is warned about on\n"
          "                             stderr) stops the command: exit 2, nothing sent\n"
+         "  --clamp                    send a value the window's control could not hold\n"
+         "                             (outside its range, beyond the pixel line) as the\n"
+         "                             window would, at its limit; without it such a file\n"
+         "                             is refused: exit 2, nothing sent\n"
          "\n"
          "Exit codes: 0 done (also when the reader of the output stopped reading),\n"
          "1 link, sensor or file failure (also: check found no reference), 2 usage\n"
-         "error or --strict warnings, 3 diff found differences or check found the\n"
-         "sensor changed, 4 the EEPROM write was declined (nothing sent).\n";
+         "error, --strict warnings or values out of range (nothing sent), 3 diff found\n"
+         "differences or check found the sensor changed, 4 the EEPROM write was\n"
+         "declined (nothing sent).\n";
 }
 
 }  // namespace torix::cli

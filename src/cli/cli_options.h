@@ -31,6 +31,7 @@ struct CliOptions {
   std::string linkLogFile;             // --log-link
   bool yes = false;                    // --yes: no confirmation question
   bool strict = false;                 // --strict: a parameter file's warning stops send and diff
+  bool clamp = false;                  // --clamp: send sends a value out of range at its limit
   bool json = false;
   std::optional<long> count;           // --count
   std::optional<double> interval;      // --interval, seconds

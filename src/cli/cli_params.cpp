@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 #include <istream>
+#include <map>
 #include <ostream>
 
 #include "calib/hw_defines.h"
@@ -12,10 +13,12 @@
 #include "params/logged_write.h"
 #include "params/parameter_file.h"
 #include "params/parameter_file_check.h"
+#include "params/parameter_file_limits.h"
 #include "params/parameter_repair.h"
 #include "params/parameter_transfer.h"
 #include "platform/file_access.h"
 #include "platform/ini_file.h"
+#include "platform/windowless/compiled_layout.h"
 #include "session/sensor_session.h"
 
 namespace torix::cli {
@@ -52,6 +55,13 @@ std::string NoParameterFile(const std::string& path) {
   return path + ": no parameter file (missing, unreadable or without parameters)";
 }
 
+std::string NoteLine(const std::string& path, const ParaFileNote& n) {
+  return "torix-cli: warning: " + Printable(path) + ':' + std::to_string(n.line) + ": " +
+         Printable(n.key) + " = " + Printable(n.value) + ": " + n.taken + '\n';
+}
+
+void PrintNote(CliIo& io, const std::string& path, const ParaFileNote& n) { io.err << NoteLine(path, n); }
+
 // Reads a parameter file over *set as the window would, with one warning
 // line on stderr per value skipped or changed; *clean tells whether there
 // was none (with --strict the command stops otherwise). False, with the
@@ -63,11 +73,46 @@ bool ReadParaFileWarning(SensorSession& sensor, const std::string& path, Paramet
     Fail(io, NoParameterFile(path));
     return false;
   }
-  for (const ParaFileNote& n : notes) {
-    io.err << "torix-cli: warning: " << Printable(path) << ':' << n.line << ": "
-           << Printable(n.key) << " = " << Printable(n.value) << ": " << n.taken << '\n';
-  }
+  for (const ParaFileNote& n : notes) PrintNote(io, path, n);
   *clean = notes.empty();
+  return true;
+}
+
+// Reads a parameter file over the sensor's own set `held` for send: unlike
+// the window's Get from FILE nothing is repaired, so a field the file leaves
+// out, or gives the value the sensor holds, goes back as the sensor has it.
+// A value the window's control could not hold is refused (one line each)
+// unless --clamp, which takes the window's value with the same line. False
+// when the command ends here, *exit saying how.
+bool ReadParaFileForSend(SensorSession& sensor, const CliOptions& o, const ParameterSet& held,
+                         ParameterSet* toWrite, bool* clean, int* exit, CliIo& io) {
+  const std::string& path = o.arguments[1];
+  *toWrite = held;
+  IniText ini;
+  if (ReadParaFile(*toWrite, path) != 1 || Ini_ReadFromFile(ini, path) != kIniOk) {
+    *exit = Fail(io, NoParameterFile(path));
+    return false;
+  }
+  const std::vector<OutOfLimitValue> outside = FindOutOfLimitValues(
+      ini, held, *toWrite, SensorLineOf(sensor.identity), CompiledLayoutValues());
+  // One line per value, in the file's order.
+  std::map<int, std::string> lines;
+  for (const OutOfLimitValue& v : outside) {
+    lines[v.item.line] =
+        "torix-cli: " + std::string(o.clamp ? "warning: " : "") + Printable(path) + ':' +
+        std::to_string(v.item.line) + ": " + Printable(v.item.key) + " = " + Printable(v.item.value) +
+        ": outside " + DescribeLimit(v.limit) +
+        (o.clamp ? ", sent as " + std::to_string(v.windowValue) : std::string(", nothing sent")) + '\n';
+    if (o.clamp) toWrite->*ParaFieldOfKey(v.item.fieldKey) = v.windowValue;
+  }
+  // The line of a value out of range says what became of it.
+  for (const ParaFileNote& n : NoteParaItems(ini, *toWrite)) lines.emplace(n.line, NoteLine(path, n));
+  for (const auto& [line, text] : lines) io.err << text;
+  if (!lines.empty()) *clean = false;
+  if (!outside.empty() && !o.clamp) {
+    *exit = kExitUsage;
+    return false;
+  }
   return true;
 }
 
@@ -184,15 +229,15 @@ int GetParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
 
 int SendParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   const int32_t target = TargetOf(o.arguments[0]);
-  const std::string& path = o.arguments[1];
   // Before the changes are listed and asked about, not after.
   if (WriteLogRefuses(sensor)) return Fail(io, sensor.session.statusText);
   ParameterSet held;
   if (!ReadHeldParaSet(sensor, target, &held)) return FailOnLink(io, sensor.session, "Transmission error [SEND]!");
   // A file that names only some fields changes only those, as in the window.
-  ParameterSet toWrite = held;
+  ParameterSet toWrite;
   bool clean = true;
-  if (!ReadParaFileWarning(sensor, path, &toWrite, &clean, io)) return kExitFailure;
+  int exit = kExitOk;
+  if (!ReadParaFileForSend(sensor, o, held, &toWrite, &clean, &exit, io)) return exit;
   if (o.strict && !clean) return StrictStop(io, "nothing sent");
   const std::vector<ParaChange> changes = DiffParaSets(held, toWrite);
   if (changes.empty()) {

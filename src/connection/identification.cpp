@@ -235,6 +235,7 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
 
   // Whatever the controls show came from no sensor on this link yet.
   sensor.params.sensorSetRead = false;
+  sensor.params.sensorCopyKnown = false;
   if (!CheckEcho(sensor)) {
     // The echo step has logged its text already.
     log.clear();

@@ -44,6 +44,17 @@ double MinimumExposureMs(double sensorMinimumMs, int ccdOpMode) {
   }
 }
 
+double ExposureSliderMinimumMs(double sensorMinimumMs, int ccdOpMode) {
+  switch (ccdOpMode) {
+    case 1:
+      return sensorMinimumMs / 2.0;
+    case 2:
+      return 0.4;
+    default:
+      return sensorMinimumMs;
+  }
+}
+
 int LimitTeachValue(int value, int pixelCount) {
   if (value > pixelCount) return std::max(pixelCount - 1, 1);
   if (value < 1) return 1;

@@ -33,6 +33,11 @@ int SnapOnOffPower(int value);
 // modes read the line in half or a quarter of the time.
 double MinimumExposureMs(double sensorMinimumMs, int ccdOpMode);
 
+// The exposure slider's own minimum for a CCD operation mode, in ms, as a
+// shown set puts it in place: half the sensor's minimum in mode 1, 0.4 ms in
+// mode 2, the sensor's minimum otherwise.
+double ExposureSliderMinimumMs(double sensorMinimumMs, int ccdOpMode);
+
 // Teach numeric: above pixelCount it becomes pixelCount - 1, 0 becomes 1.
 int LimitTeachValue(int value, int pixelCount);
 

@@ -104,6 +104,20 @@ std::optional<ParaKeyUse> FindParaKey(std::string_view tag) {
   return std::nullopt;
 }
 
+uint16_t ParameterSet::*ParaFieldOfKey(std::string_view fieldKey) {
+  for (const ParaKey& k : kKeys) {
+    if (SameKey(fieldKey, k.key)) return k.field;
+  }
+  return nullptr;
+}
+
+const char* ParaKeyOfField(uint16_t ParameterSet::*field) {
+  for (const ParaKey& k : kKeys) {
+    if (k.field == field) return k.key;
+  }
+  return "";
+}
+
 std::vector<ParaChange> DiffParaSets(const ParameterSet& from, const ParameterSet& to) {
   std::vector<ParaChange> changes;
   for (const ParaKey& k : kKeys) {

@@ -36,6 +36,11 @@ struct ParaKeyUse {
   int order;
 };
 std::optional<ParaKeyUse> FindParaKey(std::string_view tag);
+// The 16-bit field a file key (as FindParaKey names it) fills; nothing for
+// the slope, the one 32-bit field, and for a key no field has.
+uint16_t ParameterSet::*ParaFieldOfKey(std::string_view fieldKey);
+// The file key of a 16-bit field.
+const char* ParaKeyOfField(uint16_t ParameterSet::*field);
 
 // One field that differs between two sets, named by its file key, with the
 // values as the parameter file writes them.

@@ -1,5 +1,6 @@
 #include "params/parameter_file_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
@@ -45,6 +46,58 @@ std::string OnLine(int line) { return "line " + std::to_string(line); }
 
 }  // namespace
 
+namespace {
+
+// Of the items of a PARA section: the verdict on each one that is not taken
+// as it stands, and the one each field takes its value from.
+struct ItemVerdicts {
+  std::vector<std::string> taken;
+  struct Winner {
+    size_t index;
+    int order;
+    int32_t value;
+  };
+  std::map<std::string, Winner> winners;  // by field key
+};
+
+ItemVerdicts JudgeItems(const IniText& ini, const std::vector<IniItem>& items) {
+  ItemVerdicts v;
+  v.taken.resize(items.size());
+  std::map<std::string, int> firstLineOfTag;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const IniItem& item = items[i];
+    const std::optional<ParaKeyUse> use = FindParaKey(item.tag);
+    if (!use) {
+      v.taken[i] = "no such parameter, ignored";
+      continue;
+    }
+    const auto [first, isFirst] = firstLineOfTag.emplace(Lower(item.tag), item.line);
+    if (!isFirst) {
+      v.taken[i] = "repeated, the one on " + OnLine(first->second) + " counts";
+      continue;
+    }
+    const std::optional<int32_t> number = IntegerOf(item);
+    if (!number) {
+      v.taken[i] = "not a whole number, " + std::to_string(FileValue(ini, use->fieldKey)) + " kept";
+      continue;
+    }
+    const auto [other, isOnly] =
+        v.winners.emplace(use->fieldKey, ItemVerdicts::Winner{i, use->order, *number});
+    if (isOnly) continue;
+    // Of two spellings of one field the one read last wins.
+    const bool thisWins = use->order > other->second.order;
+    const size_t loser = thisWins ? other->second.index : i;
+    const IniItem& winner = items[thisWins ? i : other->second.index];
+    v.taken[loser] = "overridden by " + winner.tag + " on " + OnLine(winner.line);
+    if (thisWins) other->second = ItemVerdicts::Winner{i, use->order, *number};
+  }
+  return v;
+}
+
+std::string Shown(const IniItem& item) { return item.quoted ? '"' + item.value + '"' : item.value; }
+
+}  // namespace
+
 std::vector<ParaFileNote> NoteParaItems(const IniText& ini, const ParameterSet& result) {
   const IniSection* para = FirstParaSection(ini);
   if (para == nullptr) return {};
@@ -52,53 +105,33 @@ std::vector<ParaFileNote> NoteParaItems(const IniText& ini, const ParameterSet& 
   PutParaIni(written, result);
 
   const std::vector<IniItem>& items = para->items;
-  std::vector<std::string> taken(items.size());
-  std::map<std::string, int> firstLineOfTag;
-  struct Winner {
-    size_t index;
-    int order;
-    int32_t value;
-  };
-  std::map<std::string, Winner> winners;  // by field
-  for (size_t i = 0; i < items.size(); ++i) {
-    const IniItem& item = items[i];
-    const std::optional<ParaKeyUse> use = FindParaKey(item.tag);
-    if (!use) {
-      taken[i] = "no such parameter, ignored";
-      continue;
-    }
-    const auto [first, isFirst] = firstLineOfTag.emplace(Lower(item.tag), item.line);
-    if (!isFirst) {
-      taken[i] = "repeated, the one on " + OnLine(first->second) + " counts";
-      continue;
-    }
-    const std::optional<int32_t> number = IntegerOf(item);
-    if (!number) {
-      taken[i] = "not a whole number, " + std::to_string(FileValue(written, use->fieldKey)) + " kept";
-      continue;
-    }
-    const auto [other, isOnly] = winners.emplace(use->fieldKey, Winner{i, use->order, *number});
-    if (isOnly) continue;
-    // Of two spellings of one field the one read last wins.
-    const bool thisWins = use->order > other->second.order;
-    const size_t loser = thisWins ? other->second.index : i;
-    const IniItem& winner = items[thisWins ? i : other->second.index];
-    taken[loser] = "overridden by " + winner.tag + " on " + OnLine(winner.line);
-    if (thisWins) other->second = Winner{i, use->order, *number};
-  }
-  for (const auto& [field, winner] : winners) {
+  // "kept" names the value the set holds, in the file's own form.
+  ItemVerdicts v = JudgeItems(written, items);
+  for (const auto& [field, winner] : v.winners) {
     const int32_t value = FileValue(written, field.c_str());
-    if (value != winner.value) taken[winner.index] = "taken as " + std::to_string(value);
+    if (value != winner.value) v.taken[winner.index] = "taken as " + std::to_string(value);
   }
 
   std::vector<ParaFileNote> notes;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (taken[i].empty()) continue;
-    const IniItem& item = items[i];
-    notes.push_back({item.line, item.tag, item.quoted ? '"' + item.value + '"' : item.value,
-                     std::move(taken[i])});
+    if (v.taken[i].empty()) continue;
+    notes.push_back({items[i].line, items[i].tag, Shown(items[i]), std::move(v.taken[i])});
   }
   return notes;
+}
+
+std::vector<ParaFileValue> ParaFileValues(const IniText& ini) {
+  const IniSection* para = FirstParaSection(ini);
+  if (para == nullptr) return {};
+  const ItemVerdicts v = JudgeItems(ini, para->items);
+  std::vector<ParaFileValue> values;
+  for (const auto& [field, winner] : v.winners) {
+    const IniItem& item = para->items[winner.index];
+    values.push_back({item.line, item.tag, Shown(item), FindParaKey(field)->fieldKey, winner.value});
+  }
+  std::sort(values.begin(), values.end(),
+            [](const ParaFileValue& a, const ParaFileValue& b) { return a.line < b.line; });
+  return values;
 }
 
 int32_t ReadParaFileNoted(ParameterSet& set, const std::string& path, int pixelCount,

@@ -24,6 +24,18 @@ struct ParaFileNote {
 // what reading (and repairing) made of it.
 std::vector<ParaFileNote> NoteParaItems(const IniText& ini, const ParameterSet& result);
 
+// The item each field of the file takes its value from (of two spellings
+// the one that wins), with the whole number it holds before the cut to the
+// field's bits; in file order.
+struct ParaFileValue {
+  int line = 0;
+  std::string key;         // as the file spells it
+  std::string value;       // as the file holds it
+  const char* fieldKey{};  // the field, by the key files are written with
+  int64_t number = 0;
+};
+std::vector<ParaFileValue> ParaFileValues(const IniText& ini);
+
 // ReadParaFile over `set`, then the repair the window applies for a sensor
 // of pixelCount pixels; *notes lists every value skipped or changed on the
 // way. 1 read; -1 as ReadParaFile (the set is then unchanged).

@@ -34,14 +34,17 @@ LinkResult SendParaFrame(SensorSession& sensor, int32_t target) {
   const auto bytes = EncodeParameterSet(sensor.params.set);
   sensor.link.BuildFrame(command, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
   const LinkResult sent = sensor.link.ExchangeFrame(kHeaderSize + kParameterSetSize);
-  if (sent) sensor.params.sensorRs232Mode = sensor.params.set.rs232Mode;
   if (sent) {
+    sensor.params.sensorRs232Mode = sensor.params.set.rs232Mode;
+    sensor.params.sensorCopy = sensor.params.set;
+    sensor.params.sensorCopyKnown = true;
     ReportStatus(sensor, "Transmission successful - Line Ok!");
   } else {
     ReportLinkFailure(sensor, "Transmission error [SEND]!");
   }
   EnterWrite(sensor, target == kTargetEeprom ? kWriteTargetEeprom : kWriteTargetRam,
              std::move(fields), sent);
+  if (sent) sensor.observers.params->SetSent();
   return sent;
 }
 
@@ -87,6 +90,10 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
   // Every face works with the set as repaired, whether it shows it or not;
   // the decisions above were made on the set as the sensor holds it.
   RepairParameterSet(sensor.params.set, sensor.identity.hw.pixelCount);
+  if (target != kTargetFile) {
+    sensor.params.sensorCopy = sensor.params.set;
+    sensor.params.sensorCopyKnown = true;
+  }
   sensor.observers.link->ParameterSetArrived();
   if (target != kTargetFile) ReportStatus(sensor);
   return result;

@@ -34,6 +34,7 @@ LinkResult TeachSetpoint(SensorSession& sensor) {
   }
   ParameterSet& set = sensor.params.set;
   set.teachValue = ReadU16(sensor.session.Payload());
+  sensor.params.sensorCopy.teachValue = set.teachValue;
   sensor.observers.params->SetpointTaught(
       set.teachValue, set.umSlope * static_cast<double>(set.teachValue) / kSlopeToMm);
   ReportStatus(sensor, text + kOk);

@@ -69,6 +69,7 @@ enum class Attr {
   Width,           // int
   Height,          // int
   FrameColor,      // int 0xRRGGBB, decorations and boxes
+  MarkColor,       // int 0xRRGGBB of a frame drawn round a control; 0: none
 };
 
 // Panel geometry for SetPanelPos/SetPanelSize/GetPanelRect and the

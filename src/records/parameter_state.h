@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,22 @@ struct ParameterState {
   // Extra drop-down items and widened sliders for values the layout has no
   // place for.
   UnlistedValues unlisted;
+  // A value a slider or numeric cannot show as it came (below or above its
+  // range, finer than its steps): the control shows the nearest it can, and
+  // Send returns `value` while the control still shows `shown` and the user
+  // has not moved it. By control name.
+  struct HeldValue {
+    uint32_t value = 0;
+    double shown = 0.0;
+  };
+  std::map<std::string, HeldValue, std::less<>> heldValues;
+  // The set as the sensor has it, as far as the program knows: the one last
+  // sent with success or read from it (as repaired for the controls).
+  ParameterSet sensorCopy;
+  bool sensorCopyKnown = false;
+  // Controls whose value differs from sensorCopy: marked as not sent.
+  std::set<std::string, std::less<>> unsentControls;
+  bool previewLabelShown = false;  // the video graph says its threshold is a preview
 
   // Millimetre scale: mm = umSlope * pixels / 16384000.
   double mmPerPixel = 2048000.0 / kSlopeToMm;

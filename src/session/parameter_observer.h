@@ -19,6 +19,8 @@ class ParameterObserver {
   // The curve the sensor made of a stored threshold has been read back and is
   // the AUTO curve in use (params.autoThdCurve).
   virtual void StoredThresholdCurveRead() {}
+  // The set went to the sensor: it now has what the controls gave.
+  virtual void SetSent() {}
 };
 
 }  // namespace torix

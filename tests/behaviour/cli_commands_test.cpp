@@ -177,19 +177,24 @@ TEST(CliCommands, AnOutputThatFailsEndsMeasureAndRecordAtOnce) {
 
 // Values of a parameter file that the reading skips or changes are sent (or
 // compared) as the window would take them, each with a warning naming its
-// line; --strict turns any warning into exit 2 with nothing sent.
+// line; --strict turns any warning into exit 2 with nothing sent. (diff
+// takes a number too large for its field as its low 16 bits; send refuses
+// it, below.)
 TEST(CliCommands, ParameterFileWarningsAndStrict) {
-  const std::string text =
-      "[PARA]\r\nPower = 600\r\nTeach-Value = 70000\r\nAverage = 4x\r\nPowr = 5\r\n";
-  auto warnings = [](const std::string& file, uint16_t average) {
+  auto text = [](const std::string& teach) {
+    return "[PARA]\r\nPower = 600\r\nTeach-Value = " + teach + "\r\nAverage = 4x\r\nPowr = 5\r\n";
+  };
+  auto warnings = [](const std::string& file, uint16_t average, bool cut) {
     const std::string at = "torix-cli: warning: " + file + ":";
-    return at + "3: Teach-Value = 70000: taken as 4464\n" + at + "4: Average = 4x: not a whole number, " +
-           std::to_string(average) + " kept\n" + at + "5: Powr = 5: no such parameter, ignored\n";
+    return (cut ? at + "3: Teach-Value = 70000: taken as 4464\n" : std::string()) + at +
+           "4: Average = 4x: not a whole number, " + std::to_string(average) + " kept\n" + at +
+           "5: Powr = 5: no such parameter, ignored\n";
   };
   for (const char* command : {"send", "diff"}) {
     CliRig rig;
     const std::string file = (rig.dir / "odd.ini").string();
-    std::ofstream(file, std::ios::binary) << text;
+    const bool send = command == std::string("send");
+    std::ofstream(file, std::ios::binary) << text(send ? "700" : "70000");
     const ParameterSet before = rig.sensor.Config().ram;
     const std::vector<std::string> words = command == std::string("send")
                                                ? std::vector<std::string>{"send", "ram", file}
@@ -199,7 +204,7 @@ TEST(CliCommands, ParameterFileWarningsAndStrict) {
     EXPECT_EQ(rig.Run(strict), kExitUsage) << command;
     // A file sent goes over the sensor's set, a file compared over the start values.
     const uint16_t kept = words[0] == "send" ? before.average : ParameterSet{}.average;
-    EXPECT_EQ(rig.err.str(), warnings(file, kept) +
+    EXPECT_EQ(rig.err.str(), warnings(file, kept, !send) +
                                  "torix-cli: --strict: the parameter file had warnings; " +
                                  (words[0] == "send" ? "nothing sent" : "nothing compared") + "\n")
         << command;
@@ -208,13 +213,96 @@ TEST(CliCommands, ParameterFileWarningsAndStrict) {
   }
   CliRig rig;
   const std::string file = (rig.dir / "odd.ini").string();
-  std::ofstream(file, std::ios::binary) << text;
+  std::ofstream(file, std::ios::binary) << text("700");
   const uint16_t average = rig.sensor.Config().ram.average;
   EXPECT_EQ(rig.Run({"send", "ram", file}), kExitOk) << rig.err.str();
-  EXPECT_EQ(rig.err.str(), warnings(file, average));
+  EXPECT_EQ(rig.err.str(), warnings(file, average, false));
   EXPECT_EQ(rig.sensor.Config().ram.power, 600);
-  EXPECT_EQ(rig.sensor.Config().ram.teachValue, 4464);
+  EXPECT_EQ(rig.sensor.Config().ram.teachValue, 700);
   EXPECT_EQ(rig.sensor.Config().ram.average, average);
+}
+
+// A value the window's control for its field could not hold, or one beyond
+// the 1024-pixel line, stops send with one line naming file, line, key,
+// value and the allowed range, and nothing goes to the sensor; --clamp
+// sends what the window would have sent, with the same line.
+TEST(CliCommands, SendRefusesValuesOutOfRangeUnlessClamped) {
+  struct Case {
+    const char* item;
+    const char* range;
+    uint16_t clamped;
+    uint16_t ParameterSet::*field;
+  };
+  const Case cases[] = {
+      {"Teach-Value = 70000", "1..1024", 1023, &ParameterSet::teachValue},
+      {"Teach-Value = 0", "1..1024", 1, &ParameterSet::teachValue},
+      {"Eval-Begin = 1500", "1..1024", 1023, &ParameterSet::evalBegin},
+      {"Eval-End = 2000", "1..1024", 1024, &ParameterSet::evalEnd},
+      {"Upper-Tolerance = 1100", "1..1024", 1024, &ParameterSet::upperTolerance},
+      {"Trigger-Pixel = -3", "0..1024", 0, &ParameterSet::triggerPixel},
+      {"Power = 1200", "0..1000", 1000, &ParameterSet::power},
+      {"Exposure-Time = 900", "1400..10000 in steps of 100", 1400, &ParameterSet::exposureTime},
+      {"Exposure-Time = 2345", "1400..10000 in steps of 100", 2300, &ParameterSet::exposureTime},
+      {"Exposure-Time = 12000", "1400..10000 in steps of 100", 10000, &ParameterSet::exposureTime},
+      {"Video-Thd-Fix = 5", "10..950", 10, &ParameterSet::videoThdFix},
+      {"Analog-Mode = 9", "0..7", 0, &ParameterSet::analogMode},
+      {"Eval-Mode = 7", "0..4", 4, &ParameterSet::evalMode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    for (const bool clamp : {false, true}) {
+      CliRig rig;
+      const std::string file = (rig.dir / "edited.ini").string();
+      std::ofstream(file, std::ios::binary) << "[PARA]\r\nAverage = 4\r\n" << c.item << "\r\n";
+      const ParameterSet before = rig.sensor.Config().ram;
+      std::vector<std::string> words{"send", "ram", file};
+      if (clamp) words.push_back("--clamp");
+      const std::string line = file + ":3: " + c.item + ": outside " + c.range;
+      if (!clamp) {
+        EXPECT_EQ(rig.Run(words), kExitUsage);
+        EXPECT_EQ(rig.err.str(), "torix-cli: " + line + ", nothing sent\n");
+        EXPECT_TRUE(rig.out.str().empty());
+        EXPECT_EQ(rig.sensor.Config().ram.average, before.average) << "nothing sent";
+        continue;
+      }
+      EXPECT_EQ(rig.Run(words), kExitOk) << rig.err.str();
+      EXPECT_EQ(rig.err.str(), "torix-cli: warning: " + line + ", sent as " +
+                                   std::to_string(c.clamped) + "\n");
+      EXPECT_EQ(rig.sensor.Config().ram.*c.field, c.clamped);
+      EXPECT_EQ(rig.sensor.Config().ram.average, 4);
+    }
+  }
+}
+
+// What the sensor holds goes back as it is, out of range or not: a backup
+// of its own values is no refusal, and the fields a file leaves out are not
+// repaired on their way back.
+TEST(CliCommands, SendReturnsWhatTheSensorHoldsUnchanged) {
+  sim::SensorConfig config;
+  config.ram.exposureTime = 0;
+  config.ram.power = 1200;
+  config.ram.evalEnd = 0;
+  config.ram.teachValue = 4000;
+  CliRig rig(config);
+  const std::string backup = (rig.dir / "backup.ini").string();
+  std::ofstream(backup, std::ios::binary)
+      << "[PARA]\r\nExposure-Time = 0\r\nPower = 1200\r\nEval-End = 0\r\nTeach-Value = 4000\r\n";
+  EXPECT_EQ(rig.Run({"send", "ram", backup}), kExitOk) << rig.err.str();
+  EXPECT_EQ(rig.err.str(), "");
+  EXPECT_EQ(rig.out.str(), "Parameter unchanged in RAM - nothing sent!\n");
+
+  CliRig other(config);
+  const std::string edited = (other.dir / "edited.ini").string();
+  std::ofstream(edited, std::ios::binary) << "[PARA]\r\nAverage = 4\r\n";
+  EXPECT_EQ(other.Run({"send", "ram", edited}), kExitOk) << other.err.str();
+  EXPECT_EQ(other.out.str(), "parameter: in the sensor -> to be written\nAverage: 1 -> 4\n"
+                             "Transmission successful - Line Ok!\n");
+  const ParameterSet& ram = other.sensor.Config().ram;
+  EXPECT_EQ(ram.average, 4);
+  EXPECT_EQ(ram.exposureTime, 0);
+  EXPECT_EQ(ram.power, 1200);
+  EXPECT_EQ(ram.evalEnd, 0);
+  EXPECT_EQ(ram.teachValue, 4000);
 }
 
 // A sensor that lost one reply to the parameter read while being identified:

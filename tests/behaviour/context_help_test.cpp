@@ -100,7 +100,8 @@ TEST_F(ContextHelpTest, SecondRightClickMovesAndRefillsTheOnePopup) {
   ui.SetCtrlRect("BTNStop", {300, 500, 25, 80});
   RightClick("SLIDEpower");
   EXPECT_EQ(ui.GetCtrlText("helpTextBox"),
-            "POWER:\nWith this slider, the power of the light-\nsource at the sensor can be set.");
+            "POWER:\nWith this slider, the power of the light-\nsource at the sensor can be set."
+            "\n\nSend takes this value to the sensor.");
   RightClick("BTNStop");
   EXPECT_EQ(ui.GetCtrlText("helpTextBox"),
             "STOP-BUTTON:\nStop the serial RS232-data-transfer\nbetween PC and sensor.");

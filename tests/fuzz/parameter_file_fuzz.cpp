@@ -1,13 +1,16 @@
 // The parameter file reader over any text, and the set it gives through the
-// repair the window applies; a set written must read back unchanged.
+// repair the window applies; a set written must read back unchanged. What
+// send would take instead of a value out of range must lie in range.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "params/parameter_file.h"
+#include "params/parameter_file_limits.h"
 #include "params/parameter_repair.h"
 #include "platform/ini_file.h"
+#include "platform/windowless/compiled_layout.h"
 #include "protocol/parameter_set.h"
 
 using namespace torix;
@@ -38,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int pixels : {512, 1024, 2048}) {
     ParameterSet repaired = set;
     RepairParameterSet(repaired, pixels);
+    const SensorLine line{pixels, 1, pixels, 1.4};
+    for (const OutOfLimitValue& v :
+         FindOutOfLimitValues(ini, ParameterSet{}, set, line, CompiledLayoutValues())) {
+      if (!WithinLimit(v.windowValue, v.limit)) std::abort();
+    }
   }
   return 0;
 }

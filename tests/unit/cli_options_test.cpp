@@ -96,6 +96,7 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithTheReason) {
       {"identify -o x", "-o belongs to get"},
       {"get eeprom --yes", "--yes belongs to send"},
       {"get eeprom --strict", "--strict belongs to send, diff and video"},
+      {"diff ram eeprom --clamp", "--clamp belongs to send"},
       {"teach --count 3", "--count and --interval belong to measure, record and study"},
       {"record r.dat", "record: give --count N --interval S, or --triggered"},
       {"record r.dat --count 3", "record: give --count N --interval S, or --triggered"},

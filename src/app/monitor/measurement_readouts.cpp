@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/callback_registry.h"
+#include "app/params/unsent_edits.h"
 #include "monitor/measurement_evaluation.h"
 
 namespace torix {
@@ -102,6 +103,13 @@ void EvaluateMeasurementFrame(App& app, const MeasurementFrame& f) {
   const TolerancePair pair = judged.tolerances;
   ui.SetCtrlInt("NEDITToleranceUP", pair.up);
   ui.SetCtrlInt("NEDITToleranceLO", pair.lo);
+  // The sensor's setpoint and tolerances are back in their fields: what was
+  // typed there is gone, and so is its mark.
+  ParameterState& p = app.params;
+  if (p.sensorCopyKnown && (p.sensorCopy.teachValue != f.reference || !p.unsentControls.empty())) {
+    p.sensorCopy.teachValue = f.reference;
+    RefreshUnsentMarks(app);
+  }
 
   ui.SetCtrlDouble("measValueMmDisplay", f.measValueUm / 1000.0);
   const double upMm = PixelsToMm(set.umSlope, pair.up);

@@ -6,6 +6,7 @@
 #include "app/callback_registry.h"
 #include "app/context_help.h"
 #include "app/monitor/monitor_window.h"
+#include "app/params/unsent_edits.h"
 #include "monitor/transfer_loop.h"
 
 namespace torix {
@@ -95,8 +96,21 @@ int CC_GRAPHVideo(App& app, const CallbackArgs& args) {
 
 }  // namespace
 
+void LabelThresholdPreview(App& app, bool drawnFromSlider) {
+  const bool preview = drawnFromSlider && ThresholdIsPreview(app);
+  if (preview == app.params.previewLabelShown) return;
+  app.params.previewLabelShown = preview;
+  app.ui.SetAxisName(kGraph, Axis::YLeft, preview ? kTextPreviewNotSent : "");
+  // Drawings turn the graph's own refresh off; the label must show at once,
+  // also after a Send that draws nothing.
+  app.ui.RefreshGraph(kGraph);
+}
+
 void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold,
                const AxisTable& x) {
+  // The fixed line and the scaled curve are worked out from the slider.
+  const ParameterState& p = app.params;
+  LabelThresholdPreview(app, &threshold == &p.fixedThdLine || &threshold == &p.scaledThdCurve);
   app.ui.DeleteGraphPlot(kGraph, -1, false);
   app.ui.SetGraphAutoRefresh(kGraph, false);
   app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.params.mmAxis));
@@ -108,6 +122,7 @@ void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold
 
 void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable& threshold,
                           const SampleTable& preview, const AxisTable& x) {
+  LabelThresholdPreview(app);
   app.ui.DeleteGraphPlot(kGraph, -1, false);
   app.ui.SetGraphAutoRefresh(kGraph, false);
   app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.params.mmAxis));

@@ -22,6 +22,10 @@ void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold
 // the curve in use and the one being chosen stay apart. One refresh.
 void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable& threshold,
                           const SampleTable& preview, const AxisTable& x);
+// "preview (not sent)" over the video graph while the threshold it draws
+// comes from a slider value the sensor does not have; nothing otherwise
+// (the curve the sensor stores is no preview, whatever the slider shows).
+void LabelThresholdPreview(App& app, bool drawnFromSlider = true);
 // The video graph takes the place of the roll graph.
 void ShowVideoGraph(App& app);
 // The markers of the evaluation window and the found edges, as the switch

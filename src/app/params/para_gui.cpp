@@ -9,6 +9,9 @@
 #include "app/monitor/video_graph.h"
 #include "app/params/control_couplings.h"
 #include "app/params/unlisted_value_controls.h"
+#include "app/params/unsent_edits.h"
+#include "params/field_controls.h"
+#include "params/control_limits.h"
 #include "params/fixed_point.h"
 #include "params/parameter_repair.h"
 #include "platform/control_table.h"
@@ -18,54 +21,11 @@ namespace {
 
 constexpr uint32_t kGrey = 0xA0A0A0;
 
-// Controls addressed from more than one step.
-constexpr const char* kPowerSlider = "SLIDEpower";
-constexpr const char* kExposureSlider = "SLIDEIntegrationTime";
-constexpr const char* kThresholdSlider = "SLIDEVideoThreshold";
 constexpr const char* kPowerModeList = "DROPpowerMode";
 constexpr const char* kBgModeList = "DROPbgMode";
 constexpr const char* kEvalModeList = "DROPevalmode";
-constexpr const char* kToleranceUp = "NEDITToleranceUP";
-constexpr const char* kToleranceLo = "NEDITToleranceLO";
-
-// The fields whose control holds the plain number (drop-down values,
-// switches, pixel numerics, the power slider).
-struct IntControl {
-  const char* control;
-  uint16_t ParameterSet::*field;
-};
-constexpr IntControl kIntControls[] = {
-    // mainPanel: the evaluation window
-    {"NEDITEdgeLeft", &ParameterSet::evalBegin},
-    {"NEDITEdgeRight", &ParameterSet::evalEnd},
-    // TabEvaluation
-    {kEvalModeList, &ParameterSet::evalMode},
-    {"DROPtolMode", &ParameterSet::toleranceMode},
-    {"DROPpolarity", &ParameterSet::polarity},
-    {"DROPaverage", &ParameterSet::average},
-    {"DROPanaMode", &ParameterSet::analogMode},
-    {"BINSWoutMode", &ParameterSet::outputMode},
-    {"DROPzoomMode", &ParameterSet::analogZoomMode},
-    {kToleranceUp, &ParameterSet::upperTolerance},
-    {kToleranceLo, &ParameterSet::lowerTolerance},
-    {"NEDITTeach", &ParameterSet::teachValue},
-    // TabLight
-    {kPowerSlider, &ParameterSet::power},
-    {kPowerModeList, &ParameterSet::powerMode},
-    {kBgModeList, &ParameterSet::backgroundMode},
-    {"DROPledSource", &ParameterSet::ledSource},
-    {"DROP_FilterType", &ParameterSet::filterType},
-    {"DROPvthdmode", &ParameterSet::videoThdMode},
-    // TabTrigger
-    {"DROP_TrigMode", &ParameterSet::extTriggerMode},
-    {"DROPhardware", &ParameterSet::hardwareMode},
-    {"NUMtrgPix", &ParameterSet::triggerPixel},
-    {"DROPopMode", &ParameterSet::ccdOpMode},
-    {"DROPintrgMode", &ParameterSet::intTriggerMode},
-    // TabRecorder, TabConnection
-    {"DROPrs232mode", &ParameterSet::rs232Mode},
-    {"DROPBaudRate", &ParameterSet::rs232Baudrate},
-};
+constexpr const char* kToleranceUp = kToleranceUpNumeric;
+constexpr const char* kToleranceLo = kToleranceLoNumeric;
 
 // A drop-down shows every value the repair lets through, also one its
 // layout has no item for, so the next Send returns the value unchanged.
@@ -153,17 +113,12 @@ struct ExposureLimit {
 };
 
 ExposureLimit MinimumExposure(const App& app) {
-  const double sensorMin = app.identity.minExposureMs;
-  switch (app.params.set.ccdOpMode) {
-    case 1: {
-      const double half = sensorMin / 2.0;
-      // Rounded down to a tenth; the small allowance keeps a whole tenth
-      // from losing one to binary rounding.
-      return {half, std::floor(half * 10.0 + 1e-9) / 10.0};
-    }
-    case 2: return {0.4, 0.4};
-    default: return {sensorMin, sensorMin};
-  }
+  const int mode = app.params.set.ccdOpMode;
+  const double minimum = ExposureSliderMinimumMs(app.identity.minExposureMs, mode);
+  // In mode 1 rounded down to a tenth; the small allowance keeps a whole
+  // tenth from losing one to binary rounding.
+  if (mode == 1) return {minimum, std::floor(minimum * 10.0 + 1e-9) / 10.0};
+  return {minimum, minimum};
 }
 
 void ApplyMinimumExposure(App& app) {
@@ -265,20 +220,85 @@ void RefreshDisplayUnit(App& app) {
   ApplyDisplayUnit(app);
 }
 
-void ParaFromGui(App& app) {
-  Platform& ui = app.ui;
-  ParameterSet& s = app.params.set;
-  for (const IntControl& c : kIntControls)
+namespace {
+
+// The set the controls give, over `s`, as they show it now.
+void ReadControls(Platform& ui, ParameterSet& s) {
+  for (const FieldControl& c : kFieldControls)
     s.*c.field = static_cast<uint16_t>(ui.GetCtrlInt(c.control));
   // The slider shows milliseconds; the sensor takes whole tenths, in µs.
   const double exposureMs = ui.GetCtrlDouble(kExposureSlider);
   s.exposureTime = static_cast<uint16_t>(std::lround(exposureMs * 10.0) * 100);
-  s.umSlope = TruncateToU32(ui.GetCtrlDouble("NUMslope") * kSlopeScale);
+  s.umSlope = TruncateToU32(ui.GetCtrlDouble(kSlopeNumeric) * kSlopeScale);
 
   // One slider serves both thresholds; the mode says which one it shows.
   const auto threshold = static_cast<uint16_t>(ui.GetCtrlInt(kThresholdSlider));
   (s.videoThdMode == 0 ? s.videoThdFix : s.videoThdAuto) = threshold;
+}
 
+// The sliders and numerics, each with the field it gives: a value one of
+// them cannot show is held for it.
+struct HeldField {
+  const char* control;
+  uint16_t ParameterSet::*field;  // nullptr: the slope
+};
+constexpr HeldField kHeldFields[] = {
+    {kEvalBeginNumeric, &ParameterSet::evalBegin},
+    {kEvalEndNumeric, &ParameterSet::evalEnd},
+    {kToleranceUpNumeric, &ParameterSet::upperTolerance},
+    {kToleranceLoNumeric, &ParameterSet::lowerTolerance},
+    {kTeachNumeric, &ParameterSet::teachValue},
+    {kPowerSlider, &ParameterSet::power},
+    {kTriggerPixelNumeric, &ParameterSet::triggerPixel},
+    {kExposureSlider, &ParameterSet::exposureTime},
+    {kThresholdSlider, nullptr},
+    {kSlopeNumeric, nullptr},
+};
+
+uint32_t FieldValue(const HeldField& h, const ParameterSet& s) {
+  if (h.field != nullptr) return s.*h.field;
+  if (std::string_view(h.control) == kSlopeNumeric) return s.umSlope;
+  return s.videoThdMode == 0 ? s.videoThdFix : s.videoThdAuto;
+}
+
+void SetFieldValue(const HeldField& h, ParameterSet& s, uint32_t value) {
+  if (h.field != nullptr) {
+    s.*h.field = static_cast<uint16_t>(value);
+  } else if (std::string_view(h.control) == kSlopeNumeric) {
+    s.umSlope = value;
+  } else {
+    (s.videoThdMode == 0 ? s.videoThdFix : s.videoThdAuto) = static_cast<uint16_t>(value);
+  }
+}
+
+// After a set is shown: what a control would give back that differs from
+// the set is held, so the next Send returns the set's value unchanged.
+void HoldWhatTheControlsCannotShow(App& app) {
+  ParameterState& p = app.params;
+  p.heldValues.clear();
+  ParameterSet shown = p.set;
+  ReadControls(app.ui, shown);
+  for (const HeldField& h : kHeldFields) {
+    if (FieldValue(h, shown) == FieldValue(h, p.set)) continue;
+    p.heldValues[h.control] = {FieldValue(h, p.set), app.ui.GetCtrlDouble(h.control)};
+  }
+}
+
+}  // namespace
+
+ParameterSet SetFromControls(App& app) {
+  ParameterSet s = app.params.set;
+  ReadControls(app.ui, s);
+  for (const HeldField& h : kHeldFields) {
+    const auto held = app.params.heldValues.find(h.control);
+    if (held == app.params.heldValues.end()) continue;
+    if (app.ui.GetCtrlDouble(h.control) == held->second.shown) SetFieldValue(h, s, held->second.value);
+  }
+  return s;
+}
+
+void ParaFromGui(App& app) {
+  app.params.set = SetFromControls(app);
   RefreshFixedThdLine(app);
   RefreshDisplayUnit(app);
   ShowEvalModeText(app);
@@ -293,7 +313,7 @@ void ParaToGui(App& app) {
   // must be in place before the exposure arrives, or a short exposure that
   // this mode allows would come back from the next Send as the old minimum.
   ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, MinimumExposure(app).minimum);
-  for (const IntControl& c : kIntControls) {
+  for (const FieldControl& c : kFieldControls) {
     if (IsDropDown(c.control)) {
       ShowListValue(app, c.control, s.*c.field);
     } else {
@@ -322,6 +342,8 @@ void ParaToGui(App& app) {
   RefreshFixedThdLine(app);
   ShowToleranceMillimetres(app, shown.up, shown.lo);
   ShowPositionBar(app);
+  HoldWhatTheControlsCannotShow(app);
+  RefreshUnsentMarks(app);
 }
 
 }  // namespace torix

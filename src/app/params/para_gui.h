@@ -6,6 +6,7 @@
 #include <string>
 
 #include "params/mm_scale.h"
+#include "protocol/parameter_set.h"
 
 namespace torix {
 
@@ -15,6 +16,9 @@ class Platform;
 
 // Reads every parameter control into the set, then refreshes the display unit.
 void ParaFromGui(App& app);
+// The set the controls give now, without taking it over: a value a control
+// could not show as received comes back as received until the user moves it.
+ParameterSet SetFromControls(App& app);
 // Repairs the set, writes every field into its control and applies the
 // couplings between the controls (dimming, lists, graphs, indicators).
 void ParaToGui(App& app);

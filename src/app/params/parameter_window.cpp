@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/monitor/video_graph.h"
+#include "app/params/unsent_edits.h"
 
 namespace torix {
 namespace {
@@ -14,6 +15,12 @@ void ParameterWindow::SetpointTaught(uint16_t teachValue, double teachMm) {
   app_.ui.SetCtrlInt("NEDITTeach", teachValue);
   app_.ui.SetCtrlDouble("teachMmDisplay", teachMm);
   app_.ui.SetGraphCursor("positionGraph", 1, teachValue, kTeachCursorY);
+  RefreshUnsentMarks(app_);
+}
+
+void ParameterWindow::SetSent() {
+  RefreshUnsentMarks(app_);
+  LabelThresholdPreview(app_);
 }
 
 void ParameterWindow::StoredThresholdCurveRead() {

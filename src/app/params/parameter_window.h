@@ -17,6 +17,8 @@ class ParameterWindow final : public ParameterObserver {
   void SetpointTaught(uint16_t teachValue, double teachMm) override;
   // The profile redrawn with the sensor's curve.
   void StoredThresholdCurveRead() override;
+  // The marks of values not sent go, and the threshold is no preview.
+  void SetSent() override;
 
  private:
   App& app_;

@@ -258,6 +258,20 @@ void SetFrameColor(QWidget* w, const QColor& c) {
   w->setProperty("torixFrameColor", c);
 }
 
+// A frame round a control that marks it; 0 takes it away. Bound to this
+// widget alone, like the decorations' colour.
+void SetMarkColor(QWidget* w, int rgb) {
+  if (w->objectName().isEmpty()) return;
+  w->setProperty("torixMarkColor", rgb);
+  if (rgb == 0) {
+    w->setStyleSheet(QString());
+    return;
+  }
+  w->setAttribute(Qt::WA_StyledBackground, true);
+  w->setStyleSheet(QStringLiteral("#%1 { border: 2px solid %2; }")
+                       .arg(w->objectName(), Rgb(rgb).name()));
+}
+
 QColor FrameColor(const QWidget* w) {
   const QVariant kept = w->property("torixFrameColor");
   return kept.isValid() ? kept.value<QColor>() : w->palette().color(QPalette::Window);
@@ -350,6 +364,7 @@ void QtPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value
     case Attr::TextColor: SetTextColor(w, Rgb(value)); break;
     case Attr::TextBgColor: SetTextBgColor(w, Rgb(value)); break;
     case Attr::FrameColor: SetFrameColor(w, Rgb(value)); break;
+    case Attr::MarkColor: SetMarkColor(w, n); break;
     case Attr::Precision:
       if (spin) spin->setDecimals(n);
       if (slider) slider->setDecimals(n);
@@ -409,6 +424,7 @@ double QtPlatform::GetCtrlAttr(const std::string& control, Attr attr) {
       return RgbValue(ColourCarrier(w)->palette().color(qobject_cast<const QLabel*>(w) ? QPalette::Window
                                                                                        : QPalette::Base));
     case Attr::FrameColor: return RgbValue(FrameColor(w));
+    case Attr::MarkColor: return w->property("torixMarkColor").toInt();
     case Attr::Precision: return spin ? spin->decimals() : slider ? slider->decimals() : 0;
     case Attr::MinValue: return spin ? spin->minimum() : slider ? slider->minimum() : 0;
     case Attr::MaxValue: return spin ? spin->maximum() : slider ? slider->maximum() : 0;
