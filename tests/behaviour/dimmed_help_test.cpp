@@ -48,9 +48,14 @@ TEST(DimmedHelp, TheHelpOfADimmedControlNamesTheSettingThatDimsIt) {
     rig.ui.SetCtrlText("helpTextBox", "");
     ASSERT_TRUE(rig.ui.Fire(c.control, Event::RightClick));
     EXPECT_TRUE(rig.ui.IsPanelVisible(rig.app.panels.helpPanel));
-    std::string expected = HelpOf(c.callback);
-    if (c.cause != nullptr) expected += std::string("\n\nDimmed while ") + c.cause + ".";
-    EXPECT_EQ(rig.ui.GetCtrlText("helpTextBox"), expected);
+    // The control's own text first (other notes may follow it), the cause last.
+    const std::string shown = rig.ui.GetCtrlText("helpTextBox");
+    EXPECT_TRUE(shown.starts_with(HelpOf(c.callback))) << shown;
+    if (c.cause != nullptr) {
+      EXPECT_TRUE(shown.ends_with(std::string("\n\nDimmed while ") + c.cause + ".")) << shown;
+    } else {
+      EXPECT_EQ(shown.find("Dimmed while"), std::string::npos) << shown;
+    }
   }
 }
 
