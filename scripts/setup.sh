@@ -9,6 +9,8 @@ packages=(
   libqcustomplot-dev libgtest-dev libgmock-dev
   xvfb xauth
   mosquitto mosquitto-clients libmosquitto-dev openssl zlib1g-dev
+  qt6-serialbus-dev libprotobuf-c-dev protobuf-c-compiler
+  protobuf-compiler python3-protobuf
   clang libclang-rt-14-dev
   poppler-utils
   debhelper dpkg-dev lintian devscripts

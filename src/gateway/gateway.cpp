@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "gateway/broker_password.h"
+#include "gateway/modbus_server.h"
 #include "gateway/payloads.h"
+#include "gateway/plant_doors.h"
 #include "gateway/sensor_worker.h"
 
 namespace torix::gateway {
@@ -43,6 +45,9 @@ std::optional<std::string> Gateway::Start(const GatewayConfig& config) {
   sequences_ = std::make_unique<SequenceStore>("", log_);
   if (state_) sequences_ = std::make_unique<SequenceStore>(state_->Dir(), log_);
   log_(LogLevel::Info, "run " + run_);
+  ModbusServerStart modbus = StartModbusServer(config_, log_);
+  if (modbus.error) return modbus.error;
+  modbus_ = std::move(modbus.server);
   return StartSensors(config.sensors, password.password);
 }
 
@@ -65,6 +70,8 @@ std::optional<std::string> Gateway::StartSensors(const std::vector<SensorConfig>
     station.publisher = std::make_unique<SensorPublisher>(config_.broker, sensor, password, log_,
                                                           fatal, std::move(delivery));
     SensorPublisher& publisher = *station.publisher;
+    station.doors = PlantDoors(config_, sensor, password, modbus_.get(), log_, fatal);
+    for (auto& door : station.doors) publisher.AddDoor(door.get());
     stations_.push_back(std::move(station));
     if (auto error = publisher.Start()) return "sensor " + sensor.name + ": " + *error;
     log_(LogLevel::Info, "sensor " + sensor.name + ": publishing under " +
@@ -72,6 +79,7 @@ std::optional<std::string> Gateway::StartSensors(const std::vector<SensorConfig>
                              config_.broker.host + ":" + std::to_string(config_.broker.port));
     SensorSide* side = (stations_.back().side = sensorSide_(publisher, sensor, log_)).get();
     if (side != nullptr) publisher.OnVideoRequest([side] { side->RequestVideo(); });
+    for (auto& door : stations_.back().doors) door->TakeCommandsTo(side);
   }
   return std::nullopt;
 }
@@ -83,7 +91,8 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
   }
   const PasswordResult password = BrokerPassword(config.broker, std::getenv(kPasswordVariable));
   if (password.error) return password.error;
-  const bool brokerChanged = config.broker != config_.broker;
+  const bool brokerChanged =
+      config.broker != config_.broker || PlantProtocolsChanged(config, config_);
   // The sensors that go on as they are; every other one ends, and those
   // still configured start again with their new section.
   std::vector<Station> ending;
@@ -118,6 +127,12 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
   FinishAll(std::move(ending), "configuration reloaded",
             [this, alive = alive_, starting, password = password.password] {
               if (!*alive) return;
+              if (modbus_ == nullptr || modbus_->Config() != config_.modbus) {
+                modbus_.reset();  // no block is left on it: its sensors have ended
+                ModbusServerStart modbus = StartModbusServer(config_, log_);
+                if (modbus.error) log_(LogLevel::Error, *modbus.error);
+                modbus_ = std::move(modbus.server);
+              }
               if (auto error = StartSensors(starting, password)) {
                 log_(LogLevel::Error, *error);
                 if (fatal_) fatal_(*error);

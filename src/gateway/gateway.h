@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "gateway/gateway_config.h"
+#include "gateway/payload_door.h"
 #include "gateway/sensor_publisher.h"
 #include "gateway/state_folder.h"
 
 namespace torix::gateway {
+
+class ModbusServer;
 
 // How long the end waits for queued messages to reach the broker.
 inline constexpr std::chrono::milliseconds kFinishLimit{5000};
@@ -51,6 +54,7 @@ class Gateway {
  private:
   // A sensor's publisher and what feeds it; the side ends first.
   struct Station {
+    std::vector<std::unique_ptr<PayloadDoor>> doors;  // fed by the publisher: go last
     std::unique_ptr<SensorPublisher> publisher;
     std::unique_ptr<SensorSide> side;
   };
@@ -63,6 +67,8 @@ class Gateway {
   std::function<void(const std::string&)> fatal_;
   SensorSideFactory sensorSide_;
   GatewayConfig config_;
+  // With [MODBUS]; the doors' blocks on it, so it outlives the stations.
+  std::unique_ptr<ModbusServer> modbus_;
   std::vector<Station> stations_;
   std::string run_;
   std::unique_ptr<StateFolder> state_;  // none: nothing kept between runs

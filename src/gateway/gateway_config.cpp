@@ -149,10 +149,40 @@ bool IsTopicPrefix(std::string_view prefix) {
   return true;
 }
 
+// "json", "sparkplug" or both, comma-separated.
+void ReadPayloads(const SectionReader& r, BrokerConfig* b) {
+  if (std::string payload; r.String("PAYLOAD", &payload)) {
+    b->json = b->sparkplug = false;
+    bool ok = true;
+    size_t start = 0;
+    while (ok && start <= payload.size()) {
+      size_t comma = payload.find(',', start);
+      if (comma == std::string::npos) comma = payload.size();
+      const std::string_view kind = Trim(std::string_view(payload).substr(start, comma - start));
+      if (kind == "json" && !b->json) {
+        b->json = true;
+      } else if (kind == "sparkplug" && !b->sparkplug) {
+        b->sparkplug = true;
+      } else {
+        ok = false;
+      }
+      start = comma + 1;
+    }
+    if (!ok) {
+      throw Fault{r.At(r.Find("PAYLOAD")->line) + "PAYLOAD = " + payload +
+                  ": \"json\", \"sparkplug\" or \"json,sparkplug\""};
+    }
+  }
+  if (r.String("GROUP ID", &b->groupId) && !IsTopicName(b->groupId)) {
+    throw Fault{r.At(r.Find("GROUP ID")->line) + "GROUP ID = " + b->groupId +
+                ": letters, digits, '-', '_' and '.'"};
+  }
+}
+
 void ReadBroker(const SectionReader& r, BrokerConfig* b) {
   r.CheckKeys({"HOST", "PORT", "CLIENT ID", "PREFIX", "PROTOCOL", "TLS", "CA FILE", "CERT FILE",
                "KEY FILE", "USERNAME", "PASSWORD FILE", "QOS", "KEEPALIVE", "QUEUE LIMIT",
-               "STALL TIMEOUT"});
+               "PAYLOAD", "GROUP ID", "STALL TIMEOUT"});
   if (!r.String("HOST", &b->host) || b->host.empty()) {
     throw Fault{r.At(r.HeaderLine()) + "[BROKER] has no HOST"};
   }
@@ -186,6 +216,7 @@ void ReadBroker(const SectionReader& r, BrokerConfig* b) {
   r.Integer("KEEPALIVE", 5, 3600, &b->keepaliveS);
   int limit = 0;
   if (r.Integer("QUEUE LIMIT", 1, 10000000, &limit)) b->queueLimit = static_cast<size_t>(limit);
+  ReadPayloads(r, b);
   r.Integer("STALL TIMEOUT", 1, 3600, &b->stallTimeoutS);
   if (b->tls && b->caFile.empty()) {
     throw Fault{r.At(r.Find("TLS")->line) + "TLS = 1 needs a CA FILE"};
@@ -202,6 +233,14 @@ void ReadBroker(const SectionReader& r, BrokerConfig* b) {
     const IniItem* item = b->certFile.empty() ? r.Find("KEY FILE") : r.Find("CERT FILE");
     throw Fault{r.At(item->line) + "CERT FILE and KEY FILE go together"};
   }
+}
+
+bool Boolean(const SectionReader& r, std::string_view key, bool otherwise) {
+  std::string text;
+  if (!r.String(key, &text)) return otherwise;
+  if (text == "true" || text == "1") return true;
+  if (text == "false" || text == "0") return false;
+  throw Fault{r.At(r.Find(key)->line) + std::string(key) + " = " + text + ": true or false"};
 }
 
 void ReadGateway(const SectionReader& r, GatewaySettings* g) {
@@ -269,7 +308,8 @@ void ReadSensorQuality(const SectionReader& r, SensorConfig* s) {
 
 void ReadSensor(const SectionReader& r, std::string name, SensorConfig* s) {
   r.CheckKeys({"ADDRESS", "SERIAL", "BAUD", "RATE", "STATISTICS INTERVAL", "VIDEO INTERVAL",
-               "GUARD INTERVAL", "SPC BASELINE", "SPC LIMITS", "ALARM HOLD"});
+               "MODBUS BASE", "MODBUS WRITE", "EDGE NODE ID", "GUARD INTERVAL", "SPC BASELINE",
+               "SPC LIMITS", "ALARM HOLD"});
   s->name = std::move(name);
   const bool hasAddress = r.String("ADDRESS", &s->address);
   const bool hasSerial = r.String("SERIAL", &s->serial);
@@ -299,7 +339,71 @@ void ReadSensor(const SectionReader& r, std::string name, SensorConfig* s) {
   ReadRate(r, s);
   r.Integer("STATISTICS INTERVAL", 0, 86400, &s->statisticsIntervalS);
   r.Integer("VIDEO INTERVAL", 0, 86400, &s->videoIntervalS);
+  r.Integer("MODBUS BASE", 0, 65535, &s->modbusBase);
+  s->modbusWrite = Boolean(r, "MODBUS WRITE", false);
+  s->edgeNodeId = s->name;
+  if (r.String("EDGE NODE ID", &s->edgeNodeId) && !IsTopicName(s->edgeNodeId)) {
+    throw Fault{r.At(r.Find("EDGE NODE ID")->line) + "EDGE NODE ID = " + s->edgeNodeId +
+                ": letters, digits, '-', '_' and '.'"};
+  }
   ReadSensorQuality(r, s);
+}
+
+// host:port; a host in brackets for IPv6.
+bool SplitHostPort(const std::string& text, std::string* host, int* port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const std::string digits = text.substr(colon + 1);
+  char* end = nullptr;
+  const long number = digits.empty() ? -1 : std::strtol(digits.c_str(), &end, 10);
+  if (digits.empty() || *end != '\0' || number < 0 || number > 65535) return false;
+  *host = text.substr(0, colon);
+  if (host->size() >= 2 && host->front() == '[' && host->back() == ']') {
+    *host = host->substr(1, host->size() - 2);
+  }
+  *port = static_cast<int>(number);
+  return !host->empty();
+}
+
+void ReadModbus(const SectionReader& r, ModbusConfig* m) {
+  r.CheckKeys({"LISTEN", "UNIT ID", "WORD ORDER"});
+  m->enabled = true;
+  if (std::string listen; r.String("LISTEN", &listen) && !SplitHostPort(listen, &m->host, &m->port)) {
+    throw Fault{r.At(r.Find("LISTEN")->line) + "LISTEN = " + listen +
+                ": address:port with a port from 0 to 65535"};
+  }
+  r.Integer("UNIT ID", 0, 255, &m->unitId);
+  if (std::string order; r.String("WORD ORDER", &order)) {
+    if (order != "high first" && order != "low first") {
+      throw Fault{r.At(r.Find("WORD ORDER")->line) + "WORD ORDER = " + order +
+                  ": \"high first\" or \"low first\""};
+    }
+    m->lowWordFirst = order == "low first";
+  }
+}
+
+// Each sensor's registers: from its MODBUS BASE or 100 x its place, and no
+// two sensors sharing a register.
+std::optional<std::string> PlaceModbusBlocks(const std::string& file,
+                                             std::vector<SensorConfig>* sensors) {
+  for (size_t i = 0; i < sensors->size(); ++i) {
+    SensorConfig& s = (*sensors)[i];
+    if (s.modbusBase < 0) s.modbusBase = static_cast<int>(100 * i);
+    if (s.modbusBase + kModbusInputRegisters > 65536) {
+      return file + ": [SENSOR " + s.name + "] MODBUS BASE = " + std::to_string(s.modbusBase) +
+             ": its " + std::to_string(kModbusInputRegisters) + " registers end past 65535";
+    }
+    for (size_t j = 0; j < i; ++j) {
+      const SensorConfig& o = (*sensors)[j];
+      if (s.modbusBase < o.modbusBase + kModbusInputRegisters &&
+          o.modbusBase < s.modbusBase + kModbusInputRegisters) {
+        return file + ": [SENSOR " + s.name + "] MODBUS BASE = " + std::to_string(s.modbusBase) +
+               " shares registers with [SENSOR " + o.name + "] at " +
+               std::to_string(o.modbusBase);
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -325,6 +429,8 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
       if (upper == "BROKER") {
         ReadBroker(reader, &read.broker);
         haveBroker = true;
+      } else if (upper == "MODBUS") {
+        ReadModbus(reader, &read.modbus);
       } else if (upper == "GATEWAY") {
         // One section, two readers: the state folder and queue, and what
         // every sensor shares.
@@ -341,7 +447,7 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
         ReadSensor(reader, name, &read.sensors.back());
       } else {
         return reader.At(header.line) + "unknown section [" + header.name +
-               "]: [BROKER], [GATEWAY] or [SENSOR name]";
+               "]: [BROKER], [GATEWAY], [MODBUS] or [SENSOR name]";
       }
     }
     for (SensorConfig& sensor : read.sensors) {
@@ -350,6 +456,7 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
     }
     if (!haveBroker) return file + ": no [BROKER] section";
     if (read.sensors.empty()) return file + ": no [SENSOR name] section";
+    if (auto fault = PlaceModbusBlocks(file, &read.sensors)) return fault;
     *config = std::move(read);
     return std::nullopt;
   } catch (const Fault& fault) {

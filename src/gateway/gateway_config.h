@@ -30,6 +30,10 @@ struct BrokerConfig {
   int qos = 1;
   int keepaliveS = 30;
   size_t queueLimit = 100000;  // messages kept per sensor while the broker is away
+  // What goes to the broker: the JSON topics, Sparkplug B, or both.
+  bool json = true;
+  bool sparkplug = false;
+  std::string groupId = "torix";  // Sparkplug group
   int stallTimeoutS = 5;  // nothing acknowledged for this long: the broker counts as away
 
   bool operator==(const BrokerConfig&) const = default;
@@ -43,6 +47,9 @@ struct SensorConfig {
   double ratePerS = 0.0;     // 0: every frame
   int statisticsIntervalS = 60;  // 0: none
   int videoIntervalS = 0;        // 0: only on request
+  int modbusBase = -1;        // first register; -1: 100 x the sensor's place in the file
+  bool modbusWrite = false;   // holding registers written through to the sensor's RAM
+  std::string edgeNodeId;     // Sparkplug edge node; the sensor's name unless given
   // Quality: the reference compared again every so many seconds (0: only on
   // identification); the control chart's limits from the first frames after
   // identification or given; an alarm per rule at most once a hold.
@@ -56,6 +63,20 @@ struct SensorConfig {
 
   bool operator==(const SensorConfig&) const = default;
 };
+
+// The Modbus TCP server; off without a [MODBUS] section.
+struct ModbusConfig {
+  bool enabled = false;
+  std::string host = "127.0.0.1";
+  int port = 1502;
+  int unitId = 1;
+  bool lowWordFirst = false;  // 32-bit values: high word first unless "low first"
+
+  bool operator==(const ModbusConfig&) const = default;
+};
+
+// Registers of one sensor's block of input registers.
+inline constexpr int kModbusInputRegisters = 16;
 
 // [GATEWAY]: the gateway's own settings.
 struct GatewaySettings {
@@ -77,7 +98,8 @@ struct GatewayConfig {
   GatewaySettings gateway;
   BrokerConfig broker;
   FleetConfig fleet;
-  std::vector<SensorConfig> sensors;
+  std::vector<SensorConfig> sensors;  // every MODBUS BASE resolved
+  ModbusConfig modbus;
 
   bool operator==(const GatewayConfig&) const = default;
 };

@@ -24,6 +24,21 @@ struct MeasurementRecord {
   bool inTolerance = false;
   double scanRateHz = 0.0;
   unsigned inputs = 0;  // IN0, IN1 and the housing button as the sensor codes them
+  // The session's parameter set as it stood for this frame: what a write of
+  // the setpoint or a tolerance starts from.
+  int teachValue = 0;
+  int upperTolerance = 0;
+  int lowerTolerance = 0;
+  bool tolerancesByHand = true;  // neither the sensor's own window nor the housing's controls
+};
+
+// A new setpoint and tolerances (pixels) for the sensor's RAM, all three
+// as they are to be.
+struct SetpointWrite {
+  int teachValue = 0;
+  int upperTolerance = 0;
+  int lowerTolerance = 0;
+  bool operator==(const SetpointWrite&) const = default;
 };
 
 // The frames one message stands for when the rate is below every frame.

@@ -126,7 +126,9 @@ std::optional<std::string> MqttClient::Configure() {
   mosquitto_message_callback_set(mosq_, OnMessage);
   int rc = mosquitto_will_set(mosq_, settings_.willTopic.c_str(),
                               static_cast<int>(settings_.willPayload.size()),
-                              settings_.willPayload.constData(), b.qos, true);
+                              settings_.willPayload.constData(),
+                              settings_.willQos < 0 ? b.qos : settings_.willQos,
+                              settings_.willRetain);
   if (rc != MOSQ_ERR_SUCCESS) return "last will refused: " + std::string(mosquitto_strerror(rc));
   if (!b.username.empty()) {
     rc = mosquitto_username_pw_set(mosq_, b.username.c_str(),
@@ -163,6 +165,14 @@ void MqttClient::StartConnect() {
       if (events_.fatal) events_.fatal(*error);
       return;
     }
+  }
+  if (events_.nextWill) {
+    settings_.willPayload = events_.nextWill();
+    mosquitto_will_set(mosq_, settings_.willTopic.c_str(),
+                       static_cast<int>(settings_.willPayload.size()),
+                       settings_.willPayload.constData(),
+                       settings_.willQos < 0 ? settings_.broker.qos : settings_.willQos,
+                       settings_.willRetain);
   }
   connecting_ = true;
   {
@@ -282,6 +292,12 @@ void MqttClient::OnDisconnect(mosquitto*, void* self, int rc) {
 
 void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
   auto* client = static_cast<MqttClient*>(self);
+  // A QoS 0 message may be written, and reported, inside mosquitto_publish
+  // itself, before it is known as in flight.
+  if (client->publishing_) {
+    client->doneWhilePublishing_.push_back(mid);
+    return;
+  }
   auto& inFlight = client->inFlight_;
   for (auto it = inFlight.begin(); it != inFlight.end(); ++it) {
     if (it->mid != mid) continue;
@@ -348,6 +364,7 @@ void MqttClient::Connected(int rc) {
   everConnected_ = true;
   backoff_.Reset();
   log_(LogLevel::Info, name_ + ": connected to the broker " + Where());
+  if (events_.connected) events_.connected();
   for (const auto& [topic, payload] : retained_) PublishNow(topic, payload, true);
   for (const std::string& topic : settings_.subscriptions) {
     const int rc = mosquitto_subscribe(mosq_, nullptr, topic.c_str(), 1);
@@ -495,9 +512,21 @@ bool MqttClient::PublishNow(const std::string& topic, const QByteArray& payload,
                             std::optional<OutgoingMessage> copy,
                             std::optional<uint64_t> diskIndex) {
   int mid = 0;
+  publishing_ = true;
   const int rc = mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()),
                                    payload.constData(), settings_.broker.qos, retain);
+  publishing_ = false;
+  bool done = false;
+  for (int sent : doneWhilePublishing_) done = done || sent == mid;
+  doneWhilePublishing_.clear();
   if (rc != MOSQ_ERR_SUCCESS) return false;
+  if (done) {
+    // Sent already: nothing to wait for.
+    if (diskIndex) disk_->Done(*diskIndex);
+    ++counters_.acknowledged;
+    lastProgress_ = Clock::now();
+    return true;
+  }
   if (inFlight_.empty()) {
     lastProgress_ = Clock::now();
     if (!stall_.isActive()) stall_.start(settings_.broker.stallTimeoutS * 1000);
@@ -528,6 +557,8 @@ void MqttClient::Pump() {
     }
   }
   if (writer_ != nullptr && mosq_ != nullptr) writer_->setEnabled(mosquitto_want_write(mosq_));
+  // At QoS 0 the last message may have gone out inside the loop above.
+  CheckFinished();
 }
 
 void MqttClient::Publish(OutgoingMessage message) {
@@ -557,6 +588,12 @@ DeliveryCounters MqttClient::Counters() const {
   c.bytesOnDisk = disk_ ? disk_->Bytes() : 0;
   c.inFlight = inFlight_.size();
   return c;
+}
+
+size_t MqttClient::DiscardQueued() {
+  size_t dropped = 0;
+  for (; !queue_.Empty(); ++dropped) queue_.Pop();
+  return dropped;
 }
 
 void MqttClient::SetRetained(const std::string& topic, const QByteArray& payload) {

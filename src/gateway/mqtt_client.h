@@ -59,6 +59,8 @@ struct ClientSettings {
   std::optional<std::string> password;
   std::string willTopic;  // retained, at the broker's QoS
   QByteArray willPayload;
+  int willQos = -1;  // -1: the broker's QoS
+  bool willRetain = true;
   // Topics subscribed at QoS 1 on every connection (the session is clean).
   std::vector<std::string> subscriptions;
   Backoff::Ms retryFirst{1000};
@@ -83,6 +85,12 @@ class MqttClient {
         message = nullptr;
     // The payload as delivered from the backlog (marked late).
     std::function<QByteArray(const QByteArray&)> markLate = nullptr;
+    // The last will for the next connection, asked before each attempt (a
+    // will that counts the connections); none keeps willPayload.
+    std::function<QByteArray()> nextWill = nullptr;
+    // Connected, before anything else goes out on the new connection; may
+    // run inside the library's callbacks.
+    std::function<void()> connected = nullptr;
   };
 
   // `name` goes before every log line ("sensor line1").
@@ -110,6 +118,10 @@ class MqttClient {
   bool Stalled() const { return stalled_; }
   // Messages waiting in memory (the disk backlog is in Counters).
   size_t Queued() const { return queue_.Size(); }
+  // Drops what waits in memory (not what the library holds), for messages
+  // that are only valid on the connection they were made for; the count
+  // dropped. For a client without a disk queue.
+  size_t DiscardQueued();
   DeliveryCounters Counters() const;
 
  private:
@@ -180,6 +192,8 @@ class MqttClient {
     std::optional<uint64_t> disk;
   };
   std::deque<InFlight> inFlight_;
+  bool publishing_ = false;             // inside mosquitto_publish
+  std::vector<int> doneWhilePublishing_;  // reported sent before it returned
   size_t diskInFlight_ = 0;
   std::unique_ptr<SegmentLog> disk_;
   bool warnedDisk_ = false;

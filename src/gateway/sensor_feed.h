@@ -17,6 +17,8 @@ class SensorFeed {
   virtual void SensorOnline(const IdentityRecord& identity) = 0;
   // Not connected (lost, refused, not yet reachable), with the reason.
   virtual void SensorOffline(const std::string& reason) = 0;
+  // Turned away at identification and not tried again.
+  virtual void SensorRefused(const std::string& reason) { SensorOffline(reason); }
   // Every measurement frame taken, in order.
   virtual void FrameTaken(const MeasurementRecord& frame) = 0;
   // A video profile taken on request or on the video interval.
@@ -39,6 +41,9 @@ class SensorSide {
   virtual ~SensorSide() = default;
   // One video profile, soon.
   virtual void RequestVideo() = 0;
+  // Sends the setpoint and tolerances to the sensor's RAM after the next
+  // frame; the newest request wins.
+  virtual void RequestSetpointWrite(const SetpointWrite&) {}
   // Asks the work to end and returns at once; the feed gets no call after it.
   virtual void RequestStop() = 0;
 };

@@ -61,18 +61,37 @@ SensorPublisher::SensorPublisher(const BrokerConfig& broker, const SensorConfig&
   }
 }
 
+std::optional<std::string> SensorPublisher::Start() {
+  if (broker_.json) {
+    if (auto error = client_.Start()) return error;
+  }
+  for (PayloadDoor* door : doors_) {
+    if (auto error = door->Start()) return error;
+  }
+  return std::nullopt;
+}
+
 std::string SensorPublisher::Topic(const char* kind) const {
   return SensorTopic(broker_.prefix, sensor_.name, kind);
 }
 
 void SensorPublisher::SensorOnline(const IdentityRecord& identity) {
+  for (PayloadDoor* door : doors_) door->SensorOnline(identity);
+  if (!broker_.json) return;
   client_.SetRetained(Topic("identity"), IdentityPayload(identity));
   client_.SetRetained(Topic("status"), StatusPayload({true, "", NowMs()}));
 }
 
 void SensorPublisher::SensorOffline(const std::string& reason) {
   if (auto rest = aggregator_.Flush()) PublishMeasurement(*rest);
-  client_.SetRetained(Topic("status"), StatusPayload({false, reason, NowMs()}));
+  for (PayloadDoor* door : doors_) door->SensorOffline(reason, SensorState::Offline);
+  if (broker_.json) client_.SetRetained(Topic("status"), StatusPayload({false, reason, NowMs()}));
+}
+
+void SensorPublisher::SensorRefused(const std::string& reason) {
+  if (auto rest = aggregator_.Flush()) PublishMeasurement(*rest);
+  for (PayloadDoor* door : doors_) door->SensorOffline(reason, SensorState::Refused);
+  if (broker_.json) client_.SetRetained(Topic("status"), StatusPayload({false, reason, NowMs()}));
 }
 
 void SensorPublisher::FrameTaken(const MeasurementRecord& taken) {
@@ -89,6 +108,8 @@ void SensorPublisher::FrameTaken(const MeasurementRecord& taken) {
 }
 
 void SensorPublisher::PublishMeasurement(const MeasurementMessage& message) {
+  for (PayloadDoor* door : doors_) door->Measurement(message);
+  if (!broker_.json) return;
   client_.Publish({Topic("measurement"), MeasurementPayload(message, delivery_.run),
                    message.summary ? message.summary->count : 1});
 }
@@ -96,20 +117,25 @@ void SensorPublisher::PublishMeasurement(const MeasurementMessage& message) {
 bool SensorPublisher::Congested() const {
   // Beyond the library's window of unacknowledged messages: a few more.
   constexpr size_t kWaiting = 2;
+  for (const PayloadDoor* door : doors_) {
+    if (door->Congested()) return true;
+  }
   // A stalled broker counts as away: frames go on being taken, into the queue.
-  return client_.Connected() && !client_.Stalled() && client_.Queued() >= kWaiting;
+  return broker_.json && client_.Connected() && !client_.Stalled() &&
+         client_.Queued() >= kWaiting;
 }
 
 void SensorPublisher::VideoTaken(const VideoRecord& video) {
-  client_.Publish({Topic("video"), VideoPayload(video), 0});
+  for (PayloadDoor* door : doors_) door->Video(video);
+  if (broker_.json) client_.Publish({Topic("video"), VideoPayload(video), 0});
 }
 
 void SensorPublisher::GuardChecked(const GuardRecord& guard) {
-  client_.SetRetained(Topic("guard"), GuardPayload(guard));
+  if (broker_.json) client_.SetRetained(Topic("guard"), GuardPayload(guard));
 }
 
 void SensorPublisher::AlarmRaised(const AlarmRecord& alarm) {
-  client_.Publish({Topic("alarm"), AlarmPayload(alarm), 0});
+  if (broker_.json) client_.Publish({Topic("alarm"), AlarmPayload(alarm), 0});
 }
 
 void SensorPublisher::PublishStatistics() {
@@ -128,7 +154,8 @@ void SensorPublisher::PublishStatistics() {
       s.cp = capability.cp;
       s.cpk = capability.cpk;
     }
-    client_.Publish({Topic("statistics"), StatisticsPayload(s), 0});
+    for (PayloadDoor* door : doors_) door->Statistics(s);
+    if (broker_.json) client_.Publish({Topic("statistics"), StatisticsPayload(s), 0});
   }
   interval_ = {};
   intervalStartMs_ = now;
@@ -138,8 +165,25 @@ void SensorPublisher::Finish(const std::string& reason, std::chrono::millisecond
                              std::function<void(size_t)> done) {
   statistics_.stop();
   if (auto rest = aggregator_.Flush()) PublishMeasurement(*rest);
+  // Done once the JSON connection and every door are through; the counts
+  // not delivered add up.
+  struct Left {
+    size_t waiting = 0;
+    size_t undelivered = 0;
+    std::function<void(size_t)> done;
+  };
+  auto left = std::make_shared<Left>(Left{doors_.size() + 1, 0, std::move(done)});
+  auto one = [left](size_t undelivered) {
+    left->undelivered += undelivered;
+    if (--left->waiting == 0) left->done(left->undelivered);
+  };
+  for (PayloadDoor* door : doors_) door->Finish(reason, limit, one);
+  if (!broker_.json) {
+    one(0);
+    return;
+  }
   client_.SetRetained(Topic("status"), StatusPayload({false, reason, NowMs()}));
-  client_.Finish(limit, std::move(done));
+  client_.Finish(limit, one);
 }
 
 }  // namespace torix::gateway

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gateway/mqtt_client.h"
+#include "gateway/payload_door.h"
 #include "gateway/rate_aggregator.h"
 #include "gateway/sensor_feed.h"
 #include "gateway/state_folder.h"
@@ -38,7 +39,10 @@ class SensorPublisher : public SensorFeed {
                   std::optional<std::string> password, LogSink log,
                   std::function<void(const std::string&)> fatal, Delivery delivery = {});
 
-  std::optional<std::string> Start() { return client_.Start(); }
+  // The JSON connection (unless PAYLOAD leaves JSON out), then every door.
+  std::optional<std::string> Start();
+  // Another door fed the same records; it outlives the publisher.
+  void AddDoor(PayloadDoor* door) { doors_.push_back(door); }
   // Status offline with the reason, what is queued delivered for at most
   // `limit`, then a clean disconnect; `done` gets the undelivered count.
   void Finish(const std::string& reason, std::chrono::milliseconds limit,
@@ -46,6 +50,7 @@ class SensorPublisher : public SensorFeed {
 
   void SensorOnline(const IdentityRecord& identity) override;
   void SensorOffline(const std::string& reason) override;
+  void SensorRefused(const std::string& reason) override;
   void FrameTaken(const MeasurementRecord& frame) override;
   void VideoTaken(const VideoRecord& video) override;
   void GuardChecked(const GuardRecord& guard) override;
@@ -78,6 +83,7 @@ class SensorPublisher : public SensorFeed {
   int64_t intervalStartMs_ = 0;
   QTimer statistics_;
   std::function<void()> videoRequest_;
+  std::vector<PayloadDoor*> doors_;
 };
 
 }  // namespace torix::gateway

@@ -118,6 +118,12 @@ MeasurementRecord RecordOf(const SensorSession& sensor, uint64_t seq) {
   r.inTolerance = judged.inside;
   r.scanRateHz = ScanRateOf(f.cycleTime).value;
   r.inputs = f.inputState;
+  const ParameterSet& set = sensor.params.set;
+  r.teachValue = set.teachValue;
+  r.upperTolerance = set.upperTolerance;
+  r.lowerTolerance = set.lowerTolerance;
+  // The tolerance edits are dimmed then: they are not the user's to set.
+  r.tolerancesByHand = set.toleranceMode == 0 && set.hardwareMode != 1 && set.hardwareMode != 3;
   return r;
 }
 
@@ -159,6 +165,11 @@ SensorWorker::~SensorWorker() {
 
 void SensorWorker::RequestVideo() {
   videoWanted_ = true;
+}
+
+void SensorWorker::RequestSetpointWrite(const SetpointWrite& write) {
+  std::lock_guard lock(mutex_);
+  writeWanted_ = write;
 }
 
 void SensorWorker::RequestStop() {
@@ -216,7 +227,11 @@ void SensorWorker::Deliver(bool all) {
     } else if (const auto* online = std::get_if<Online>(&event)) {
       feed_.SensorOnline(online->identity);
     } else if (const auto* offline = std::get_if<Offline>(&event)) {
-      feed_.SensorOffline(offline->reason);
+      if (offline->refused) {
+        feed_.SensorRefused(offline->reason);
+      } else {
+        feed_.SensorOffline(offline->reason);
+      }
     } else if (const auto* guard = std::get_if<GuardRecord>(&event)) {
       feed_.GuardChecked(*guard);
     } else if (const auto* alarm = std::get_if<AlarmRecord>(&event)) {
@@ -285,7 +300,7 @@ void SensorWorker::Run() {
     if (!identified && Refused(sensor)) {
       log(LogLevel::Error, "refused: " + reason + " (" + sensor.identity.firmwareType +
                                "); not tried again");
-      Hand(Offline{reason});
+      Hand(Offline{reason, true});
       break;
     }
     // The status changes only when something new happened; each attempt is logged.
@@ -298,6 +313,28 @@ void SensorWorker::Run() {
   CloseLinkAtShutdown(sensor);
   std::lock_guard lock(mutex_);
   workerInbox_ = nullptr;
+}
+
+void SensorWorker::WriteSetpoint(SensorSession& sensor, const SetpointWrite& write) {
+  const ParameterSet before = sensor.params.set;
+  sensor.params.set.teachValue = static_cast<uint16_t>(write.teachValue);
+  sensor.params.set.upperTolerance = static_cast<uint16_t>(write.upperTolerance);
+  sensor.params.set.lowerTolerance = static_cast<uint16_t>(write.lowerTolerance);
+  const std::string what = "setpoint " + std::to_string(write.teachValue) + ", tolerances +" +
+                           std::to_string(write.upperTolerance) + "/-" +
+                           std::to_string(write.lowerTolerance) + " px";
+  auto log = [this](LogLevel level, std::string line) {
+    QMetaObject::invokeMethod(
+        relay_.get(), [this, level, line = "sensor " + sensor_.name + ": " + line] { log_(level, line); },
+        Qt::QueuedConnection);
+  };
+  if (!SendParaFrame(sensor, kTargetRam)) {
+    // The set goes on describing what the sensor holds.
+    sensor.params.set = before;
+    log(LogLevel::Error, what + " not written: " + sensor.session.statusText);
+    return;
+  }
+  log(LogLevel::Notice, what + " written to the sensor's RAM");
 }
 
 bool SensorWorker::Guard(SensorSession& sensor) {
@@ -360,6 +397,12 @@ std::string SensorWorker::Measure(SensorSession& sensor, uint64_t& seq) {
       nextGuard = system.Timer() + guardInterval;
       if (!Guard(sensor)) return DescribeLinkLoss(sensor);
     }
+    std::optional<SetpointWrite> write;
+    {
+      std::lock_guard lock(mutex_);
+      write.swap(writeWanted_);
+    }
+    if (write) WriteSetpoint(sensor, *write);
     const bool due = system.Timer() >= nextVideo;
     if (videoWanted_.exchange(false) || due) {
       if (due) nextVideo = system.Timer() + interval;

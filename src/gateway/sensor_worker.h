@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -48,6 +49,7 @@ class SensorWorker final : public SensorSide {
 
   void RequestVideo() override;
   void RequestStop() override;
+  void RequestSetpointWrite(const SetpointWrite& write) override;
 
   // What the thread hands over, in the order it happened.
   struct Online {
@@ -55,6 +57,7 @@ class SensorWorker final : public SensorSide {
   };
   struct Offline {
     std::string reason;
+    bool refused = false;
   };
   using Event =
       std::variant<Online, Offline, MeasurementRecord, VideoRecord, GuardRecord, AlarmRecord>;
@@ -63,6 +66,8 @@ class SensorWorker final : public SensorSide {
   void Run();
   // Measures until the link is lost (its reason) or a stop (empty).
   std::string Measure(SensorSession& sensor, uint64_t& seq);
+  // The setpoint and tolerances to the sensor's RAM, as the window's Send.
+  void WriteSetpoint(SensorSession& sensor, const SetpointWrite& write);
   // Compares the sensor with its reference and hands the outcome on; a
   // change of the outcome is logged. False when the link failed.
   bool Guard(SensorSession& sensor);
@@ -84,6 +89,7 @@ class SensorWorker final : public SensorSide {
   const std::string programDir_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> videoWanted_{false};
+  std::optional<SetpointWrite> writeWanted_;  // under mutex_
   std::string lastGuardText_;  // the worker's thread only
 
   std::mutex mutex_;

@@ -1,0 +1,51 @@
+#include "gateway/modbus_door.h"
+
+namespace torix::gateway {
+
+ModbusDoor::ModbusDoor(ModbusServer& server, const SensorConfig& sensor, LogSink log)
+    : server_(server), sensor_(sensor), log_(std::move(log)) {
+  server_.Attach(sensor_.modbusBase, this);
+}
+
+ModbusDoor::~ModbusDoor() { server_.Detach(sensor_.modbusBase); }
+
+void ModbusDoor::SensorOnline(const IdentityRecord& identity) {
+  view_.state = SensorState::Online;
+  view_.serialNumber = static_cast<uint32_t>(identity.serialNumber);
+  view_.pixelCount = identity.pixelCount;
+}
+
+void ModbusDoor::SensorOffline(const std::string&, SensorState state) {
+  // The last values stay, their age growing, with the status saying why.
+  view_.state = state;
+}
+
+void ModbusDoor::Measurement(const MeasurementMessage& message) { view_.latest = message.latest; }
+
+std::array<uint16_t, kModbusInputRegisters> ModbusDoor::Inputs(int64_t nowMs) const {
+  return InputRegisters(view_, nowMs, server_.Config().lowWordFirst);
+}
+
+std::array<uint16_t, kModbusHoldingRegisters> ModbusDoor::Holding() const {
+  return HoldingRegisters(view_);
+}
+
+std::optional<ModbusException> ModbusDoor::Write(int offset, const std::vector<uint16_t>& values) {
+  if (!sensor_.modbusWrite) return ModbusException::IllegalDataAddress;  // read-only
+  const SetpointWriteCheck check = CheckSetpointWrite(view_, offset, values);
+  if (!check.write) {
+    log_(LogLevel::Warning, "sensor " + sensor_.name + ": Modbus write refused (exception " +
+                                std::to_string(static_cast<int>(check.refusal)) + ")");
+    return check.refusal;
+  }
+  if (side_ == nullptr) return ModbusException::DeviceFailure;
+  side_->RequestSetpointWrite(*check.write);
+  // Reads answer what was asked for until the sensor's next frame says
+  // what it holds.
+  view_.latest->teachValue = check.write->teachValue;
+  view_.latest->upperTolerance = check.write->upperTolerance;
+  view_.latest->lowerTolerance = check.write->lowerTolerance;
+  return std::nullopt;
+}
+
+}  // namespace torix::gateway
