@@ -7,16 +7,26 @@
 //   - the measurement loop (Run) and the same measurement exchange bare,
 //   - the video loop (Video) and its measurement + video exchanges bare,
 // and prints cycles per second, the ratio loop / bare over the rounds
-// (min / median / max), and the window thread's heap allocations per cycle
-// once the loop is warm. On the paced line the bare rate is the wire limit
+// (min / median / max), the processor time of the loop's thread per cycle,
+// and its heap allocations per cycle once the loop is warm. On the paced line the bare rate is the wire limit
 // in practice (205.7 measurement and 19.7 video cycles a second).
+//
+// Allocations are counted on the loop's thread alone (the simulated sensors
+// run on threads of their own), at operator new and at the C library's
+// malloc, calloc and realloc, and split by cycle: a cycle runs from one
+// request of its first command to the next. A cycle in which the window was
+// repainted or the indicators were written is a screen frame's cycle; the
+// others are the cycles between two screen frames, where the loop does
+// nothing but exchange and keep its records. Each figure is min / median /
+// max over the rounds.
 //
 // Run it from the build tree: the layout file is looked up beside it.
 //
-//   monitor_loop_bench [seconds per phase = 1.5] [rounds = 3] [roll time base = 0]
+//   monitor_loop_bench [seconds per phase = 1.5] [rounds = 5] [roll time base = 0] [transports = all]
 //
 // The roll time base (0 .. 3: one point for 1, 10, 100, 1000 cycles) is the
-// one the measurement loop draws its roll graph on.
+// one the measurement loop draws its roll graph on. Transports: a comma list
+// of tcp, tcp2 (2 ms reply latency) and rs232, or all.
 #include <unistd.h>
 
 #include <QApplication>
@@ -26,8 +36,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <utility>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,13 +49,14 @@
 #include "app/program.h"
 #include "monitor/transfer_loop.h"
 #include "params/threshold_curve.h"
+#include "platform/frame_log.h"
 #include "platform/qt/qt_platform.h"
 #include "protocol/commands.h"
 #include "sim/server/sim_server.h"
 
 // Heap allocations of the window thread, counted where the C library hands
-// them out (Qt's containers call malloc directly, C++ objects through
-// operator new). The sanitizers bring their own allocator: no count there.
+// them out (Qt's containers call malloc directly) and at operator new (C++
+// objects). The sanitizers bring their own allocator: no count there.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define TORIX_BENCH_NO_MALLOC_COUNT 1
@@ -76,6 +90,46 @@ void* realloc(void* pointer, size_t size) noexcept {
   return __libc_realloc(pointer, size);
 }
 }
+
+// operator new counts once and takes its memory past the counting malloc;
+// the aligned forms would otherwise go to aligned_alloc uncounted.
+namespace {
+void* CountedNew(size_t size, size_t alignment = 0) {
+  if (tCounting) ++tAllocations;
+  if (size == 0) size = 1;
+  void* p = nullptr;
+  if (alignment <= alignof(std::max_align_t)) {
+    p = __libc_malloc(size);
+  } else if (posix_memalign(&p, alignment, size) != 0) {
+    p = nullptr;
+  }
+  return p;
+}
+void* CountedNewOrThrow(size_t size, size_t alignment = 0) {
+  void* p = CountedNew(size, alignment);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+
+void* operator new(size_t size) { return CountedNewOrThrow(size); }
+void* operator new[](size_t size) { return CountedNewOrThrow(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedNew(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedNew(size); }
+void* operator new(size_t size, std::align_val_t a) {
+  return CountedNewOrThrow(size, static_cast<size_t>(a));
+}
+void* operator new[](size_t size, std::align_val_t a) {
+  return CountedNewOrThrow(size, static_cast<size_t>(a));
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 #endif
 
 namespace {
@@ -86,10 +140,20 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Processor time of the calling thread (the loop's), in seconds.
+double ThreadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct Phase {
   double cyclesPerS = 0.0;
-  double allocationsPerCycle = 0.0;
+  double allocationsPerCycle = 0.0;    // every cycle
+  double betweenFramesPerCycle = 0.0;  // the cycles without a screen frame
+  double frameCycleShare = 0.0;        // the share of cycles with one
   double repaintsPerS = 0.0;
+  double cpuPerCycleUs = 0.0;          // the loop's thread
 };
 
 // Requests the sensor answered, counted from its per-request log line.
@@ -110,19 +174,104 @@ std::unique_ptr<torix::sim::SimServer> StartSensor(const std::string& ptyPath, d
   }
   return server;
 }
+// Notes that the window did a screen frame's work: an event for a widget
+// (a repaint, a layout, a graph's queued replot) or for a timer a widget
+// owns (a graph's repaint timer).
+class WindowWork final : public QObject {
+ public:
+  WindowWork() { QCoreApplication::instance()->installEventFilter(this); }
+  ~WindowWork() override { QCoreApplication::instance()->removeEventFilter(this); }
+  // True once since the last call when the window worked meanwhile.
+  bool Take() { return std::exchange(seen_, false); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent*) override {
+    if (watched->isWidgetType() || (watched->parent() != nullptr && watched->parent()->isWidgetType())) {
+      seen_ = true;
+    }
+    return false;
+  }
+
+ private:
+  bool seen_ = false;
+};
+
+// Marks each cycle's start on the loop's thread: the link reports every
+// frame it sends, and a cycle begins with its first command. A mark keeps
+// the allocation count and what tells a screen frame (the window's repaints
+// and other work, the time the indicators were last written). Its room is
+// taken before the count starts, so marking allocates nothing.
+class CycleMarks final : public torix::FrameLog {
+ public:
+  CycleMarks(torix::QtPlatform& platform, torix::App& app) : platform_(platform), app_(app) {}
+
+  void Begin(uint8_t firstCommand, size_t room) {
+    windowWork_.Take();
+    marks_.clear();
+    marks_.reserve(room);
+    firstCommand_ = firstCommand;
+  }
+  void Frame(torix::FrameDirection direction, const uint8_t* bytes, size_t count) override {
+    if (!tCounting || direction != torix::FrameDirection::Sent || count < 2 ||
+        bytes[1] != firstCommand_ || marks_.size() == marks_.capacity()) {
+      return;
+    }
+    marks_.push_back({tAllocations, platform_.WindowRepaints(), app_.monitor.view.shownAtS,
+                      windowWork_.Take()});
+  }
+  // Fills in the allocation figures of `phase` from the marks.
+  void Split(Phase& phase) const {
+    long all = 0, between = 0, cycles = 0, betweenCycles = 0;
+    for (size_t i = 1; i < marks_.size(); ++i) {
+      const Mark& a = marks_[i - 1];
+      const Mark& b = marks_[i];
+      const long n = b.allocations - a.allocations;
+      all += n;
+      ++cycles;
+      if (b.repaints == a.repaints && b.shownAtS == a.shownAtS && !b.windowWorked) {
+        between += n;
+        ++betweenCycles;
+      }
+    }
+    if (cycles == 0) return;
+    phase.allocationsPerCycle = static_cast<double>(all) / cycles;
+    phase.betweenFramesPerCycle =
+        betweenCycles > 0 ? static_cast<double>(between) / betweenCycles : 0.0;
+    phase.frameCycleShare = static_cast<double>(cycles - betweenCycles) / cycles;
+  }
+
+ private:
+  struct Mark {
+    long allocations;
+    long repaints;
+    double shownAtS;
+    bool windowWorked;  // since the mark before
+  };
+  torix::QtPlatform& platform_;
+  torix::App& app_;
+  WindowWork windowWork_;
+  std::vector<Mark> marks_;
+  uint8_t firstCommand_ = 0;
+};
+
+// Room for the marks of a phase: more cycles than the fastest link makes.
+size_t MarkRoom(double seconds) { return static_cast<size_t>(seconds * 60000.0) + 1000; }
 
 // One loop phase: the loop starts at once, the count starts after a warm-up
 // (the graphs have their drawings then), and Stop comes `seconds` later.
-Phase RunLoop(torix::QtPlatform& platform, torix::App& app,
-              const std::function<void(torix::App&)>& loop, int requestsPerCycle, double seconds) {
+Phase RunLoop(torix::QtPlatform& platform, torix::App& app, CycleMarks& marks,
+              const std::function<void(torix::App&)>& loop, uint8_t firstCommand,
+              int requestsPerCycle, double seconds) {
   constexpr int kWarmUpMs = 300;
   long requestsAtStart = 0;
   long requestsAtEnd = 0;
   double start = 0.0;
   double end = 0.0;
-  long allocations = 0;
   long repaintsAtStart = 0;
   long repaintsAtEnd = 0;
+  double cpuAtStart = 0.0;
+  double cpuAtEnd = 0.0;
+  marks.Begin(firstCommand, MarkRoom(seconds));
   // Owned here, so a loop that ends early leaves no timer behind.
   QTimer begin, finish;
   begin.setSingleShot(true);
@@ -131,12 +280,13 @@ Phase RunLoop(torix::QtPlatform& platform, torix::App& app,
     requestsAtStart = gRequests.load();
     repaintsAtStart = platform.WindowRepaints();
     start = Now();
+    cpuAtStart = ThreadCpu();
     tAllocations = 0;
     tCounting = true;
   });
   QObject::connect(&finish, &QTimer::timeout, [&] {
     tCounting = false;
-    allocations = tAllocations;
+    cpuAtEnd = ThreadCpu();
     requestsAtEnd = gRequests.load();
     repaintsAtEnd = platform.WindowRepaints();
     end = Now();
@@ -148,20 +298,31 @@ Phase RunLoop(torix::QtPlatform& platform, torix::App& app,
   tCounting = false;
   const double cycles = static_cast<double>(requestsAtEnd - requestsAtStart) / requestsPerCycle;
   if (cycles <= 0.0 || end <= start) return {};
-  return {cycles / (end - start), static_cast<double>(allocations) / cycles,
-          static_cast<double>(repaintsAtEnd - repaintsAtStart) / (end - start)};
+  Phase phase;
+  phase.cyclesPerS = cycles / (end - start);
+  phase.repaintsPerS = static_cast<double>(repaintsAtEnd - repaintsAtStart) / (end - start);
+  phase.cpuPerCycleUs = (cpuAtEnd - cpuAtStart) / cycles * 1e6;
+  marks.Split(phase);
+  return phase;
 }
 
 // The same exchanges back to back, with nothing drawn.
-Phase RunBare(torix::App& app, const std::vector<std::pair<uint8_t, uint16_t>>& requests,
-              double seconds) {
+Phase RunBare(torix::App& app, CycleMarks& marks,
+              const std::vector<std::pair<uint8_t, uint16_t>>& requests, double seconds) {
+  // The window paints what a loop before left it first: that is no cost of
+  // these exchanges.
+  for (const double until = Now() + 0.1; Now() < until;) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
   for (int i = 0; i < 20; ++i) {
     for (const auto& [command, parameter] : requests) (void)app.link.Request(command, parameter);
   }
+  marks.Begin(requests.front().first, MarkRoom(seconds));
   long cycles = 0;
   tAllocations = 0;
   tCounting = true;
   const double start = Now();
+  const double cpuAtStart = ThreadCpu();
   double wall = 0.0;
   do {
     for (const auto& [command, parameter] : requests) {
@@ -175,7 +336,11 @@ Phase RunBare(torix::App& app, const std::vector<std::pair<uint8_t, uint16_t>>& 
     wall = Now() - start;
   } while (wall < seconds);
   tCounting = false;
-  return {static_cast<double>(cycles) / wall, static_cast<double>(tAllocations) / cycles};
+  Phase phase;
+  phase.cyclesPerS = static_cast<double>(cycles) / wall;
+  phase.cpuPerCycleUs = (ThreadCpu() - cpuAtStart) / static_cast<double>(cycles) * 1e6;
+  marks.Split(phase);
+  return phase;
 }
 
 // Starts the program's window on a link set up by `pointLink`, and waits
@@ -194,9 +359,10 @@ bool StartProgram(torix::App& app, torix::CallbackRegistry& registry, const std:
   }
   return !app.identity.firmwareInfoText.empty() && app.identity.sensorUnusable == 0;
 }
-
 struct Ratios {
-  std::vector<double> loop, bare, ratio, loopAllocations, bareAllocations, repaints;
+  std::vector<double> loop, bare, ratio, repaints;
+  std::vector<double> loopAllocations, loopBetweenFrames, frameShare, bareAllocations;
+  std::vector<double> loopCpu, bareCpu, cpuRatio;
 };
 
 double Median(std::vector<double> v) {
@@ -204,21 +370,35 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void Report(const char* name, const Ratios& r, double limit) {
-  std::vector<double> ratio = r.ratio;
-  std::sort(ratio.begin(), ratio.end());
-  std::printf("%-30s %9.1f %9.1f  %.3f / %.3f / %.3f", name, Median(r.loop), Median(r.bare),
-              ratio.front(), Median(ratio), ratio.back());
-  if (limit > 0.0) std::printf("   loop / wire limit %.3f", Median(r.loop) / limit);
-  std::printf("   repaints/s %.0f", Median(r.repaints));
-#ifndef TORIX_BENCH_NO_MALLOC_COUNT
-  std::printf("   allocations per cycle: loop %.1f, bare %.1f", Median(r.loopAllocations),
-              Median(r.bareAllocations));
-#endif
-  std::printf("\n");
+// min / median / max of a figure over the rounds.
+std::string Spread(std::vector<double> v, const char* format) {
+  if (v.empty()) return "-";
+  std::sort(v.begin(), v.end());
+  char text[96];
+  const std::string f = std::string(format) + " / " + format + " / " + format;
+  std::snprintf(text, sizeof text, f.c_str(), v.front(), v[v.size() / 2], v.back());
+  return text;
 }
 
-void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, double seconds, int rounds, bool paced) {
+void Report(const char* name, const Ratios& r, double limit) {
+  std::printf("%-30s %9.1f %9.1f  %s", name, Median(r.loop), Median(r.bare),
+              Spread(r.ratio, "%.3f").c_str());
+  if (limit > 0.0) std::printf("   loop / wire limit %.3f", Median(r.loop) / limit);
+  std::printf("   repaints/s %.0f\n", Median(r.repaints));
+  std::printf("%-30s CPU of the loop's thread per cycle: loop %s us, bare %s us, loop / bare %s\n",
+              "", Spread(r.loopCpu, "%.1f").c_str(), Spread(r.bareCpu, "%.1f").c_str(),
+              Spread(r.cpuRatio, "%.2f").c_str());
+#ifndef TORIX_BENCH_NO_MALLOC_COUNT
+  std::printf("%-30s allocations per cycle: loop %s, between screen frames %s (%s of the cycles "
+              "have one), bare exchanges %s\n",
+              "", Spread(r.loopAllocations, "%.1f").c_str(),
+              Spread(r.loopBetweenFrames, "%.2f").c_str(), Spread(r.frameShare, "%.2f").c_str(),
+              Spread(r.bareAllocations, "%.2f").c_str());
+#endif
+}
+
+void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, double seconds,
+           int rounds, bool paced) {
   using torix::cmd::kMeasurement;
   using torix::cmd::kVideo;
   struct Case {
@@ -232,36 +412,48 @@ void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, 
       {"video loop", torix::RunVideoTransfer,
        {{kMeasurement, 0}, {kVideo, torix::kVideoProfile}}, 11520.0 / 584.0},
   };
+  CycleMarks marks(platform, app);
+  app.link.SetFrameLog(&marks);
   for (const Case& c : cases) {
     Ratios r;
     const int perCycle = static_cast<int>(c.requests.size());
+    const uint8_t first = c.requests.front().first;
     for (int round = 0; round < rounds; ++round) {
       Phase loop, bare;
       if (round % 2 == 0) {
-        loop = RunLoop(platform, app, c.loop, perCycle, seconds);
-        bare = RunBare(app, c.requests, seconds);
+        loop = RunLoop(platform, app, marks, c.loop, first, perCycle, seconds);
+        bare = RunBare(app, marks, c.requests, seconds);
       } else {
-        bare = RunBare(app, c.requests, seconds);
-        loop = RunLoop(platform, app, c.loop, perCycle, seconds);
+        bare = RunBare(app, marks, c.requests, seconds);
+        loop = RunLoop(platform, app, marks, c.loop, first, perCycle, seconds);
       }
       r.loop.push_back(loop.cyclesPerS);
       r.bare.push_back(bare.cyclesPerS);
       r.ratio.push_back(bare.cyclesPerS > 0 ? loop.cyclesPerS / bare.cyclesPerS : 0.0);
       r.repaints.push_back(loop.repaintsPerS);
       r.loopAllocations.push_back(loop.allocationsPerCycle);
+      r.loopBetweenFrames.push_back(loop.betweenFramesPerCycle);
+      r.frameShare.push_back(loop.frameCycleShare);
       r.bareAllocations.push_back(bare.allocationsPerCycle);
+      r.loopCpu.push_back(loop.cpuPerCycleUs);
+      r.bareCpu.push_back(bare.cpuPerCycleUs);
+      r.cpuRatio.push_back(bare.cpuPerCycleUs > 0 ? loop.cpuPerCycleUs / bare.cpuPerCycleUs : 0.0);
     }
     const std::string name = std::string(transport) + " " + c.name;
     Report(name.c_str(), r, paced ? c.wireLimit : 0.0);
   }
+  app.link.SetFrameLog(nullptr);
 }
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::max(0.2, std::atof(argv[1])) : 1.5;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const int rollTimeBase = argc > 3 ? std::atoi(argv[3]) : 0;
+  const std::string only = argc > 4 ? argv[4] : "all";
+  auto wanted = [&only](const char* key) {
+    return only == "all" || ("," + only + ",").find(std::string(",") + key + ",") != std::string::npos;
+  };
   const fs::path dir = fs::temp_directory_path() / ("torix-loop-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string ptyPath = (dir / "sensor-pty").string();
@@ -285,10 +477,15 @@ int main(int argc, char** argv) {
       app.ui.SetCtrlText("StringPortNumber", app.session.tcpPortText);
     };
   };
-  const std::pair<const char*, std::function<void(torix::App&)>> transports[] = {
-      {"TCP", tcpTo(tcpSensor->Port())},
-      {"TCP 2 ms", tcpTo(slowSensor->Port())},
-      {"RS-232 115200",
+  struct Transport {
+    const char* key;
+    const char* name;
+    std::function<void(torix::App&)> pointLink;
+  };
+  const Transport transports[] = {
+      {"tcp", "TCP", tcpTo(tcpSensor->Port())},
+      {"tcp2", "TCP 2 ms", tcpTo(slowSensor->Port())},
+      {"rs232", "RS-232 115200",
        [ptyPath](torix::App& app) {
          app.session.transportKind = torix::kRs232;
          app.session.comPort = 1;
@@ -298,7 +495,8 @@ int main(int argc, char** argv) {
        }},
   };
   int failures = 0;
-  for (const auto& [name, pointLink] : transports) {
+  for (const auto& [key, name, pointLink] : transports) {
+    if (!wanted(key)) continue;
     torix::QtPlatform platform;
     torix::App app(platform);
     torix::CallbackRegistry registry;

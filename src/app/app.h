@@ -50,6 +50,9 @@ struct App : SensorSession {
   // The window's close has been handled: the run is ending, and the start-up
   // (which may still be opening the link) starts nothing new.
   bool closing = false;
+  // The page in front when a failed link brought the connection page
+  // forward; -1 when none is to come back.
+  int pageBeforeConnection = -1;
 };
 
 // The operation's message into the status line.

@@ -1,6 +1,7 @@
 #include "app/context_help.h"
 
 #include "app/app.h"
+#include "app/dimming_cause.h"
 #include "app/help_texts.h"
 #include "app/params/unsent_edits.h"
 #include "app/ui_handles.h"
@@ -64,9 +65,13 @@ void ShowContextHelp(App& app, const CallbackArgs& args) {
   const std::string callback = app.ui.CtrlCallbackName(args.control);
   const HelpEntry* entry = FindHelp(callback);
   if (entry == nullptr) return;
-  ShowHelpPopup(app, args, callback, std::string(entry->page),
-                std::string(entry->text) + ParameterHelpNote(app, args.control));
-}
+  std::string text = std::string(entry->text) + ParameterHelpNote(app, args.control);
+  // Then why the control cannot be changed now, when a setting dims it.
+  if (const std::string cause = DimmingCause(app, args.control); !cause.empty()) {
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += "\nDimmed while " + cause + ".";
+  }
+  ShowHelpPopup(app, args, callback, std::string(entry->page), text);}
 
 void ShowHelpText(App& app, const CallbackArgs& args, const std::string& page, std::string_view text) {
   ShowHelpPopup(app, args, std::string(), page, text);

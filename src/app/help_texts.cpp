@@ -92,7 +92,7 @@ constexpr HelpEntry kHelp[] = {
     {"CC_NUMrs232comport", "TabConnection",
      "SELECT-COM-PORT [1..256]:\nNumerical input to select a valid port number for the RS232 COM port.\nValid COM: 1 ... 256"},
     {"CC_DROPserialPort", "TabConnection",
-     "SERIAL PORTS:\nThe serial ports of this computer by name, looked up each time the list opens.\nChoosing one makes the COM number beside it open that port,\nso a USB adapter can be picked by its name.\nIt takes effect with the next Connect."},
+     "SERIAL PORTS:\nThe serial ports of this computer by name, looked up each time the list opens.\nChoosing one makes the COM number beside it open that port,\nso a USB adapter can be picked by its name.\nA device the list lacks (a pseudo-terminal):\ntype its path and press Enter.\nIt takes effect with the next Connect and is kept\nin the settings file."},
     {"CC_DROPComType", "TabConnection",
      "COMUNICATION PROTOCOL:\nSelect the type of the data-transfer:\nRS-232: 3-wire serial RS-232 interface. \nTCP/IP: data transfer via network protocol."},
     {"CC_CBTNTryToConnect", "TabConnection",

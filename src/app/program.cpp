@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/brand_logo.h"
+#include "app/link/connection_page.h"
 #include "app/calib/calibration_callbacks.h"
 #include "app/context_help.h"
 #include "app/link/connection_tab.h"
@@ -126,8 +127,9 @@ int CC_PANEL(App& app, const CallbackArgs& args) {
 }
 
 int CC_TABmain(App& app, const CallbackArgs& args) {
-  // Changing pages has no effect beyond looking the new page up.
-  if (args.event == Event::TabChanged) (void)app.ui.GetActiveTabPage(kMainTab);
+  // The user's choice of page: a page the connection page covered after a
+  // failed link does not come back over it.
+  if (args.event == Event::TabChanged) ForgetPageBeforeConnection(app);
   return 0;
 }
 

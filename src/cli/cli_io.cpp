@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/cli_options.h"
+#include "link/link_failure.h"
 #include "platform/file_access.h"
 
 namespace torix::cli {
@@ -11,6 +12,10 @@ namespace torix::cli {
 int Fail(CliIo& io, const std::string& message) {
   io.err << "torix-cli: " << message << '\n';
   return kExitFailure;
+}
+
+int FailOnLink(CliIo& io, const LinkSession& link, const std::string& message) {
+  return Fail(io, WithCause(message, link.lastCause));
 }
 
 int OutputEnded(CliIo& io) {

@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "link/link_session.h"
+
 namespace torix::cli {
 
 struct CliIo {
@@ -22,6 +24,9 @@ struct CliIo {
 
 // A failure: the program's message on stderr.
 int Fail(CliIo& io, const std::string& message);
+// A failure on the link: the message, and beside it what happened there
+// (where the link goes, "no answer for 2 s", "error reply 2 from the sensor").
+int FailOnLink(CliIo& io, const LinkSession& link, const std::string& message);
 // The exit code once writing the output failed: success when its reader has
 // gone (the reader chose to stop), otherwise a failure with its reason.
 int OutputEnded(CliIo& io);

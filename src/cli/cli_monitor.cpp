@@ -70,7 +70,7 @@ int RecordingResult(SensorSession& sensor, RecordingOutcome outcome, const std::
     io.err << text << " (" << sensor.recorder.samplesWritten << " samples)\n";
     return kExitOk;
   }
-  if (sensor.recorder.fileError == 0) return Fail(io, text);
+  if (sensor.recorder.fileError == 0) return FailOnLink(io, sensor.session, text);
   if (file == kStandardOutput) return OutputEnded(io);
   return Fail(io, text + " (" + file + ": " + WriteErrorText(sensor.recorder.fileError) + ")");
 }
@@ -86,7 +86,7 @@ int Measure(SensorSession& sensor, const CliOptions& o, CliIo& io) {
     if (!WaitUntil(sensor, start + interval * static_cast<double>(n))) break;
     if (!FetchMeasurementFrame(sensor)) {
       if (Interrupted(sensor)) break;
-      return Fail(io, sensor.session.statusText);
+      return FailOnLink(io, sensor.session, sensor.session.statusText);
     }
     // A reader that has gone ends the command at once: no more requests.
     if (!PrintMeasurement(sensor, sensor.system.Timer() - start, o.json, io.out)) return OutputEnded(io);
@@ -96,7 +96,7 @@ int Measure(SensorSession& sensor, const CliOptions& o, CliIo& io) {
 
 int Video(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   if (ParaSetMissing(sensor, io)) return kExitFailure;
-  if (!FetchVideoProfile(sensor)) return Fail(io, sensor.session.statusText);
+  if (!FetchVideoProfile(sensor)) return FailOnLink(io, sensor.session, sensor.session.statusText);
   // The window shows the samples a short reply lacks as 0; a script must
   // hear that they are no measured darkness.
   if (const size_t came = sensor.params.videoSamplesReceived; came < kVideoSamples) {
@@ -163,19 +163,19 @@ int HwInfoFile(SensorSession& sensor, const CliOptions& o, CliIo& io) {
     return Fail(io, o.arguments[0] + ": " + WriteErrorText(target));
   }
   io.answerFileDialog(o.arguments[0]);
-  if (!GenerateHwInfoFile(sensor)) return Fail(io, sensor.session.statusText);
+  if (!GenerateHwInfoFile(sensor)) return FailOnLink(io, sensor.session, sensor.session.statusText);
   io.err << sensor.session.statusText << '\n';
   return kExitOk;
 }
 
 int Teach(SensorSession& sensor, const CliOptions&, CliIo& io) {
-  if (!TeachSetpoint(sensor)) return Fail(io, sensor.session.statusText);
+  if (!TeachSetpoint(sensor)) return FailOnLink(io, sensor.session, sensor.session.statusText);
   io.out << sensor.params.set.teachValue << '\n';
   return kExitOk;
 }
 
 int Reset(SensorSession& sensor, const CliOptions&, CliIo& io) {
-  if (!ResetOutputs(sensor)) return Fail(io, sensor.session.statusText);
+  if (!ResetOutputs(sensor)) return FailOnLink(io, sensor.session, sensor.session.statusText);
   io.out << "ok\n";
   return kExitOk;
 }

@@ -123,7 +123,7 @@ bool ReadSource(SensorSession& sensor, const std::string& source, ParameterSet* 
   *clean = true;
   if (source == "ram" || source == "eeprom") {
     if (!ReadHeldParaSet(sensor, TargetOf(source), set)) {
-      Fail(io, ByTransport(sensor, kTextGetFailedRs232, kTextGetFailedTcp));
+      FailOnLink(io, sensor.session, ByTransport(sensor, kTextGetFailedRs232, kTextGetFailedTcp));
       return false;
     }
     RepairParameterSet(*set, sensor.identity.hw.pixelCount);
@@ -232,7 +232,7 @@ int SendParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   // Before the changes are listed and asked about, not after.
   if (WriteLogRefuses(sensor)) return Fail(io, sensor.session.statusText);
   ParameterSet held;
-  if (!ReadHeldParaSet(sensor, target, &held)) return Fail(io, "Transmission error [SEND]!");
+  if (!ReadHeldParaSet(sensor, target, &held)) return FailOnLink(io, sensor.session, "Transmission error [SEND]!");
   // A file that names only some fields changes only those, as in the window.
   ParameterSet toWrite;
   bool clean = true;
@@ -257,7 +257,7 @@ int SendParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
     }
   }
   sensor.params.set = toWrite;
-  if (!SendParaFrame(sensor, target)) return Fail(io, sensor.session.statusText);
+  if (!SendParaFrame(sensor, target)) return FailOnLink(io, sensor.session, sensor.session.statusText);
   io.out << sensor.session.statusText << '\n';
   return kExitOk;
 }

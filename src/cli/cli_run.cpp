@@ -93,7 +93,8 @@ int RunCommand(CliSession& cli, const CliOptions& given, CliIo& io) {
   cli.writeLog = &writeLog;
   ApplyConnectionOptions(cli, options);
   if (!OpenStoredLink(cli, cli.closing)) {
-    const int code = Fail(io, cli.closing ? "interrupted" : cli.session.statusText);
+    const int code =
+        cli.closing ? Fail(io, "interrupted") : FailOnLink(io, cli.session, cli.session.statusText);
     CloseLinkAtShutdown(cli);
     cli.writeLog = nullptr;
     return code;

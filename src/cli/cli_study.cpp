@@ -33,7 +33,7 @@ int Study(SensorSession& sensor, const CliOptions& o, CliIo& io) {
     if (!WaitUntil(sensor, start + interval * static_cast<double>(values.size()))) break;
     if (!FetchMeasurementFrame(sensor)) {
       if (Interrupted(sensor)) break;
-      return Fail(io, sensor.session.statusText);
+      return FailOnLink(io, sensor.session, sensor.session.statusText);
     }
     // Without an edge the sensor reports 0: that is no measurement of the
     // part, and taking it would wreck the study without saying why.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "link/link_failure.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -92,7 +93,14 @@ int32_t OpenSerialLink(SensorSession& sensor, uint16_t port, uint16_t baudIndex)
     s.serialOpen = 0;
     result = opened;
   }
-  ReportLinkStatus(sensor);
+  s.lastCause.clear();
+  if (opened < 0) {
+    const std::string device = sensor.system.ComPortDevice(port);
+    s.lastCause = "COM" + std::to_string(port);
+    if (!device.empty() && device != s.lastCause) s.lastCause += " = " + device;
+  }
+  sensor.observers.status->StatusChanged(s.statusText);
+  sensor.observers.link->LogLine(WithCause(s.statusText, s.lastCause));
   return result;
 }
 
@@ -108,13 +116,17 @@ int32_t ConnectTcpLink(SensorSession& sensor) {
     s.tcpHandle = handle;
     s.statusText = "TCP-server-connect successful!";
     s.tcpConnected = 1;
+    s.lastCause.clear();
   } else {
     // The old conversation (if any) is gone too: no stale handle survives.
     s.tcpHandle = 0;
     s.statusText = TcpErrorText(connected);
     s.tcpConnected = 0;
+    s.lastCause = TcpConnectCause(s, connected);
   }
-  ReportLinkStatus(sensor);
+  // The log says where the program tried to connect and what became of it.
+  sensor.observers.status->StatusChanged(s.statusText);
+  sensor.observers.link->LogLine(WithCause(s.statusText, connected >= 0 ? std::string() : s.lastCause));
   return s.tcpConnected;
 }
 

@@ -6,6 +6,7 @@
 #include "calib/hw_defines.h"
 #include "calib/xflash.h"
 #include "connection/connection.h"
+#include "link/link_failure.h"
 #include "params/mm_scale.h"
 #include "params/parameter_transfer.h"
 #include "params/reference_set.h"
@@ -171,7 +172,8 @@ LinkResult CheckEcho(SensorSession& sensor) {
                        ? ByTransport(sensor, kTextTimeoutRs232, kTextTimeoutTcp)
                        : "read error - not sync byte 0x55!";
   }
-  ReportLinkStatus(sensor);
+  sensor.observers.status->StatusChanged(s.statusText);
+  sensor.observers.link->LogLine(result ? s.statusText : WithCause(s.statusText, s.lastCause));
   return result;
 }
 
@@ -313,7 +315,7 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
   if (!sensor.params.sensorSetRead) {
     // The sensor is identified, but the controls still hold values that are
     // not its own: the failed read stays in view, in red, with what to do.
-    log += readText + "\n" + kTextParaNotRead + "\n";
+    log += WithCause(readText, s.lastCause) + "\n" + kTextParaNotRead + "\n";
     s.statusText = kTextParaNotRead;
     view.MessagesInRed(true);
   }
@@ -337,6 +339,8 @@ void CompareWithItsReference(SensorSession& sensor) {
 }  // namespace
 
 Identification IdentifySensor(SensorSession& sensor) {
+  // One sequence: its messages go into the one log written below.
+  Link::ConnectingScope connecting(sensor.link);
   std::string log;
   const Identification result = RunIdentification(sensor, log);
   ReportStatus(sensor);

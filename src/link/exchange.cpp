@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/link_failure.h"
 #include "protocol/commands.h"
 
 namespace torix {
@@ -23,6 +24,7 @@ LinkResult Link::RequestAtLeast(uint8_t command, uint16_t minLength) {
   if (LinkResult done = Request(command); !done) return done;
   if (s_.lastHeader.length >= minLength) return {};
   s_.statusText = kTextBadData;
+  NoteExchangeEnd(s_, LinkError::ShortReply, false);
   return LinkError::ShortReply;
 }
 
@@ -45,6 +47,7 @@ LinkResult Link::ExchangeFrame(uint16_t count) {
   LinkResult result = ReceiveHeader();
   if (result && s_.lastHeader.length != 0) result = ReceivePayload(s_.lastHeader.length);
   replyDue_ = !result;
+  NoteExchangeEnd(s_, result.error(), transport.Dropped());
   return result;
 }
 

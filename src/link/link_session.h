@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/link_result.h"
 #include "protocol/frame.h"
 
 namespace torix {
@@ -38,6 +39,13 @@ struct LinkSession {
   FrameHeader lastHeader{};
   std::string statusText;
   int32_t abortRequested = 0;
+  // How the last exchange ended, for the messages that name a cause; the
+  // other side had closed the conversation when lastDropped is set.
+  // lastCause says it in words (empty after a good exchange), also for a
+  // connect that failed.
+  LinkError lastError = LinkError::None;
+  bool lastDropped = false;
+  std::string lastCause;
 
   const uint8_t* Payload() const { return receiveBuffer.data() + kHeaderSize; }
 };

@@ -1,5 +1,6 @@
 #include "monitor/link_loss.h"
 
+#include "link/link_failure.h"
 #include "monitor/record_file.h"
 #include "session/sensor_session.h"
 
@@ -27,7 +28,12 @@ std::string DescribeLinkLoss(const SensorSession& sensor) {
 }
 
 void ReportLinkLoss(SensorSession& sensor, const std::string& what) {
-  sensor.observers.monitor->LinkLossLogged(FormatRecordTime(sensor.system.Now()) + " " + what + "\n");
+  // A silent or closed link is told by `what` already; the log adds where it
+  // went, and for a broken reply what was wrong with it.
+  const LinkSession& s = sensor.session;
+  const bool told = s.lastDropped || s.lastError == LinkError::Timeout || s.lastCause.empty();
+  const std::string line = WithCause(what, told ? LinkPlace(s) : s.lastCause);
+  sensor.observers.monitor->LinkLossLogged(FormatRecordTime(sensor.system.Now()) + " " + line + "\n");
   sensor.transfer.linkLost = true;
   MarkReadoutsStale(sensor, true);
 }

@@ -30,7 +30,8 @@ void ShowStatistics(SensorSession& sensor) {
   const double scale = mm ? PixelsToMm(sensor.params.set.umSlope, 1.0) : 1.0;
   const int decimals = mm ? sensor.identity.mmDecimals : 0;
   FormatStatistics(s.line.data(), s.line.size(), s.values,
-                   CapabilityOf(s.values, s.lowerLimit, s.upperLimit), scale, decimals);
+                   CapabilityOf(s.values, s.lowerLimit, s.upperLimit), scale, decimals,
+                   /*twoLines=*/true);
   sensor.observers.monitor->StatisticsShown(s.line.data());
   s.shownAtS = sensor.system.Timer();
 }

@@ -264,7 +264,9 @@ bool WriteRecordHeader(SensorSession& sensor, uint16_t mode, const SystemPort::D
   values.start = start;
   values.intervalS = mode == 1 ? 0.0 : sensor.recorder.intervalS;
   values.sampleCount = sensor.recorder.sampleCount;
-  values.umSlope = calib.umSlope;
+  // The slope the sensor converts the M-VAL[mm] column with: a calibration
+  // saved since the connection is in the parameter set, not in the XFLASH.
+  values.umSlope = sensor.params.set.umSlope;
   values.objectDistanceUm = calib.objectDistanceUm;
   values.fieldSizeUm = calib.fieldSizeUm;
   RecorderState& r = sensor.recorder;

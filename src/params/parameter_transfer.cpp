@@ -1,5 +1,6 @@
 #include "params/parameter_transfer.h"
 
+#include "link/link_failure.h"
 #include "params/eeprom_write.h"
 #include "params/logged_write.h"
 #include "params/parameter_repair.h"
@@ -11,6 +12,8 @@ namespace torix {
 
 bool RefusedUntilParaRead(SensorSession& sensor) {
   if (sensor.params.sensorSetRead) return false;
+  // A refusal, not a failed exchange: no cause of the link belongs beside it.
+  sensor.session.lastCause.clear();
   ReportStatus(sensor, kTextParaNotRead);
   return true;
 }
@@ -35,10 +38,10 @@ LinkResult SendParaFrame(SensorSession& sensor, int32_t target) {
     sensor.params.sensorRs232Mode = sensor.params.set.rs232Mode;
     sensor.params.sensorCopy = sensor.params.set;
     sensor.params.sensorCopyKnown = true;
+    ReportStatus(sensor, "Transmission successful - Line Ok!");
+  } else {
+    ReportLinkFailure(sensor, "Transmission error [SEND]!");
   }
-  sensor.session.statusText =
-      sent ? "Transmission successful - Line Ok!" : "Transmission error [SEND]!";
-  ReportStatus(sensor);
   EnterWrite(sensor, target == kTargetEeprom ? kWriteTargetEeprom : kWriteTargetRam,
              std::move(fields), sent);
   if (sent) sensor.observers.params->SetSent();
@@ -56,9 +59,10 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
     // Either way the set and the controls stay as they are.
     if (result && sensor.session.lastHeader.length < kParameterSetSize) {
       result = LinkError::ShortReply;
+      NoteExchangeEnd(sensor.session, result.error(), false);
     }
     if (!result) {
-      ReportStatus(sensor, ByTransport(sensor, kTextGetFailedRs232, kTextGetFailedTcp));
+      ReportLinkFailure(sensor, ByTransport(sensor, kTextGetFailedRs232, kTextGetFailedTcp));
       return result;
     }
     sensor.params.set = DecodeParameterSet(sensor.session.Payload());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "link/link_failure.h"
 #include "params/logged_write.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
@@ -21,9 +22,12 @@ LinkResult TeachSetpoint(SensorSession& sensor) {
   // The new setpoint is the reply's first word; a reply without it must not
   // pass for a setpoint of 0.
   LinkResult result = sensor.link.Request(cmd::kTeach);
-  if (result && sensor.session.lastHeader.length < 2) result = LinkError::ShortReply;
+  if (result && sensor.session.lastHeader.length < 2) {
+    result = LinkError::ShortReply;
+    NoteExchangeEnd(sensor.session, result.error(), false);
+  }
   if (!result) {
-    ReportStatus(sensor, ByTransport(sensor, "Teach-Error:Timeout RS232-Line!",
+    ReportLinkFailure(sensor, ByTransport(sensor, "Teach-Error:Timeout RS232-Line!",
                                      "Teach-Error:Timeout TCP-Server-error!"));
     EnterWrite(sensor, kWriteTargetCommand, {{"Teach-Value", before, kJsonNull}}, result);
     return result;
@@ -45,7 +49,7 @@ LinkResult ResetOutputs(SensorSession& sensor) {
   sensor.session.statusText = text;
   const LinkResult result = sensor.link.Request(cmd::kResetOutputs);
   if (!result) {
-    ReportStatus(sensor, ByTransport(sensor, "Reset-Error:Timeout RS232-Line!",
+    ReportLinkFailure(sensor, ByTransport(sensor, "Reset-Error:Timeout RS232-Line!",
                                      "Reset-Error:Timeout TCP-Server-error!"));
     return result;
   }

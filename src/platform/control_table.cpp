@@ -47,6 +47,7 @@ constexpr ControlSpec kControls[] = {
     {"mainPanel", "axisLabel", K::TextMessage, ""},
     {"mainPanel", "unitSwitch", K::BinarySwitch, "CC_BINSWmillimeter"},  // callback differs
     {"mainPanel", "TOGGButtonRaw", K::ToggleButton, "CC_TOGGButtonRaw"},
+    {"mainPanel", "BINSWvideoMarkers", K::BinarySwitch, "CC_BINSWvideoMarkers"},
     {"mainPanel", "TOGGButtonZoom", K::ToggleButton, "CC_TOGGButtonZoom"},
 
     // ---- mainPanel: position bar and evaluation window
@@ -167,7 +168,7 @@ constexpr ControlSpec kControls[] = {
     // ---- TabConnection: transport, link buttons, link messages
     {"TabConnection", "DROPComType", K::DropDown, "CC_DROPComType"},
     {"TabConnection", "NUMrs232comport", K::Numeric, "CC_NUMrs232comport"},
-    {"TabConnection", "DROPserialPort", K::DropDown, "CC_DROPserialPort"},  // ports by name
+    {"TabConnection", "DROPserialPort", K::ComboBox, "CC_DROPserialPort"},  // ports by name, or a typed path
     {"TabConnection", "DROPBaudRate", K::DropDown, "CC_DROPBaudRate"},
     {"TabConnection", "CBTNChangeBaudRate", K::CommandButton, "CC_CBTNChangeBaudRate"},
     {"TabConnection", "STRINGipAddress", K::ComboBox, "CC_STRINGipAddress"},  // recent addresses

@@ -91,6 +91,8 @@ struct FileSelectOptions {
 // ---------------------------------------------------------------- graphs
 enum class Axis { X, YLeft, YRight };
 enum class LineStyle { Solid, Dash, Dot };
+// Where a graph marker's label stands against its line.
+enum class MarkerSide { Centre, Right, Left };
 
 // What the data of a graph is called: the pointer read-out and a saved
 // table use these names. Curves are named in the order they are plotted.
@@ -210,6 +212,12 @@ class ViewPort {
   virtual void SetAxisName(const std::string& graph, Axis axis, const std::string& name) = 0;
   // Graph cursors are numbered from 1.
   virtual void SetGraphCursor(const std::string& graph, int cursor, double x, double y) = 0;
+  // Vertical markers, numbered from 1: a dashed line through x in `color`,
+  // named by `label` at its top, on the `side` of the line that keeps it in
+  // view; a marker not `shown` is hidden. They stay through DeleteGraphPlot
+  // and show with the graph's next refresh.
+  virtual void SetGraphMarker(const std::string& graph, int marker, bool shown, double x,
+                              uint32_t color, const std::string& label, MarkerSide side) = 0;
   // Names the graph's data for the read-out and for saving; graphs and strip charts.
   virtual void SetGraphDescription(const std::string& graph, const GraphDescription& description) = 0;
 

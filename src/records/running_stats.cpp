@@ -38,8 +38,20 @@ Capability CapabilityOf(const RunningStats& stats, double lowerLimit, double upp
   return c;
 }
 
+namespace {
+
+// A value that rounds to zero prints without a sign: "-0.00" would read as a
+// value on the wrong side of a limit.
+double WithoutNegativeZero(double value, int decimals) {
+  const double step = std::pow(10.0, -decimals) / 2.0;
+  return std::fabs(value) < step ? 0.0 : value;
+}
+
+}  // namespace
+
 const char* FormatStatistics(char* out, size_t size, const RunningStats& stats,
-                             const Capability& capability, double scale, int decimals) {
+                             const Capability& capability, double scale, int decimals,
+                             bool twoLines) {
   if (size == 0) return out;
   decimals = std::clamp(decimals, 0, 6);
   if (stats.count == 0) {
@@ -48,12 +60,14 @@ const char* FormatStatistics(char* out, size_t size, const RunningStats& stats,
   }
   char cp[48] = "Cp - Cpk -";
   if (capability.valid) {
-    std::snprintf(cp, sizeof cp, "Cp %.2f Cpk %.2f", capability.cp, capability.cpk);
+    std::snprintf(cp, sizeof cp, "Cp %.2f Cpk %.2f", WithoutNegativeZero(capability.cp, 2),
+                  WithoutNegativeZero(capability.cpk, 2));
   }
   const int fine = decimals + 2;
-  std::snprintf(out, size, "N %" PRIu64 " mean %.*f \u03c3 %.*f min %.*f max %.*f %s",
-                stats.count, fine, stats.mean * scale, fine, StandardDeviation(stats) * scale,
-                decimals, stats.min * scale, decimals, stats.max * scale, cp);
+  std::snprintf(out, size, "N %" PRIu64 " mean %.*f \u03c3 %.*f%smin %.*f max %.*f %s",
+                stats.count, fine, WithoutNegativeZero(stats.mean * scale, fine), fine,
+                StandardDeviation(stats) * scale, twoLines ? "\n" : " ", decimals, WithoutNegativeZero(stats.min * scale, decimals),
+                decimals, WithoutNegativeZero(stats.max * scale, decimals), cp);
   return out;
 }
 

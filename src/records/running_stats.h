@@ -32,11 +32,12 @@ struct Capability {
 };
 Capability CapabilityOf(const RunningStats& stats, double lowerLimit, double upperLimit);
 
-// One line for the window: N, mean, σ, minimum, maximum, Cp and Cpk. Values
-// are multiplied by `scale` (pixels to millimetres) and shown with
-// `decimals` places; mean and σ get two more. Writes into `out` (no
-// allocation) and returns it.
+// One line: N, mean, σ, minimum, maximum, Cp and Cpk. Values are multiplied
+// by `scale` (pixels to millimetres) and shown with `decimals` places; mean
+// and σ get two more. `twoLines` breaks it before the minimum, for a place
+// narrower than the line. Writes into `out` (no allocation) and returns it.
 const char* FormatStatistics(char* out, size_t size, const RunningStats& stats,
-                             const Capability& capability, double scale, int decimals);
+                             const Capability& capability, double scale, int decimals,
+                             bool twoLines = false);
 
 }  // namespace torix

@@ -89,6 +89,16 @@ inline void ReportStatus(SensorSession& sensor) {
   sensor.observers.status->StatusChanged(sensor.session.statusText);
 }
 
+// A failed operation on the sensor: its message in the status line, and in
+// the connection log with what happened on the link beside it.
+// While connecting, the identification writes the log itself.
+inline void ReportLinkFailure(SensorSession& sensor, const std::string& text) {
+  ReportStatus(sensor, text);
+  if (!sensor.session.lastCause.empty() && !sensor.link.Connecting()) {
+    sensor.observers.link->LogLine(text + " (" + sensor.session.lastCause + ")");
+  }
+}
+
 // Failure texts come in pairs: the serial one and the network one.
 inline const char* ByTransport(const SensorSession& sensor, const char* rs232, const char* tcp) {
   return sensor.session.transportKind == kTcp ? tcp : rs232;

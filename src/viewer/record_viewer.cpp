@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -368,14 +369,17 @@ void RecordViewer::ShowHeader(const QString& path) {
     return;
   }
   const RecordHeader& h = recording_.header;
-  const QString pace = h.intervalS > 0.0 ? QStringLiteral("every %1 s").arg(h.intervalS)
+  // Plain decimals: QString::arg(double) would write a planned count of a
+  // million as "1e+06".
+  const auto plain = [](double v) { return QString::number(v, 'f', QLocale::FloatingPointShortest); };
+  const QString pace = h.intervalS > 0.0 ? QStringLiteral("every %1 s").arg(plain(h.intervalS))
                                          : QStringLiteral("triggered");
   info_->setText(QStringLiteral("%1: %2 samples of %3, started %4 %5, %6, %7 \u00b5m/pixel")
                      .arg(name)
                      .arg(recording_.samples.size())
-                     .arg(h.plannedSamples)
+                     .arg(plain(h.plannedSamples))
                      .arg(Text(h.date), Text(h.time), pace)
-                     .arg(h.slopeUmPerPixel));
+                     .arg(plain(h.slopeUmPerPixel)));
 }
 
 void RecordViewer::DrawTimePlot() {

@@ -398,7 +398,7 @@ TEST(CliCommands, AFailedRecordingKeepsTheEarlierFile) {
   // After the identification, before the first sample is asked for.
   rig.ui.Post([&] { rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply}; }, 0.5);
   EXPECT_EQ(rig.Run({"record", file.string(), "--count", "5", "--interval", "1"}), kExitFailure);
-  EXPECT_EQ(rig.err.str(), "torix-cli: Data-Recorder error - rs232 timeout!\n");
+  EXPECT_EQ(rig.err.str(), "torix-cli: Data-Recorder error - rs232 timeout! (10.0.0.5:5000: no answer for 2 s)\n");
   EXPECT_EQ(ReadAll(file), "earlier record\r\n");
 }
 

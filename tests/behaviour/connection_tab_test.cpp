@@ -214,8 +214,8 @@ TEST(ConnectionTab, PortTextWithoutDigitFailsTheConnect) {
   EXPECT_EQ(rig.app.session.tcpPortText, "x5000");
   EXPECT_EQ(rig.app.session.tcpConnected, 0);
   EXPECT_EQ(rig.Status(), "InvalidParameter");
-  EXPECT_EQ(rig.Log(), (std::vector<std::string>{"TRY TO CONNECT! ...",
-                                                 "InvalidParameter"}));
+  EXPECT_EQ(rig.Log(), (std::vector<std::string>{
+                          "TRY TO CONNECT! ...", "InvalidParameter (10.0.0.5:0: not a usable address)"}));
   EXPECT_EQ(rig.app.identity.sensorUnusable, 1);
 }
 

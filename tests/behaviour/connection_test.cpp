@@ -47,8 +47,12 @@ TEST(Connection, FailedOpenOrConnectShowsTheTextOfItsResult) {
       EXPECT_EQ(rig.app.session.tcpConnected, 0);
       EXPECT_EQ(rig.app.session.tcpHandle, 0u);
     }
+    // The status line keeps the text; the log names where it went wrong.
     EXPECT_EQ(rig.Status(), c.text);
-    EXPECT_EQ(rig.Log(), std::vector<std::string>{c.text});
+    const std::vector<std::string> log = rig.Log();
+    ASSERT_EQ(log.size(), 1u);
+    const std::string place = c.transport == kRs232 ? " (COM3" : " (10.0.0.9:5000: ";
+    EXPECT_TRUE(log[0].starts_with(c.text + place)) << log[0];
   }
 }
 

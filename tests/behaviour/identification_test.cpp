@@ -193,7 +193,8 @@ TEST(Identification, UnansweredEchoIsATimeOutLoggedOnce) {
     EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
     const std::string text = tcp ? "Timeout TCP-Server-error!" : "Timeout RS232-Line!";
     EXPECT_EQ(rig.Status(), text);
-    EXPECT_EQ(rig.Log(), (std::vector<std::string>{text, ""}));
+    const std::string cause = tcp ? " (10.0.0.5:5000: no answer for 2 s)" : " (COM1: no answer for 1.5 s)";
+    EXPECT_EQ(rig.Log(), (std::vector<std::string>{text + cause, ""}));
   }
 }
 
@@ -240,7 +241,7 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
   EXPECT_EQ(rig.Log(), (std::vector<std::string>{"Echo Check - Line Ok!",
                                                  "Waiting for firmware info ...",
                                                  "TORIX-CAM.V4   17.03.2016", "Serial-No:1234",
-                                                 "Timeout-RS-232...", kTextParaNotRead, ""}));
+                                                 "Timeout-RS-232... (COM1: no answer for 1.5 s)", kTextParaNotRead, ""}));
 
   const size_t writes = rig.ui.Serial(1).writes.size();
   rig.ui.Click("BTNSend");

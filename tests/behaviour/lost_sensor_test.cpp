@@ -79,16 +79,17 @@ TEST(LostSensor, TheLogSaysWhatHappenedAndTheReadoutsTurnGrey) {
     const char* status;
   };
   const Case cases[] = {
-      {"serial sensor silent", "BTNRun", false, false, "No answer from the sensor for 1.5 s",
+      {"serial sensor silent", "BTNRun", false, false, "No answer from the sensor for 1.5 s (COM1)",
        "Timeout RS232 Line!"},
-      {"network sensor silent", "BTNRun", true, false, "No answer from the sensor for 2 s",
+      {"network sensor silent", "BTNRun", true, false, "No answer from the sensor for 2 s (10.0.0.5:5000)",
        "Timeout TCP-Server-error!"},
-      {"network sensor closed", "BTNRun", true, true, "Connection closed by the sensor",
+      {"network sensor closed", "BTNRun", true, true, "Connection closed by the sensor (10.0.0.5:5000)",
        "Timeout TCP-Server-error!"},
-      {"network sensor closed, video", "BTNVideo", true, true, "Connection closed by the sensor",
+      {"network sensor closed, video", "BTNVideo", true, true,
+       "Connection closed by the sensor (10.0.0.5:5000)",
        "Timeout TCP-Server-error!"},
       {"serial sensor silent, video", "BTNVideo", false, false,
-       "No answer from the sensor for 1.5 s", "Timeout RS232 Line!"},
+       "No answer from the sensor for 1.5 s (COM1)", "Timeout RS232 Line!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,7 +171,7 @@ TEST(LostSensor, ASensorStillGoneKeepsTheLoopFromStartingAndSaysSo) {
   rig.ui.SetTcpConnectResult(kSensorAddress, kSensorPort, tcp_error::kFailedToConnect);
   rig.ui.SetActiveTabPage(kMainTab, kTabEvaluation);
   rig.Press("BTNRun");
-  EXPECT_EQ(rig.LastLogLine(), "FailedToConnect");
+  EXPECT_EQ(rig.LastLogLine(), "FailedToConnect (10.0.0.5:5000: connection refused)");
   EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
   EXPECT_EQ(rig.Colour("statusLine"), kRed);
   EXPECT_EQ(rig.Colour("connectionLog"), kRed);
@@ -258,6 +259,28 @@ TEST(LostSensor, TeachPressWithoutReleaseLeavesNoRequest) {
   EXPECT_EQ(rig.app.transfer.teachRequest, 0);
   rig.RunFor("BTNRun", 0.1);
   for (uint8_t c : rig.Commands()) EXPECT_NE(c, cmd::kTeach);
+}
+
+// The connection page that a lost link brought forward gives way to the
+// page the user was on once Connect has found the sensor again; a page the
+// user chose in between stays.
+TEST(LostSensor, AReconnectFromTheConnectionPageBringsThePreviousPageBack) {
+  for (const bool userMoved : {false, true}) {
+    SCOPED_TRACE(userMoved ? "user chose a page meanwhile" : "straight back");
+    LostSensorRig rig;
+    rig.ui.SetActiveTabPage(kMainTab, kTabLight);
+    rig.ui.Post([&] { rig.Silence(true); }, 0.05);
+    rig.Press("BTNRun");
+    ASSERT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
+    if (userMoved) {
+      rig.ui.Fire(kMainTab, Event::TabChanged, kTabRecorder);
+      rig.ui.Fire(kMainTab, Event::TabChanged, kTabConnection);
+    }
+    rig.Silence(false);
+    ASSERT_TRUE(rig.ui.Click("CBTNTryToConnect"));
+    ASSERT_FALSE(rig.Dimmed("BTNRun")) << rig.Status();
+    EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), userMoved ? kTabConnection : kTabLight);
+  }
 }
 
 }  // namespace

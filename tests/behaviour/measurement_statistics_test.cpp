@@ -40,12 +40,12 @@ TEST(MeasurementStatistics, RunStartsAfreshAndTheTextFollowsAtMostFourTimesASeco
   EXPECT_EQ(rig.ui.GetCtrlAttr(kStatisticsText, Attr::Visible), 1);
 
   rig.Cycle(500, 0.3);  // shown: a quarter second has passed since Run
-  EXPECT_EQ(rig.Text(), "N 1 mean 500.00 \u03c3 0.00 min 500 max 500 Cp - Cpk -");
+  EXPECT_EQ(rig.Text(), "N 1 mean 500.00 \u03c3 0.00\nmin 500 max 500 Cp - Cpk -");
   rig.Cycle(502);  // 10 ms later: counted, not shown
   EXPECT_EQ(rig.Text().substr(0, 3), "N 1");
   EXPECT_EQ(rig.app.statistics.values.count, 2u);
   rig.Cycle(501, 0.3);
-  EXPECT_EQ(rig.Text(), "N 3 mean 501.00 \u03c3 1.00 min 500 max 502 Cp 3.33 Cpk 3.00");
+  EXPECT_EQ(rig.Text(), "N 3 mean 501.00 \u03c3 1.00\nmin 500 max 502 Cp 3.33 Cpk 3.00");
 
   // A new Run forgets the old values.
   StartStatistics(rig.app);
@@ -67,7 +67,7 @@ TEST(MeasurementStatistics, LimitsComeFromTheSensorsToleranceAndTheUnitFromTheSw
   rig.app.params.set.umSlope = 125u * 16384u;
   rig.app.identity.mmDecimals = 2;
   ShowStatistics(rig.app);
-  EXPECT_EQ(rig.Text(), "N 3 mean 62.5000 \u03c3 0.1250 min 62.38 max 62.62 Cp 10.00 Cpk 10.00");
+  EXPECT_EQ(rig.Text(), "N 3 mean 62.5000 \u03c3 0.1250\nmin 62.38 max 62.62 Cp 10.00 Cpk 10.00");
 }
 
 TEST(MeasurementStatistics, GoesWithTheRollGraph) {

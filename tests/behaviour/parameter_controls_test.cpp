@@ -87,7 +87,10 @@ TEST(ParameterControls, TeachNumericStaysOnTheLineWithoutTouchingTheSetpoint) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     ControlsRig rig;
-    rig.app.calib.record.umSlope = 1638400;  // the sensor's calibration: 100 µm per pixel
+    // The slope in use (100 µm per pixel) differs from the factory record's:
+    // the millimetres are those of every other read-out.
+    rig.app.params.set.umSlope = 1638400;
+    rig.app.calib.record.umSlope = 2048000;
     rig.Enter("NEDITTeach", c.typed, Event::Commit);
     EXPECT_EQ(rig.Shown("NEDITTeach"), c.shown);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("teachMmDisplay"), c.shown * 0.1);

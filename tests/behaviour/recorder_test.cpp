@@ -117,7 +117,7 @@ TEST(Recorder, LinkFailureEndsTheRecordingAndKeepsTheLines) {
   // The connection log says what happened, and the read-outs are no longer the sensor's.
   const std::vector<std::string> log = rig.ui.TextBoxLines("connectionLog");
   ASSERT_FALSE(log.empty());
-  EXPECT_TRUE(log.back().ends_with(" No answer from the sensor for 1.5 s")) << log.back();
+  EXPECT_TRUE(log.back().ends_with(" No answer from the sensor for 1.5 s (COM1)")) << log.back();
   EXPECT_TRUE(rig.Dimmed("measValuePixelDisplay"));
   EXPECT_TRUE(rig.app.transfer.linkLost);
 }

@@ -307,7 +307,8 @@ TEST(SessionLink, ReadsTheParameterSetsAndTheCalibrationPage) {
   rig.face.calls.clear();
   EXPECT_FALSE(ReceiveParaFrame(rig.session, kTargetRam).ok());
   EXPECT_EQ(rig.session.params.set.power, 702);
-  EXPECT_EQ(rig.face.calls, Calls{"status Timeout TCP-Server-error!"});
+  EXPECT_EQ(rig.face.calls, (Calls{"status Timeout TCP-Server-error!",
+                                   "log Timeout TCP-Server-error! (10.0.0.5:5000: no answer for 2 s)"}));
 }
 
 // The header as the caller hands it over goes to page 1 and becomes the

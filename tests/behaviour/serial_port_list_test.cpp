@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "app/settings_file.h"
 
 #include "link_rig.h"
 
@@ -112,6 +117,54 @@ TEST(SerialPortList, RightClickShowsHelpWithoutLookingUp) {
   const int before = rig.ui.SerialPortListings();
   rig.ui.Fire(kSerialPortList, Event::RightClick);
   EXPECT_EQ(rig.ui.SerialPortListings(), before);
+}
+
+// A device the system does not list (a pseudo-terminal's link) is typed in,
+// kept in the settings file, and never called missing while it is there.
+TEST(SerialPortList, ATypedDevicePathIsTakenKeptAndShownAsItIs) {
+  LinkRig rig;
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "typed_device";
+  std::filesystem::create_directories(dir);
+  const std::string pty = (dir / "ttyTORIX").string();
+  std::ofstream(pty) << "";
+  rig.ui.SetSerialPortList({kBuiltIn});
+  rig.ui.SetCtrlInt("NUMrs232comport", 4);
+  RefreshSerialPortList(rig.app);
+
+  struct Case {
+    std::string typed;
+    std::string device;  // what COM 4 opens afterwards
+  } const cases[] = {
+      {"  " + pty + " ", pty},
+      {"not a path", pty},             // refused: the device stays
+      {"", pty},
+      {"/dev/ttyS0", "/dev/ttyS0"},     // a listed device by its path
+      {pty, pty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("typed '" + c.typed + "'");
+    rig.ui.SetCtrlText(kSerialPortList, c.typed);
+    rig.ui.Fire(kSerialPortList, Event::Commit);
+    EXPECT_EQ(rig.ui.ComPortDevice(4), c.device);
+  }
+  EXPECT_EQ(Shown(rig), pty);
+
+  // In use over the link it is named so; once gone, it is missing.
+  rig.app.session.comPort = 4;
+  rig.app.session.serialOpen = 1;
+  RefreshSerialPortList(rig.app);
+  EXPECT_EQ(Shown(rig), pty + " (in use)");
+  rig.app.session.serialOpen = 0;
+  std::filesystem::remove_all(dir);
+  RefreshSerialPortList(rig.app);
+  EXPECT_EQ(Shown(rig), pty + " (not found)");
+
+  const std::string settings = (std::filesystem::path(::testing::TempDir()) / "typed_device.ini").string();
+  ASSERT_GE(WriteSettingsFile(rig.app, settings), 0);
+  std::ifstream in(settings, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("COM4 = \"" + pty + "\""), std::string::npos) << text;
+  std::filesystem::remove(settings);
 }
 
 }  // namespace

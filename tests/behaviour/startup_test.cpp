@@ -104,7 +104,9 @@ TEST_F(StartupTest, AFailedConnectionIsShownAsAFailure) {
     if (!c.text.empty()) {
       EXPECT_EQ(text, c.text);
     }
-    EXPECT_EQ(platform.TextBoxLines("connectionLog").back(), text);
+    // The log adds where the link was to go.
+    const std::string logged = platform.TextBoxLines("connectionLog").back();
+    EXPECT_TRUE(logged.starts_with(text + " (")) << logged;
     EXPECT_EQ(platform.GetCtrlAttr("statusLine", Attr::TextColor), 0xFF0000);
     EXPECT_EQ(platform.GetCtrlAttr("connectionLog", Attr::TextColor), 0xFF0000);
     for (const char* button : {"BTNRun", "BTNVideo", "BTNSend", "BTNGet"}) {
@@ -139,7 +141,8 @@ TEST_F(StartupTest, AnUnansweringSensorIsATimeOutAndNothingLooksReadyMeanwhile) 
   EXPECT_EQ(dimmedMeanwhile.size(), 6u);
   EXPECT_EQ(ui.GetCtrlText("statusLine"), "Timeout TCP-Server-error!");
   EXPECT_EQ(ui.TextBoxLines("connectionLog"),
-            (std::vector<std::string>{"TCP-server-connect successful!", "Timeout TCP-Server-error!", ""}));
+            (std::vector<std::string>{"TCP-server-connect successful!",
+                                      "Timeout TCP-Server-error! (127.0.0.1:5001: no answer for 2 s)", ""}));
   EXPECT_EQ(ui.GetCtrlAttr("statusLine", Attr::TextColor), 0xFF0000);
   EXPECT_NE(ui.GetCtrlAttr("BTNRun", Attr::Dimmed), 0);
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);

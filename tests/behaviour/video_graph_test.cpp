@@ -123,5 +123,41 @@ TEST(VideoGraph, VideoButtonAxesFollowTheSwitchButLeaveMmMode) {
   }
 }
 
+// The evaluation window and the edges found are drawn with every video
+// drawing, in the graph's unit, and one switch hides them.
+TEST(VideoGraph, MarkersShowTheEvaluationWindowAndTheEdgesFound) {
+  ParaRig rig;
+  Ramp(rig);
+  rig.app.measurement.leftEdge = 300;
+  rig.app.measurement.rightEdge = 0;  // only one edge found
+  rig.ui.SetCtrlInt("NEDITEdgeLeft", 200);
+  ASSERT_TRUE(rig.ui.Fire("NEDITEdgeLeft", Event::Commit));
+  rig.ui.SetCtrlInt("NEDITEdgeRight", 900);
+  ASSERT_TRUE(rig.ui.Fire("NEDITEdgeRight", Event::Commit));
+  const auto marker = [&](int n) { return rig.ui.Graph("GRAPHVideo").markers.at(n); };
+  EXPECT_TRUE(marker(1).shown);
+  EXPECT_EQ(marker(1).x, 200.0);
+  EXPECT_EQ(marker(1).label, "Begin");
+  EXPECT_EQ(marker(2).x, 900.0);
+  EXPECT_EQ(marker(2).label, "End");
+  EXPECT_TRUE(marker(3).shown);
+  EXPECT_EQ(marker(3).x, 300.0);
+  EXPECT_FALSE(marker(4).shown);  // no second edge: no marker at pixel 0
+
+  // In millimetres the markers move with the profile.
+  rig.app.params.mmPerPixel = 0.125;
+  for (size_t i = 0; i < kVideoSamples; ++i) rig.app.params.mmAxis[i] = rig.app.identity.pixelAxis[i] * 0.125;
+  rig.app.measurement.rightEdge = 700;
+  PlotVideo(rig.app, rig.app.params.videoSamples, rig.app.params.fixedThdLine, rig.app.params.mmAxis);
+  EXPECT_EQ(marker(1).x, 25.0);
+  EXPECT_EQ(marker(3).x, 37.5);
+  EXPECT_TRUE(marker(4).shown);
+  EXPECT_EQ(marker(4).x, 87.5);
+
+  rig.ui.SetCtrlInt("BINSWvideoMarkers", 0);
+  ASSERT_TRUE(rig.ui.Fire("BINSWvideoMarkers", Event::ValueChanged));
+  for (int n = 1; n <= 4; ++n) EXPECT_FALSE(marker(n).shown) << n;
+}
+
 }  // namespace
 }  // namespace torix

@@ -238,7 +238,7 @@ TEST_F(CliProgram, LinkFailureAndBadOptionGiveTheirExitCodes) {
   sensor_->Stop();  // nobody listens on the port any more
   Outcome run = Tcp({"identify"});
   EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.err, "torix-cli: FailedToConnect\n");
+  EXPECT_EQ(run.err, "torix-cli: FailedToConnect (" + tcp_ + ": connection refused)\n");
   EXPECT_TRUE(run.out.empty());
 
   run = Cli({"identify", "--bogus"});

@@ -82,7 +82,7 @@ TEST(LostSensorProgram, AKilledSensorIsReportedAndOnePressOnRunFindsItAgain) {
   EXPECT_EQ(RunProgram(app, {}), 0);
   sensorAgain.Stop();
 
-  EXPECT_TRUE(lostLine.ends_with(" Connection closed by the sensor")) << lostLine;
+  EXPECT_NE(lostLine.find(" Connection closed by the sensor (127.0.0.1:"), std::string::npos) << lostLine;
   EXPECT_EQ(statusAfterLoss, "Timeout TCP-Server-error!");
   EXPECT_TRUE(greyedAfterLoss);
   EXPECT_EQ(pageAfterLoss, kTabConnection);

@@ -6,9 +6,12 @@
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTimer>
-#include <cstdlib>
-#include <string>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "link/exchange.h"
 #include "tests/support/link_result_print.h"
@@ -124,6 +127,79 @@ TEST_F(QtLinkTest, EchoOverPseudoTerminal) {
   link_.Serial().Close();
   EXPECT_EQ(session_.serialOpen, 0);
   EXPECT_FALSE(link_.Request(cmd::kEcho).ok());
+}
+
+// A serial port's bytes are in two places: what its notifier took in during
+// an event pass, and what still waits in the driver. Counts, reads and a
+// discard take both, the older bytes first, and a write reaches the line
+// whole.
+TEST(QtSerialTransport, BytesKeepTheirOrderAcrossThePortAndTheDriver) {
+  static int argc = 1;
+  static char name[] = "qt_link_test";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
+  const int line = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(line, 0);
+  ASSERT_EQ(grantpt(line), 0);
+  ASSERT_EQ(unlockpt(line), 0);
+  ASSERT_EQ(fcntl(line, F_SETFL, O_NONBLOCK), 0);
+  QtPlatform qt;
+  constexpr int kPort = 9;
+  qt.SetComPortDevice(kPort, ptsname(line));
+  OpenedTransport opened = qt.OpenSerial(kPort, 115200, 4096, kReplyTimeoutS);
+  ASSERT_NE(opened.transport, nullptr) << opened.error;
+  Transport& port = *opened.transport;
+  auto send = [line](const char* text) {
+    ASSERT_EQ(write(line, text, strlen(text)), static_cast<ssize_t>(strlen(text)));
+  };
+  // Bounded by passes, not by time: the bytes are in the driver at once.
+  auto waitUntilHeld = [&](size_t count) {
+    for (int pass = 0; pass < 1000 && port.BytesAvailable() < count; ++pass) qt.Delay(0.001);
+    return port.BytesAvailable();
+  };
+  auto letThePortTakeIn = [&] {
+    for (int pass = 0; pass < 20; ++pass) qt.ProcessSystemEvents(0.005);
+  };
+
+  send("ABCD");
+  ASSERT_EQ(waitUntilHeld(4), 4u);
+  letThePortTakeIn();
+  send("EFGH");
+  ASSERT_EQ(waitUntilHeld(8), 8u);
+  uint8_t got[16] = {};
+  ASSERT_EQ(port.Read(got, 8), 8u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(got), 8), "ABCDEFGH");
+  EXPECT_EQ(port.BytesAvailable(), 0u);
+
+  send("XY");
+  ASSERT_EQ(waitUntilHeld(2), 2u);
+  letThePortTakeIn();
+  send("Z");
+  ASSERT_EQ(waitUntilHeld(3), 3u);
+  port.Discard();
+  EXPECT_EQ(port.BytesAvailable(), 0u);
+  send("Q");
+  ASSERT_EQ(waitUntilHeld(1), 1u);
+  ASSERT_EQ(port.Read(got, 1), 1u);
+  EXPECT_EQ(got[0], 'Q');
+
+  const uint8_t frame[] = {0x55, 0x05, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x3C};
+  port.Write(frame, sizeof frame);
+  uint8_t heard[sizeof frame] = {};
+  size_t taken = 0;
+  for (int pass = 0; pass < 1000 && taken < sizeof frame; ++pass) {
+    const ssize_t n = read(line, heard + taken, sizeof frame - taken);
+    if (n > 0) {
+      taken += static_cast<size_t>(n);
+    } else {
+      qt.Delay(0.001);
+    }
+  }
+  ASSERT_EQ(taken, sizeof frame);
+  EXPECT_EQ(0, memcmp(heard, frame, sizeof frame));
+  EXPECT_EQ(port.TakeLineStatus(), 0);
+  port.Close();
+  close(line);
 }
 
 TEST_F(QtLinkTest, TransportErrorsMapToTheirCodes) {

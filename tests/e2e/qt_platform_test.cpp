@@ -176,11 +176,18 @@ TEST_F(QtPlatformTest, RightClickOnAControlOrItsPartsIsOneRightClick) {
     EXPECT_EQ(clicks[0].event, Event::RightClick);
     EXPECT_EQ(clicks[0].panel, ui_.PanelOfCtrl(name));
   }
-  // A dimmed control raises nothing, and its click does not reach the panel.
+  // A dimmed control raises only the right click that asks for its help, and
+  // no click of it reaches the panel.
   events_.clear();
   ui_.SetCtrlAttr("BTNRun", Attr::Dimmed, 1);
-  QTest::mouseClick(ui_.CtrlWidget("BTNRun"), Qt::RightButton, {}, QPoint(5, 5));
+  QTest::mouseClick(ui_.CtrlWidget("BTNRun"), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseDClick(ui_.CtrlWidget("BTNRun"), Qt::RightButton, {}, QPoint(5, 5));
   EXPECT_TRUE(ClickEvents().empty());
+  QTest::mouseClick(ui_.CtrlWidget("BTNRun"), Qt::RightButton, {}, QPoint(5, 5));
+  const std::vector<CallbackArgs> clicks = ClickEvents();
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0].control, "BTNRun");
+  EXPECT_EQ(clicks[0].event, Event::RightClick);
 }
 
 TEST_F(QtPlatformTest, ButtonPressAndClickAreLeftButtonDownThenCommit) {

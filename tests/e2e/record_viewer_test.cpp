@@ -122,6 +122,27 @@ TEST_F(RecordViewerTest, ShowsTheWholeRecordingOrTheZoomedStretch) {
   EXPECT_TRUE(viewer.StatisticsText().startsWith("Whole recording [mm]: N 100 ")) << viewer.StatisticsText().toStdString();
 }
 
+// The header's numbers as the recorder wrote them, never in exponent form.
+TEST_F(RecordViewerTest, TheInfoLineWritesWholeNumbers) {
+  RecordHeaderValues h;
+  h.start = {2016, 3, 17, 12, 0, 0};
+  h.intervalS = 3600.0;
+  h.sampleCount = 1000000;
+  h.umSlope = 2000000;  // 122.0703125 µm/pixel
+  RecordSample s;
+  s.time = {2016, 3, 17, 13, 0, 0};
+  s.measValue = 600;
+  s.edgeCount = 2;
+  char line[kRecordLineCapacity];
+  std::string text = FormatRecordHeader(h);
+  text.append(line, FormatRecordLine(s, line));
+  RecordViewer viewer(ViewerSettings{});
+  ASSERT_TRUE(viewer.Open(Write("million.dat", text)));
+  EXPECT_EQ(viewer.HeaderText().toStdString(),
+            "million.dat: 1 samples of 1000000, started 03-17-2016 12:00:00, every 3600 s, "
+            "122.0703125 \u00b5m/pixel");
+}
+
 TEST_F(RecordViewerTest, TheControlChartTakesItsLimitsFromTheZoomedStretch) {
   RecordViewer viewer(ViewerSettings{});
   ASSERT_TRUE(viewer.Open(Write("good.dat", Recording(100))));

@@ -37,6 +37,7 @@ const std::vector<PrefixKinds>& Prefixes() {
 // Controls whose callback carries a prefix of another kind, or none at all.
 const std::set<std::string_view> kKindExceptions = {
     "STRINGipAddress",     // a text field turned into an editable combo box
+    "DROPserialPort",      // a drop-down that also takes a typed device path
     "TEXTcalibration",     // a caption, not a text box
     "StringPortNumber",    // the one CBF_ callback
     "HelpText3",           "ButtonTeach",        "ButtonReset",          "WriteXFLASH",

@@ -91,6 +91,15 @@ TEST(RunningStats, FormatsInPixelsAndMillimetres) {
             "N 2 mean 7.00 \u03c3 0.00 min 7 max 7 Cp - Cpk -");
   EXPECT_EQ(std::string(FormatStatistics(line, sizeof line, RunningStats{}, Capability{}, 1.0, 0)),
             "N 0");
+  // A mean a hair below the lower limit gives a Cpk that rounds to zero: it
+  // prints unsigned, like every other figure that rounds to zero.
+  EXPECT_EQ(std::string(FormatStatistics(line, sizeof line, s, CapabilityOf(s, 501.001, 510), 1.0, 0)),
+            "N 2 mean 501.00 \u03c3 1.41 min 500 max 502 Cp 1.06 Cpk 0.00");
+  EXPECT_EQ(std::string(FormatStatistics(line, sizeof line, Of({-0.001, 0.001}), Capability{}, 1.0, 0)),
+            "N 2 mean 0.00 \u03c3 0.00 min 0 max 0 Cp - Cpk -");
+  // Two lines for the window's narrow place under the roll graph.
+  EXPECT_EQ(std::string(FormatStatistics(line, sizeof line, s, cap, 1.0, 0, /*twoLines=*/true)),
+            "N 2 mean 501.00 \u03c3 1.41\nmin 500 max 502 Cp 2.36 Cpk 2.12");
   // A short buffer is cut, never overrun.
   char shortLine[8];
   EXPECT_EQ(std::string(FormatStatistics(shortLine, sizeof shortLine, s, cap, 1.0, 0)), "N 2 mea");

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/context_help.h"
+#include "app/link/connection_page.h"
 #include "app/link/serial_port_list.h"
 #include "app/params/parameter_transfer_buttons.h"
 #include "app/settings_file.h"
@@ -135,6 +136,7 @@ void Connect(App& app) {
   RefreshDependentControls(app);
   app.identity.sensorUnusable = 0;
   app.transfer.linkLost = false;  // found again: Run need not reconnect
+  ReturnFromConnectionPage(app);
 }
 
 void Disconnect(App& app) {

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/calib/calib_fields.h"
+#include "app/link/connection_page.h"
 #include "app/params/para_gui.h"
 #include "app/params/parameter_transfer_buttons.h"
 #include "app/startup_trace.h"
@@ -44,7 +45,7 @@ void LinkWindow::MessagesInRed(bool red) {
 }
 
 void LinkWindow::SensorSilent() {
-  app_.ui.SetActiveTabPage(kMainTab, kTabConnection);
+  BringConnectionPageForward(app_);
   app_.ui.SetCtrlAttr("CBTNAcceptComSetting", Attr::Dimmed, 1);
 }
 
@@ -72,6 +73,7 @@ void LinkWindow::ScaleChanged() { ApplyDisplayUnit(app_, AxisLabelDecimals::Set)
 // place.
 void LinkWindow::StoredCurveDue() {
   app_.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 1);
+  app_.ui.SetCtrlAttr("BINSWvideoMarkers", Attr::Visible, 1);
   app_.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
 }
 

@@ -31,11 +31,16 @@ std::string SerialPortLabel(const SerialPortInfo& port);
 // Looks the ports up again and shows the device of the COM number in the
 // field (an entry of its own when the system does not list it).
 void RefreshSerialPortList(App& app);
+// The entry of a device the system does not list: as it is when the file is
+// there, "(in use)" while the link has it open, "(not found)" otherwise.
+std::string UnlistedDeviceLabel(App& app, const std::string& device);
+// A device the user may type in: a path of this system's devices.
+bool IsDevicePath(const std::string& text);
 // Lists the ports a TCP start left unlisted; nothing when they are listed.
 void ListSerialPortsIfDue(App& app);
 
-// Refreshes as the list is opened (mouse or keyboard); a choice sets the
-// COM number's device.
+// Refreshes as the list is opened (mouse or keyboard); a choice, or a
+// device path typed into the field and Enter, sets the COM number's device.
 int CC_DROPserialPort(App& app, const CallbackArgs& args);
 
 }  // namespace torix

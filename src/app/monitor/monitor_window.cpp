@@ -1,6 +1,7 @@
 #include "app/monitor/monitor_window.h"
 
 #include "app/app.h"
+#include "app/link/connection_page.h"
 #include "app/link/connection_tab.h"
 #include "app/monitor/loop_view.h"
 #include "app/monitor/measurement_readouts.h"
@@ -64,6 +65,7 @@ void MonitorWindow::LoopStarting(LoopView::Loop loop) {
     SetVisible(ui, "GRAPHVideo", false);
     SetVisible(ui, "axisLabel", false);
     SetVisible(ui, "TOGGButtonRaw", false);
+    SetVisible(ui, "BINSWvideoMarkers", false);
     SetVisible(ui, "GRAPHRaw", true);
     SetVisible(ui, "TOGGButtonZoom", true);
     LockButtonsForLoop(ui);
@@ -74,6 +76,7 @@ void MonitorWindow::LoopStarting(LoopView::Loop loop) {
   SetVisible(ui, "GRAPHRaw", false);
   SetVisible(ui, "TOGGButtonZoom", false);
   SetVisible(ui, "TOGGButtonRaw", true);
+  SetVisible(ui, "BINSWvideoMarkers", true);
   SetVisible(ui, "GRAPHVideo", true);
   SetVisible(ui, "axisLabel", true);
   LockButtonsForLoop(ui);
@@ -97,7 +100,7 @@ void MonitorWindow::FlushCycle() { ShowPendingCycle(app_); }
 // in red.
 void MonitorWindow::LoopLinkFailed(const char* text) {
   Platform& ui = app_.ui;
-  ui.SetActiveTabPage(kMainTab, kTabConnection);
+  BringConnectionPageForward(app_);
   ui.SetCtrlAttr("connectionLog", Attr::TextColor, kRed);
   ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
   ui.SetCtrlText(kStatusLine, text);
@@ -141,7 +144,7 @@ void MonitorWindow::LinkLossLogged(const std::string& line) {
 // The connection page in front, the messages in red.
 void MonitorWindow::ReconnectFailed() {
   Platform& ui = app_.ui;
-  ui.SetActiveTabPage(kMainTab, kTabConnection);
+  BringConnectionPageForward(app_);
   ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
   ui.SetCtrlAttr("connectionLog", Attr::TextColor, kRed);
 }

@@ -14,6 +14,45 @@ namespace {
 
 constexpr const char* kGraph = "GRAPHVideo";
 constexpr const char* kRawToggle = "TOGGButtonRaw";
+constexpr const char* kMarkerSwitch = "BINSWvideoMarkers";
+
+// Markers on the profile, apart from its red and the threshold's green.
+constexpr uint32_t kWindowMarkerColour = 0x0000C0;
+constexpr uint32_t kEdgeMarkerColour = 0xB05A00;
+enum VideoMarker { kMarkerBegin = 1, kMarkerEnd, kMarkerLeftEdge, kMarkerRightEdge };
+
+constexpr const char* kMarkerSwitchHelp =
+    "EDGES:\nShow the evaluation window (Begin, End) and the\nedges the sensor found "
+    "(Left, Right) as markers\non the video signal.";
+
+// The evaluation window as Begin and End show it and the edges of the latest
+// measurement frame (none where the sensor found none), in the unit of the
+// x table.
+void SetVideoMarkers(App& app, bool mm) {
+  Platform& ui = app.ui;
+  const bool on = ui.GetCtrlInt(kMarkerSwitch) != 0;
+  const double scale = mm ? app.params.mmPerPixel : 1.0;
+  const double begin = ui.GetCtrlInt("NEDITEdgeLeft");
+  const double end = ui.GetCtrlInt("NEDITEdgeRight");
+  const MeasurementFrame& f = app.measurement;
+  // The window's names stand inside it, so they stay in view at the line's ends.
+  ui.SetGraphMarker(kGraph, kMarkerBegin, on, begin * scale, kWindowMarkerColour, "Begin",
+                    MarkerSide::Right);
+  ui.SetGraphMarker(kGraph, kMarkerEnd, on, end * scale, kWindowMarkerColour, "End", MarkerSide::Left);
+  ui.SetGraphMarker(kGraph, kMarkerLeftEdge, on && f.leftEdge > 0, f.leftEdge * scale,
+                    kEdgeMarkerColour, "Left", MarkerSide::Centre);
+  ui.SetGraphMarker(kGraph, kMarkerRightEdge, on && f.rightEdge > 0, f.rightEdge * scale,
+                    kEdgeMarkerColour, "Right", MarkerSide::Centre);
+}
+
+int CC_BINSWvideoMarkers(App& app, const CallbackArgs& args) {
+  if (args.event == Event::RightClick) {
+    ShowHelpText(app, args, "mainPanel", kMarkerSwitchHelp);
+  } else if (args.event == Event::ValueChanged) {
+    ShowVideoMarkers(app);
+  }
+  return 0;
+}
 
 template <typename Table>
 void PlotTable(App& app, const Table& y, const AxisTable& x, uint32_t colour, bool thin = false) {
@@ -77,6 +116,7 @@ void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold
   app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.params.mmAxis));
   PlotTable(app, samples, x, kVideoColour);
   PlotTable(app, threshold, x, kThresholdColour);
+  SetVideoMarkers(app, &x == &app.params.mmAxis);
   app.ui.RefreshGraph(kGraph);
 }
 
@@ -89,11 +129,18 @@ void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable
   PlotTable(app, samples, x, kVideoColour);
   PlotTable(app, threshold, x, kThresholdColour);
   PlotTable(app, preview, x, kThresholdColour, /*thin=*/true);
+  SetVideoMarkers(app, &x == &app.params.mmAxis);
+  app.ui.RefreshGraph(kGraph);
+}
+
+void ShowVideoMarkers(App& app) {
+  SetVideoMarkers(app, app.params.currentAxisIsMm);
   app.ui.RefreshGraph(kGraph);
 }
 
 void ShowVideoGraph(App& app) {
   app.ui.SetCtrlAttr(kGraph, Attr::Visible, 1);
+  app.ui.SetCtrlAttr(kMarkerSwitch, Attr::Visible, 1);
   app.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
   HideStatistics(app);
 }
@@ -179,6 +226,8 @@ void RegisterVideoGraphCallbacks(App& app, CallbackRegistry& registry) {
                [&app](const CallbackArgs& args) { return CC_TOGGButtonRaw(app, args); });
   registry.Add("CC_GRAPHVideo",
                [&app](const CallbackArgs& args) { return CC_GRAPHVideo(app, args); });
+  registry.Add("CC_BINSWvideoMarkers",
+               [&app](const CallbackArgs& args) { return CC_BINSWvideoMarkers(app, args); });
 }
 
 }  // namespace torix

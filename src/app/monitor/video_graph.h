@@ -28,6 +28,9 @@ void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable
 void LabelThresholdPreview(App& app, bool drawnFromSlider = true);
 // The video graph takes the place of the roll graph.
 void ShowVideoGraph(App& app);
+// The markers of the evaluation window and the found edges, as the switch
+// beside the graph says, at once.
+void ShowVideoMarkers(App& app);
 // Names the data of the video and roll graphs, so they can be read under
 // the pointer and saved; the video graph's unit follows each drawing.
 void DescribeGraphs(App& app);
@@ -54,7 +57,7 @@ const SampleTable* BinaryViewThreshold(App& app);
 // choose.
 void PlotVideoCycle(App& app);
 
-// CC_BINSWmillimeter, CC_TOGGButtonRaw, CC_GRAPHVideo.
+// CC_BINSWmillimeter, CC_TOGGButtonRaw, CC_GRAPHVideo, CC_BINSWvideoMarkers.
 void RegisterVideoGraphCallbacks(App& app, CallbackRegistry& registry);
 
 }  // namespace torix

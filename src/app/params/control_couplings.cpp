@@ -1,5 +1,7 @@
 #include "app/params/control_couplings.h"
 
+#include <string_view>
+
 #include "app/app.h"
 
 namespace torix {
@@ -42,12 +44,25 @@ void ShowAnalogOutputGroup(Platform& ui, bool shown) {
   }
 }
 
-void ApplyRecorderModeDimming(Platform& ui, int rs232Mode) {
+namespace {
+
+constexpr const char* kRecorderModeControls[] = {"NUMinctime", "NUMsample", "CBTNStartRecord",
+                                                 "PICBTNrecfile", "StopRecordButton"};
+
+}  // namespace
+
+bool RecorderModeDims(const char* control, int rs232Mode) {
+  if (std::string_view(control) == "NUMinctime") return rs232Mode != 0;
   const bool streaming = rs232Mode >= 2;
-  SetDimmed(ui, "NUMinctime", rs232Mode != 0);
-  for (const char* c : {"NUMsample", "CBTNStartRecord", "PICBTNrecfile", "StopRecordButton"}) {
-    SetDimmed(ui, c, streaming);
+  for (const char* c : kRecorderModeControls) {
+    if (std::string_view(control) == c) return streaming;
   }
+  return false;
+}
+
+void ApplyRecorderModeDimming(Platform& ui, int rs232Mode) {
+  for (const char* c : kRecorderModeControls) SetDimmed(ui, c, RecorderModeDims(c, rs232Mode));
+  const bool streaming = rs232Mode >= 2;
   // Dimmed controls say nothing by themselves: the status field says why,
   // and its tooltip how to record again. The field keeps a recording's
   // outcome otherwise, so only this text of its own is taken back.

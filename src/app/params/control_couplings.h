@@ -25,6 +25,8 @@ void ShowAnalogOutputGroup(Platform& ui, bool shown);
 // count (1); in the 3-byte modes (2, 3, 4) the sensor sends its values by
 // itself, which no recording takes, and the recorder's status field says so.
 void ApplyRecorderModeDimming(Platform& ui, int rs232Mode);
+// Whether that mode dims this recorder control.
+bool RecorderModeDims(const char* control, int rs232Mode);
 inline constexpr const char* kTextNoRecordingInStream = "NO RECORDING: this mode streams 3-byte values";
 inline constexpr const char* kTipNoRecordingInStream =
     "In this RS-232-Mode the sensor sends 3-byte values by itself, which the recorder cannot take.\n"

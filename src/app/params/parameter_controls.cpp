@@ -79,12 +79,13 @@ int CC_NEDITToleranceLO(App& app, const CallbackArgs& args) {
 }
 
 // The value only goes to the sensor with the next send; the millimetres use
-// the slope of the sensor's calibration.
+// the slope in use, like every other millimetre read-out (a calibration
+// saved since the connection differs from the XFLASH record).
 int CC_NEDITTeach(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
   const int value = LimitTeachValue(Shown(app, "NEDITTeach"), app.identity.hw.pixelCount);
   app.ui.SetCtrlInt("NEDITTeach", value);
-  app.ui.SetCtrlDouble("teachMmDisplay", value * app.calib.record.umSlope / kSlopeToMm);
+  app.ui.SetCtrlDouble("teachMmDisplay", value * app.params.set.umSlope / kSlopeToMm);
   return 0;
 }
 
@@ -115,6 +116,7 @@ int EvalWindowEdge(App& app, const CallbackArgs& args, bool begin) {
   }
   app.ui.SetCtrlInt(control, value);
   app.ui.SetGraphCursor("positionGraph", begin ? 2 : 3, value, kCursorTop);
+  ShowVideoMarkers(app);
   return 0;
 }
 

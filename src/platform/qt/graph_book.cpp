@@ -268,6 +268,41 @@ void GraphBook::SetCursor(QCustomPlot* plot, int cursor, double x, double y) {
   if (state.autoRefresh) Replot(plot, state);
 }
 
+void GraphBook::SetMarker(QCustomPlot* plot, int marker, bool shown, double x, uint32_t color,
+                          QLatin1String label, MarkerSide side) {
+  State& state = Of(plot);
+  State::Marker& m = state.markers[marker];
+  const QColor colour = QColor::fromRgb(color);
+  const bool made = !m.line;
+  if (made) {
+    m.line = new QCPItemStraightLine(plot);
+    m.label = new QCPItemText(plot);
+    // x in plot coordinates, y in the axis rect's: the label sits at the top
+    // whatever the intensity scale.
+    m.label->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    m.label->setClipToAxisRect(true);
+    m.line->setClipToAxisRect(true);
+  }
+  // Only what changed is set anew: a marker moves every cycle of the loop,
+  // its look and name hardly ever.
+  if (made || m.label->color() != colour) {
+    m.line->setPen(QPen(colour, 1.0, Qt::DashLine));
+    m.label->setColor(colour);
+  }
+  if (m.label->text() != label) m.label->setText(label);
+  m.line->point1->setCoords(x, 0.0);
+  m.line->point2->setCoords(x, 1.0);
+  // The anchor is the text's side toward the line.
+  const Qt::Alignment across = side == MarkerSide::Right  ? Qt::AlignLeft
+                               : side == MarkerSide::Left ? Qt::AlignRight
+                                                          : Qt::AlignHCenter;
+  m.label->setPositionAlignment(across | Qt::AlignTop);
+  m.label->setPadding(QMargins(3, 0, 3, 0));
+  m.label->position->setCoords(x, 0.02);
+  m.line->setVisible(shown);
+  m.label->setVisible(shown);
+}
+
 void GraphBook::ApplyRange(QCustomPlot* plot, State& state, Axis axis, double min, double max) {
   const auto i = static_cast<size_t>(axis);
   auto& screen = state.systemRange[i];

@@ -58,6 +58,10 @@ class GraphBook {
   void SetPrecision(QCustomPlot* plot, Axis axis, int decimals);
   void SetName(QCustomPlot* plot, Axis axis, const QString& name);
   void SetCursor(QCustomPlot* plot, int cursor, double x, double y);
+  // A vertical dashed line through x with its label at the top; drawn with
+  // the plot's next replot.
+  void SetMarker(QCustomPlot* plot, int marker, bool shown, double x, uint32_t color,
+                 QLatin1String label, MarkerSide side);
   void Describe(QCustomPlot* plot, const GraphDescription& description);
 
   void SetTraces(QCustomPlot* plot, int traces);
@@ -117,6 +121,11 @@ class GraphBook {
     bool autoRefresh = true;
     std::array<bool, 3> autoScale{};  // by Axis
     std::map<int, std::array<QPointer<QCPItemStraightLine>, 2>> cursors;
+    struct Marker {
+      QPointer<QCPItemStraightLine> line;
+      QPointer<QCPItemText> label;
+    };
+    std::map<int, Marker> markers;
     std::vector<QPointer<QCPGraph>> traces;
     int pointsPerScreen = 100;
     double nextKey = 0.0;

@@ -58,6 +58,15 @@ void QtPlatform::SetGraphCursor(const std::string& graph, int cursor, double x, 
   if (QCustomPlot* plot = PlotOf(ui_->Ctrl(graph))) graphs_->SetCursor(plot, cursor, x, y);
 }
 
+void QtPlatform::SetGraphMarker(const std::string& graph, int marker, bool shown, double x,
+                                uint32_t color, const std::string& label, MarkerSide side) {
+  if (QCustomPlot* plot = PlotOf(ui_->Ctrl(graph))) {
+    // A view of the label, not a copy: the video loop sets its markers every cycle.
+    graphs_->SetMarker(plot, marker, shown, x, color,
+                       QLatin1String(label.data(), static_cast<qsizetype>(label.size())), side);
+  }
+}
+
 void QtPlatform::SetGraphDescription(const std::string& graph,
                                      const GraphDescription& description) {
   if (QCustomPlot* plot = PlotOf(ui_->Ctrl(graph))) graphs_->Describe(plot, description);

@@ -12,6 +12,11 @@
 namespace torix {
 namespace {
 
+// A wait that keeps finding reply bytes without the event dispatcher still
+// gives the user's events a pass once a screen frame: a loop on a sensor
+// that always answers at once must still see Stop or a close.
+constexpr double kEventsPassEveryS = 1.0 / 60.0;
+
 // A serial port of the platform's table, by its number: opening the number
 // again starts the port afresh, as the driver sees it.
 class QtSerialTransport final : public Transport {
@@ -39,13 +44,37 @@ class QtSerialTransport final : public Transport {
   size_t Read(uint8_t* dest, size_t count) override {
     return static_cast<size_t>(std::max(0, ports_.Read(port_, dest, count)));
   }
-  void WaitForInput(double maxBlockS) override { system_.ProcessSystemEvents(maxBlockS); }
+  void WaitForInput(double maxBlockS) override {
+    // Reply bytes come every few tens of microseconds once the reply runs:
+    // the wait first sleeps in the port itself for a short while, so that a
+    // byte costs no pass of the dispatcher (nor the timer and events each
+    // pass allocates). What the user does meanwhile is seen at most that
+    // short while later.
+    if (maxBlockS >= SerialPorts::kPortWaitS) {
+      const double start = system_.Timer();
+      const SerialPorts::PortWait wait = ports_.WaitInPort(port_, SerialPorts::kPortWaitS);
+      if (wait == SerialPorts::PortWait::Input) {
+        if (system_.Timer() - lastEventsPass_ >= kEventsPassEveryS) PassEvents(0.0);
+        return;
+      }
+      if (wait == SerialPorts::PortWait::Quiet) {
+        maxBlockS = std::max(0.0, maxBlockS - (system_.Timer() - start));
+      }
+    }
+    PassEvents(maxBlockS);
+  }
   double ReplyWaitS() const override { return ports_.Timeout(port_); }
 
  private:
+  void PassEvents(double maxBlockS) {
+    system_.ProcessSystemEvents(maxBlockS);
+    lastEventsPass_ = system_.Timer();
+  }
+
   QtSystem& system_;
   SerialPorts& ports_;
   int port_;
+  double lastEventsPass_ = 0.0;
 };
 
 class QtTcpTransport final : public TcpInboxTransport {
@@ -94,8 +123,6 @@ class QtTcpTransport final : public TcpInboxTransport {
   void CloseConversation() override { clients_.Disconnect(handle_); }
 
  private:
-  static constexpr double kEventsPassEveryS = 1.0 / 60.0;
-
   void PassEvents(double maxBlockS) {
     system_.ProcessSystemEvents(maxBlockS);
     lastEventsPass_ = system_.Timer();

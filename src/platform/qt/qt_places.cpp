@@ -5,6 +5,7 @@
 #include <QTemporaryFile>
 
 #include "platform/qt/qt_system.h"
+#include "platform/serial_device_files.h"
 
 namespace torix {
 
@@ -43,6 +44,11 @@ std::vector<SerialPortInfo> SystemSerialPorts() {
     }
     ports.push_back(std::move(port));
   }
+#ifdef Q_OS_UNIX
+  // Without udev the system's list misses USB adapters, and it never names
+  // their stable by-id links.
+  AddMissingPorts(ports, SerialDeviceFiles("/dev"));
+#endif
   return ports;
 }
 

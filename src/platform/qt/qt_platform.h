@@ -123,6 +123,8 @@ class QtPlatform : public Platform, public QtSystem {
   void SetAxisPrecision(const std::string& graph, Axis axis, int decimals) override;
   void SetAxisName(const std::string& graph, Axis axis, const std::string& name) override;
   void SetGraphCursor(const std::string& graph, int cursor, double x, double y) override;
+  void SetGraphMarker(const std::string& graph, int marker, bool shown, double x, uint32_t color,
+                      const std::string& label, MarkerSide side) override;
   void SetGraphDescription(const std::string& graph, const GraphDescription& description) override;
 
   // ---- strip charts

@@ -1,6 +1,7 @@
 // Serial ports by number, on QSerialPort.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -27,6 +28,15 @@ class SerialPorts {
   int TakeStatus(int port);
   int SetTimeout(int port, double seconds);
   int SetCtsMode(int port, int mode);
+
+  // How long a wait sleeps in the port itself before it passes the event
+  // dispatcher; the same short while as a TCP reply wait.
+  static constexpr double kPortWaitS = 0.004;
+  enum class PortWait { Input, Quiet, Unusable };
+  // Sleeps up to `seconds` until the port's driver holds input, without the
+  // event dispatcher. Unusable: the port is not open, or it hung up or
+  // failed; the dispatcher's wait takes that up as it always did.
+  PortWait WaitInPort(int port, double seconds);
   bool IsOpen(int port) { return Find(port) != nullptr; }
   // The read time-out of an open port, 0 for one that is not.
   double Timeout(int port) const;
@@ -40,9 +50,17 @@ class SerialPorts {
     std::unique_ptr<QSerialPort> serial;
     double timeoutS = 10.0;  // until the open sets the read time-out
     int status = 0;          // com_status bits gathered since they were last taken
+    // Input taken off the port, oldest first: a wait that left the bytes in
+    // the driver would find them there again at once and never sleep.
+    std::array<uint8_t, 4096> inbox{};
+    size_t held = 0;
   };
   // The open port, or nullptr.
   Port* Find(int port);
+  // Moves what the port's read buffer and then the driver hold into the
+  // inbox, in the order it came, as far as there is room; true when
+  // anything came.
+  static bool Pull(Port& p);
 
   std::map<int, Port> ports_;
   std::map<int, std::string> overrides_;

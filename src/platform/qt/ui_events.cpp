@@ -31,7 +31,8 @@
 //   Where the program takes the right click (a control or panel with a
 //   callback), Qt's own context menu (Undo/Cut/Copy/Paste) stays shut.
 //
-// Values the program sets raise nothing, and dimmed controls raise nothing.
+// Values the program sets raise nothing, and dimmed controls raise nothing
+// but the right click that asks for their help.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -134,10 +135,7 @@ std::optional<UiModel::Target> UiModel::Resolve(QWidget* widget, bool* blocked) 
     if (auto c = ctrlByWidget_.find(w); c != ctrlByWidget_.end()) {
       const CtrlEntry& entry = ctrls_.at(c->second);
       if (entry.callback) {
-        if (!w->isEnabled()) {
-          *blocked = true;
-          return std::nullopt;
-        }
+        *blocked = !w->isEnabled();
         return Target{OwnerPanel(w->parentWidget()), c->second, entry.callback};
       }
     }
@@ -173,6 +171,9 @@ bool UiModel::MouseEvent(QWidget* widget, QEvent* event) {
   bool blocked = false;
   const std::optional<Target> target = Resolve(widget, &blocked);
   if (!target) return false;
+  // Qt leaves a dimmed control to itself, but its help must still open: a
+  // user who cannot change a field most needs to learn why.
+  if (blocked && (left || event->type() == QEvent::MouseButtonDblClick)) return false;
   QWidget* panel = Panel(target->panel);
   const QPoint at = panel != nullptr ? panel->mapFromGlobal(global.toPoint()) : QPoint();
   Event kind = left ? Event::LeftButtonDown : Event::RightClick;
@@ -235,7 +236,7 @@ bool UiModel::eventFilter(QObject* watched, QEvent* event) {
       // A right click the program takes (help, closing the help) opens no
       // edit menu of Qt's over it; controls without a callback keep theirs.
       bool blocked = false;
-      return Resolve(widget, &blocked).has_value() || blocked;
+      return Resolve(widget, &blocked).has_value();
     }
     case QEvent::ChildAdded: {
       QObject* child = static_cast<QChildEvent*>(event)->child();

@@ -91,10 +91,19 @@ struct GraphCursor {
   double y = 0.0;
 };
 
+struct GraphMarker {
+  bool shown = false;
+  double x = 0.0;
+  uint32_t color = 0;
+  std::string label;
+  MarkerSide side = MarkerSide::Centre;
+};
+
 struct GraphState {
   std::vector<PlotRecord> plots;  // plots on the graph now, oldest first
   std::map<Axis, AxisState> axes;
   std::map<int, GraphCursor> cursors;  // by cursor number, from 1
+  std::map<int, GraphMarker> markers;  // by marker number, from 1
   bool autoRefresh = true;
   int refreshes = 0;  // RefreshGraph calls and deletions with refreshNow
   int deletions = 0;  // DeleteGraphPlot calls

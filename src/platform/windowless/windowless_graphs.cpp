@@ -133,6 +133,11 @@ void WindowlessView::SetGraphCursor(const std::string& graph, int cursor, double
   Log(Op(Kind::Cursor, graph, cursor, x, y));
 }
 
+void WindowlessView::SetGraphMarker(const std::string& graph, int marker, bool shown, double x,
+                                    uint32_t color, const std::string& label, MarkerSide side) {
+  GraphRef(graph).markers[marker] = {shown, x, color, label, side};
+}
+
 void WindowlessView::SetGraphDescription(const std::string& graph,
                                            const GraphDescription& description) {
   descriptions_[graph] = description;

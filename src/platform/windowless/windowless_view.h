@@ -104,6 +104,8 @@ class WindowlessView : public virtual ViewPort {
   void SetAxisPrecision(const std::string& graph, Axis axis, int decimals) override;
   void SetAxisName(const std::string& graph, Axis axis, const std::string& name) override;
   void SetGraphCursor(const std::string& graph, int cursor, double x, double y) override;
+  void SetGraphMarker(const std::string& graph, int marker, bool shown, double x, uint32_t color,
+                      const std::string& label, MarkerSide side) override;
   void SetGraphDescription(const std::string& graph, const GraphDescription& description) override;
 
   void SetStripTraces(const std::string& chart, int traces) override;
@@ -117,8 +119,8 @@ class WindowlessView : public virtual ViewPort {
   // ================================================================ inspection
   // ---- user actions ------------------------------------------------------------
   // Delivers an event to the control's callback as the window would: not to
-  // an unknown, dimmed or hidden control, nor one without a callback; then
-  // false. A TabChanged event first makes page data1 the active page.
+  // an unknown or hidden control, nor one without a callback, nor to a
+  // dimmed one other than a right click; then false. A TabChanged event first makes page data1 the active page.
   bool Fire(const std::string& control, Event event, int data1 = 0, int data2 = 0);
   bool FirePanel(int panel, Event event, int data1 = 0, int data2 = 0);
   // A mouse click on a button: left-button press, then commit.

@@ -406,8 +406,10 @@ bool WindowlessView::Fire(const std::string& control, Event event, int data1, in
     auto it = c->attrs.find(a);
     return it != c->attrs.end() ? it->second : DefaultAttr(a);
   };
-  // The user cannot reach a dimmed or hidden control.
-  if (attr(Attr::Dimmed) != 0.0 || attr(Attr::Visible) == 0.0) return false;
+  // The user cannot reach a hidden control, nor a dimmed one except to ask
+  // for its help with a right click.
+  if (attr(Attr::Visible) == 0.0) return false;
+  if (attr(Attr::Dimmed) != 0.0 && event != Event::RightClick) return false;
   if (event == Event::TabChanged) activeTabPage_[control] = data1;
   if (!c->callback) return false;
   // A copy: the callback may bind another callback to its own control.
