@@ -15,12 +15,38 @@ void ModbusDoor::SensorOnline(const IdentityRecord& identity) {
   view_.pixelCount = identity.pixelCount;
 }
 
+namespace {
+
+// Longer than a written set takes to reach the sensor and come back in its
+// frames (the next cycle, plus a reply time-out); a write that has not shown
+// by then did not take, and the registers say again what the sensor holds.
+constexpr std::chrono::seconds kWriteShowsWithin{3};
+
+bool Holds(const MeasurementRecord& frame, const SetpointWrite& write) {
+  return frame.teachValue == write.teachValue && frame.upperTolerance == write.upperTolerance &&
+         frame.lowerTolerance == write.lowerTolerance;
+}
+
+}  // namespace
+
 void ModbusDoor::SensorOffline(const std::string&, SensorState state) {
   // The last values stay, their age growing, with the status saying why.
   view_.state = state;
+  pendingWrite_.reset();
 }
 
-void ModbusDoor::Measurement(const MeasurementMessage& message) { view_.latest = message.latest; }
+void ModbusDoor::Measurement(const MeasurementMessage& message) {
+  view_.latest = message.latest;
+  if (!pendingWrite_) return;
+  if (Holds(message.latest, *pendingWrite_) ||
+      std::chrono::steady_clock::now() - pendingSince_ > kWriteShowsWithin) {
+    pendingWrite_.reset();
+    return;
+  }
+  view_.latest->teachValue = pendingWrite_->teachValue;
+  view_.latest->upperTolerance = pendingWrite_->upperTolerance;
+  view_.latest->lowerTolerance = pendingWrite_->lowerTolerance;
+}
 
 std::array<uint16_t, kModbusInputRegisters> ModbusDoor::Inputs(int64_t nowMs) const {
   return InputRegisters(view_, nowMs, server_.Config().lowWordFirst);
@@ -40,8 +66,9 @@ std::optional<ModbusException> ModbusDoor::Write(int offset, const std::vector<u
   }
   if (side_ == nullptr) return ModbusException::DeviceFailure;
   side_->RequestSetpointWrite(*check.write);
-  // Reads answer what was asked for until the sensor's next frame says
-  // what it holds.
+  // Reads answer what was asked for until the sensor's frames show it.
+  pendingWrite_ = *check.write;
+  pendingSince_ = std::chrono::steady_clock::now();
   view_.latest->teachValue = check.write->teachValue;
   view_.latest->upperTolerance = check.write->upperTolerance;
   view_.latest->lowerTolerance = check.write->lowerTolerance;

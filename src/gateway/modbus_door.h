@@ -4,6 +4,9 @@
 // sensor's section allows them.
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include "gateway/modbus_server.h"
 #include "gateway/payload_door.h"
 
@@ -31,6 +34,11 @@ class ModbusDoor final : public PayloadDoor, public ModbusBlock {
   LogSink log_;
   SensorSide* side_ = nullptr;
   ModbusSensorView view_;
+  // A write accepted but not yet seen in the sensor's frames: frames taken
+  // before it reached the sensor still carry the old values, and a PLC
+  // reading back what it wrote must not see them.
+  std::optional<SetpointWrite> pendingWrite_;
+  std::chrono::steady_clock::time_point pendingSince_;
 };
 
 }  // namespace torix::gateway

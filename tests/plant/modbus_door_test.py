@@ -30,7 +30,10 @@ class ModbusDoorTest(unittest.TestCase):
         self.rig.close()
 
     def config(self, word_order="high first", line2="MODBUS BASE = 40\nMODBUS WRITE = true\n"):
+        # A state folder of the test's own: the default one is the installed
+        # service's, and tests running side by side would share it.
         return (f'[BROKER]\nHOST = "127.0.0.1"\nPORT = {self.broker.port}\n'
+                f'[GATEWAY]\nSTATE DIR = "{self.rig.path("state")}"\n'
                 f'[MODBUS]\nLISTEN = "127.0.0.1:0"\nUNIT ID = 3\nWORD ORDER = "{word_order}"\n'
                 f'[SENSOR line1]\nADDRESS = "{self.line1.address}"\nSTATISTICS INTERVAL = 0\n'
                 f'[SENSOR line2]\nADDRESS = "{self.line2.address}"\nSTATISTICS INTERVAL = 0\n'
