@@ -38,7 +38,11 @@
 #include "gateway/payloads.h"
 #include "gateway/segment_log.h"
 
+#include "support/process_rig.h"
+
 namespace {
+
+using namespace torix::bench;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -57,59 +61,6 @@ int Listen(int* port) {
   listen(s, 64);
   *port = ntohs(a.sin_port);
   return s;
-}
-
-int FreePort() {
-  int port = 0;
-  close(Listen(&port));
-  return port;
-}
-
-int Connect(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(s);
-    return -1;
-  }
-  return s;
-}
-
-bool WaitAccepts(int port) {
-  const auto end = Clock::now() + std::chrono::seconds(5);
-  for (;;) {
-    const int s = Connect(port);
-    if (s >= 0) {
-      close(s);
-      return true;
-    }
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-pid_t Spawn(const std::vector<std::string>& words, const fs::path& log) {
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    freopen(log.c_str(), "a", stderr);
-    freopen("/dev/null", "w", stdout);
-    std::vector<char*> argv;
-    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-void End(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
 }
 
 // Forwards every connection to `target`, each chunk held back half the
