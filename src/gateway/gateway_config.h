@@ -86,7 +86,7 @@ struct ModbusConfig {
 };
 
 // Registers of one sensor's block of input registers.
-inline constexpr int kModbusInputRegisters = 16;
+inline constexpr int kModbusInputRegisters = 17;
 
 // [GATEWAY]: the gateway's own settings.
 struct GatewaySettings {

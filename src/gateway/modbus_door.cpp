@@ -48,6 +48,10 @@ void ModbusDoor::Measurement(const MeasurementMessage& message) {
   view_.latest->lowerTolerance = pendingWrite_->lowerTolerance;
 }
 
+void ModbusDoor::Guard(const GuardRecord& guard) {
+  view_.guard = guard.status == "match" ? 1 : guard.status == "differs" ? 2 : 0;
+}
+
 std::array<uint16_t, kModbusInputRegisters> ModbusDoor::Inputs(int64_t nowMs) const {
   return InputRegisters(view_, nowMs, server_.Config().lowWordFirst);
 }

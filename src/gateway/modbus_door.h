@@ -23,6 +23,7 @@ class ModbusDoor final : public PayloadDoor, public ModbusBlock {
   void SensorOnline(const IdentityRecord& identity) override;
   void SensorOffline(const std::string& reason, SensorState state) override;
   void Measurement(const MeasurementMessage& message) override;
+  void Guard(const GuardRecord& guard) override;
 
   std::array<uint16_t, kModbusInputRegisters> Inputs(int64_t nowMs) const override;
   std::array<uint16_t, kModbusHoldingRegisters> Holding() const override;

@@ -39,6 +39,7 @@ std::array<uint16_t, kModbusInputRegisters> InputRegisters(const ModbusSensorVie
                   : view.state == SensorState::Refused ? 2
                                                        : 0;
   Put32(r, kRegSerial, view.serialNumber, lowWordFirst);
+  r[kRegGuard] = view.guard;
   if (!view.latest) {
     Put32(r, kRegAgeMs, std::numeric_limits<uint32_t>::max(), lowWordFirst);
     return r;

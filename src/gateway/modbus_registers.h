@@ -29,6 +29,7 @@ enum InputRegister : int {
   kRegInputs = 11,
   kRegAgeMs = 12,     // unsigned 32-bit, saturates
   kRegSerial = 14,    // unsigned 32-bit
+  kRegGuard = 16,     // 0 not compared (no reference), 1 matches its reference, 2 differs
 };
 
 // Modbus exception codes the server answers with.
@@ -45,6 +46,7 @@ struct ModbusSensorView {
   SensorState state = SensorState::Offline;
   uint32_t serialNumber = 0;
   int pixelCount = 0;
+  uint16_t guard = 0;  // as kRegGuard reads
 };
 
 std::array<uint16_t, kModbusInputRegisters> InputRegisters(const ModbusSensorView& view,

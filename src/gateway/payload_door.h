@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "gateway/fleet_records.h"
 #include "gateway/gateway_records.h"
 #include "gateway/sensor_feed.h"
 
@@ -31,6 +32,8 @@ class PayloadDoor {
   virtual void Measurement(const MeasurementMessage& message) = 0;
   virtual void Statistics(const StatisticsRecord& statistics) { (void)statistics; }
   virtual void Video(const VideoRecord& video) { (void)video; }
+  // The sensor's set compared with its reference set, after each check.
+  virtual void Guard(const GuardRecord& guard) { (void)guard; }
   // More now would only wait and age (see SensorFeed::Congested).
   virtual bool Congested() const { return false; }
   // Delivers what it still holds for at most `limit`, then closes; `done`

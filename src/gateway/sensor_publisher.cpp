@@ -151,6 +151,7 @@ void SensorPublisher::VideoTaken(const VideoRecord& video) {
 
 void SensorPublisher::GuardChecked(const GuardRecord& guard) {
   if (broker_.json) client_.SetRetained(Topic("guard"), GuardPayload(guard));
+  for (PayloadDoor* door : doors_) door->Guard(guard);
 }
 
 void SensorPublisher::AlarmRaised(const AlarmRecord& alarm) {

@@ -167,6 +167,11 @@ void SparkplugDoor::Statistics(const StatisticsRecord& statistics) {
   Data(statistics, StatisticsMetrics(statistics));
 }
 
+void SparkplugDoor::Guard(const GuardRecord& guard) {
+  state_.guard = guard;
+  Data(std::monostate{}, GuardMetrics(guard));
+}
+
 bool SparkplugDoor::Congested() const {
   constexpr size_t kWaiting = 2;
   return client_.Connected() && client_.Queued() >= kWaiting;

@@ -34,6 +34,7 @@ class SparkplugDoor final : public PayloadDoor {
   void SensorOffline(const std::string& reason, SensorState state) override;
   void Measurement(const MeasurementMessage& message) override;
   void Statistics(const StatisticsRecord& statistics) override;
+  void Guard(const GuardRecord& guard) override;
   bool Congested() const override;
   void Finish(const std::string& reason, std::chrono::milliseconds limit,
               std::function<void(size_t)> done) override;

@@ -39,6 +39,8 @@ enum Alias : uint64_t {
   kSlope,
   kFieldSize,
   kObjective,
+  kGuardStatus,
+  kGuardFields,
   kAfterLast,
 };
 
@@ -81,6 +83,8 @@ constexpr Definition kDefinitions[kAfterLast] = {
     {"Identity/Slope um per px", T::Double},
     {"Identity/Field Size mm", T::Double},
     {"Identity/Objective", T::String},
+    {"Guard/Status", T::String},
+    {"Guard/Fields", T::String},
 };
 
 template <typename V>
@@ -158,6 +162,13 @@ std::vector<SparkplugMetric> IdentityMetrics(const IdentityRecord& id, uint64_t 
   };
 }
 
+std::vector<SparkplugMetric> GuardMetrics(const GuardRecord& guard) {
+  std::string fields;
+  for (const GuardRecord::Field& f : guard.fields) fields += (fields.empty() ? "" : ",") + f.key;
+  const auto t = static_cast<uint64_t>(guard.timeMs);
+  return {Make(kGuardStatus, guard.status, t), Make(kGuardFields, fields, t)};
+}
+
 std::vector<SparkplugMetric> StatusMetrics(bool online, const std::string& status,
                                            uint64_t nowMs) {
   return {Make(kOnline, online, nowMs), Make(kStatus, status, nowMs)};
@@ -188,6 +199,11 @@ std::vector<SparkplugMetric> BirthMetrics(const SparkplugNodeState& state, uint6
     add(IdentityMetrics(*state.identity, nowMs));
   } else {
     nulls(kFirmware, kObjective);
+  }
+  if (state.guard) {
+    add(GuardMetrics(*state.guard));
+  } else {
+    nulls(kGuardStatus, kGuardFields);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gateway/fleet_records.h"
 #include "gateway/gateway_records.h"
 #include "gateway/sparkplug_codec.h"
 
@@ -23,6 +24,7 @@ struct SparkplugNodeState {
   std::optional<IdentityRecord> identity;
   std::optional<MeasurementMessage> measurement;
   std::optional<StatisticsRecord> statistics;
+  std::optional<GuardRecord> guard;
 };
 
 // Every metric with its name and alias; those without a value yet are null.
@@ -30,6 +32,9 @@ std::vector<SparkplugMetric> BirthMetrics(const SparkplugNodeState& state, uint6
 // The metrics one record changes.
 std::vector<SparkplugMetric> MeasurementMetrics(const MeasurementMessage& message);
 std::vector<SparkplugMetric> StatisticsMetrics(const StatisticsRecord& statistics);
+// The guard's status ("match", "differs", "no reference") and the keys of
+// the fields that differ, comma-separated.
+std::vector<SparkplugMetric> GuardMetrics(const GuardRecord& guard);
 std::vector<SparkplugMetric> IdentityMetrics(const IdentityRecord& identity, uint64_t nowMs);
 std::vector<SparkplugMetric> StatusMetrics(bool online, const std::string& status, uint64_t nowMs);
 SparkplugMetric BdSeqMetric(uint64_t bdSeq, uint64_t nowMs);

@@ -59,6 +59,16 @@ TEST(ModbusRegistersTest, ThirtyTwoBitValuesGoInTheWordOrderAsked) {
   EXPECT_EQ(r[7], 0x5678);
 }
 
+TEST(ModbusRegistersTest, TheGuardRegisterSaysWhetherTheSetMatchesItsReference) {
+  ModbusSensorView v = Online();
+  EXPECT_EQ(InputRegisters(v, 1000, false)[kRegGuard], 0) << "not compared yet";
+  v.guard = 2;
+  EXPECT_EQ(InputRegisters(v, 1000, false)[kRegGuard], 2);
+  ModbusSensorView offline;  // kept while the sensor is away, as the other values are
+  offline.guard = 1;
+  EXPECT_EQ(InputRegisters(offline, 1000, false)[kRegGuard], 1);
+}
+
 TEST(ModbusRegistersTest, RangesEndWhereTheyEndInsteadOfWrapping) {
   constexpr uint32_t kMost = std::numeric_limits<uint32_t>::max();
   ModbusSensorView v = Online(1e9);  // beyond 32 bits of micrometres

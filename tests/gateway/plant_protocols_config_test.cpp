@@ -92,11 +92,11 @@ TEST(PlantProtocolsConfigTest, RefusesBadValuesNamingTheLine) {
        "gw.ini:7: MODBUS WRITE = yes: true or false"},
       {b + Sensors(2, "EDGE NODE ID = \"a+\"\n"),
        "gw.ini:7: EDGE NODE ID = a+: letters, digits, '-', '_' and '.'"},
-      // Each block is 16 input registers long.
+      // Each block is 17 input registers long.
       {b + Sensors(2, "MODBUS BASE = 10\n"),
        "gw.ini: [SENSOR line2] MODBUS BASE = 10 shares registers with [SENSOR line1] at 0"},
       {b + Sensors(2, "MODBUS BASE = 65530\n"),
-       "gw.ini: [SENSOR line2] MODBUS BASE = 65530: its 16 registers end past 65535"},
+       "gw.ini: [SENSOR line2] MODBUS BASE = 65530: its 17 registers end past 65535"},
   };
   for (const auto& c : cases) {
     GatewayConfig config;
@@ -104,7 +104,7 @@ TEST(PlantProtocolsConfigTest, RefusesBadValuesNamingTheLine) {
         << c.text;
   }
   GatewayConfig adjacent;
-  EXPECT_EQ(ParseGatewayConfig(b + Sensors(2, "MODBUS BASE = 16\n"), "gw.ini", &adjacent),
+  EXPECT_EQ(ParseGatewayConfig(b + Sensors(2, "MODBUS BASE = 17\n"), "gw.ini", &adjacent),
             std::nullopt)
       << "a block right after another shares nothing";
 }

@@ -64,6 +64,31 @@ TEST(SparkplugCodecTest, EveryKindOfValueComesBackAsItWent) {
   EXPECT_FALSE(DecodeSparkplug(QByteArray("\xff\xff\xff", 3)));
 }
 
+TEST(SparkplugMetricsTest, TheGuardIsBornNullAndThenCarriesItsStatusAndFields) {
+  auto find = [](const std::vector<SparkplugMetric>& metrics, const std::string& name) {
+    for (const SparkplugMetric& m : metrics) {
+      if (m.name == name) return m;
+    }
+    ADD_FAILURE() << name << " missing";
+    return SparkplugMetric{};
+  };
+  SparkplugNodeState state;
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(find(BirthMetrics(state, 5), "Guard/Status").value));
+  GuardRecord guard;
+  guard.timeMs = 7;
+  guard.status = "differs";
+  guard.fields = {{"Power", 1, 2, 1}, {"Average", 4, 4, 8}};
+  state.guard = guard;
+  const std::vector<SparkplugMetric> birth = BirthMetrics(state, 5);
+  EXPECT_EQ(std::get<std::string>(find(birth, "Guard/Status").value), "differs");
+  EXPECT_EQ(std::get<std::string>(find(birth, "Guard/Fields").value), "Power,Average");
+  // NDATA carries the same two, by the aliases the birth gave them.
+  const std::vector<SparkplugMetric> data = GuardMetrics(guard);
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(data[0].alias, find(birth, "Guard/Status").alias);
+  EXPECT_EQ(data[1].timestampMs, 7u);
+}
+
 TEST(SparkplugCodecTest, OnlyATrueRebirthByNameOrAliasAsksForABirth) {
   auto command = [](std::string name, uint64_t alias, auto value) {
     SparkplugMessage m;

@@ -109,7 +109,7 @@ class ModbusDoorTest(unittest.TestCase):
         port = self.start()
         client = ModbusClient(port, unit=3)
         cases = [
-            ("input register past the block", lambda: client.read(4, 16, 1), 2),
+            ("input register past the block", lambda: client.read(4, 17, 1), 2),
             ("read across the end of a block", lambda: client.read(4, 10, 8), 2),
             ("between the blocks", lambda: client.read(4, 30, 1), 2),
             ("holding register past the three", lambda: client.read(3, 3, 1), 2),
