@@ -140,7 +140,10 @@ std::optional<std::string> Gateway::Reload(const GatewayConfig& config) {
   }
   std::string names;
   for (const auto& station : ending) names += " " + station.publisher->Sensor().name;
-  for (const auto& s : starting) names += " " + s.name;
+  // A changed sensor both ends and starts: named once.
+  for (const auto& s : starting) {
+    if ((names + " ").find(" " + s.name + " ") == std::string::npos) names += " " + s.name;
+  }
   log_(LogLevel::Notice, brokerChanged ? "configuration changed: reconnecting every sensor"
                                        : "configuration changed: restarting sensors" + names);
   stations_ = std::move(kept);

@@ -169,7 +169,7 @@ TEST_F(GatewaySensorTest, ALostSensorComesBackAndAChangedOneRestartsWithoutDistu
   ASSERT_TRUE(watcher.WaitForText("torix/line1/measurement", "\"count\":"))
       << "the new rate is in use";
   const std::string log = End();
-  EXPECT_NE(log.find("configuration changed: restarting sensors line1"), std::string::npos) << log;
+  EXPECT_NE(log.find("configuration changed: restarting sensors line1\n"), std::string::npos) << log;
 
   EXPECT_EQ(Statuses(watcher, "line2"), (std::vector<std::string>{"online", "gateway stopped"}))
       << "line2 was never disturbed";
