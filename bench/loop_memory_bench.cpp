@@ -114,20 +114,20 @@ int main(int argc, char** argv) {
     torix::StartOptions options;
     options.beforeConnect = [&](torix::App& a) {
       a.settings.path = (dir / "LineView-bench.ini").string();
-      a.session.transportKind = torix::kTcp;
-      a.session.serverAddress = "127.0.0.1";
-      a.session.tcpPortText = std::to_string(port);
+      a.sensor.session.transportKind = torix::kTcp;
+      a.sensor.session.serverAddress = "127.0.0.1";
+      a.sensor.session.tcpPortText = std::to_string(port);
       a.ui.SetCtrlInt("DROPComType", torix::kTcp);
-      a.ui.SetCtrlText("STRINGipAddress", a.session.serverAddress);
-      a.ui.SetCtrlText("StringPortNumber", a.session.tcpPortText);
+      a.ui.SetCtrlText("STRINGipAddress", a.sensor.session.serverAddress);
+      a.ui.SetCtrlText("StringPortNumber", a.sensor.session.tcpPortText);
     };
     if (torix::StartUp(app, registry, options) != 0) return 1;
     const double identifyBy = Now() + 10.0;
-    while (app.identity.firmwareInfoText.empty() && Now() < identifyBy) {
+    while (app.sensor.identity.firmwareInfoText.empty() && Now() < identifyBy) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    if (app.identity.firmwareInfoText.empty() || app.identity.sensorUnusable != 0) {
-      std::fprintf(stderr, "the sensor was not identified: %s\n", app.session.statusText.c_str());
+    if (app.sensor.identity.firmwareInfoText.empty() || app.sensor.identity.sensorUnusable != 0) {
+      std::fprintf(stderr, "the sensor was not identified: %s\n", app.sensor.session.statusText.c_str());
       return 1;
     }
 
@@ -139,26 +139,26 @@ int main(int argc, char** argv) {
     const double start = Now();
     auto cycles = [&]() -> long {
       if (sensor) return (answered.load() - answeredBefore) / perCycle;
-      return which == "run" ? static_cast<long>(app.statistics.values.count) : -1;
+      return which == "run" ? static_cast<long>(app.sensor.statistics.values.count) : -1;
     };
     std::printf("%s loop, %.0f s, sensor on port %d\n", which.c_str(), seconds, port);
     PrintRow("start", 0.0, 0);
     QTimer sample, finish;
     QObject::connect(&sample, &QTimer::timeout, [&] { PrintRow("running", Now() - start, cycles()); });
     finish.setSingleShot(true);
-    QObject::connect(&finish, &QTimer::timeout, [&] { torix::StopTransfer(app.transfer); });
+    QObject::connect(&finish, &QTimer::timeout, [&] { torix::StopTransfer(app.sensor.transfer); });
     sample.start(static_cast<int>(interval * 1000));
     finish.start(static_cast<int>(seconds * 1000));
     if (which == "video") {
-      torix::RunVideoTransfer(app);
+      torix::RunVideoTransfer(app.sensor);
     } else {
-      torix::RunMeasurementTransfer(app);
+      torix::RunMeasurementTransfer(app.sensor);
     }
     sample.stop();
     const double ran = Now() - start;
     const long done = cycles();
     if (ran < seconds - 1.0) {
-      std::fprintf(stderr, "the loop ended early: %s\n", app.session.statusText.c_str());
+      std::fprintf(stderr, "the loop ended early: %s\n", app.sensor.session.statusText.c_str());
       status = 1;
     }
     // What stays once the loop is over and the window has drawn its last.

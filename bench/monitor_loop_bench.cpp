@@ -216,7 +216,7 @@ class CycleMarks final : public torix::FrameLog {
         bytes[1] != firstCommand_ || marks_.size() == marks_.capacity()) {
       return;
     }
-    marks_.push_back({tAllocations, platform_.WindowRepaints(), app_.monitor.view.shownAtS,
+    marks_.push_back({tAllocations, platform_.WindowRepaints(), app_.sensor.monitor.view.shownAtS,
                       windowWork_.Take()});
   }
   // Fills in the allocation figures of `phase` from the marks.
@@ -260,7 +260,7 @@ size_t MarkRoom(double seconds) { return static_cast<size_t>(seconds * 60000.0) 
 // One loop phase: the loop starts at once, the count starts after a warm-up
 // (the graphs have their drawings then), and Stop comes `seconds` later.
 Phase RunLoop(torix::QtPlatform& platform, torix::App& app, CycleMarks& marks,
-              const std::function<void(torix::App&)>& loop, uint8_t firstCommand,
+              const std::function<void(torix::SensorSession&)>& loop, uint8_t firstCommand,
               int requestsPerCycle, double seconds) {
   constexpr int kWarmUpMs = 300;
   long requestsAtStart = 0;
@@ -290,11 +290,11 @@ Phase RunLoop(torix::QtPlatform& platform, torix::App& app, CycleMarks& marks,
     requestsAtEnd = gRequests.load();
     repaintsAtEnd = platform.WindowRepaints();
     end = Now();
-    torix::StopTransfer(app.transfer);
+    torix::StopTransfer(app.sensor.transfer);
   });
   begin.start(kWarmUpMs);
   finish.start(kWarmUpMs + static_cast<int>(seconds * 1000));
-  loop(app);
+  loop(app.sensor);
   tCounting = false;
   const double cycles = static_cast<double>(requestsAtEnd - requestsAtStart) / requestsPerCycle;
   if (cycles <= 0.0 || end <= start) return {};
@@ -315,7 +315,7 @@ Phase RunBare(torix::App& app, CycleMarks& marks,
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   for (int i = 0; i < 20; ++i) {
-    for (const auto& [command, parameter] : requests) (void)app.link.Request(command, parameter);
+    for (const auto& [command, parameter] : requests) (void)app.sensor.link.Request(command, parameter);
   }
   marks.Begin(requests.front().first, MarkRoom(seconds));
   long cycles = 0;
@@ -326,9 +326,9 @@ Phase RunBare(torix::App& app, CycleMarks& marks,
   double wall = 0.0;
   do {
     for (const auto& [command, parameter] : requests) {
-      if (!app.link.Request(command, parameter)) {
+      if (!app.sensor.link.Request(command, parameter)) {
         tCounting = false;
-        std::fprintf(stderr, "bare exchange failed: %s\n", app.session.statusText.c_str());
+        std::fprintf(stderr, "bare exchange failed: %s\n", app.sensor.session.statusText.c_str());
         std::exit(1);
       }
     }
@@ -354,10 +354,10 @@ bool StartProgram(torix::App& app, torix::CallbackRegistry& registry, const std:
   };
   if (torix::StartUp(app, registry, options) != 0) return false;
   const double deadline = Now() + 10.0;
-  while (app.identity.firmwareInfoText.empty() && Now() < deadline) {
+  while (app.sensor.identity.firmwareInfoText.empty() && Now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
-  return !app.identity.firmwareInfoText.empty() && app.identity.sensorUnusable == 0;
+  return !app.sensor.identity.firmwareInfoText.empty() && app.sensor.identity.sensorUnusable == 0;
 }
 struct Ratios {
   std::vector<double> loop, bare, ratio, repaints;
@@ -403,7 +403,7 @@ void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, 
   using torix::cmd::kVideo;
   struct Case {
     const char* name;
-    std::function<void(torix::App&)> loop;
+    std::function<void(torix::SensorSession&)> loop;
     std::vector<std::pair<uint8_t, uint16_t>> requests;
     double wireLimit;  // cycles/s at 115200 baud, 10 bits a byte
   };
@@ -413,7 +413,7 @@ void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, 
        {{kMeasurement, 0}, {kVideo, torix::kVideoProfile}}, 11520.0 / 584.0},
   };
   CycleMarks marks(platform, app);
-  app.link.SetFrameLog(&marks);
+  app.sensor.link.SetFrameLog(&marks);
   for (const Case& c : cases) {
     Ratios r;
     const int perCycle = static_cast<int>(c.requests.size());
@@ -442,7 +442,7 @@ void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, 
     const std::string name = std::string(transport) + " " + c.name;
     Report(name.c_str(), r, paced ? c.wireLimit : 0.0);
   }
-  app.link.SetFrameLog(nullptr);
+  app.sensor.link.SetFrameLog(nullptr);
 }
 }  // namespace
 
@@ -469,12 +469,12 @@ int main(int argc, char** argv) {
 
   auto tcpTo = [](uint16_t port) {
     return [port](torix::App& app) {
-      app.session.transportKind = torix::kTcp;
-      app.session.serverAddress = "127.0.0.1";
-      app.session.tcpPortText = std::to_string(port);
+      app.sensor.session.transportKind = torix::kTcp;
+      app.sensor.session.serverAddress = "127.0.0.1";
+      app.sensor.session.tcpPortText = std::to_string(port);
       app.ui.SetCtrlInt("DROPComType", torix::kTcp);
-      app.ui.SetCtrlText("STRINGipAddress", app.session.serverAddress);
-      app.ui.SetCtrlText("StringPortNumber", app.session.tcpPortText);
+      app.ui.SetCtrlText("STRINGipAddress", app.sensor.session.serverAddress);
+      app.ui.SetCtrlText("StringPortNumber", app.sensor.session.tcpPortText);
     };
   };
   struct Transport {
@@ -487,9 +487,9 @@ int main(int argc, char** argv) {
       {"tcp2", "TCP 2 ms", tcpTo(slowSensor->Port())},
       {"rs232", "RS-232 115200",
        [ptyPath](torix::App& app) {
-         app.session.transportKind = torix::kRs232;
-         app.session.comPort = 1;
-         app.session.baudIndex = 4;  // 115200
+         app.sensor.session.transportKind = torix::kRs232;
+         app.sensor.session.comPort = 1;
+         app.sensor.session.baudIndex = 4;  // 115200
          app.ui.SetComPortDevice(1, ptyPath);
          app.ui.SetCtrlInt("DROPComType", torix::kRs232);
        }},
@@ -502,11 +502,11 @@ int main(int argc, char** argv) {
     torix::CallbackRegistry registry;
     if (!StartProgram(app, registry, dir.string(), pointLink)) {
       std::fprintf(stderr, "%s: the sensor was not identified: %s\n", name,
-                   app.session.statusText.c_str());
+                   app.sensor.session.statusText.c_str());
       ++failures;
     } else {
       torix::SetRollTimeBase(app, rollTimeBase);
-      Bench(platform, app, name, seconds, rounds, app.session.transportKind == torix::kRs232);
+      Bench(platform, app, name, seconds, rounds, app.sensor.session.transportKind == torix::kRs232);
     }
     torix::Shutdown(app);
   }

@@ -89,34 +89,34 @@ struct Soak {
         ui.SetCtrlCallback(std::string(c.name), *cb);
       }
     }
-    app.identity.hw.pixelCount = 1024;
-    app.identity.videoFullScale = 1024;
-    for (size_t i = 0; i < torix::kVideoSamples; ++i) app.identity.pixelAxis[i] = 4.0 * i;
+    app.sensor.identity.hw.pixelCount = 1024;
+    app.sensor.identity.videoFullScale = 1024;
+    for (size_t i = 0; i < torix::kVideoSamples; ++i) app.sensor.identity.pixelAxis[i] = 4.0 * i;
     ui.AttachTcpSensor(kAddress, kPort, sensor);
     torix::ParaToGui(app);
     torix::ShowRecorderDefaults(app);
-    app.recorder.recordFilePath = (dir / "RECORD.DAT").string();
+    app.sensor.recorder.recordFilePath = (dir / "RECORD.DAT").string();
   }
   ~Soak() { fs::remove_all(dir); }
 
   bool Connect() {
-    torix::LinkSession& s = app.session;
-    if (s.tcpHandle != 0) app.link.Tcp().Close();
+    torix::LinkSession& s = app.sensor.session;
+    if (s.tcpHandle != 0) app.sensor.link.Tcp().Close();
     s.transportKind = torix::kTcp;
     s.serverAddress = kAddress;
     s.tcpPort = kPort;
-    s.tcpConnected = torix::ConnectTcpLink(app);
+    s.tcpConnected = torix::ConnectTcpLink(app.sensor);
     return s.tcpConnected == 1;
   }
 
   bool EnsureConnected() {
-    if (app.session.tcpConnected > 0) return true;
+    if (app.sensor.session.tcpConnected > 0) return true;
     ++reconnects;
     return Connect();
   }
 
   void Exchange() {
-    if (app.link.Request(kRequests[exchanges % 4])) {
+    if (app.sensor.link.Request(kRequests[exchanges % 4])) {
       if (recovering) ++recoveries;
       recovering = false;
     } else {
@@ -145,21 +145,21 @@ struct Soak {
   // dropped connection ends the recording as a lost link.
   void Record(int count) {
     ++recordings;
-    fs::remove(app.recorder.recordFilePath);  // no overwrite question
+    fs::remove(app.sensor.recorder.recordFilePath);  // no overwrite question
     sensor.Config().triggerPeriodS = 0.01;
     sensor.Config().ram.rs232Mode = 1;
-    app.params.set.rs232Mode = 1;
+    app.sensor.params.set.rs232Mode = 1;
     ui.SetCtrlInt("DROPrs232mode", 1);
     ui.SetCtrlInt("NUMsample", count);
     // More triggers than samples: the damaged ones bring no sample.
     ScriptTriggerFaults(count * 2);
     ui.Click("CBTNStartRecord");
     const std::string status = ui.GetCtrlText("recorderStatus");
-    const long lines = DataLines(app.recorder.recordFilePath);
+    const long lines = DataLines(app.sensor.recorder.recordFilePath);
     samples += lines;
     if (status == torix::kTextRecorderCompleted && lines == count) {
       ++recordingsCompleted;
-    } else if (status == torix::kTextRecorderTimeout && app.session.tcpConnected <= 0) {
+    } else if (status == torix::kTextRecorderTimeout && app.sensor.session.tcpConnected <= 0) {
       ++recordingsLinkLost;
     } else {
       ++recordingsShort;
@@ -168,12 +168,12 @@ struct Soak {
     }
     sensor.Config().scriptedTriggerFaults.clear();
     sensor.Config().ram.rs232Mode = 0;
-    app.params.set.rs232Mode = 0;
+    app.sensor.params.set.rs232Mode = 0;
     ui.SetCtrlInt("DROPrs232mode", 0);
-    torix::StopTransfer(app.transfer);
+    torix::StopTransfer(app.sensor.transfer);
     // Frames of the last triggers still on their way belong to no request.
     ui.ProcessSystemEvents(0.1);
-    app.session.bytesAvailable = 0;
+    app.sensor.session.bytesAvailable = 0;
   }
 };
 

@@ -21,20 +21,20 @@ namespace torix {
 inline constexpr const char* kWindowTitle = "TORIX-CAM-Series CONTROL-PANEL";
 inline constexpr const char* kLayoutFile = "TORIX-LineViewV40.uir";
 
-// The window's program: the sensor session shown on the window's controls.
-// The session's own records are reached as before (app.link, app.params ...);
-// what only the window has lives here.
-struct App : SensorSession {
-  explicit App(Platform& platform) : SensorSession(platform), ui(platform), windowStatus(platform) {
-    observers.status = &windowStatus;
-    observers.link = &linkWindow;
-    observers.params = &parameterWindow;
-    observers.calib = &calibWindow;
-    observers.monitor = &monitorWindow;
+// The window's program: the sensor session it owns, shown on the window's
+// controls, and what only the window has.
+struct App {
+  explicit App(Platform& platform) : sensor(platform), ui(platform), windowStatus(platform) {
+    sensor.observers.status = &windowStatus;
+    sensor.observers.link = &linkWindow;
+    sensor.observers.params = &parameterWindow;
+    sensor.observers.calib = &calibWindow;
+    sensor.observers.monitor = &monitorWindow;
   }
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
+  SensorSession sensor;
   Platform& ui;
   WindowStatus windowStatus;
   LinkWindow linkWindow{*this};
@@ -56,9 +56,9 @@ struct App : SensorSession {
 };
 
 // The operation's message into the status line.
-inline void ShowStatus(App& app) { app.ui.SetCtrlText("statusLine", app.session.statusText); }
+inline void ShowStatus(App& app) { app.ui.SetCtrlText("statusLine", app.sensor.session.statusText); }
 inline void ShowStatus(App& app, const std::string& text) {
-  app.session.statusText = text;
+  app.sensor.session.statusText = text;
   ShowStatus(app);
 }
 
@@ -66,7 +66,7 @@ inline void ShowStatus(App& app, const std::string& text) {
 // runs the button's callback) would reuse the link's buffers under it: the
 // text says so and the caller sends nothing. True when refused.
 inline bool RefusedWhileLinkBusy(App& app, const char* text) {
-  if (!app.link.Busy()) return false;
+  if (!app.sensor.link.Busy()) return false;
   ShowStatus(app, text);
   return true;
 }
@@ -75,8 +75,8 @@ inline bool RefusedWhileLinkBusy(App& app, const char* text) {
 // once (in the link's own words) instead of waiting out a time-out on a port
 // that is not there. True when refused.
 inline bool RefusedWithoutLink(App& app) {
-  if (LinkOpen(app.session)) return false;
-  ShowStatus(app, ByTransport(app, "Port is not open", "NoConnectionEstablished"));
+  if (LinkOpen(app.sensor.session)) return false;
+  ShowStatus(app, ByTransport(app.sensor, "Port is not open", "NoConnectionEstablished"));
   return true;
 }
 

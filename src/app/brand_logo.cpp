@@ -75,7 +75,7 @@ void ShowBrandLogo(App& app, int32_t variant) {
     }
   }
   AddLogoText(app, v.textBg, v.textColor, kProductName, v.name.left, v.name.top, v.name.points);
-  AddLogoText(app, v.textBg, v.textColor, app.identity.firmwareType, v.version.left,
+  AddLogoText(app, v.textBg, v.textColor, app.sensor.identity.firmwareType, v.version.left,
               v.version.top, v.version.points);
 }
 

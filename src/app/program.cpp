@@ -54,7 +54,7 @@ void FetchPageHandles(App& app) {
 // The intensity axis spans the sensor's full scale from the start, so the
 // threshold line the parameter read has drawn is in view before any video.
 void ShowVideoFullScale(App& app) {
-  app.ui.SetAxisRange("GRAPHVideo", Axis::YLeft, 1.0, app.identity.videoFullScale);
+  app.ui.SetAxisRange("GRAPHVideo", Axis::YLeft, 1.0, app.sensor.identity.videoFullScale);
   app.ui.RefreshGraph("GRAPHVideo");
 }
 
@@ -90,11 +90,11 @@ void SetStripTraceColours(Platform& ui) {
 void CloseMainWindow(App& app) {
   Platform& ui = app.ui;
   app.closing = true;
-  StopTransfer(app.transfer);
-  app.session.abortRequested = 1;
+  StopTransfer(app.sensor.transfer);
+  app.sensor.session.abortRequested = 1;
   WriteSettingsFile(app, app.settings.path);  // a failed write at closing is not fatal
   ui.DelayWithEventProcessing(kCloseGraceS);
-  FlushSerialQueues(app);
+  FlushSerialQueues(app.sensor);
   ui.QuitUserInterface(0);
 }
 
@@ -135,11 +135,11 @@ int CC_TABmain(App& app, const CallbackArgs& args) {
 
 void RefreshDependentControls(App& app) {
   Platform& ui = app.ui;
-  ShowTransportControls(app, app.session.transportKind, /*withTcpOnlyItem=*/false);
-  ui.SetCtrlInt("comPortIndicator", app.session.comPort);
-  ui.SetCtrlText("ipAddressIndicator", app.session.serverAddress);
+  ShowTransportControls(app, app.sensor.session.transportKind, /*withTcpOnlyItem=*/false);
+  ui.SetCtrlInt("comPortIndicator", app.sensor.session.comPort);
+  ui.SetCtrlText("ipAddressIndicator", app.sensor.session.serverAddress);
   ShowParameterDependentControls(app);
-  if (app.identity.sensorUnusable == 1) {
+  if (app.sensor.identity.sensorUnusable == 1) {
     ShowLinkFault(app, 1);
     ui.SetActiveTabPage(kMainTab, kTabConnection);
   }
@@ -243,7 +243,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
 
   const StoragePlaces places = ChooseStoragePlaces(ui);
   app.settings.path = SettingsPathFor(places.settingsDir);
-  app.settingsFiles = {app.settings.path};
+  app.sensor.settingsFiles = {app.settings.path};
   app.settings.recordDir = places.recordDir;
   ReadSettingsFile(app, app.settings.path);
   TraceStartup("settings read");
@@ -251,7 +251,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   // Looking up the system's serial ports takes a good part of the start; a
   // TCP link keeps their drop-down hidden, so it is filled when the
   // transport is chosen anew.
-  app.serialPorts.listDue = app.session.transportKind != kRs232;
+  app.serialPorts.listDue = app.sensor.session.transportKind != kRs232;
   if (!app.serialPorts.listDue) RefreshSerialPortList(app);
   TraceStartup("serial ports listed");
   DescribeGraphs(app);
@@ -280,7 +280,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   // The window is already up: the waits keep it alive, and Connect stays
   // dimmed until the identification has ended.
   ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 1);
-  const bool identified = OpenStoredLink(app, app.closing);
+  const bool identified = OpenStoredLink(app.sensor, app.closing);
   ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 0);
   TraceStartup(identified ? "sensor identified" : "sensor not identified");
   // Closed meanwhile: the run ends without touching the window again.
@@ -293,7 +293,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
 
 void Shutdown(App& app) {
   Platform& ui = app.ui;
-  CloseLinkAtShutdown(app);
+  CloseLinkAtShutdown(app.sensor);
   ui.DiscardPanel(app.panels.helpPanel);
   ui.DiscardPanel(app.panels.mainPanel);
 }

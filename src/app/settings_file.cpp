@@ -122,8 +122,8 @@ void ReadDisplayUnit(App& app, const IniText& ini) {
   // switch never shows millimetres while the graphs work in pixels.
   const bool millimetres = state == 1;
   app.ui.SetCtrlInt(kUnitSwitchCtrl, millimetres ? 1 : 0);
-  app.params.mmMode = millimetres ? 1 : 0;
-  app.params.currentAxisIsMm = millimetres;
+  app.sensor.params.mmMode = millimetres ? 1 : 0;
+  app.sensor.params.currentAxisIsMm = millimetres;
   app.ui.SetAxisPrecision(kVideoGraph, Axis::X, millimetres ? 1 : 0);
 }
 
@@ -133,7 +133,7 @@ void KeepUnreadableFile(App& app, const std::string& path, const std::string& re
 }
 
 void WriteConnectionControls(App& app) {
-  const LinkSession& s = app.session;
+  const LinkSession& s = app.sensor.session;
   app.ui.SetCtrlInt(kComTypeCtrl, s.transportKind);
   app.ui.SetCtrlInt(kComPortCtrl, s.comPort);
   app.ui.SetCtrlInt(kBaudRateCtrl, s.baudIndex);
@@ -146,11 +146,11 @@ void WriteConnectionControls(App& app) {
 void ReadSettingsFile(App& app, const std::string& path) {
   IniText ini;
   if (Ini_ReadFromFile(ini, path) < 0) {
-    ApplyDefaultLink(app.session);
+    ApplyDefaultLink(app.sensor.session);
     const std::string reason = UnreadableSettingsReason(path);
     if (!reason.empty()) KeepUnreadableFile(app, path, reason);
   } else {
-    TakeStoredLink(ini, app.session);
+    TakeStoredLink(ini, app.sensor.session);
     ReadIpAddressList(app, ini);
     ReadWindowPlacement(app, ini);
     ReadDisplayUnit(app, ini);
@@ -188,7 +188,7 @@ int WriteSettingsFile(App& app, const std::string& path) {
   Ini_PutInt(ini, kApplication, kPanelHeight, rect.height);
   Ini_PutInt(ini, kApplication, kMmButtonState, ui.GetCtrlInt(kUnitSwitchCtrl));
 
-  const uint16_t type = app.identity.hardwareTypeNo;
+  const uint16_t type = app.sensor.identity.hardwareTypeNo;
   Ini_PutInt(ini, kHardwareInfo, kHardwareType, (type >= 1 && type <= 3) ? type : 0);
 
   for (const auto& [port, device] : ui.ComPortDeviceOverrides()) {

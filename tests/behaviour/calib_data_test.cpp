@@ -35,7 +35,7 @@ std::string LookupText(size_t words) {
 
 // Service mode on and a calibration file loaded through the picture button.
 void LoadFile(CalibRig& rig, const std::string& text) {
-  if (!rig.app.calib.serviceMode) rig.ToggleServiceMode();
+  if (!rig.app.sensor.calib.serviceMode) rig.ToggleServiceMode();
   rig.ChooseFile(rig.WriteFile("sensor.dat", text));
   ASSERT_TRUE(rig.ui.Click("PICBTNcalibfile"));
 }
@@ -53,7 +53,7 @@ struct StatusWatch {
 
 TEST(CalibData, LoadShowsTheFileAndAFailedLoadKeepsTheRecord) {
   CalibRig rig;
-  rig.app.calib.currentSlope = 125.0;
+  rig.app.sensor.calib.currentSlope = 125.0;
   LoadFile(rig, HeaderText(1024));
 
   const FileSelectOptions& dialog = rig.ui.FileSelects().back().options;
@@ -65,7 +65,7 @@ TEST(CalibData, LoadShowsTheFileAndAFailedLoadKeepsTheRecord) {
   EXPECT_TRUE(dialog.fixedFilter);
   EXPECT_FALSE(dialog.save);
 
-  EXPECT_EQ(rig.app.calib.calibFileLoaded, 1);
+  EXPECT_EQ(rig.app.sensor.calib.calibFileLoaded, 1);
   EXPECT_EQ(rig.ui.GetCtrlText("calibFileText"), (rig.dir / "sensor.dat").string());
   EXPECT_EQ(rig.ui.GetCtrlInt("calibSerialNo"), 4711);
   EXPECT_EQ(rig.ui.GetCtrlInt("calibHwType"), 571745);
@@ -75,10 +75,10 @@ TEST(CalibData, LoadShowsTheFileAndAFailedLoadKeepsTheRecord) {
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("calibObjectDistance"), 800.0);
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("calibFieldSize"), 250.0);
   // Loading changes neither the slope in use nor the description.
-  EXPECT_DOUBLE_EQ(rig.app.calib.currentSlope, 125.0);
+  EXPECT_DOUBLE_EQ(rig.app.sensor.calib.currentSlope, 125.0);
   EXPECT_EQ(rig.ui.GetNumTextBoxLines("hwDescriptionText"), 0);
 
-  const CalibrationRecord loaded = rig.app.calib.record;
+  const CalibrationRecord loaded = rig.app.sensor.calib.record;
   const struct {
     const char* name;
     std::function<void()> choose;
@@ -93,12 +93,12 @@ TEST(CalibData, LoadShowsTheFileAndAFailedLoadKeepsTheRecord) {
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.name);
-    rig.app.calib.calibFileLoaded = 1;
+    rig.app.sensor.calib.calibFileLoaded = 1;
     f.choose();
     rig.ui.Click("PICBTNcalibfile");
     EXPECT_EQ(rig.ui.GetCtrlText("calibFileText"), "No valid calib.-file selected!");
-    EXPECT_EQ(rig.app.calib.calibFileLoaded, 0);
-    EXPECT_EQ(EncodeCalibrationRecord(rig.app.calib.record), EncodeCalibrationRecord(loaded));
+    EXPECT_EQ(rig.app.sensor.calib.calibFileLoaded, 0);
+    EXPECT_EQ(EncodeCalibrationRecord(rig.app.sensor.calib.record), EncodeCalibrationRecord(loaded));
   }
 }
 
@@ -113,7 +113,7 @@ TEST(CalibData, ServiceModeShowsTheXflashControls) {
     SCOPED_TRACE(on ? "on" : "off");
     rig.ui.SetActiveTabPage(kCalibTab, 0);
     rig.ToggleServiceMode();
-    EXPECT_EQ(rig.app.calib.serviceMode, on);
+    EXPECT_EQ(rig.app.sensor.calib.serviceMode, on);
     EXPECT_EQ(rig.ui.GetActiveTabPage(kCalibTab), 1);  // TabCalibData either way
     for (const char* c : xflash) EXPECT_EQ(rig.Visible(c), on) << c;
     EXPECT_FALSE(rig.Dimmed("RBTLookup"));
@@ -189,21 +189,21 @@ TEST(CalibData, WriteHeaderAndLookupThenReadBack) {
     EXPECT_EQ(onSensor.umSlope, 1638400u);
     EXPECT_EQ(onSensor.objectiveCode, 571536u);
     EXPECT_EQ(onSensor.xfSize, xfSize);
-    EXPECT_DOUBLE_EQ(rig.app.calib.currentSlope, 100.0);
+    EXPECT_DOUBLE_EQ(rig.app.sensor.calib.currentSlope, 100.0);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("NUMslope"), 100.0);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("newSlopeIndicator"), 0.0);
 
     // Read back over fields the user has changed since.
     rig.ui.SetCtrlInt("calibSerialNo", 1);
     rig.ui.SetCtrlDouble("calibObjectDistance", 5.0);
-    rig.app.calib.currentSlope = 0.0;
+    rig.app.sensor.calib.currentSlope = 0.0;
     ASSERT_TRUE(rig.ui.Click("ReadXFLASH"));
     EXPECT_EQ(rig.Status(), "Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28");
-    EXPECT_EQ(EncodeCalibrationRecord(rig.app.calib.record), EncodeCalibrationRecord(onSensor));
+    EXPECT_EQ(EncodeCalibrationRecord(rig.app.sensor.calib.record), EncodeCalibrationRecord(onSensor));
     EXPECT_EQ(rig.ui.GetCtrlInt("calibSerialNo"), 4711);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("calibObjectDistance"), 1000.9);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("calibSlope"), 100.0);
-    EXPECT_DOUBLE_EQ(rig.app.calib.currentSlope, 100.0);
+    EXPECT_DOUBLE_EQ(rig.app.sensor.calib.currentSlope, 100.0);
   }
 }
 
@@ -228,9 +228,9 @@ TEST(CalibData, WriteStopsAtTheFirstFailedStep) {
     faults.assign(c.failingExchange, sim::Fault::None);
     faults.push_back(sim::Fault::NoReply);
     const size_t before = rig.Writes().size();
-    const CalibFieldValues typed = ReadCalibRecordFields(rig.app, rig.app.calib.record);
+    const CalibFieldValues typed = ReadCalibRecordFields(rig.app, rig.app.sensor.calib.record);
     const XflashHeader header{typed.record, typed.slope};
-    EXPECT_EQ(WriteXflash(rig.app, &header, true).error(), LinkError::Timeout);
+    EXPECT_EQ(WriteXflash(rig.app.sensor, &header, true).error(), LinkError::Timeout);
     EXPECT_EQ(rig.Writes().size() - before, c.failingExchange + 1);
     EXPECT_EQ(rig.Status(), c.status);
   }
@@ -333,7 +333,7 @@ TEST(CalibData, UnlistedCodesShowAsTheyAreAndGoBackUnchanged) {
 TEST(CalibData, HardwareDropDownsRedescribeFromTheFields) {
   CalibRig rig;
   rig.ToggleServiceMode();
-  const CalibrationRecord before = rig.app.calib.record;
+  const CalibrationRecord before = rig.app.sensor.calib.record;
   rig.ui.SetCtrlInt("calibObjective", 571388);
   rig.ui.SetCtrlDouble("calibSlope", 125.0);
   rig.ui.SetCtrlDouble("calibFieldSize", 500.0);
@@ -346,7 +346,7 @@ TEST(CalibData, HardwareDropDownsRedescribeFromTheFields) {
   EXPECT_EQ(rig.ui.GetTextBoxLine("hwDescriptionText", 4),
             " resolution +/-:   125.000000 [\u00b5m]");
   EXPECT_EQ(rig.Writes().size(), sent);
-  EXPECT_EQ(EncodeCalibrationRecord(rig.app.calib.record), EncodeCalibrationRecord(before));
+  EXPECT_EQ(EncodeCalibrationRecord(rig.app.sensor.calib.record), EncodeCalibrationRecord(before));
 }
 
 }  // namespace

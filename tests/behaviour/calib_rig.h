@@ -16,7 +16,7 @@ struct CalibRig : LinkRig {
   explicit CalibRig(sim::SensorConfig config = {}) : LinkRig(std::move(config)) {
     OpenSerial();
     // As after an identification that read the sensor's set.
-    app.params.sensorSetRead = true;
+    app.sensor.params.sensorSetRead = true;
   }
 
   std::string WriteFile(const std::string& name, const std::string& text) {

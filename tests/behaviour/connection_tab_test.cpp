@@ -41,9 +41,9 @@ TEST(ConnectionTab, TransportChoiceSwitchesOnlyTheView) {
       rig.ui.Fire("DROPComType", Event::Commit);
       ExpectTransportShown(rig, kind == kTcp);
       EXPECT_EQ(rig.Visible("tcpOnlyItem"), kind == kTcp);
-      EXPECT_EQ(rig.app.session.transportKind, open ? kRs232 : kind);
+      EXPECT_EQ(rig.app.sensor.session.transportKind, open ? kRs232 : kind);
       EXPECT_EQ(rig.ui.Serial(1).open, open);
-      EXPECT_EQ(rig.app.session.serialOpen, open ? 1 : 0);
+      EXPECT_EQ(rig.app.sensor.session.serialOpen, open ? 1 : 0);
     }
   }
 }
@@ -69,13 +69,13 @@ TEST(ConnectionTab, TheOpenLinkKeepsItsOwnSettingsUntilTheNextConnect) {
     rig.ui.SetCtrlInt("NUMrs232comport", 2);
     rig.ui.SetCtrlInt("DROPBaudRate", 1);
     c.store(rig);
-    EXPECT_EQ(rig.app.session.transportKind, kRs232);
-    EXPECT_EQ(rig.app.session.comPort, 1);
-    EXPECT_EQ(rig.app.session.baudIndex, 4);
-    EXPECT_TRUE(CheckEcho(rig.app).ok());  // still over COM1
+    EXPECT_EQ(rig.app.sensor.session.transportKind, kRs232);
+    EXPECT_EQ(rig.app.sensor.session.comPort, 1);
+    EXPECT_EQ(rig.app.sensor.session.baudIndex, 4);
+    EXPECT_TRUE(CheckEcho(rig.app.sensor).ok());  // still over COM1
     rig.ui.Click("CBTNDisconnect");
     EXPECT_FALSE(rig.ui.Serial(1).open);
-    EXPECT_EQ(rig.app.session.serialOpen, 0);
+    EXPECT_EQ(rig.app.sensor.session.serialOpen, 0);
     std::filesystem::remove(rig.app.settings.path);
   }
 }
@@ -86,11 +86,11 @@ TEST(ConnectionTab, ConnectClearsAnAbortLeftBehind) {
   LinkRig rig;
   rig.OpenSerial();
   rig.ui.Fire("CBTNDisconnect", Event::LeftButtonDown);
-  ASSERT_EQ(rig.app.session.abortRequested, 1);
+  ASSERT_EQ(rig.app.sensor.session.abortRequested, 1);
   rig.ChooseSerial(1, 4);
   rig.ui.Click("CBTNTryToConnect");
-  EXPECT_EQ(rig.app.session.abortRequested, 0);
-  EXPECT_EQ(rig.app.identity.sensorUnusable, 0);
+  EXPECT_EQ(rig.app.sensor.session.abortRequested, 0);
+  EXPECT_EQ(rig.app.sensor.identity.sensorUnusable, 0);
   EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
 }
 
@@ -116,7 +116,7 @@ TEST(ConnectionTab, ConnectWhileTheLinkIsBusyIsRefused) {
   EXPECT_TRUE(dimmedMeanwhile);
   EXPECT_EQ(refusal, "Link busy - connection not started!");
   EXPECT_FALSE(rig.Dimmed("CBTNTryToConnect"));
-  EXPECT_EQ(rig.app.identity.sensorUnusable, 0);
+  EXPECT_EQ(rig.app.sensor.identity.sensorUnusable, 0);
   EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
   const auto log = rig.Log();
   EXPECT_EQ(std::count(log.begin(), log.end(), "TRY TO CONNECT! ..."), 1);
@@ -150,7 +150,7 @@ TEST(ConnectionTab, AddressListKeepsTenMostRecentWithoutDuplicates) {
   };
   for (const char* a : {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.1"}) enter(a);
   EXPECT_EQ(list(), (std::vector<std::string>{"10.0.0.1", "10.0.0.3", "10.0.0.2"}));
-  EXPECT_EQ(rig.app.session.serverAddress, "10.0.0.1");
+  EXPECT_EQ(rig.app.sensor.session.serverAddress, "10.0.0.1");
 
   for (int i = 4; i <= 11; ++i) enter("10.0.0." + std::to_string(i));
   const auto full = list();
@@ -179,7 +179,7 @@ TEST(ConnectionTab, AddressThatIsNeitherIpNorHostNameIsRefused) {
     EXPECT_EQ(rig.Status(), std::string("Invalid IP address \"") + bad +
                                 "\"! - Enter four numbers 0...255 (e.g. 192.168.2.153) or a host name.");
     EXPECT_EQ(rig.ui.GetCtrlText("STRINGipAddress"), "sensor-7.local");
-    EXPECT_EQ(rig.app.session.serverAddress, "sensor-7.local");
+    EXPECT_EQ(rig.app.sensor.session.serverAddress, "sensor-7.local");
     ASSERT_EQ(rig.ui.GetNumListItems("STRINGipAddress"), 2);
     EXPECT_EQ(rig.ui.GetListItemLabel("STRINGipAddress", 0), "sensor-7.local");
     EXPECT_EQ(rig.ui.GetListItemLabel("STRINGipAddress", 1), "192.168.2.10");
@@ -210,13 +210,13 @@ TEST(ConnectionTab, PortTextWithoutDigitFailsTheConnect) {
   const double start = rig.ui.Timer();
   rig.ui.Click("CBTNTryToConnect");
   EXPECT_LT(rig.ui.Timer() - start, 0.5);
-  EXPECT_EQ(rig.app.session.tcpPort, 0u);
-  EXPECT_EQ(rig.app.session.tcpPortText, "x5000");
-  EXPECT_EQ(rig.app.session.tcpConnected, 0);
+  EXPECT_EQ(rig.app.sensor.session.tcpPort, 0u);
+  EXPECT_EQ(rig.app.sensor.session.tcpPortText, "x5000");
+  EXPECT_EQ(rig.app.sensor.session.tcpConnected, 0);
   EXPECT_EQ(rig.Status(), "InvalidParameter");
   EXPECT_EQ(rig.Log(), (std::vector<std::string>{
                           "TRY TO CONNECT! ...", "InvalidParameter (10.0.0.5:0: not a usable address)"}));
-  EXPECT_EQ(rig.app.identity.sensorUnusable, 1);
+  EXPECT_EQ(rig.app.sensor.identity.sensorUnusable, 1);
 }
 
 TEST(ConnectionTab, ConnectIdentifiesAndEnablesTheSensorButtons) {
@@ -225,21 +225,21 @@ TEST(ConnectionTab, ConnectIdentifiesAndEnablesTheSensorButtons) {
     LinkRig rig;
     for (const char* b : SensorButtons()) rig.ui.SetCtrlAttr(b, Attr::Dimmed, 1);
     rig.ui.SetCtrlAttr("statusLine", Attr::TextColor, 0xFF0000);
-    rig.app.transfer.transferState = kTransferRunning;
+    rig.app.sensor.transfer.transferState = kTransferRunning;
     if (kind == kRs232) {
       rig.ChooseSerial(1, 4);
     } else {
       rig.ChooseTcp(testing::kSensorAddress, "5000");
     }
     rig.ui.Fire("CBTNTryToConnect", Event::LeftButtonDown);
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+    EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferIdle);
     rig.ui.Fire("CBTNTryToConnect", Event::Commit);
     EXPECT_EQ(rig.Log().front(), "TRY TO CONNECT! ...");
     EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
     EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), 0);
-    EXPECT_EQ(rig.app.identity.sensorUnusable, 0);
+    EXPECT_EQ(rig.app.sensor.identity.sensorUnusable, 0);
     for (const char* b : SensorButtons()) EXPECT_FALSE(rig.Dimmed(b)) << b;
-    EXPECT_EQ(kind == kRs232 ? rig.app.session.serialOpen : rig.app.session.tcpConnected, 1);
+    EXPECT_EQ(kind == kRs232 ? rig.app.sensor.session.serialOpen : rig.app.sensor.session.tcpConnected, 1);
   }
 }
 
@@ -249,8 +249,8 @@ TEST(ConnectionTab, ConnectReleasesTheOldLinkFirst) {
   rig.ChooseTcp(testing::kSensorAddress, "5000");
   rig.ui.Click("CBTNTryToConnect");
   EXPECT_FALSE(rig.ui.Serial(1).open);
-  EXPECT_EQ(rig.app.session.serialOpen, 0);
-  EXPECT_EQ(rig.app.session.tcpConnected, 1);
+  EXPECT_EQ(rig.app.sensor.session.serialOpen, 0);
+  EXPECT_EQ(rig.app.sensor.session.tcpConnected, 1);
 }
 
 TEST(ConnectionTab, DisconnectWithNothingOpenStillReportsAndDims) {
@@ -260,20 +260,20 @@ TEST(ConnectionTab, DisconnectWithNothingOpenStillReportsAndDims) {
   EXPECT_EQ(rig.Log(), std::vector<std::string>{"SENSOR DISCONNECTED!"});
   for (const char* b : SensorButtons()) EXPECT_TRUE(rig.Dimmed(b)) << b;
   EXPECT_EQ(rig.ui.Serial(1).closes, 0);
-  EXPECT_EQ(rig.app.session.abortRequested, 0);
+  EXPECT_EQ(rig.app.sensor.session.abortRequested, 0);
 }
 
 TEST(ConnectionTab, DisconnectPressAbortsAndCommitClearsTheAbort) {
   LinkRig rig;
   rig.ConnectTcp();
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.sensor.transfer.transferState = kTransferRunning;
   rig.ui.Fire("CBTNDisconnect", Event::LeftButtonDown);
   EXPECT_EQ(rig.Status(), "DISCONNECTION ...");
-  EXPECT_EQ(rig.app.session.abortRequested, 1);
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.sensor.session.abortRequested, 1);
+  EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferIdle);
   rig.ui.Fire("CBTNDisconnect", Event::Commit);
-  EXPECT_EQ(rig.app.session.abortRequested, 0);
-  EXPECT_EQ(rig.app.session.tcpConnected, 0);
+  EXPECT_EQ(rig.app.sensor.session.abortRequested, 0);
+  EXPECT_EQ(rig.app.sensor.session.tcpConnected, 0);
   EXPECT_TRUE(rig.ui.OpenTcpHandles().empty());
 }
 
@@ -282,8 +282,8 @@ TEST(ConnectionTab, DisconnectAfterEditingThePortClosesTheOpenPortToo) {
   rig.OpenSerial(1);
   rig.ui.SetCtrlInt("NUMrs232comport", 2);
   rig.ui.Click("CBTNDisconnect");
-  EXPECT_EQ(rig.app.session.serialOpen, 0);
-  EXPECT_EQ(rig.app.session.comPort, 2);
+  EXPECT_EQ(rig.app.sensor.session.serialOpen, 0);
+  EXPECT_EQ(rig.app.sensor.session.comPort, 2);
   EXPECT_FALSE(rig.ui.Serial(1).open);
 }
 
@@ -363,10 +363,10 @@ TEST(ConnectionTab, AcceptStoresTheSettingsAndShowsTheEvaluationPage) {
 TEST(ConnectionTab, HardwareInfoFileEndsARunningLoopFirst) {
   LinkRig rig;
   rig.OpenSerial();
-  rig.app.params.sensorSetRead = true;  // as after the identification's read
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.sensor.params.sensorSetRead = true;  // as after the identification's read
+  rig.app.sensor.transfer.transferState = kTransferRunning;
   rig.ui.Click("CBTNGenerateHWInfoFile");
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferIdle);
   EXPECT_EQ(rig.Status(), "Hardware info file not written - no file chosen!");
 }
 
@@ -385,7 +385,7 @@ TEST(ConnectionTab, RightClickShowsTheHelpOfEachControl) {
     EXPECT_NE(help, previous) << c;
     previous = help;
   }
-  EXPECT_EQ(rig.app.session.serialOpen, 0);  // a right click never connects
+  EXPECT_EQ(rig.app.sensor.session.serialOpen, 0);  // a right click never connects
 }
 
 }  // namespace

@@ -39,13 +39,13 @@ TEST(Connection, FailedOpenOrConnectShowsTheTextOfItsResult) {
     if (c.transport == kRs232) {
       rig.ui.SetComOpenResult(3, c.code);
       rig.OpenSerial(3);
-      EXPECT_EQ(rig.app.session.serialOpen, c.code);
+      EXPECT_EQ(rig.app.sensor.session.serialOpen, c.code);
       EXPECT_EQ(rig.ui.GetCtrlInt("comPortIndicator"), 3);
     } else {
       rig.ui.SetTcpConnectResult("10.0.0.9", 5000, c.code);
       rig.ConnectTcp("10.0.0.9", 5000);
-      EXPECT_EQ(rig.app.session.tcpConnected, 0);
-      EXPECT_EQ(rig.app.session.tcpHandle, 0u);
+      EXPECT_EQ(rig.app.sensor.session.tcpConnected, 0);
+      EXPECT_EQ(rig.app.sensor.session.tcpHandle, 0u);
     }
     // The status line keeps the text; the log names where it went wrong.
     EXPECT_EQ(rig.Status(), c.text);
@@ -65,7 +65,7 @@ TEST(Connection, SerialOpenUsesTheFixedLineSettings) {
     LinkRig rig;
     rig.OpenSerial(1, c.baudIndex);
     const auto& port = rig.ui.Serial(1);
-    EXPECT_EQ(rig.app.session.serialOpen, 1);
+    EXPECT_EQ(rig.app.sensor.session.serialOpen, 1);
     EXPECT_EQ(port.baud, c.baud) << c.baudIndex;
     EXPECT_EQ(port.inQueueSize, 4096);
     EXPECT_EQ(port.outQueueSize, 4096);
@@ -78,22 +78,22 @@ TEST(Connection, SerialOpenUsesTheFixedLineSettings) {
 TEST(Connection, ConnectingAgainDropsTheStandingConversationFirst) {
   LinkRig rig;
   rig.ConnectTcp();
-  const unsigned first = rig.app.session.tcpHandle;
-  ASSERT_EQ(rig.app.session.tcpConnected, 1);
+  const unsigned first = rig.app.sensor.session.tcpHandle;
+  ASSERT_EQ(rig.app.sensor.session.tcpConnected, 1);
   rig.ConnectTcp();
   EXPECT_FALSE(rig.ui.Tcp(first)->open);
-  EXPECT_NE(rig.app.session.tcpHandle, first);
-  EXPECT_EQ(rig.ui.OpenTcpHandles(), std::vector<unsigned>{rig.app.session.tcpHandle});
+  EXPECT_NE(rig.app.sensor.session.tcpHandle, first);
+  EXPECT_EQ(rig.ui.OpenTcpHandles(), std::vector<unsigned>{rig.app.sensor.session.tcpHandle});
   EXPECT_EQ(rig.Log(), (std::vector<std::string>{"TCP-server-connect successful!",
                                                  "TCP-server-connect successful!"}));
-  EXPECT_TRUE(CheckEcho(rig.app).ok());
+  EXPECT_TRUE(CheckEcho(rig.app.sensor).ok());
 }
 
 TEST(Connection, SilentAddressGivesUpWithinTheConnectTimeOut) {
   LinkRig rig;
   rig.ConnectTcp("10.0.0.77", 5000);
   EXPECT_LE(rig.ui.Timer(), 4.0);
-  EXPECT_EQ(rig.app.session.tcpConnected, 0);
+  EXPECT_EQ(rig.app.sensor.session.tcpConnected, 0);
   EXPECT_EQ(rig.Status(), "UnableToEstablishConnection");
   EXPECT_EQ(rig.ui.WaitCursorHistory(), (std::vector<bool>{true, false}));
 }
@@ -105,13 +105,13 @@ TEST(Connection, ReleaseFlushesOnlyQueuesThatHoldBytes) {
   auto& port = rig.ui.Serial(1);
   const int inFlushes = port.inFlushes;
   port.outQueueLen = 5;
-  ReleaseLink(rig.app);
+  ReleaseLink(rig.app.sensor);
   EXPECT_EQ(port.outFlushes, 2);  // once by the open, once here
   EXPECT_EQ(port.inFlushes, inFlushes);
   EXPECT_FALSE(port.open);
   EXPECT_TRUE(rig.ui.OpenTcpHandles().empty());
-  EXPECT_EQ(rig.app.session.serialOpen, 0);
-  EXPECT_EQ(rig.app.session.tcpConnected, 0);
+  EXPECT_EQ(rig.app.sensor.session.serialOpen, 0);
+  EXPECT_EQ(rig.app.sensor.session.tcpConnected, 0);
 }
 
 TEST(Connection, BaudChangeMovesSensorAndPortToTheNewRate) {
@@ -121,28 +121,28 @@ TEST(Connection, BaudChangeMovesSensorAndPortToTheNewRate) {
   rig.ui.Click("CBTNChangeBaudRate");
   EXPECT_EQ(rig.sensor.BaudIndex(), 1);
   EXPECT_EQ(rig.ui.Serial(1).baud, 19200);
-  EXPECT_EQ(rig.app.session.baudIndex, 1);
-  EXPECT_EQ(rig.app.session.serialOpen, 1);
+  EXPECT_EQ(rig.app.sensor.session.baudIndex, 1);
+  EXPECT_EQ(rig.app.sensor.session.serialOpen, 1);
   EXPECT_EQ(rig.Log(), (std::vector<std::string>{
                            "RS232 open-com-port: successful!", "Try to change baudrate...",
                            "Baudrate-change OK!", "RS232 open-com-port: successful!",
                            "RS232 open-com-port: successful!"}));
-  EXPECT_TRUE(CheckEcho(rig.app).ok());
+  EXPECT_TRUE(CheckEcho(rig.app.sensor).ok());
 }
 
 TEST(Connection, BaudChangeWithoutReplyKeepsTheOldRate) {
   LinkRig rig;
   rig.OpenSerial(1, 4);
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.sensor.transfer.transferState = kTransferRunning;
   rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply};
   rig.ChooseSerial(1, 0);
   rig.ui.Click("CBTNChangeBaudRate");
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferIdle);
   EXPECT_EQ(rig.ui.Serial(1).baud, 115200);
   EXPECT_TRUE(rig.ui.Serial(1).open);
   EXPECT_EQ(rig.Status(), "Timeout: changing RS-232-baudrate...");
   EXPECT_EQ(rig.Log().back(), "Timeout: changing RS-232-baudrate...");
-  EXPECT_TRUE(CheckEcho(rig.app).ok());
+  EXPECT_TRUE(CheckEcho(rig.app.sensor).ok());
 }
 
 TEST(Connection, BaudChangeOnAnotherPortLeavesTheLinkOnItsOwn) {
@@ -151,9 +151,9 @@ TEST(Connection, BaudChangeOnAnotherPortLeavesTheLinkOnItsOwn) {
   rig.ChooseSerial(2, 0);
   rig.ui.Click("CBTNChangeBaudRate");
   EXPECT_EQ(rig.Status(), "Timeout: changing RS-232-baudrate...");
-  EXPECT_EQ(rig.app.session.comPort, 1);
+  EXPECT_EQ(rig.app.sensor.session.comPort, 1);
   EXPECT_EQ(rig.sensor.BaudIndex(), 4);
-  EXPECT_TRUE(CheckEcho(rig.app).ok());
+  EXPECT_TRUE(CheckEcho(rig.app.sensor).ok());
 }
 
 }  // namespace

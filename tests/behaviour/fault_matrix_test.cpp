@@ -74,16 +74,16 @@ const std::vector<Fault> kHeaderOnlyHarmless = {Fault::BadPayloadCrc};
 
 // A success shows its own text too.
 bool Send(App& app, int32_t target) {
-  const bool sent = SendParaFrame(app, target).ok();
+  const bool sent = SendParaFrame(app.sensor, target).ok();
   if (sent) {
-    EXPECT_EQ(app.session.statusText, "Transmission successful - Line Ok!");
+    EXPECT_EQ(app.sensor.session.statusText, "Transmission successful - Line Ok!");
   }
   return sent;
 }
 bool Get(App& app, int32_t target) {
-  const bool received = ReceiveParaFrame(app, target).ok();
+  const bool received = ReceiveParaFrame(app.sensor, target).ok();
   if (received) {
-    EXPECT_EQ(app.session.statusText, "Parameter-frame received! - Line Ok!");
+    EXPECT_EQ(app.sensor.session.statusText, "Parameter-frame received! - Line Ok!");
   }
   return received;
 }
@@ -106,9 +106,9 @@ std::string ReadFile(const std::filesystem::path& path) {
 // A loop runs until its link fails, or else until a Stop a little later;
 // it succeeded when the Stop ended it (transferState idle).
 bool RunLoop(LinkRig& r, void (*loop)(SensorSession&)) {
-  r.ui.Post([&r] { StopTransfer(r.app.transfer); }, 0.3);
-  loop(r.app);
-  return r.app.transfer.transferState == kTransferIdle;
+  r.ui.Post([&r] { StopTransfer(r.app.sensor.transfer); }, 0.3);
+  loop(r.app.sensor);
+  return r.app.sensor.transfer.transferState == kTransferIdle;
 }
 
 constexpr int kRecordHeaderLines = 8;
@@ -117,9 +117,9 @@ std::filesystem::path RecordPath() { return ScratchDir() / "RECORD.DAT"; }
 // Three samples 0.1 s apart into a fresh file.
 bool RecordTimed(LinkRig& r) {
   std::filesystem::remove(RecordPath());
-  r.app.recorder.recordFilePath = RecordPath().string();
+  r.app.sensor.recorder.recordFilePath = RecordPath().string();
   r.ui.SetCtrlInt("DROPrs232mode", 0);
-  r.app.params.sensorRs232Mode = 0;
+  r.app.sensor.params.sensorRs232Mode = 0;
   r.ui.SetCtrlInt("NUMsample", 3);
   r.ui.SetCtrlDouble("NUMinctime", 0.1);
   const bool completed = RunRecordingAsShown(r.app) == RecordingOutcome::Completed;
@@ -162,8 +162,8 @@ void PrepareTriggered(LinkRig& r) {
   r.sensor.Config().noiseAmplitude = 0.0;
   r.sensor.Config().triggerPeriodS = 0.1;
   r.sensor.Config().ram.rs232Mode = 1;
-  r.app.params.set.rs232Mode = 1;
-  r.app.params.sensorRs232Mode = 1;
+  r.app.sensor.params.set.rs232Mode = 1;
+  r.app.sensor.params.sensorRs232Mode = 1;
   r.ui.SetCtrlInt("DROPrs232mode", 1);
 }
 
@@ -171,14 +171,14 @@ void PrepareTriggered(LinkRig& r) {
 // the standing object's value, so a damaged frame taken would show.
 bool RecordTriggered(LinkRig& r) {
   std::filesystem::remove(RecordPath());
-  r.app.recorder.recordFilePath = RecordPath().string();
+  r.app.sensor.recorder.recordFilePath = RecordPath().string();
   r.ui.SetCtrlInt("NUMsample", 3);
   // Waiting for triggers has no time-out: should the wait never end, this
   // Stop fails the cell instead of hanging the test.
   static int runs = 0;
   const int run = ++runs;
   r.ui.Post([&r, run] {
-    if (runs == run && r.app.recorder.running) StopTransfer(r.app.transfer);
+    if (runs == run && r.app.sensor.recorder.running) StopTransfer(r.app.sensor.transfer);
   }, 5.0);
   if (RunRecordingAsShown(r.app) != RecordingOutcome::Completed) return false;
   EXPECT_EQ(r.ui.GetCtrlText("recorderStatus"), kTextRecorderCompleted);
@@ -192,7 +192,7 @@ bool WriteHwInfo(LinkRig& r) {
   std::filesystem::remove(HwInfoPath());
   r.ui.QueueFileSelect(2, HwInfoPath().string());
   const size_t dialogs = r.ui.FileSelects().size();
-  const bool written = GenerateHwInfoFile(r.app);
+  const bool written = GenerateHwInfoFile(r.app.sensor);
   // A failed fetch asks for no file: take back the answer it left unused.
   if (r.ui.FileSelects().size() == dialogs) r.ui.QueueFileSelect(0, "");
   EXPECT_EQ(std::filesystem::exists(HwInfoPath()), written);
@@ -202,11 +202,11 @@ bool WriteHwInfo(LinkRig& r) {
 // From 115200 to 57600 baud and back, as the user does it on the connection page.
 constexpr int kStartBaudIndex = 4;
 bool ChangeBaud(LinkRig& r) {
-  const int target = r.app.session.baudIndex == kStartBaudIndex ? kStartBaudIndex - 1 : kStartBaudIndex;
-  r.ChooseSerial(r.app.session.comPort, target);
+  const int target = r.app.sensor.session.baudIndex == kStartBaudIndex ? kStartBaudIndex - 1 : kStartBaudIndex;
+  r.ChooseSerial(r.app.sensor.session.comPort, target);
   r.ui.Click("CBTNChangeBaudRate");
-  const bool moved = r.app.session.baudIndex == target && r.sensor.BaudIndex() == target;
-  return moved && CheckEcho(r.app).ok();
+  const bool moved = r.app.sensor.session.baudIndex == target && r.sensor.BaudIndex() == target;
+  return moved && CheckEcho(r.app.sensor).ok();
 }
 
 // Faults that lose the request before the sensor acts on it.
@@ -219,7 +219,7 @@ void BaudChangeFailed(LinkRig& r, Fault fault) {
   // The port stays open at the rate it had.
   EXPECT_TRUE(r.ui.Serial(1).open);
   EXPECT_EQ(r.ui.Serial(1).baud, 115200);
-  EXPECT_EQ(r.app.session.baudIndex, kStartBaudIndex);
+  EXPECT_EQ(r.app.sensor.session.baudIndex, kStartBaudIndex);
   if (RequestLost(fault)) {
     EXPECT_EQ(r.sensor.BaudIndex(), kStartBaudIndex);
     return;
@@ -227,10 +227,10 @@ void BaudChangeFailed(LinkRig& r, Fault fault) {
   // The sensor switched and only its reply was lost: the program cannot
   // know, and a connect at the rate still chosen on the page reaches it.
   EXPECT_EQ(r.sensor.BaudIndex(), kStartBaudIndex - 1);
-  EXPECT_FALSE(CheckEcho(r.app).ok());
+  EXPECT_FALSE(CheckEcho(r.app.sensor).ok());
   r.ui.Click("CBTNTryToConnect");
-  EXPECT_EQ(r.app.session.baudIndex, kStartBaudIndex - 1);
-  EXPECT_EQ(r.app.session.serialOpen, 1);
+  EXPECT_EQ(r.app.sensor.session.baudIndex, kStartBaudIndex - 1);
+  EXPECT_EQ(r.app.sensor.session.serialOpen, 1);
 }
 
 const std::vector<Operation>& Operations() {
@@ -238,7 +238,7 @@ const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
       // Its first exchange is the echo, a header-only reply.
       {.name = "identification",
-       .run = [](LinkRig& r) { return IdentifySensor(r.app) == Identification::Identified; },
+       .run = [](LinkRig& r) { return IdentifySensor(r.app.sensor) == Identification::Identified; },
        .harmless = kHeaderOnlyHarmless},
       {.name = "Send RAM",
        .run = [](LinkRig& r) { return Send(r.app, kTargetRam); },
@@ -259,30 +259,30 @@ const std::vector<Operation>& Operations() {
        .failRs232 = "Timeout-RS-232...",
        .failTcp = "Timeout TCP-Server-error!"},
       {.name = "teach",
-       .run = [](LinkRig& r) { return TeachSetpoint(r.app).ok(); },
+       .run = [](LinkRig& r) { return TeachSetpoint(r.app.sensor).ok(); },
        .failRs232 = "Teach-Error:Timeout RS232-Line!",
        .failTcp = "Teach-Error:Timeout TCP-Server-error!"},
       {.name = "output reset",
-       .run = [](LinkRig& r) { return ResetOutputs(r.app).ok(); },
+       .run = [](LinkRig& r) { return ResetOutputs(r.app.sensor).ok(); },
        .failRs232 = "Reset-Error:Timeout RS232-Line!",
        .failTcp = "Reset-Error:Timeout TCP-Server-error!",
        .harmless = kHeaderOnlyHarmless},
       {.name = "threshold store",
-       .run = [](LinkRig& r) { return StoreThresholdRam(r.app, 50).ok(); },
+       .run = [](LinkRig& r) { return StoreThresholdRam(r.app.sensor, 50).ok(); },
        .failRs232 = "VTHD-Write-Error:Timeout RS232-Line!",
        .failTcp = "VTHD-Write-Error:Timeout TCP-Server-error!",
        .harmless = kHeaderOnlyHarmless},
       {.name = "threshold curve read",
-       .run = [](LinkRig& r) { return ReadVideoCurve(r.app, kStoredThreshold).ok(); },
+       .run = [](LinkRig& r) { return ReadVideoCurve(r.app.sensor, kStoredThreshold).ok(); },
        .failRs232 = "Timeout RS232-Line!",
        .failTcp = "TCP-Server-error!"},
       {.name = "calibration start",
-       .run = [](LinkRig& r) { return SendCalibCommand(r.app, kCalibStart).ok(); },
+       .run = [](LinkRig& r) { return SendCalibCommand(r.app.sensor, kCalibStart).ok(); },
        .failRs232 = "Reset-Error:Timeout RS232-Line!",
        .failTcp = "Reset-Error:Timeout TCP-Server-error!",
        .harmless = kHeaderOnlyHarmless},
       {.name = "calibration save",
-       .run = [](LinkRig& r) { return SendCalibCommand(r.app, kCalibSave).ok(); },
+       .run = [](LinkRig& r) { return SendCalibCommand(r.app.sensor, kCalibSave).ok(); },
        .failRs232 = "Reset-Error:Timeout RS232-Line!",
        .failTcp = "Reset-Error:Timeout TCP-Server-error!",
        .harmless = kHeaderOnlyHarmless},
@@ -290,7 +290,7 @@ const std::vector<Operation>& Operations() {
        .run =
            [](LinkRig& r) {
              std::array<uint8_t, 512> page{};
-             return XflashReadCalibPage(r.app, page.data(), 512).ok();
+             return XflashReadCalibPage(r.app.sensor, page.data(), 512).ok();
            },
        .failRs232 = "XFLASH-Write-Error:Timeout RS232-Line!",
        .failTcp = "XFLASH-Write-Error:Timeout TCP-Server-error!"},
@@ -298,13 +298,13 @@ const std::vector<Operation>& Operations() {
        .run =
            [](LinkRig& r) {
              const std::array<uint8_t, 28> record{};
-             return XflashWriteCalibPage(r.app, record.data(), 28).ok();
+             return XflashWriteCalibPage(r.app.sensor, record.data(), 28).ok();
            },
        .failRs232 = "CALIB-Write-Error:Timeout RS232-Line!",
        .failTcp = "CALIB-Write-Error:Timeout TCP-Server-error!",
        .harmless = kHeaderOnlyHarmless},
       {.name = "XFLASH erase",
-       .run = [](LinkRig& r) { return XflashErasePage(r.app, 0x1200).ok(); },
+       .run = [](LinkRig& r) { return XflashErasePage(r.app.sensor, 0x1200).ok(); },
        .failRs232 = "Erase-Error:Timeout RS232-Line!",
        .failTcp = "Erase-Error:Timeout TCP-Server-error!",
        .harmless = kHeaderOnlyHarmless},
@@ -312,7 +312,7 @@ const std::vector<Operation>& Operations() {
        .run =
            [](LinkRig& r) {
              const std::array<uint8_t, 16> block{};
-             return XflashWriteBlock(r.app, 0x1200, block.data(), 16).ok();
+             return XflashWriteBlock(r.app.sensor, 0x1200, block.data(), 16).ok();
            },
        .failRs232 = "Write XFLASH Error Addr=0x1200",
        .failTcp = "Write XFLASH Error Addr=0x1200",
@@ -373,12 +373,12 @@ const std::vector<Operation>& Operations() {
 
 // What an operation may change only when it succeeds.
 std::vector<uint8_t> Records(const App& app) {
-  const auto set = EncodeParameterSet(app.params.set);
-  const auto calib = EncodeCalibrationRecord(app.calib.record);
+  const auto set = EncodeParameterSet(app.sensor.params.set);
+  const auto calib = EncodeCalibrationRecord(app.sensor.calib.record);
   std::vector<uint8_t> bytes(set.begin(), set.end());
   bytes.insert(bytes.end(), calib.begin(), calib.end());
-  bytes.insert(bytes.end(), app.calib.hwInfoBlock.begin(), app.calib.hwInfoBlock.end());
-  for (uint16_t sample : app.params.videoSamples) {
+  bytes.insert(bytes.end(), app.sensor.calib.hwInfoBlock.begin(), app.sensor.calib.hwInfoBlock.end());
+  for (uint16_t sample : app.sensor.params.videoSamples) {
     bytes.push_back(static_cast<uint8_t>(sample));
     bytes.push_back(static_cast<uint8_t>(sample >> 8));
   }
@@ -400,7 +400,7 @@ void RunCell(const Operation& op, Fault fault, bool tcp) {
   } else {
     rig.OpenSerial();
   }
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(rig.app.sensor), Identification::Identified);
   const auto spares = [&op](Fault f) {
     return std::find(op.harmless.begin(), op.harmless.end(), f) != op.harmless.end();
   };
@@ -410,7 +410,7 @@ void RunCell(const Operation& op, Fault fault, bool tcp) {
   if (op.prepare) op.prepare(rig);
 
   const auto before = Records(rig.app);
-  const MeasurementFrame measurementBefore = rig.app.measurement;
+  const MeasurementFrame measurementBefore = rig.app.sensor.measurement;
   auto& faults = op.triggerFaults ? rig.sensor.Config().scriptedTriggerFaults
                                   : rig.sensor.Config().scriptedFaults;
   faults.assign(static_cast<size_t>(op.lead), Fault::None);
@@ -422,23 +422,23 @@ void RunCell(const Operation& op, Fault fault, bool tcp) {
     EXPECT_FALSE(succeeded);
     const char* text = tcp ? op.failTcp : op.failRs232;
     if (text != nullptr) {
-      EXPECT_EQ(op.textOnScreen ? rig.ui.GetCtrlText("statusLine") : rig.app.session.statusText, text);
+      EXPECT_EQ(op.textOnScreen ? rig.ui.GetCtrlText("statusLine") : rig.app.sensor.session.statusText, text);
     }
     EXPECT_EQ(Records(rig.app), before);
     // A loop hit in its stride has taken frames before the fault.
     if (op.lead == 0) {
-      EXPECT_TRUE(rig.app.measurement == measurementBefore);
+      EXPECT_TRUE(rig.app.sensor.measurement == measurementBefore);
     }
-    EXPECT_EQ(rig.app.transfer.transferState, op.failedState);
+    EXPECT_EQ(rig.app.sensor.transfer.transferState, op.failedState);
   }
-  EXPECT_TRUE(NoRequestPending(rig.app.transfer));
+  EXPECT_TRUE(NoRequestPending(rig.app.sensor.transfer));
 
   faults.clear();
   // A delayed reply may still be on its way: let it arrive and go stale.
   rig.ui.DelayWithEventProcessing(1.0);
   if (!harmless && op.afterFailure) op.afterFailure(rig, fault);
-  if (tcp && rig.app.session.tcpConnected <= 0) rig.ConnectTcp();
-  EXPECT_TRUE(op.run(rig)) << "the next try: " << rig.app.session.statusText;
+  if (tcp && rig.app.sensor.session.tcpConnected <= 0) rig.ConnectTcp();
+  EXPECT_TRUE(op.run(rig)) << "the next try: " << rig.app.sensor.session.statusText;
 }
 
 TEST(FaultMatrix, EveryFaultOnEveryOperation) {

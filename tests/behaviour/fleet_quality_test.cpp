@@ -182,10 +182,10 @@ TEST(WriteLog, ALogThatCannotBeWrittenStopsTheWrite) {
   testing::LinkRig window;
   const WriteLog broken(unwritable[0], "TORIX-LineView");
   window.OpenSerial();
-  ASSERT_EQ(IdentifySensor(window.app), Identification::Identified);
-  window.app.writeLog = &broken;
-  window.app.params.set.average = 4;
-  EXPECT_FALSE(SendParaToTarget(window.app, kTargetEeprom).value());
+  ASSERT_EQ(IdentifySensor(window.app.sensor), Identification::Identified);
+  window.app.sensor.writeLog = &broken;
+  window.app.sensor.params.set.average = 4;
+  EXPECT_FALSE(SendParaToTarget(window.app.sensor, kTargetEeprom).value());
   EXPECT_TRUE(window.ui.Confirms().empty());
   EXPECT_EQ(window.Status().rfind("Write log " + unwritable[0] + " cannot be written", 0), 0u)
       << window.Status();
@@ -203,35 +203,35 @@ TEST(WriteLog, TheWindowsOtherWritesAreEnteredToo) {
   const fs::path log = rig.dir / "audit.jsonl";
   const WriteLog writeLog(log.string(), "TORIX-LineView");
   rig.OpenSerial();
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
-  rig.app.writeLog = &writeLog;
-  XflashHeader header{rig.app.calib.record, 100.0};
+  ASSERT_EQ(IdentifySensor(rig.app.sensor), Identification::Identified);
+  rig.app.sensor.writeLog = &writeLog;
+  XflashHeader header{rig.app.sensor.calib.record, 100.0};
   header.record.umSlope = 100 * 16384;
-  rig.app.params.set.umSlope = 110 * 16384;
+  rig.app.sensor.params.set.umSlope = 110 * 16384;
   const struct {
     const char* what;
     std::function<bool()> write;
     std::string tail;  // the entry from its target on
   } cases[] = {
-      {"threshold to RAM", [&] { return StoreThresholdRam(rig.app, 55).ok(); },
+      {"threshold to RAM", [&] { return StoreThresholdRam(rig.app.sensor, 55).ok(); },
        R"("target":"ram","fields":[{"key":"Video-Thd-Auto","old":70,"new":55}],"result":"ok"})"},
-      {"threshold to EEPROM", [&] { return StoreThresholdEeprom(rig.app, 60).ok(); },
+      {"threshold to EEPROM", [&] { return StoreThresholdEeprom(rig.app.sensor, 60).ok(); },
        R"("target":"eeprom","fields":[{"key":"Video-Thd-Auto","old":70,"new":60}],"result":"ok"})"},
-      {"slope save", [&] { return SendCalibCommand(rig.app, kCalibSave).ok(); },
+      {"slope save", [&] { return SendCalibCommand(rig.app.sensor, kCalibSave).ok(); },
        R"("target":"command","fields":[{"key":"um-Slope","old":2048000,"new":1802240}],"result":"ok"})"},
-      {"calibration header", [&] { return WriteXflash(rig.app, &header, false).ok(); },
+      {"calibration header", [&] { return WriteXflash(rig.app.sensor, &header, false).ok(); },
        R"("target":"xflash","fields":[{"key":"um-Slope","old":2048000,"new":1638400}],"result":"ok"})"},
   };
   size_t entries = 0;
   for (const auto& c : cases) {
-    ASSERT_TRUE(c.write()) << c.what << ": " << rig.app.session.statusText;
+    ASSERT_TRUE(c.write()) << c.what << ": " << rig.app.sensor.session.statusText;
     const std::vector<std::string> lines = Lines(log);
     ASSERT_EQ(lines.size(), ++entries) << c.what;
     EXPECT_TRUE(lines.back().ends_with(c.tail)) << c.what << ": " << lines.back();
   }
   // Starting and stopping the calibration switch a mode and change nothing kept.
-  ASSERT_TRUE(SendCalibCommand(rig.app, kCalibStart).ok());
-  ASSERT_TRUE(SendCalibCommand(rig.app, kCalibStop).ok());
+  ASSERT_TRUE(SendCalibCommand(rig.app.sensor, kCalibStart).ok());
+  ASSERT_TRUE(SendCalibCommand(rig.app.sensor, kCalibStop).ok());
   EXPECT_EQ(Lines(log).size(), entries);
 }
 
@@ -240,12 +240,12 @@ TEST(WriteLog, AFailedWriteIsEnteredWithItsFailureText) {
   const fs::path log = rig.dir / "audit.jsonl";
   const WriteLog writeLog(log.string(), "TORIX-LineView");
   rig.OpenSerial();
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
-  rig.app.writeLog = &writeLog;
-  rig.app.params.set.average = 4;
+  ASSERT_EQ(IdentifySensor(rig.app.sensor), Identification::Identified);
+  rig.app.sensor.writeLog = &writeLog;
+  rig.app.sensor.params.set.average = 4;
   // The read of what the sensor holds passes; the write gets no answer.
   rig.sensor.Config().scriptedFaults = {sim::Fault::None, sim::Fault::NoReply};
-  EXPECT_FALSE(SendParaFrame(rig.app, kTargetRam));
+  EXPECT_FALSE(SendParaFrame(rig.app.sensor, kTargetRam));
   const std::vector<std::string> lines = Lines(log);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(R"("fields":[{"key":"Average","old":1,"new":4}],"result":"Transmission error [SEND]!"})"),
@@ -265,14 +265,14 @@ TEST(ReferenceGuard, TheWindowSaysWhetherTheSensorMatchesItsReference) {
   testing::LinkRig rig;
   const fs::path refs = rig.dir / "refs";
   fs::create_directories(refs);
-  rig.app.referencesDir = refs.string();
+  rig.app.sensor.referencesDir = refs.string();
   rig.OpenSerial();
 
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(rig.app.sensor), Identification::Identified);
   EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
 
   std::ofstream(refs / "1234.ini") << "; serial: 1234\n[PARA]\nPower = 1000\nAverage = 1\n";
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(rig.app.sensor), Identification::Identified);
   EXPECT_EQ(rig.Status(), "Serial-No:1234 matches its reference");
   EXPECT_TRUE(LogHas(rig, "Serial-No:1234 matches its reference"));
   EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), 0x000000);
@@ -280,7 +280,7 @@ TEST(ReferenceGuard, TheWindowSaysWhetherTheSensorMatchesItsReference) {
   rig.sensor.Config().ram.average = 4;
   rig.sensor.Config().eeprom.power = 900;
   const ParameterSet ramBefore = rig.sensor.Config().ram;
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(rig.app.sensor), Identification::Identified);
   EXPECT_EQ(rig.Status(), "Serial-No:1234 differs from its reference in Power, Average");
   EXPECT_TRUE(LogHas(rig, "Serial-No:1234 differs from its reference in Power, Average"));
   for (const char* text : {"statusLine", "connectionLog"}) {

@@ -25,17 +25,17 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 TEST(HwInfoFileButton, WritesTheSensorsFile) {
   CalibRig rig;
-  rig.app.identity.firmwareInfoText = "TORIX-CAM.V4.02 17.03.2016 SIM";
-  rig.app.params.set.power = 55;
-  rig.app.calib.record.serialNo = 99;
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.sensor.identity.firmwareInfoText = "TORIX-CAM.V4.02 17.03.2016 SIM";
+  rig.app.sensor.params.set.power = 55;
+  rig.app.sensor.calib.record.serialNo = 99;
+  rig.app.sensor.transfer.transferState = kTransferRunning;
   const auto path = rig.dir / "HardwareInfoFile.ini";
   std::ofstream(path) << "older file";
   rig.ChooseFile(path.string());
   const size_t before = rig.Writes().size();
 
   ASSERT_TRUE(rig.ui.Click("CBTNGenerateHWInfoFile"));
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);  // the left click ends a loop
+  EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferIdle);  // the left click ends a loop
   const auto sent = rig.Commands(before);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], std::make_pair(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard));
@@ -55,13 +55,13 @@ TEST(HwInfoFileButton, WritesTheSensorsFile) {
   // The block is the sensor's own: it starts with its hardware record and
   // firmware text.
   const auto hw = EncodeHardwareInfo(rig.sensor.Config().hardware);
-  const auto& block = rig.app.calib.hwInfoBlock;
+  const auto& block = rig.app.sensor.calib.hwInfoBlock;
   EXPECT_TRUE(std::equal(hw.begin(), hw.end(), block.begin()));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()) + hw.size()),
             rig.sensor.Config().firmwareInfo);
   EXPECT_EQ(ReadAll(path), Ini_FormatText(ComposeHwInfoIni("TORIX-CAM.V4.02 17.03.2016 SIM",
-                                                           block, rig.app.params.set,
-                                                           rig.app.calib.record)));
+                                                           block, rig.app.sensor.params.set,
+                                                           rig.app.sensor.calib.record)));
   EXPECT_NE(ReadAll(path).find("Power = 55\r\n"), std::string::npos);
   EXPECT_NE(ReadAll(path).find("SER-NO: = 99\r\n"), std::string::npos);
 }
@@ -89,7 +89,7 @@ TEST(HwInfoFileButton, EachFailureIsReported) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CalibRig rig;
-    rig.app.settingsFiles = {(rig.dir / "LineView.ini").string()};
+    rig.app.sensor.settingsFiles = {(rig.dir / "LineView.ini").string()};
     if (c.sensorSilent) rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply};
     if (c.shortBlock > 0) {
       const std::vector<uint8_t> block(c.shortBlock, 0x5A);

@@ -59,10 +59,10 @@ TEST(Identification, IdentifiedSensorFillsIdentityCalibrationAndLog) {
   cal.xfSize = 1024;
   config.hardware.serialNumber = 4321;
   IdentifyRig rig(config);
-  rig.app.identity.sensorUnusable = 1;
+  rig.app.sensor.identity.sensorUnusable = 1;
 
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
-  const IdentityState& id = rig.app.identity;
+  ASSERT_EQ(IdentifySensor(rig.app.sensor), Identification::Identified);
+  const IdentityState& id = rig.app.sensor.identity;
   EXPECT_EQ(id.sensorUnusable, 0);
   EXPECT_EQ(id.firmwareType, "TORIX-CAM.V4   17.03.2016");
   EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
@@ -73,8 +73,8 @@ TEST(Identification, IdentifiedSensorFillsIdentityCalibrationAndLog) {
                                                  "TORIX-CAM.V4   17.03.2016", "Serial-No:4321",
                                                  ""}));
 
-  EXPECT_EQ(rig.app.calib.record.objectiveCode, 571536u);
-  EXPECT_DOUBLE_EQ(rig.app.calib.currentSlope, 100.0);
+  EXPECT_EQ(rig.app.sensor.calib.record.objectiveCode, 571536u);
+  EXPECT_DOUBLE_EQ(rig.app.sensor.calib.currentSlope, 100.0);
   EXPECT_EQ(rig.ui.GetCtrlInt("calibSerialNo"), 1234);
   EXPECT_EQ(rig.ui.GetCtrlInt("calibObjective"), 571536);
   EXPECT_EQ(rig.ui.GetCtrlInt("calibLookupSize"), 1024);
@@ -151,10 +151,10 @@ TEST(Identification, EachFailingStepReportsAndMarksTheSensor) {
     SCOPED_TRACE(c.name);
     IdentifyRig rig;
     c.setUp(rig.sensor.Config());
-    rig.app.identity.sensorUnusable = 1;
-    EXPECT_EQ(IdentifySensor(rig.app), c.result);
+    rig.app.sensor.identity.sensorUnusable = 1;
+    EXPECT_EQ(IdentifySensor(rig.app.sensor), c.result);
     EXPECT_EQ(rig.Status(), c.status);
-    EXPECT_EQ(rig.app.identity.sensorUnusable, c.unusable);
+    EXPECT_EQ(rig.app.sensor.identity.sensorUnusable, c.unusable);
     const auto& popups = rig.ui.Messages();
     if (*c.popup) {
       ASSERT_EQ(popups.size(), 1u);
@@ -171,7 +171,7 @@ TEST(Identification, FailedEchoShowsTheConnectionTabAndDimsAccept) {
   IdentifyRig rig;
   rig.sensor.Config().scriptedFaults = {Fault::NoReply};
   rig.ui.SetActiveTabPage(kMainTab, kTabEvaluation);
-  EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
+  EXPECT_EQ(IdentifySensor(rig.app.sensor), Identification::NotIdentified);
   EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
   EXPECT_TRUE(rig.Dimmed("CBTNAcceptComSetting"));
   EXPECT_TRUE(rig.Dimmed("BTNRun"));
@@ -190,7 +190,7 @@ TEST(Identification, UnansweredEchoIsATimeOutLoggedOnce) {
     }
     rig.ui.SetCtrlText("connectionLog", "");
     rig.sensor.Config().scriptedFaults = {Fault::NoReply};
-    EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
+    EXPECT_EQ(IdentifySensor(rig.app.sensor), Identification::NotIdentified);
     const std::string text = tcp ? "Timeout TCP-Server-error!" : "Timeout RS232-Line!";
     EXPECT_EQ(rig.Status(), text);
     const std::string cause = tcp ? " (10.0.0.5:5000: no answer for 2 s)" : " (COM1: no answer for 1.5 s)";
@@ -213,11 +213,11 @@ TEST(Identification, SensorSendingTriggeredFramesIsIdentifiedEveryTime) {
       } else {
         rig.OpenSerial();
       }
-      ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified)
+      ASSERT_EQ(IdentifySensor(rig.app.sensor), Identification::Identified)
           << "run " << run << ": " << rig.Status();
-      EXPECT_TRUE(rig.app.params.sensorSetRead);
-      EXPECT_EQ(rig.app.identity.hw.firmwareVersion, 402);
-      ReleaseLink(rig.app);
+      EXPECT_TRUE(rig.app.sensor.params.sensorSetRead);
+      EXPECT_EQ(rig.app.sensor.identity.hw.firmwareVersion, 402);
+      ReleaseLink(rig.app.sensor);
     }
   }
 }
@@ -233,8 +233,8 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
   IdentifyRig rig(config);
   rig.ui.SetCtrlInt("RBTRam", 1);
 
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
-  EXPECT_FALSE(rig.app.params.sensorSetRead);
+  ASSERT_EQ(IdentifySensor(rig.app.sensor), Identification::Identified);
+  EXPECT_FALSE(rig.app.sensor.params.sensorSetRead);
   EXPECT_EQ(rig.Status(), kTextParaNotRead);
   EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), kRed);
   EXPECT_EQ(rig.ui.GetCtrlAttr("connectionLog", Attr::TextColor), kRed);
@@ -252,7 +252,7 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
 
   rig.ui.Click("BTNGet");
   EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
-  EXPECT_TRUE(rig.app.params.sensorSetRead);
+  EXPECT_TRUE(rig.app.sensor.params.sensorSetRead);
   EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), 0x000000u);
   rig.ui.Click("BTNSend");
   EXPECT_EQ(rig.Status(), "Transmission successful - Line Ok!");
@@ -262,7 +262,7 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
 TEST(Identification, ForeignFamilyIsLoggedWithItsFirmwareType) {
   IdentifyRig rig;
   rig.sensor.Config().firmwareInfo = "TORIX-RL.V3.10 01.02.2012 X";
-  EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
+  EXPECT_EQ(IdentifySensor(rig.app.sensor), Identification::NotIdentified);
   const auto log = rig.Log();
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[log.size() - 3], "Please use TORIX-RL-Scope software version!");
@@ -277,8 +277,8 @@ TEST(Identification, ShortFirmwareReplyFailsAlthoughTheExchangeSucceeded) {
   const std::vector<uint8_t> text(71, 'T');
   rig.ReplyLater(2, MakeFrame(cmd::kEcho, 7), 0.01);
   rig.ReplyLater(2, MakeFrame(cmd::kFirmwareInfo, 7, text.data(), 71), 0.2);
-  EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
-  EXPECT_EQ(rig.app.identity.firmwareInfoText, std::string(71, 'T'));
+  EXPECT_EQ(IdentifySensor(rig.app.sensor), Identification::NotIdentified);
+  EXPECT_EQ(rig.app.sensor.identity.firmwareInfoText, std::string(71, 'T'));
   EXPECT_EQ(rig.Status(), "Timeout/Error reading firmware-info!");
 }
 
@@ -298,8 +298,8 @@ TEST(HardwareInfo, PixelCountFixesThePixelAxis) {
     LinkRig rig;
     rig.OpenSerial();
     rig.sensor.Config().hardware.pixelCount = c.reported;
-    ASSERT_TRUE(ReadHardwareInfo(rig.app).ok());
-    const IdentityState& id = rig.app.identity;
+    ASSERT_TRUE(ReadHardwareInfo(rig.app.sensor).ok());
+    const IdentityState& id = rig.app.sensor.identity;
     EXPECT_EQ(id.hw.pixelCount, c.used);
     EXPECT_EQ(id.pixelAxis[0], 0.0);
     EXPECT_EQ(id.pixelAxis[1], c.axis1);
@@ -337,8 +337,8 @@ TEST(HardwareInfo, SensorTypeSetsVideoScaleAndDescription) {
     hw.sensorTypeCode = c.type;
     hw.articleCode = c.article;
     hw.videoRange = c.videoRange;
-    ASSERT_TRUE(ReadHardwareInfo(rig.app).ok());
-    const IdentityState& id = rig.app.identity;
+    ASSERT_TRUE(ReadHardwareInfo(rig.app.sensor).ok());
+    const IdentityState& id = rig.app.sensor.identity;
     EXPECT_EQ(id.videoFullScale, c.fullScale);
     EXPECT_EQ(id.hardwareTypeNo, c.hardwareTypeNo);
     EXPECT_DOUBLE_EQ(id.minExposureMs, c.minExposureMs);
@@ -351,7 +351,7 @@ TEST(HardwareInfo, UnknownTypeBlanksTheDescription) {
   LinkRig rig;
   rig.OpenSerial();
   rig.sensor.Config().hardware.sensorTypeCode = 1;
-  ASSERT_TRUE(ReadHardwareInfo(rig.app).ok());
+  ASSERT_TRUE(ReadHardwareInfo(rig.app.sensor).ok());
   const std::string blanks(25, ' ');
   EXPECT_EQ(rig.ui.TextBoxLines("hwDescriptionText"),
             (std::vector<std::string>{"No information avialable!", blanks, blanks, blanks, blanks}));
@@ -363,10 +363,10 @@ TEST(HardwareInfo, MillimetreScaleAndDisplayUnitFollowTheSwitch) {
     SCOPED_TRACE(unit);
     LinkRig rig;
     rig.OpenSerial();
-    rig.app.calib.record.umSlope = 4096000;  // 250 µm per pixel
+    rig.app.sensor.calib.record.umSlope = 4096000;  // 250 µm per pixel
     rig.ui.SetCtrlInt("unitSwitch", unit);
-    ASSERT_TRUE(ReadHardwareInfo(rig.app).ok());  // 1024 pixels
-    const ParameterState& p = rig.app.params;
+    ASSERT_TRUE(ReadHardwareInfo(rig.app.sensor).ok());  // 1024 pixels
+    const ParameterState& p = rig.app.sensor.params;
     EXPECT_DOUBLE_EQ(p.mmPerPixel, 0.25);
     EXPECT_DOUBLE_EQ(p.mmAxis[255], 1020 * 0.25);
     EXPECT_DOUBLE_EQ(p.fieldSizeMm, 255.0);
@@ -384,25 +384,25 @@ TEST(HardwareInfo, ReplyCodeDecidesWhatIsTaken) {
   {
     LinkRig rig;
     rig.OpenSerial();
-    rig.app.identity.hw.pixelCount = 100;
+    rig.app.sensor.identity.hw.pixelCount = 100;
     rig.sensor.Config().scriptedFaults = {Fault::ErrorReply2};
-    EXPECT_EQ(ReadHardwareInfo(rig.app).error(), LinkError::ReduceBaud);
-    EXPECT_EQ(rig.app.session.statusText, "Timeout-RS-232...");
-    EXPECT_EQ(rig.app.identity.hw.pixelCount, 256);
+    EXPECT_EQ(ReadHardwareInfo(rig.app.sensor).error(), LinkError::ReduceBaud);
+    EXPECT_EQ(rig.app.sensor.session.statusText, "Timeout-RS-232...");
+    EXPECT_EQ(rig.app.sensor.identity.hw.pixelCount, 256);
   }
   // A hardware reply too short for the record fails and takes nothing.
   {
     LinkRig rig;
     rig.ui.SetComOpenResult(2, 0);
     rig.OpenSerial(2);
-    rig.app.identity.hw.pixelCount = 2048;
-    rig.app.identity.hw.sensorTypeCode = 356121;
+    rig.app.sensor.identity.hw.pixelCount = 2048;
+    rig.app.sensor.identity.hw.sensorTypeCode = 356121;
     const auto bytes = EncodeHardwareInfo(HardwareInfo{});
     rig.ReplyLater(2, MakeFrame(cmd::kHardwareInfo, 0, bytes.data(), kHardwareInfoSize - 1));
-    EXPECT_EQ(ReadHardwareInfo(rig.app).error(), LinkError::ShortReply);
-    EXPECT_EQ(rig.app.session.statusText, "Timeout-RS-232...");
-    EXPECT_EQ(rig.app.identity.hw.pixelCount, 2048);
-    EXPECT_EQ(rig.app.identity.hw.sensorTypeCode, 356121u);
+    EXPECT_EQ(ReadHardwareInfo(rig.app.sensor).error(), LinkError::ShortReply);
+    EXPECT_EQ(rig.app.sensor.session.statusText, "Timeout-RS-232...");
+    EXPECT_EQ(rig.app.sensor.identity.hw.pixelCount, 2048);
+    EXPECT_EQ(rig.app.sensor.identity.hw.sensorTypeCode, 356121u);
   }
   // Another code: the record is copied, the display values stay.
   {
@@ -415,8 +415,8 @@ TEST(HardwareInfo, ReplyCodeDecidesWhatIsTaken) {
     hw.videoRange = 1024;
     const auto bytes = EncodeHardwareInfo(hw);
     rig.ReplyLater(2, MakeFrame(cmd::kResetOutputs, 0, bytes.data(), kHardwareInfoSize));
-    EXPECT_TRUE(ReadHardwareInfo(rig.app).ok());
-    const IdentityState& id = rig.app.identity;
+    EXPECT_TRUE(ReadHardwareInfo(rig.app.sensor).ok());
+    const IdentityState& id = rig.app.sensor.identity;
     EXPECT_EQ(id.hw.sensorTypeCode, 356120u);
     EXPECT_EQ(id.hw.pixelCount, 2048);
     EXPECT_EQ(id.pixelAxis[255], 1020.0);

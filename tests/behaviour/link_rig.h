@@ -17,15 +17,15 @@ struct LinkRig : ProgramRig {
 
   // The link as a successful connect leaves it, without identification.
   void OpenSerial(uint16_t port = 1, uint16_t baudIndex = 4) {
-    app.session.transportKind = kRs232;
-    app.session.comPort = port;
-    app.session.serialOpen = OpenSerialLink(app, port, baudIndex);
+    app.sensor.session.transportKind = kRs232;
+    app.sensor.session.comPort = port;
+    app.sensor.session.serialOpen = OpenSerialLink(app.sensor, port, baudIndex);
   }
   void ConnectTcp(const std::string& address = kSensorAddress, unsigned port = kSensorPort) {
-    app.session.transportKind = kTcp;
-    app.session.serverAddress = address;
-    app.session.tcpPort = port;
-    app.session.tcpConnected = ConnectTcpLink(app);
+    app.sensor.session.transportKind = kTcp;
+    app.sensor.session.serverAddress = address;
+    app.sensor.session.tcpPort = port;
+    app.sensor.session.tcpConnected = ConnectTcpLink(app.sensor);
   }
   // Connection-tab settings as the user would leave them.
   void ChooseSerial(int port, int baudIndex) {

@@ -39,10 +39,10 @@ struct LoopRig : ControlsRig {
   }
   // The link over TCP instead.
   void ConnectTcp() {
-    app.session.transportKind = kTcp;
-    app.session.serverAddress = kSensorAddress;
-    app.session.tcpPort = kSensorPort;
-    app.session.tcpConnected = ConnectTcpLink(app);
+    app.sensor.session.transportKind = kTcp;
+    app.sensor.session.serverAddress = kSensorAddress;
+    app.sensor.session.tcpPort = kSensorPort;
+    app.sensor.session.tcpConnected = ConnectTcpLink(app.sensor);
   }
   // Command bytes of the frames written on COM1.
   std::vector<uint8_t> Commands() {

@@ -103,7 +103,7 @@ TEST(LostSensor, TheLogSaysWhatHappenedAndTheReadoutsTurnGrey) {
       }
     }, 0.05);
     rig.Press(c.loop);
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+    EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferLinkFailed);
     EXPECT_TRUE(IsTimedLine(rig.LastLogLine(), c.logLine)) << rig.LastLogLine();
     // The system's own texts stay.
     EXPECT_EQ(rig.Status(), c.status);
@@ -113,7 +113,7 @@ TEST(LostSensor, TheLogSaysWhatHappenedAndTheReadoutsTurnGrey) {
     EXPECT_TRUE(rig.ReadoutsGreyed());
     // No verdict colour for a value that may be old.
     EXPECT_EQ(rig.ui.GetCtrlAttr("measValuePixelDisplay", Attr::TextBgColor), 0xA0A0A0);
-    EXPECT_TRUE(rig.app.transfer.linkLost);
+    EXPECT_TRUE(rig.app.sensor.transfer.linkLost);
   }
 }
 
@@ -145,7 +145,7 @@ TEST(LostSensor, OnePressOnRunFindsTheSensorAgainAndRuns) {
     EXPECT_EQ(added[1], tcp ? "TCP-server-connect successful!" : "RS232 open-com-port: successful!");
     EXPECT_NE(std::find(added.begin(), added.end(), "Echo Check - Line Ok!"), added.end());
     if (tcp) {
-      EXPECT_EQ(rig.app.session.tcpConnected, 1);
+      EXPECT_EQ(rig.app.sensor.session.tcpConnected, 1);
     } else {
       // Identified first, then measured.
       const std::vector<uint8_t> sent = rig.Commands(from);
@@ -158,7 +158,7 @@ TEST(LostSensor, OnePressOnRunFindsTheSensorAgainAndRuns) {
     EXPECT_TRUE(rig.ReadoutsShown());
     const auto verdict = static_cast<uint32_t>(rig.ui.GetCtrlAttr("measValuePixelDisplay", Attr::TextBgColor));
     EXPECT_TRUE(verdict == 0xFF0000u || verdict == 0x008000u) << verdict;
-    EXPECT_FALSE(rig.app.transfer.linkLost);
+    EXPECT_FALSE(rig.app.sensor.transfer.linkLost);
     EXPECT_GT(rig.ui.GetCtrlInt("measValuePixelDisplay"), 0);
   }
 }
@@ -177,7 +177,7 @@ TEST(LostSensor, ASensorStillGoneKeepsTheLoopFromStartingAndSaysSo) {
   EXPECT_EQ(rig.Colour("connectionLog"), kRed);
   EXPECT_TRUE(rig.ReadoutsGreyed());
   // The next press tries again.
-  EXPECT_TRUE(rig.app.transfer.linkLost);
+  EXPECT_TRUE(rig.app.sensor.transfer.linkLost);
   EXPECT_FALSE(rig.Dimmed("BTNRun"));
 }
 
@@ -209,7 +209,7 @@ TEST(LostSensor, AfterALostLinkEveryRequestGoesOutAtOnce) {
        cmd::kCalibration, 1},
       {"calibration save",
        [](LostSensorRig& r) {
-         r.app.calib.newSlope = 125.0;
+         r.app.sensor.calib.newSlope = 125.0;
          r.ui.SetCtrlAttr("ButtonRefreshCalib", Attr::Dimmed, 0);
          r.Press("ButtonRefreshCalib");
        },
@@ -226,7 +226,7 @@ TEST(LostSensor, AfterALostLinkEveryRequestGoesOutAtOnce) {
     LostSensorRig rig;
     rig.ui.Post([&] { rig.Silence(true); }, 0.05);
     rig.Press("BTNRun");
-    ASSERT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+    ASSERT_EQ(rig.app.sensor.transfer.transferState, kTransferLinkFailed);
     rig.Silence(false);
     const size_t from = rig.ui.Serial(1).writes.size();
     c.act(rig);
@@ -234,7 +234,7 @@ TEST(LostSensor, AfterALostLinkEveryRequestGoesOutAtOnce) {
     ASSERT_GT(writes.size(), from);
     EXPECT_EQ(writes[from][1], c.command);
     EXPECT_EQ(ReadU16(writes[from].data() + 2), c.parameter);
-    const TransferState& t = rig.app.transfer;
+    const TransferState& t = rig.app.sensor.transfer;
     for (int32_t flag : {t.sendRequest, t.getRequest, t.teachRequest, t.resetRequest,
                          t.calibStartRequest, t.calibSaveRequest, t.calibStopRequest}) {
       EXPECT_EQ(flag, 0);
@@ -248,7 +248,7 @@ TEST(LostSensor, GetWithTheSensorStillGoneFailsWithItsOwnText) {
   rig.Press("BTNRun");
   rig.Press("BTNGet");
   EXPECT_EQ(rig.Status(), "Timeout-RS-232...");
-  EXPECT_EQ(rig.app.transfer.getRequest, 0);
+  EXPECT_EQ(rig.app.sensor.transfer.getRequest, 0);
 }
 
 // A press dragged off the Teach button while nothing runs leaves no teach
@@ -256,7 +256,7 @@ TEST(LostSensor, GetWithTheSensorStillGoneFailsWithItsOwnText) {
 TEST(LostSensor, TeachPressWithoutReleaseLeavesNoRequest) {
   LostSensorRig rig;
   rig.ui.Fire("ButtonTeach", Event::LeftButtonDown);
-  EXPECT_EQ(rig.app.transfer.teachRequest, 0);
+  EXPECT_EQ(rig.app.sensor.transfer.teachRequest, 0);
   rig.RunFor("BTNRun", 0.1);
   for (uint8_t c : rig.Commands()) EXPECT_NE(c, cmd::kTeach);
 }

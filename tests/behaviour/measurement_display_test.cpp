@@ -11,7 +11,7 @@ using testing::ParaRig;
 
 struct DisplayRig : ParaRig {
   void Evaluate(const MeasurementFrame& f) {
-    app.measurement = f;
+    app.sensor.measurement = f;
     EvaluateMeasurementFrame(app);
   }
   uint32_t Bg(const std::string& c) { return static_cast<uint32_t>(ui.GetCtrlAttr(c, Attr::TextBgColor)); }
@@ -34,7 +34,7 @@ MeasurementFrame Typical() {
 
 TEST(MeasurementDisplay, ReadOutsVerdictAndPositionBar) {
   DisplayRig rig;
-  ParameterSet& set = rig.app.params.set;
+  ParameterSet& set = rig.app.sensor.params.set;
   set.toleranceMode = 0;
   set.upperTolerance = 10;
   set.lowerTolerance = 20;
@@ -85,13 +85,13 @@ TEST(MeasurementDisplay, ReadOutsVerdictAndPositionBar) {
 
 TEST(MeasurementDisplay, AnalogOutputInPixelsAndMillimetres) {
   DisplayRig rig;
-  rig.app.params.set.analogMode = 3;
-  rig.app.params.set.umSlope = 2048000;
+  rig.app.sensor.params.set.analogMode = 3;
+  rig.app.sensor.params.set.umSlope = 2048000;
   rig.Evaluate(Typical());
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("analogValueDisplay"), 50.0);
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("maxDisplay"), 200.0);
 
-  rig.app.params.mmMode = 1;
+  rig.app.sensor.params.mmMode = 1;
   rig.Evaluate(Typical());
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("analogValueDisplay"), 6.25);
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("maxDisplay"), 25.0);
@@ -100,7 +100,7 @@ TEST(MeasurementDisplay, AnalogOutputInPixelsAndMillimetres) {
 
 TEST(MeasurementDisplay, LampsTriggerDynamicLightAndCalibration) {
   DisplayRig rig;
-  ParameterSet& set = rig.app.params.set;
+  ParameterSet& set = rig.app.sensor.params.set;
   MeasurementFrame f = Typical();
 
   f.inputState = 4;
@@ -155,14 +155,14 @@ TEST(MeasurementDisplay, DoubleClickOnTheFrameTogglesTheAnalogGroup) {
   DisplayRig rig;
   for (const int shown : {1, 0}) {
     rig.ui.Fire("maxMinFrame", Event::LeftDoubleClick);
-    EXPECT_EQ(rig.app.monitor.maxMinShown, shown);
+    EXPECT_EQ(rig.app.sensor.monitor.maxMinShown, shown);
     for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay", "ButtonReset"}) {
       EXPECT_EQ(rig.Visible(c), shown == 1) << c;
     }
     EXPECT_TRUE(rig.Visible("maxMinFrame"));
   }
   rig.ui.Fire("maxMinFrame", Event::LeftButtonDown);
-  EXPECT_EQ(rig.app.monitor.maxMinShown, 0);
+  EXPECT_EQ(rig.app.sensor.monitor.maxMinShown, 0);
 }
 
 }  // namespace

@@ -9,18 +9,18 @@ using testing::ParaRig;
 
 TEST(ParaGui, UnitConversionsRoundTripThroughTheControls) {
   ParaRig rig;
-  rig.app.identity.minExposureMs = 0.2;
+  rig.app.sensor.identity.minExposureMs = 0.2;
   ParaToGui(rig.app);  // the slider's minimum follows the sensor
   rig.ui.SetCtrlDouble("SLIDEIntegrationTime", 1.26);
   rig.ui.SetCtrlDouble("NUMslope", 125.0);
   ParaFromGui(rig.app);
-  EXPECT_EQ(rig.app.params.set.exposureTime, 1300);
-  EXPECT_EQ(rig.app.params.set.umSlope, 2048000u);
-  EXPECT_DOUBLE_EQ(rig.app.params.mmPerPixel, 0.125);
+  EXPECT_EQ(rig.app.sensor.params.set.exposureTime, 1300);
+  EXPECT_EQ(rig.app.sensor.params.set.umSlope, 2048000u);
+  EXPECT_DOUBLE_EQ(rig.app.sensor.params.mmPerPixel, 0.125);
 
   rig.ui.SetCtrlDouble("NUMslope", 10.00001);  // truncated, not rounded
   ParaFromGui(rig.app);
-  EXPECT_EQ(rig.app.params.set.umSlope, 163840u);
+  EXPECT_EQ(rig.app.sensor.params.set.umSlope, 163840u);
 
   ParaToGui(rig.app);
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("SLIDEIntegrationTime"), 1.3);
@@ -32,15 +32,15 @@ TEST(ParaGui, ThresholdSliderFeedsTheFieldOfTheShownMode) {
   ParaRig rig;
   for (const int mode : {0, 1}) {
     SCOPED_TRACE(mode);
-    rig.app.params.set.videoThdFix = 40;
-    rig.app.params.set.videoThdAuto = 70;
+    rig.app.sensor.params.set.videoThdFix = 40;
+    rig.app.sensor.params.set.videoThdAuto = 70;
     rig.ui.SetCtrlInt("DROPvthdmode", mode);
     rig.ui.SetCtrlInt("SLIDEVideoThreshold", 55);
     rig.ui.SetCtrlInt("DROPevalmode", 1);
     ParaFromGui(rig.app);
-    EXPECT_EQ(rig.app.params.set.videoThdFix, mode == 0 ? 55 : 40);
-    EXPECT_EQ(rig.app.params.set.videoThdAuto, mode == 1 ? 55 : 70);
-    EXPECT_EQ(rig.app.params.fixedThdLine[0], 1024 * rig.app.params.set.videoThdFix / 100);
+    EXPECT_EQ(rig.app.sensor.params.set.videoThdFix, mode == 0 ? 55 : 40);
+    EXPECT_EQ(rig.app.sensor.params.set.videoThdAuto, mode == 1 ? 55 : 70);
+    EXPECT_EQ(rig.app.sensor.params.fixedThdLine[0], 1024 * rig.app.sensor.params.set.videoThdFix / 100);
     EXPECT_EQ(rig.ui.GetCtrlText("evalModeText"), "EDGE RIGHT");
   }
 }
@@ -67,7 +67,7 @@ TEST(ParaGui, LightSourceAndPowerModeCouplings) {
                  << "source " << c.ledSource << " power " << c.power << " mode " << c.powerMode);
     ParaRig rig;
     rig.ui.SetCtrlInt("DROPbgMode", 1);
-    ParameterSet& s = rig.app.params.set;
+    ParameterSet& s = rig.app.sensor.params.set;
     s.ledSource = c.ledSource;
     s.power = c.power;
     s.powerMode = c.powerMode;
@@ -102,9 +102,9 @@ TEST(ParaGui, CcdModeSetsTheMinimumExposureAndTheResolutionText) {
     ParaRig rig;
     for (const char* line : {"head\n", "unchanged\n", "tail\n"})
       rig.ui.AppendTextBox("hwDescriptionText", line);
-    rig.app.identity.hw.articleCode = c.article;
-    rig.app.params.set.ccdOpMode = c.ccdMode;
-    rig.app.params.set.exposureTime = c.exposureUs;
+    rig.app.sensor.identity.hw.articleCode = c.article;
+    rig.app.sensor.params.set.ccdOpMode = c.ccdMode;
+    rig.app.sensor.params.set.exposureTime = c.exposureUs;
     ParaToGui(rig.app);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlAttr("SLIDEIntegrationTime", Attr::MinValue), c.minimum);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("SLIDEIntegrationTime"), c.shown);
@@ -127,7 +127,7 @@ TEST(ParaGui, TolerancesTriggerAndRecorderControls) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "hw " << c.hardwareMode << " tol " << c.toleranceMode);
     ParaRig rig;
-    ParameterSet& s = rig.app.params.set;
+    ParameterSet& s = rig.app.sensor.params.set;
     s.hardwareMode = c.hardwareMode;
     s.toleranceMode = c.toleranceMode;
     s.intTriggerMode = c.intTrigger;
@@ -135,7 +135,7 @@ TEST(ParaGui, TolerancesTriggerAndRecorderControls) {
     s.upperTolerance = 100;
     s.lowerTolerance = 90;
     s.teachValue = 512;
-    rig.app.measurement.toleranceWindow = c.window;
+    rig.app.sensor.measurement.toleranceWindow = c.window;
     rig.ui.SetCtrlAttr("DROPtolMode", Attr::Dimmed, 1);
     ParaToGui(rig.app);
     EXPECT_EQ(rig.Dimmed("NEDITToleranceUP"), c.tolDimmed);
@@ -163,13 +163,13 @@ TEST(ParaGui, VideoThresholdPositionBarAndDisplayUnit) {
     SCOPED_TRACE(mm);
     ParaRig rig;
     for (int mode : {0, 1}) {
-      ParameterSet& s = rig.app.params.set;
+      ParameterSet& s = rig.app.sensor.params.set;
       s.videoThdMode = static_cast<uint16_t>(mode);
       s.videoThdFix = 40;
       s.videoThdAuto = 70;
       s.evalBegin = 10;
       s.evalEnd = 900;
-      rig.app.params.autoThdCurve.fill(333);
+      rig.app.sensor.params.autoThdCurve.fill(333);
       rig.ui.SetCtrlInt("unitSwitch", mm);
       rig.ui.ClearGraphLog();
       ParaToGui(rig.app);
@@ -191,9 +191,9 @@ TEST(ParaGui, VideoThresholdPositionBarAndDisplayUnit) {
     EXPECT_EQ(bar.plots.back().fillColor, 0xA0A0A0u);
     EXPECT_EQ(bar.plots.back().x, (std::vector<double>{0.0, 1024.0}));
 
-    EXPECT_EQ(rig.app.params.mmMode, mm);
-    EXPECT_EQ(rig.app.params.currentAxisIsMm, mm == 1);
-    EXPECT_DOUBLE_EQ(rig.app.params.fieldSizeMm, 127.5);
+    EXPECT_EQ(rig.app.sensor.params.mmMode, mm);
+    EXPECT_EQ(rig.app.sensor.params.currentAxisIsMm, mm == 1);
+    EXPECT_DOUBLE_EQ(rig.app.sensor.params.fieldSizeMm, 127.5);
     EXPECT_EQ(rig.ui.GetCtrlText("axisLabel"),
               mm ? "Linear-image-sensor [mm]" : "linear-image-sensor [pixel]");
     const auto& video = rig.ui.Graph("GRAPHVideo").axes.at(Axis::X);
@@ -210,11 +210,11 @@ TEST(ParaGui, NewSlopeInMillimetresRedrawsTheVideoOverTheNewAxis) {
   ParaRig rig;
   rig.ui.SetCtrlInt("unitSwitch", 1);
   ParaToGui(rig.app);  // 0.125 mm per pixel
-  rig.app.params.set.umSlope = 4096000;  // 0.25 mm per pixel
+  rig.app.sensor.params.set.umSlope = 4096000;  // 0.25 mm per pixel
   rig.ui.ClearGraphLog();
   ParaToGui(rig.app);
 
-  EXPECT_DOUBLE_EQ(rig.app.params.fieldSizeMm, 255.0);
+  EXPECT_DOUBLE_EQ(rig.app.sensor.params.fieldSizeMm, 255.0);
   const auto& plots = rig.ui.Graph("GRAPHVideo").plots;
   ASSERT_EQ(plots.size(), 2u);
   for (const auto& plot : plots) EXPECT_DOUBLE_EQ(plot.x.back(), 255.0);

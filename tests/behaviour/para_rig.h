@@ -15,12 +15,12 @@ namespace torix::testing {
 struct ParaRig : ProgramRig {
   explicit ParaRig(sim::SensorConfig config = {}) : ProgramRig(std::move(config)) {
     TakeSensorIdentity(app);
-    app.session.transportKind = kRs232;
-    app.session.comPort = 1;
-    app.session.serialOpen = OpenSerialLink(app, 1, 4);
+    app.sensor.session.transportKind = kRs232;
+    app.sensor.session.comPort = 1;
+    app.sensor.session.serialOpen = OpenSerialLink(app.sensor, 1, 4);
     ui.SetCtrlInt("RBTRam", 1);
     // As after an identification that read the sensor's set.
-    app.params.sensorSetRead = true;
+    app.sensor.params.sensorSetRead = true;
     ParaToGui(app);
   }
 

@@ -24,8 +24,8 @@ TEST(ParameterControls, TolerancesAreLimitedByTheSetpointFieldAndShownInMillimet
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "teach " << c.teachField << " typed " << c.typed);
     ControlsRig rig;
-    rig.app.params.set.hardwareMode = 0;  // the edits are the user's
-    rig.app.params.set.teachValue = static_cast<uint16_t>(c.teachField);
+    rig.app.sensor.params.set.hardwareMode = 0;  // the edits are the user's
+    rig.app.sensor.params.set.teachValue = static_cast<uint16_t>(c.teachField);
     ParaToGui(rig.app);
     rig.ui.SetCtrlInt("NEDITTeach", c.teachShown);
     rig.Enter("NEDITToleranceUP", c.typed, Event::ValueChanged);
@@ -38,8 +38,8 @@ TEST(ParameterControls, TolerancesAreLimitedByTheSetpointFieldAndShownInMillimet
     for (const char* mm : {"lowerTolMmDisplay", "lowerTolMmEval"})
       EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble(mm), c.lower * 0.125) << mm;
     // Only Send takes the edits into the set.
-    EXPECT_EQ(rig.app.params.set.upperTolerance, 100);
-    EXPECT_EQ(rig.app.params.set.lowerTolerance, 100);
+    EXPECT_EQ(rig.app.sensor.params.set.upperTolerance, 100);
+    EXPECT_EQ(rig.app.sensor.params.set.lowerTolerance, 100);
   }
 }
 
@@ -59,8 +59,8 @@ TEST(ParameterControls, ToleranceEditsFollowToleranceAndHardwareMode) {
   }
   // Back to tolerances by hand: the edits show the set's values again.
   ControlsRig rig;
-  rig.app.params.set.upperTolerance = 40;
-  rig.app.params.set.lowerTolerance = 30;
+  rig.app.sensor.params.set.upperTolerance = 40;
+  rig.app.sensor.params.set.lowerTolerance = 30;
   rig.Enter("DROPtolMode", 3, Event::Commit);
   rig.ui.SetCtrlInt("NEDITToleranceUP", 7);
   rig.Enter("DROPtolMode", 0, Event::Commit);
@@ -74,10 +74,10 @@ TEST(ParameterControls, AnalogModeShowsOrHidesTheExtremesAndTheirReset) {
   const char* group[] = {"analogValueDisplay", "maxDisplay", "minDisplay", "ButtonReset"};
   rig.Enter("DROPanaMode", 0, Event::Commit);
   for (const char* c : group) EXPECT_FALSE(rig.Visible(c)) << c;
-  EXPECT_EQ(rig.app.monitor.maxMinShown, 0);
+  EXPECT_EQ(rig.app.sensor.monitor.maxMinShown, 0);
   rig.Enter("DROPanaMode", 3, Event::Commit);
   for (const char* c : group) EXPECT_TRUE(rig.Visible(c)) << c;
-  EXPECT_EQ(rig.app.monitor.maxMinShown, 1);  // the frame's double click hides it next
+  EXPECT_EQ(rig.app.sensor.monitor.maxMinShown, 1);  // the frame's double click hides it next
 }
 
 TEST(ParameterControls, TeachNumericStaysOnTheLineWithoutTouchingTheSetpoint) {
@@ -89,12 +89,12 @@ TEST(ParameterControls, TeachNumericStaysOnTheLineWithoutTouchingTheSetpoint) {
     ControlsRig rig;
     // The slope in use (100 µm per pixel) differs from the factory record's:
     // the millimetres are those of every other read-out.
-    rig.app.params.set.umSlope = 1638400;
-    rig.app.calib.record.umSlope = 2048000;
+    rig.app.sensor.params.set.umSlope = 1638400;
+    rig.app.sensor.calib.record.umSlope = 2048000;
     rig.Enter("NEDITTeach", c.typed, Event::Commit);
     EXPECT_EQ(rig.Shown("NEDITTeach"), c.shown);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("teachMmDisplay"), c.shown * 0.1);
-    EXPECT_EQ(rig.app.params.set.teachValue, 512);
+    EXPECT_EQ(rig.app.sensor.params.set.teachValue, 512);
   }
 }
 
@@ -117,12 +117,12 @@ TEST(ParameterControls, EvaluationWindowClampsMovesItsCursorAndWritesAClampedVal
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.control << " " << c.typed);
     ControlsRig rig;
-    rig.app.identity.minPixel = 1;
-    rig.app.identity.maxPixel = 1024;
-    const uint16_t before = rig.app.params.set.*c.field;
+    rig.app.sensor.identity.minPixel = 1;
+    rig.app.sensor.identity.maxPixel = 1024;
+    const uint16_t before = rig.app.sensor.params.set.*c.field;
     rig.Enter(c.control, c.typed, Event::Commit);
     EXPECT_EQ(rig.Shown(c.control), c.shown);
-    EXPECT_EQ(rig.app.params.set.*c.field, c.written ? c.shown : before);
+    EXPECT_EQ(rig.app.sensor.params.set.*c.field, c.written ? c.shown : before);
     const auto& cursor = rig.ui.Graph("positionGraph").cursors.at(c.cursor);
     EXPECT_EQ(cursor.x, c.shown);
     EXPECT_EQ(cursor.y, 1.0);
@@ -155,7 +155,7 @@ TEST(ParameterControls, ExposureIsRaisedToTheMinimumOfTheCcdMode) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.ccdMode << " " << c.moved << " ms");
     ControlsRig rig;  // minExposureMs 1.4
     // A set read in the fastest mode leaves the slider's own minimum lowest.
-    rig.app.params.set.ccdOpMode = 2;
+    rig.app.sensor.params.set.ccdOpMode = 2;
     ParaToGui(rig.app);
     rig.ui.SetCtrlInt("DROPopMode", c.ccdMode);
     rig.Enter("SLIDEIntegrationTime", c.moved, Event::ValueChanged);
@@ -171,7 +171,7 @@ TEST(ParameterControls, PowerModeDimsTheSliderItTakesOver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     ControlsRig rig;
-    rig.app.params.set.ledSource = 1;
+    rig.app.sensor.params.set.ledSource = 1;
     ParaToGui(rig.app);
     rig.Enter("DROPpowerMode", c.mode, Event::Commit);
     EXPECT_EQ(rig.Dimmed("SLIDEpower"), c.power);
@@ -181,8 +181,8 @@ TEST(ParameterControls, PowerModeDimsTheSliderItTakesOver) {
 
 TEST(ParameterControls, LightSourceRefillsThePowerModesAndDimsBackgroundCompensation) {
   ControlsRig rig;
-  rig.app.params.set.ledSource = 1;
-  rig.app.params.set.backgroundMode = 1;
+  rig.app.sensor.params.set.ledSource = 1;
+  rig.app.sensor.params.set.backgroundMode = 1;
   ParaToGui(rig.app);
   rig.Enter("DROPpowerMode", 2, Event::Commit);
 
@@ -218,22 +218,22 @@ void FillProfile(VideoTable& samples) {
 
 TEST(ParameterControls, FixedThresholdSliderRedrawsTheLine) {
   ControlsRig rig;
-  FillProfile(rig.app.params.videoSamples);
+  FillProfile(rig.app.sensor.params.videoSamples);
   rig.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 0);
   rig.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 1);
   rig.ui.SetCtrlInt("DROPvthdmode", 0);
   rig.Enter("SLIDEVideoThreshold", 55, Event::Commit);
   EXPECT_TRUE(rig.Visible("GRAPHVideo"));
   EXPECT_FALSE(rig.Visible("GRAPHRaw"));
-  EXPECT_EQ(rig.app.params.fixedThdLine[0], 1024 * 55 / 100);
+  EXPECT_EQ(rig.app.sensor.params.fixedThdLine[0], 1024 * 55 / 100);
   ASSERT_EQ(rig.VideoPlots().size(), 2u);
   EXPECT_EQ(rig.VideoPlots()[1].y[7], 563);
-  EXPECT_EQ(rig.app.params.set.videoThdFix, 40);  // Send takes the slider over
+  EXPECT_EQ(rig.app.sensor.params.set.videoThdFix, 40);  // Send takes the slider over
 }
 
 TEST(ParameterControls, AutoThresholdSliderPreviewsTheScaledProfileAsAThinnerCurve) {
   ControlsRig rig;
-  ParameterState& p = rig.app.params;
+  ParameterState& p = rig.app.sensor.params;
   FillProfile(p.videoSamples);
   p.videoSamples[3] = 1023;  // full scale: the product needs more than 16 bits
   p.autoThdCurve.fill(300);
@@ -264,15 +264,15 @@ TEST(ParameterControls, PressingTheSliderInAutoModeEndsARunningTransfer) {
     SCOPED_TRACE(mode);
     ControlsRig rig;
     rig.ui.SetCtrlInt("DROPvthdmode", mode);
-    rig.app.transfer.transferState = kTransferRunning;
+    rig.app.sensor.transfer.transferState = kTransferRunning;
     rig.ui.Fire("SLIDEVideoThreshold", Event::LeftButtonDown);
-    EXPECT_EQ(rig.app.transfer.transferState, mode == 1 ? kTransferIdle : kTransferRunning);
+    EXPECT_EQ(rig.app.sensor.transfer.transferState, mode == 1 ? kTransferIdle : kTransferRunning);
   }
 }
 
 TEST(ParameterControls, ThresholdModeSwitchesSliderStoreButtonAndDrawnThreshold) {
   ControlsRig rig;
-  ParameterState& p = rig.app.params;
+  ParameterState& p = rig.app.sensor.params;
   p.set.videoThdFix = 30;
   p.set.videoThdAuto = 80;
   p.autoThdCurve.fill(111);
@@ -298,7 +298,7 @@ TEST(ParameterControls, ThresholdModeSwitchesSliderStoreButtonAndDrawnThreshold)
 // holds widens it only while that value is shown, so it goes back unchanged.
 TEST(ParameterControls, ThresholdSliderWidensOnlyForALargerValueShown) {
   ControlsRig rig;
-  ParameterState& p = rig.app.params;
+  ParameterState& p = rig.app.sensor.params;
   const auto range = [&rig] {
     return std::pair<int, int>(static_cast<int>(rig.ui.GetCtrlAttr("SLIDEVideoThreshold", Attr::MinValue)),
                                static_cast<int>(rig.ui.GetCtrlAttr("SLIDEVideoThreshold", Attr::MaxValue)));

@@ -68,7 +68,7 @@ TEST(ParameterTransfer, SendTakesTheControlsAndGetShowsTheRepairedSet) {
     rig.ui.Fire("BTNGet", Event::Commit);
     EXPECT_EQ(rig.LastCommand(), t.getCommand);
     EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
-    EXPECT_EQ(rig.app.params.set.evalEnd, 256);
+    EXPECT_EQ(rig.app.sensor.params.set.evalEnd, 256);
     EXPECT_EQ(rig.ui.GetCtrlInt("NEDITEdgeRight"), 256);
     EXPECT_EQ(rig.ui.GetCtrlInt("DROPevalmode"), 4);
     EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 400);
@@ -84,11 +84,11 @@ TEST(ParameterTransfer, FailedExchangesLeaveSetAndControls) {
 
   rig.ui.Click("BTNSend");
   EXPECT_EQ(rig.Status(), "Transmission error [SEND]!");
-  const auto afterSend = EncodeParameterSet(rig.app.params.set);
+  const auto afterSend = EncodeParameterSet(rig.app.sensor.params.set);
   rig.ui.Click("BTNGet");
   EXPECT_EQ(rig.Status(), "Timeout-RS-232...");
-  EXPECT_EQ(EncodeParameterSet(rig.app.params.set), afterSend);
-  EXPECT_EQ(rig.app.params.set.power, 600);
+  EXPECT_EQ(EncodeParameterSet(rig.app.sensor.params.set), afterSend);
+  EXPECT_EQ(rig.app.sensor.params.set.power, 600);
   EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 600);  // ParaToGui did not run
 }
 
@@ -103,14 +103,14 @@ TEST(ParameterTransfer, FailedGetNamesTheTransportOfTheLink) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.transport);
     ParaRig rig;
-    ReleaseLink(rig.app);
-    rig.app.session.transportKind = c.transport;
-    const auto before = EncodeParameterSet(rig.app.params.set);
+    ReleaseLink(rig.app.sensor);
+    rig.app.sensor.session.transportKind = c.transport;
+    const auto before = EncodeParameterSet(rig.app.sensor.params.set);
     const double start = rig.ui.Timer();
     rig.ui.Click("BTNGet");
     EXPECT_EQ(rig.Status(), c.status);
     EXPECT_GE(rig.ui.Timer() - start, c.waited);
-    EXPECT_EQ(EncodeParameterSet(rig.app.params.set), before);
+    EXPECT_EQ(EncodeParameterSet(rig.app.sensor.params.set), before);
   }
 }
 
@@ -128,11 +128,11 @@ TEST(ParameterTransfer, ShortReplyFailsAndChangesNothing) {
     ParaRig rig;
     rig.SetRadio(c.radio, 1);
     rig.ui.SetComOpenResult(2, 0);
-    rig.app.session.comPort = 2;
-    rig.app.session.serialOpen = OpenSerialLink(rig.app, 2, 4);
-    rig.app.params.set.videoThdMode = 1;  // a taken set would read the AUTO curve next
+    rig.app.sensor.session.comPort = 2;
+    rig.app.sensor.session.serialOpen = OpenSerialLink(rig.app.sensor, 2, 4);
+    rig.app.sensor.params.set.videoThdMode = 1;  // a taken set would read the AUTO curve next
     rig.ui.SetCtrlInt("SLIDEpower", 600);
-    const auto before = EncodeParameterSet(rig.app.params.set);
+    const auto before = EncodeParameterSet(rig.app.sensor.params.set);
     std::vector<uint8_t> payload(c.length, 0);
     if (c.length >= 2) WriteU16(payload.data(), 1200);  // power
     const auto reply = MakeFrame(c.command, 0, payload.data(), c.length);
@@ -140,7 +140,7 @@ TEST(ParameterTransfer, ShortReplyFailsAndChangesNothing) {
 
     rig.ui.Click("BTNGet");
     EXPECT_EQ(rig.Status(), "Timeout-RS-232...");
-    EXPECT_EQ(EncodeParameterSet(rig.app.params.set), before);
+    EXPECT_EQ(EncodeParameterSet(rig.app.sensor.params.set), before);
     EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 600);  // ParaToGui did not run
     ASSERT_EQ(rig.ui.Serial(2).writes.size(), 1u);    // no curve read followed
     EXPECT_EQ(rig.ui.Serial(2).writes[0][1], c.command);
@@ -152,21 +152,21 @@ TEST(ParameterTransfer, GetInAutoModeReadsTheStoredCurveUnlessATeachIsPending) {
     SCOPED_TRACE(teachPending);
     ParaRig rig;
     rig.sensor.Config().ram.videoThdMode = 1;
-    rig.app.transfer.teachRequest = teachPending;
+    rig.app.sensor.transfer.teachRequest = teachPending;
     rig.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 0);
     rig.ui.Click("BTNGet");
     if (teachPending) {
       EXPECT_EQ(rig.LastCommand(), cmd::kReadRam);
       EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
-      EXPECT_EQ(rig.app.params.autoThdCurve, SampleTable{});
+      EXPECT_EQ(rig.app.sensor.params.autoThdCurve, SampleTable{});
       continue;
     }
     EXPECT_EQ(rig.LastCommand(), cmd::kVideo);
     EXPECT_EQ(rig.Writes().back()[2], 1);  // parameter word 1: the stored curve
     EXPECT_EQ(rig.Status(), "Transmission successful  - Line Ok!");
     const auto curve = rig.sensor.StoredCurve(false);
-    EXPECT_EQ(rig.app.params.autoThdCurve, curve);
-    EXPECT_EQ(rig.app.params.scaledThdCurve, curve);
+    EXPECT_EQ(rig.app.sensor.params.autoThdCurve, curve);
+    EXPECT_EQ(rig.app.sensor.params.scaledThdCurve, curve);
     EXPECT_TRUE(rig.Visible("GRAPHVideo"));
     EXPECT_FALSE(rig.Visible("GRAPHRaw"));
     // The redraw of ParaToGui shows that curve as the threshold.
@@ -234,8 +234,8 @@ TEST(ParameterTransfer, SendToFile) {
 // program; the lines are comments to the reader.
 TEST(ParameterTransfer, ASavedFileNamesItsSensorAndReadsBack) {
   ParaRig rig;
-  rig.app.identity.firmwareInfoText = "TORIX-CAM.V4.02 17.03.2016 SIM";
-  rig.app.identity.hw.serialNumber = 1234;
+  rig.app.sensor.identity.firmwareInfoText = "TORIX-CAM.V4.02 17.03.2016 SIM";
+  rig.app.sensor.identity.hw.serialNumber = 1234;
   rig.ui.SetRunningNow({2026, 12, 24, 9, 5, 7});
   rig.SetRadio("RBTFile", 1);
   rig.ui.SetCtrlInt("SLIDEpower", 600);
@@ -264,7 +264,7 @@ TEST(ParameterTransfer, TheSettingsFileIsNoParameterFile) {
     ParaRig rig;
     const std::string settings = rig.File("LineView.ini");
     std::ofstream(settings, std::ios::binary) << "[CONNECTION]\r\nCOMM TYPE = 1\r\n";
-    rig.app.settingsFiles = {settings};
+    rig.app.sensor.settingsFiles = {settings};
     rig.SetRadio("RBTFile", 1);
     rig.ui.QueueFileSelect(1, settings);
     rig.ui.QueueConfirm(1);
@@ -313,7 +313,7 @@ TEST(ParameterTransfer, GetFromFile) {
     EXPECT_EQ(rig.Status(), c.status);
     EXPECT_EQ(rig.ui.FileSelects().at(0).options.buttonLabel, "Load");
     EXPECT_FALSE(rig.ui.FileSelects().at(0).options.save);
-    EXPECT_EQ(rig.app.params.set.power, c.power);
+    EXPECT_EQ(rig.app.sensor.params.set.power, c.power);
     // The controls show a loaded set; otherwise the edit stays.
     const bool loaded = std::string(c.status) == "Parameter read from file!";
     EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), loaded ? c.power : 700);
@@ -359,7 +359,7 @@ TEST(ParameterTransfer, EepromSendShowsTheChangingFieldsAndWritesOnlyOnYes) {
       EXPECT_EQ(rig.sensor.Config().eeprom.power, 600);
     }
     // The read for the question never reaches the program's set or controls.
-    EXPECT_EQ(rig.app.params.set.teachValue, 512);
+    EXPECT_EQ(rig.app.sensor.params.set.teachValue, 512);
     EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 600);
   }
 }
@@ -369,7 +369,7 @@ TEST(ParameterTransfer, EepromSendSendsNothingWhenNothingChangesOrTheReadFails) 
   rig.SetRadio("RBTEeprom", 1);
   rig.ui.SetDefaultConfirm(1);
   ParaFromGui(rig.app);
-  rig.sensor.Config().eeprom = rig.app.params.set;  // what the controls show
+  rig.sensor.Config().eeprom = rig.app.sensor.params.set;  // what the controls show
   rig.ui.Click("BTNSend");
   EXPECT_TRUE(rig.ui.Confirms().empty());
   EXPECT_EQ(Commands(rig), std::vector<uint8_t>{cmd::kReadEeprom});
@@ -393,45 +393,45 @@ TEST(ParameterTransfer, RequestsAreRaisedWhileALoopRunsAndClearedByAnIdlePress) 
   {
     ParaRig rig;
     rig.SetRadio("RBTEeprom", 1);
-    rig.app.transfer.transferState = kTransferRunning;
+    rig.app.sensor.transfer.transferState = kTransferRunning;
     rig.ui.SetCtrlInt("SLIDEpower", 600);
     rig.ui.Click("BTNSend");
     rig.ui.Click("BTNGet");
     EXPECT_TRUE(rig.Writes().empty());
-    EXPECT_EQ(rig.app.transfer.sendRequest, 1);
-    EXPECT_EQ(rig.app.transfer.getRequest, 1);
-    EXPECT_EQ(rig.app.params.set.power, 600);  // read now, sent by the loop
+    EXPECT_EQ(rig.app.sensor.transfer.sendRequest, 1);
+    EXPECT_EQ(rig.app.sensor.transfer.getRequest, 1);
+    EXPECT_EQ(rig.app.sensor.params.set.power, 600);  // read now, sent by the loop
 
     // The loop serves the send with the target chosen when it gets there.
-    EXPECT_TRUE(SendParaFrame(rig.app, rig.app.params.paraTarget).ok());
+    EXPECT_TRUE(SendParaFrame(rig.app.sensor, rig.app.sensor.params.paraTarget).ok());
     EXPECT_EQ(rig.LastCommand(), cmd::kWriteEeprom);
 
-    rig.app.transfer.transferState = kTransferIdle;
+    rig.app.sensor.transfer.transferState = kTransferIdle;
     rig.ui.Click("BTNSend");
     rig.ui.Click("BTNGet");
-    EXPECT_EQ(rig.app.transfer.sendRequest, 0);
-    EXPECT_EQ(rig.app.transfer.getRequest, 0);
+    EXPECT_EQ(rig.app.sensor.transfer.sendRequest, 0);
+    EXPECT_EQ(rig.app.sensor.transfer.getRequest, 0);
   }
 }
 
 TEST(ParameterTransfer, FileStepsRunAtOnceWhileALoopRuns) {
   ParaRig rig;
   rig.SetRadio("RBTFile", 1);
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.sensor.transfer.transferState = kTransferRunning;
   const std::string path = rig.File("p.ini");
   rig.ui.SetCtrlInt("SLIDEpower", 600);
   rig.ui.QueueFileSelect(2, path);
   rig.ui.Click("BTNSend");
   EXPECT_EQ(rig.Status(), "Parameter saved to file!");
-  EXPECT_EQ(rig.app.transfer.sendRequest, 0);
+  EXPECT_EQ(rig.app.sensor.transfer.sendRequest, 0);
 
   std::ofstream(path, std::ios::trunc) << "[PARA]\nPower = 300\nLED-Source = 1\n";
   rig.ui.QueueFileSelect(1, path);
   rig.ui.Click("BTNGet");
-  EXPECT_EQ(rig.app.params.set.power, 300);         // loaded at once
+  EXPECT_EQ(rig.app.sensor.params.set.power, 300);         // loaded at once
   EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 600);  // shown at the loop's next cycle
-  EXPECT_EQ(rig.app.transfer.getRequest, 1);
-  EXPECT_TRUE(ReceiveParaFrame(rig.app, rig.app.params.paraTarget).ok());
+  EXPECT_EQ(rig.app.sensor.transfer.getRequest, 1);
+  EXPECT_TRUE(ReceiveParaFrame(rig.app.sensor, rig.app.sensor.params.paraTarget).ok());
   EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 300);
   EXPECT_EQ(rig.Status(), "Parameter read from file!");
   EXPECT_TRUE(rig.Writes().empty());
@@ -451,8 +451,8 @@ TEST(ParameterTransfer, NoSecondExchangeWhileOneWaitsForItsReply) {
         rig.ui.Click("BTNGet");
         seen.push_back(rig.Status());
         // Any other feature that tries the link meanwhile is refused too.
-        rig.app.link.BuildFrame(cmd::kEcho, 0);
-        nested = rig.app.link.ExchangeFrame(kHeaderSize).error();
+        rig.app.sensor.link.BuildFrame(cmd::kEcho, 0);
+        nested = rig.app.sensor.link.ExchangeFrame(kHeaderSize).error();
       },
       0.1);
 
@@ -463,10 +463,10 @@ TEST(ParameterTransfer, NoSecondExchangeWhileOneWaitsForItsReply) {
   ASSERT_EQ(rig.Writes().size(), 1u);
   EXPECT_EQ(rig.LastCommand(), cmd::kReadRam);
   EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
-  EXPECT_EQ(rig.app.params.set.power, 321);
-  EXPECT_EQ(rig.app.transfer.sendRequest, 0);
-  EXPECT_EQ(rig.app.transfer.getRequest, 0);
-  EXPECT_FALSE(rig.app.link.Busy());
+  EXPECT_EQ(rig.app.sensor.params.set.power, 321);
+  EXPECT_EQ(rig.app.sensor.transfer.sendRequest, 0);
+  EXPECT_EQ(rig.app.sensor.transfer.getRequest, 0);
+  EXPECT_FALSE(rig.app.sensor.link.Busy());
 }
 
 // ---------------------------------------------------------------- target radios, link fault
@@ -493,7 +493,7 @@ TEST(ParameterTransfer, TargetRadiosActAsOneGroupFallingBackToRam) {
     SCOPED_TRACE(c.name);
     ParaRig rig;
     for (const Step& s : c.steps) rig.SetRadio(s.radio, s.value);
-    EXPECT_EQ(rig.app.params.paraTarget, c.target);
+    EXPECT_EQ(rig.app.sensor.params.paraTarget, c.target);
     EXPECT_EQ(rig.ui.GetCtrlInt("RBTRam"), c.ram);
     EXPECT_EQ(rig.ui.GetCtrlInt("RBTEeprom"), c.eeprom);
     EXPECT_EQ(rig.ui.GetCtrlInt("RBTFile"), c.file);

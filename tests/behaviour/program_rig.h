@@ -23,13 +23,13 @@ inline constexpr unsigned kSensorPort = 5000;
 
 // What the identification learns about the simulated 1024-pixel camera.
 inline void TakeSensorIdentity(App& app) {
-  app.identity.hw.pixelCount = 1024;
-  app.identity.videoFullScale = 1024;
-  app.identity.minExposureMs = 1.4;
-  app.identity.mmDecimals = 2;
-  app.identity.minPixel = 1;
-  app.identity.maxPixel = 1024;
-  for (size_t i = 0; i < kVideoSamples; ++i) app.identity.pixelAxis[i] = 4.0 * i;
+  app.sensor.identity.hw.pixelCount = 1024;
+  app.sensor.identity.videoFullScale = 1024;
+  app.sensor.identity.minExposureMs = 1.4;
+  app.sensor.identity.mmDecimals = 2;
+  app.sensor.identity.minPixel = 1;
+  app.sensor.identity.maxPixel = 1024;
+  for (size_t i = 0; i < kVideoSamples; ++i) app.sensor.identity.pixelAxis[i] = 4.0 * i;
 }
 
 struct ProgramRig {

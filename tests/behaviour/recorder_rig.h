@@ -30,7 +30,7 @@ struct RecorderRig : ParaRig {
   explicit RecorderRig(sim::SensorConfig config = StillSensor()) : ParaRig(std::move(config)) {
     app.settings.path = File("LineView.ini");
     // As after the identification, which reads the sensor's set.
-    app.params.sensorRs232Mode = app.params.set.rs232Mode;
+    app.sensor.params.sensorRs232Mode = app.sensor.params.set.rs232Mode;
     ShowRecorderDefaults(app);
     ui.SetRunningNow({2016, 3, 17, 12, 0, 0});
     ui.SetCtrlInt("NUMsample", 3);
@@ -39,23 +39,23 @@ struct RecorderRig : ParaRig {
 
   // The link over TCP; one exchange there makes the sensor answer on it.
   void UseTcp() {
-    app.session.transportKind = kTcp;
-    app.session.serverAddress = kSensorAddress;
-    app.session.tcpPort = kSensorPort;
-    app.session.tcpConnected = ConnectTcpLink(app);
-    ASSERT_EQ(app.session.tcpConnected, 1);
-    ASSERT_TRUE(app.link.Request(cmd::kEcho).ok());
+    app.sensor.session.transportKind = kTcp;
+    app.sensor.session.serverAddress = kSensorAddress;
+    app.sensor.session.tcpPort = kSensorPort;
+    app.sensor.session.tcpConnected = ConnectTcpLink(app.sensor);
+    ASSERT_EQ(app.sensor.session.tcpConnected, 1);
+    ASSERT_TRUE(app.sensor.link.Request(cmd::kEcho).ok());
   }
   // The sensor sends a triggered frame every periodS, and the program knows.
   void UseTriggeredMode(double periodS) {
     sensor.Config().triggerPeriodS = periodS;
     sensor.Config().ram.rs232Mode = 1;
-    app.params.set.rs232Mode = 1;
-    app.params.sensorRs232Mode = 1;
+    app.sensor.params.set.rs232Mode = 1;
+    app.sensor.params.sensorRs232Mode = 1;
     ui.SetCtrlInt("DROPrs232mode", 1);
   }
 
-  std::string RecordPath() const { return app.recorder.recordFilePath; }
+  std::string RecordPath() const { return app.sensor.recorder.recordFilePath; }
   std::string Record() const {
     std::ifstream in(RecordPath(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -54,7 +54,7 @@ TEST(Recorder, TimedRecordingFileByteForByte) {
   EXPECT_EQ(rig.ui.GetCtrlText("startDateDisplay"), "03-17-2016");
   EXPECT_EQ(rig.ui.GetCtrlText("startTimeDisplay"), "12:00:00");
   EXPECT_EQ(rig.ui.GetCtrlInt("elapsedSeconds"), 3);
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferIdle);
   for (const char* c : {"BTNRun", "BTNVideo", "ButtonTeach", "CBTNStartRecord"}) EXPECT_FALSE(rig.Dimmed(c)) << c;
   // Each sample is shown like a frame of the loops.
   EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), 613);
@@ -99,7 +99,7 @@ TEST(Recorder, StoppedAfterTwoSamplesByEachStopRoute) {
     EXPECT_EQ(rig.RecorderStatus(), "DATA-RECORDER STOPPED!") << c.name;
     EXPECT_EQ(rig.RecorderColour(), kRed) << c.name;
     EXPECT_EQ(rig.Status(), "Data-Recorder stopped!") << c.name;
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle) << c.name;
+    EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferIdle) << c.name;
     EXPECT_FALSE(rig.Dimmed("BTNRun")) << c.name;
   }
 }
@@ -113,13 +113,13 @@ TEST(Recorder, LinkFailureEndsTheRecordingAndKeepsTheLines) {
   EXPECT_EQ(rig.RecorderStatus(), "DATA-REC. ERROR - TIMEOUT!");
   EXPECT_EQ(rig.RecorderColour(), kRed);
   EXPECT_EQ(rig.Status(), "Data-Recorder error - rs232 timeout!");
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferIdle);
   // The connection log says what happened, and the read-outs are no longer the sensor's.
   const std::vector<std::string> log = rig.ui.TextBoxLines("connectionLog");
   ASSERT_FALSE(log.empty());
   EXPECT_TRUE(log.back().ends_with(" No answer from the sensor for 1.5 s (COM1)")) << log.back();
   EXPECT_TRUE(rig.Dimmed("measValuePixelDisplay"));
-  EXPECT_TRUE(rig.app.transfer.linkLost);
+  EXPECT_TRUE(rig.app.sensor.transfer.linkLost);
 }
 
 // The last recording is replaced only by one that has a sample to keep.
@@ -162,7 +162,7 @@ TEST(Recorder, TheSettingsFileIsNoRecordFile) {
   RecorderRig rig;
   const std::string settings = rig.app.settings.path;
   std::ofstream(settings, std::ios::binary) << "[CONNECTION]\r\n";
-  rig.app.settingsFiles = {settings};
+  rig.app.sensor.settingsFiles = {settings};
   const std::string before = rig.RecordPath();
   rig.ui.QueueFileSelect(1, settings);
   rig.ui.Click("PICBTNrecfile");
@@ -170,7 +170,7 @@ TEST(Recorder, TheSettingsFileIsNoRecordFile) {
   EXPECT_EQ(rig.ui.Messages()[0].text, "LineView.ini is the program's settings file - choose another file!");
   EXPECT_EQ(rig.RecordPath(), before);
   // A path that names it some other way is refused at Start.
-  rig.app.recorder.recordFilePath = (std::filesystem::path(settings).parent_path() / "." / "LineView.ini").string();
+  rig.app.sensor.recorder.recordFilePath = (std::filesystem::path(settings).parent_path() / "." / "LineView.ini").string();
   rig.ui.SetDefaultConfirm(1);
   rig.ui.Click("CBTNStartRecord");
   EXPECT_EQ(rig.Status(), "LineView.ini is the program's settings file - choose another file!");
@@ -227,7 +227,7 @@ TEST(Recorder, TriggeredRecordingTakesOnlyWholeValidFrames) {
 
     auto inject = [&rig, tcp](std::vector<uint8_t> bytes) {
       if (tcp) {
-        rig.ui.FeedTcp(rig.app.session.tcpHandle, bytes);
+        rig.ui.FeedTcp(rig.app.sensor.session.tcpHandle, bytes);
       } else {
         rig.ui.FeedSerial(1, bytes);
       }
@@ -328,14 +328,14 @@ TEST(Recorder, UnwritableFileEndsTheRecordingAtTheFirstFailedWrite) {
   // Header: the folder does not exist.
   {
     RecorderRig rig;
-    rig.app.recorder.recordFilePath = (rig.dir / "gone" / "RECORD.DAT").string();
+    rig.app.sensor.recorder.recordFilePath = (rig.dir / "gone" / "RECORD.DAT").string();
     rig.ui.Click("CBTNStartRecord");
     EXPECT_EQ(rig.RecorderStatus(), "DATA-REC. ERROR - FILE!");
     EXPECT_EQ(rig.RecorderColour(), kRed);
     EXPECT_EQ(rig.Status(), "Data-Recorder error - record file not writable!");
     EXPECT_EQ(rig.Requests(0x08), 0u);
     EXPECT_EQ(rig.ui.GetCtrlInt("sampleCounter"), 0);
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+    EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferIdle);
     EXPECT_FALSE(rig.Dimmed("CBTNStartRecord"));
   }
   // A sample: after two lines the file is taken away and a folder stands in its place.
@@ -352,7 +352,7 @@ TEST(Recorder, UnwritableFileEndsTheRecordingAtTheFirstFailedWrite) {
     EXPECT_EQ(rig.Status(), "Data-Recorder error - record file not writable!");
     EXPECT_EQ(rig.ui.GetCtrlInt("sampleCounter"), 2);
     EXPECT_EQ(rig.Requests(0x08), 3u) << "ends at the first sample that could not be written";
-    rig.app.recorder.recordFilePath = moved;
+    rig.app.sensor.recorder.recordFilePath = moved;
     EXPECT_EQ(rig.DataLines().size(), 2u);
   }
 }
@@ -365,7 +365,7 @@ TEST(Recorder, StartWritesOnlyIntoARegularFile) {
     RecorderRig rig;
     rig.ui.SetDefaultConfirm(1);
     for (const OddTarget& target : MakeOddTargets(rig.dir)) {
-      rig.app.recorder.recordFilePath = target.path.string();
+      rig.app.sensor.recorder.recordFilePath = target.path.string();
       rig.ui.Click("CBTNStartRecord");
       EXPECT_TRUE(target.Unchanged()) << target.path;
       EXPECT_EQ(rig.Status(), kTextRecordFileNotRegular) << target.path;
@@ -379,7 +379,7 @@ TEST(Recorder, StartWritesOnlyIntoARegularFile) {
   std::filesystem::create_directories(real.parent_path());
   { std::ofstream(real, std::ios::binary) << "earlier record"; }
   std::filesystem::create_symlink(real, link);
-  rig.app.recorder.recordFilePath = link.string();
+  rig.app.sensor.recorder.recordFilePath = link.string();
   rig.ui.QueueConfirm(1);
   rig.ui.Click("CBTNStartRecord");
   EXPECT_EQ(rig.ui.Confirms().size(), 1u);
@@ -401,7 +401,7 @@ TEST(Recorder, FullDiskLeavesOnlyWholeLines) {
     bool ok = false;
     {
       RecorderRig rig;
-      rig.app.recorder.recordFilePath = file.string();
+      rig.app.sensor.recorder.recordFilePath = file.string();
       rig.ui.SetCtrlInt("NUMsample", 10);
       // After the first line: room for one more and half of the next.
       rig.ui.Post([&] {
@@ -442,11 +442,11 @@ TEST(Recorder, RefusalDuringRunStaysInView) {
 
 TEST(Recorder, RefusedWhileATransferLoopRuns) {
   RecorderRig rig;
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.sensor.transfer.transferState = kTransferRunning;
   rig.ui.Click("CBTNStartRecord");
   EXPECT_EQ(rig.Status(), "Stop the data transfer before recording!");
   EXPECT_FALSE(std::filesystem::exists(rig.RecordPath()));
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferRunning);
+  EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferRunning);
   EXPECT_EQ(rig.Requests(0x08), 0u);
 }
 

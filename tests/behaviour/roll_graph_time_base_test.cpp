@@ -65,7 +65,7 @@ TEST(RollGraphTimeBase, WheelStepsThroughLongerTimeBasesAndDoubleClickResets) {
   ASSERT_EQ(plot->values.size(), 202u * kRollTraces);
   EXPECT_EQ(rig.FilledPoints(), (cycles + 9) / 10);
   // The newest point's value trace holds the sensor's value.
-  EXPECT_EQ(plot->values[plot->values.size() - kRollTraces + 3], rig.app.measurement.measValue);
+  EXPECT_EQ(plot->values[plot->values.size() - kRollTraces + 3], rig.app.sensor.measurement.measValue);
 
   rig.ui.Fire(kChart, Event::StripZoom, +1);
   rig.ui.Fire(kChart, Event::StripZoom, +1);
@@ -85,7 +85,7 @@ TEST(RollGraphTimeBase, WheelStepsThroughLongerTimeBasesAndDoubleClickResets) {
   EXPECT_EQ(rig.TimeAxisName(), "");
   EXPECT_EQ(rig.LastStripPlot()->a, 100.0);
   const std::vector<double>& history = rig.LastStripPlot()->values;
-  EXPECT_EQ(history[history.size() - kRollTraces + 3], rig.app.measurement.measValue);
+  EXPECT_EQ(history[history.size() - kRollTraces + 3], rig.app.sensor.measurement.measValue);
 
   // In at one point a cycle is the chart's own zoom: nothing is redrawn.
   const size_t ops = rig.ui.GraphLog().size();

@@ -67,7 +67,7 @@ TEST(SensorValues, EverySliderAndNumericReturnsWhatItCannotShow) {
     config.ram.*c.field = c.held;
     ParaRig rig(config);
     Press(rig, "BTNGet");
-    EXPECT_EQ(rig.app.params.heldValues.count(c.control) == 0, c.shownAsIs);
+    EXPECT_EQ(rig.app.sensor.params.heldValues.count(c.control) == 0, c.shownAsIs);
     const bool noted = Help(rig, c.control).find("the sensor holds") != std::string::npos;
     EXPECT_EQ(noted, !c.shownAsIs);
     EXPECT_FALSE(Marked(rig, c.control));
@@ -93,7 +93,7 @@ TEST(SensorValues, EverySliderAndNumericReturnsWhatItCannotShow) {
   byMode.ram.upperTolerance = 100;
   byMode.ram.lowerTolerance = 90;
   ParaRig windowed(byMode);
-  windowed.app.measurement.toleranceWindow = 30;
+  windowed.app.sensor.measurement.toleranceWindow = 30;
   Press(windowed, "BTNGet");
   EXPECT_EQ(windowed.ui.GetCtrlInt("NEDITToleranceUP"), 30);
   windowed.ui.SetCtrlInt("DROPaverage", 4);
@@ -133,7 +133,7 @@ TEST(SensorValues, AMovedControlSendsWhatItShows) {
 TEST(SensorValues, ValuesNotSentAreMarkedUntilTheSensorHasThem) {
   ParaRig rig;
   Press(rig, "BTNGet");
-  EXPECT_TRUE(rig.app.params.unsentControls.empty());
+  EXPECT_TRUE(rig.app.sensor.params.unsentControls.empty());
   EXPECT_NE(Help(rig, "NEDITTeach").find("Send takes this value to the sensor."), std::string::npos);
 
   Enter(rig, "NEDITTeach", 600);

@@ -90,7 +90,7 @@ TEST(SerialPortList, ChoosingAnAdapterSetsTheDeviceOfTheShownComNumberAndIsStore
   EXPECT_EQ(Shown(rig), "/dev/ttyUSB0 - FT232R USB UART (FTDI, 0403:6001)");
   // The COM number and the open link are left as they were.
   EXPECT_EQ(rig.ui.GetCtrlInt("NUMrs232comport"), 3);
-  EXPECT_EQ(rig.app.session.serialOpen, 0);
+  EXPECT_EQ(rig.app.sensor.session.serialOpen, 0);
 }
 
 TEST(SerialPortList, TheFieldFollowsTheComNumberAndNamesAMissingDevice) {
@@ -150,11 +150,11 @@ TEST(SerialPortList, ATypedDevicePathIsTakenKeptAndShownAsItIs) {
   EXPECT_EQ(Shown(rig), pty);
 
   // In use over the link it is named so; once gone, it is missing.
-  rig.app.session.comPort = 4;
-  rig.app.session.serialOpen = 1;
+  rig.app.sensor.session.comPort = 4;
+  rig.app.sensor.session.serialOpen = 1;
   RefreshSerialPortList(rig.app);
   EXPECT_EQ(Shown(rig), pty + " (in use)");
-  rig.app.session.serialOpen = 0;
+  rig.app.sensor.session.serialOpen = 0;
   std::filesystem::remove_all(dir);
   RefreshSerialPortList(rig.app);
   EXPECT_EQ(Shown(rig), pty + " (not found)");

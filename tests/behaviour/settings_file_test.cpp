@@ -92,7 +92,7 @@ TEST_F(SettingsFile, MissingOrUnreadableFileGivesTheDefaults) {
       << "[CONNECTION]\r\nCOMM TYPE = 1\r\nRS232 PORT = 7\r\n;" << std::string(kMaxOwnFileBytes, 'x');
   for (const std::string& path : {path_, (dir_ / "folder").string(), fifo, endless, huge}) {
     Program p;
-    LinkSession& s = p.app.session;
+    LinkSession& s = p.app.sensor.session;
     s.transportKind = kTcp;
     s.comPort = 7;
     s.baudIndex = 1;
@@ -137,7 +137,7 @@ TEST_F(SettingsFile, ConnectionValuesAreTakenOnlyInRange) {
   };
   for (const auto& c : cases) {
     auto p = StartWith("[CONNECTION]\r\n" + c.lines);
-    const LinkSession& s = p->app.session;
+    const LinkSession& s = p->app.sensor.session;
     EXPECT_EQ(s.transportKind, c.transport) << c.lines;
     EXPECT_EQ(s.comPort, c.port) << c.lines;
     EXPECT_EQ(s.baudIndex, c.baud) << c.lines;
@@ -253,8 +253,8 @@ TEST_F(SettingsFile, PlacementTheWindowCannotBeUsedInGivesTheDesignedSizeCentred
 TEST_F(SettingsFile, ByteOrderMarkIsSkipped) {
   auto p = StartWith("\xEF\xBB\xBF[CONNECTION]\r\nCOMM TYPE = 1\r\n"
                      "IP ADDRESS = \"10.0.0.9\"\r\n");
-  EXPECT_EQ(p->app.session.transportKind, kTcp);
-  EXPECT_EQ(p->app.session.serverAddress, "10.0.0.9");
+  EXPECT_EQ(p->app.sensor.session.transportKind, kTcp);
+  EXPECT_EQ(p->app.sensor.session.serverAddress, "10.0.0.9");
 }
 
 TEST_F(SettingsFile, RewriteKeepsALinkAndTheFilesPermissions) {
@@ -266,7 +266,7 @@ TEST_F(SettingsFile, RewriteKeepsALinkAndTheFilesPermissions) {
 
   Program p;
   ReadSettingsFile(p.app, path_);
-  EXPECT_EQ(p.app.session.transportKind, kTcp);
+  EXPECT_EQ(p.app.sensor.session.transportKind, kTcp);
   ASSERT_EQ(WriteSettingsFile(p.app, path_), 0);
   EXPECT_TRUE(fs::is_symlink(path_));
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read);
@@ -293,12 +293,12 @@ TEST_F(SettingsFile, UnitSwitchSetsTheDisplayUnit) {
     WriteText("[APPLICATION]\r\n" + c.lines);
     Program p;
     p.ui.SetCtrlInt("unitSwitch", 1);  // start values the file must override, or keep
-    p.app.params.mmMode = 7;
-    p.app.params.currentAxisIsMm = true;
+    p.app.sensor.params.mmMode = 7;
+    p.app.sensor.params.currentAxisIsMm = true;
     ReadSettingsFile(p.app, path_);
     EXPECT_EQ(p.ui.GetCtrlInt("unitSwitch"), c.switchValue) << c.lines;
-    EXPECT_EQ(p.app.params.mmMode, c.mmMode) << c.lines;
-    EXPECT_EQ(p.app.params.currentAxisIsMm, c.mmAxis) << c.lines;
+    EXPECT_EQ(p.app.sensor.params.mmMode, c.mmMode) << c.lines;
+    EXPECT_EQ(p.app.sensor.params.currentAxisIsMm, c.mmAxis) << c.lines;
     const auto& axes = p.ui.Graph("GRAPHVideo").axes;
     const auto x = axes.find(Axis::X);
     EXPECT_EQ(x == axes.end() ? -1 : x->second.precision, c.precision) << c.lines;
@@ -316,7 +316,7 @@ TEST_F(SettingsFile, WritesEveryKeyInOrderFromTheControls) {
   p.ui.SetCtrlText(kIpCombo, "10.0.0.2");
   p.ui.SetCtrlText("StringPortNumber", "5001");
   p.ui.SetCtrlInt("unitSwitch", 1);
-  p.app.identity.hardwareTypeNo = 2;
+  p.app.sensor.identity.hardwareTypeNo = 2;
 
   ASSERT_EQ(WriteSettingsFile(p.app, path_), 0);
   std::string list;
@@ -331,7 +331,7 @@ TEST_F(SettingsFile, WritesEveryKeyInOrderFromTheControls) {
             "Panel width = 780\r\nPanel height = 548\r\nGUI mmButtonState = 1\r\n\r\n"
             "[HARDWAREINFO]\r\nHardware-Type = 2\r\n\r\n");
   // Only the file takes them: the link keeps its own until the next Connect.
-  const LinkSession& s = p.app.session;
+  const LinkSession& s = p.app.sensor.session;
   EXPECT_EQ(s.transportKind, kRs232);
   EXPECT_EQ(s.comPort, 1);
   EXPECT_EQ(s.baudIndex, 4);
@@ -340,14 +340,14 @@ TEST_F(SettingsFile, WritesEveryKeyInOrderFromTheControls) {
 
   // Port 256 is written but out of range on reading.
   auto next = StartWith(ReadText());
-  EXPECT_EQ(next->app.session.comPort, 1);
-  EXPECT_EQ(next->app.session.transportKind, kTcp);
+  EXPECT_EQ(next->app.sensor.session.comPort, 1);
+  EXPECT_EQ(next->app.sensor.session.transportKind, kTcp);
 }
 
 TEST_F(SettingsFile, EmptyListAndUnknownHardwareTypeAreWrittenAsZero) {
   for (uint16_t type : {0, 1, 3, 4}) {
     Program p;
-    p.app.identity.hardwareTypeNo = type;
+    p.app.sensor.identity.hardwareTypeNo = type;
     ASSERT_EQ(WriteSettingsFile(p.app, path_), 0);
     const std::string text = ReadText();
     EXPECT_NE(text.find("[IP ADDRESSES]\r\nLIST ITEMS = 0\r\n\r\n[APPLICATION]"),
@@ -372,7 +372,7 @@ TEST_F(SettingsFile, EverythingWrittenComesBackAfterARestart) {
 
   Program second;
   ReadSettingsFile(second.app, path_);
-  const LinkSession& s = second.app.session;
+  const LinkSession& s = second.app.sensor.session;
   EXPECT_EQ(s.comPort, 3);
   EXPECT_EQ(s.baudIndex, 1);
   EXPECT_EQ(s.serverAddress, "host \"q\"");
@@ -381,7 +381,7 @@ TEST_F(SettingsFile, EverythingWrittenComesBackAfterARestart) {
   const Rect r = second.PanelRect();
   EXPECT_EQ((std::vector<int>{r.top, r.left, r.height, r.width}),
             (std::vector<int>{5, 6, 700, 1000}));
-  EXPECT_EQ(second.app.params.mmMode, 1);
+  EXPECT_EQ(second.app.sensor.params.mmMode, 1);
 }
 
 TEST_F(SettingsFile, SerialDeviceTableIsKeptUnchanged) {
@@ -431,7 +431,7 @@ TEST_F(SettingsFile, UnreadableFileIsReportedOnceAndKept) {
     const fs::file_type before = fs::symlink_status(path_).type();
     Program p;
     ReadSettingsFile(p.app, path_);
-    EXPECT_EQ(p.app.session.transportKind, kRs232) << c.name;
+    EXPECT_EQ(p.app.sensor.session.transportKind, kRs232) << c.name;
     for (int close = 0; close < 2; ++close) EXPECT_EQ(WriteSettingsFile(p.app, path_), 0) << c.name;
     if (c.reason == nullptr) {
       EXPECT_TRUE(p.ui.Messages().empty()) << c.name;

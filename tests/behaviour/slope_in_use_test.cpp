@@ -13,18 +13,18 @@ namespace {
 // A reference that the still object's 613 pixels make 120 µm a pixel,
 // calculated and saved on the Adjust page.
 void CalibrateTo120(RecorderRig& rig) {
-  rig.app.measurement.measValue = 613;
+  rig.app.sensor.measurement.measValue = 613;
   rig.ui.SetCtrlInt("CheckActivateCalib", 1);
   for (const char* b : {"ButtonAcceptCalib", "ButtonRefreshCalib"}) rig.ui.SetCtrlAttr(b, Attr::Dimmed, 0);
   rig.ui.SetCtrlDouble("refLengthNum", 73.56);
   ASSERT_TRUE(rig.ui.Click("ButtonAcceptCalib"));
   ASSERT_TRUE(rig.ui.Click("ButtonRefreshCalib"));
-  ASSERT_EQ(rig.app.params.set.umSlope, 120u * 16384u);
+  ASSERT_EQ(rig.app.sensor.params.set.umSlope, 120u * 16384u);
 }
 
 TEST(SlopeInUse, ReadOutsAndTheRecordFileFollowASavedCalibration) {
   RecorderRig rig;
-  const CalibrationRecord factory = rig.app.calib.record;
+  const CalibrationRecord factory = rig.app.sensor.calib.record;
   ASSERT_EQ(factory.umSlope, 125u * 16384u);
   CalibrateTo120(rig);
 
@@ -41,7 +41,7 @@ TEST(SlopeInUse, ReadOutsAndTheRecordFileFollowASavedCalibration) {
   EXPECT_EQ(rig.DataLines()[0].substr(9), "613\t413\t613\t2\t73.560000");
 
   // The factory record is left as the sensor's XFLASH holds it.
-  EXPECT_EQ(rig.app.calib.record.umSlope, factory.umSlope);
+  EXPECT_EQ(rig.app.sensor.calib.record.umSlope, factory.umSlope);
 }
 
 }  // namespace

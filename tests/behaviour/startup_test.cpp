@@ -68,10 +68,10 @@ TEST_F(StartupTest, StoredTcpSensorIsIdentifiedInOrderAndEvaluationShows) {
 
 TEST_F(StartupTest, WithoutSettingsTheSerialDefaultsAreTriedAndConnectionShows) {
   ASSERT_EQ(StartUp(app, registry, {}), 0);
-  EXPECT_EQ(app.session.transportKind, kRs232);
-  EXPECT_EQ(app.session.comPort, 1);
-  EXPECT_EQ(app.session.baudIndex, 4);
-  EXPECT_LE(app.session.serialOpen, 0);
+  EXPECT_EQ(app.sensor.session.transportKind, kRs232);
+  EXPECT_EQ(app.sensor.session.comPort, 1);
+  EXPECT_EQ(app.sensor.session.baudIndex, 4);
+  EXPECT_LE(app.sensor.session.serialOpen, 0);
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
 }
 
@@ -161,9 +161,9 @@ TEST_F(StartupTest, WithoutASensorTheWindowShowsTheStartValuesAndTheirCouplings)
   EXPECT_DOUBLE_EQ(ui.GetCtrlDouble("teachMmDisplay"), 64.0);
   const auto& bar = ui.Graph("positionGraph").axes.at(Axis::X);
   EXPECT_EQ(bar.min, 1.0);
-  EXPECT_EQ(bar.max, app.identity.hw.pixelCount);
+  EXPECT_EQ(bar.max, app.sensor.identity.hw.pixelCount);
   EXPECT_EQ(ui.Graph("positionGraph").cursors.at(3).x, 1024);
-  EXPECT_EQ(ui.Graph("GRAPHVideo").axes.at(Axis::X).max, app.identity.hw.pixelCount);
+  EXPECT_EQ(ui.Graph("GRAPHVideo").axes.at(Axis::X).max, app.sensor.identity.hw.pixelCount);
   // Start values: hardware mode 1 locks the tolerances, FIXED threshold,
   // timed recording.
   EXPECT_EQ(ui.GetCtrlAttr("NEDITToleranceUP", Attr::Dimmed), 1);
@@ -184,13 +184,13 @@ TEST_F(StartupTest, AnAutoThresholdSensorHasItsStoredCurveDrawnAtStart) {
   EXPECT_EQ(writes.back()[1], 0x09);
   EXPECT_EQ(writes.back()[2], 1);  // the stored curve, not the profile
   const auto curve = sensor.StoredCurve(false);
-  EXPECT_EQ(app.params.autoThdCurve, curve);
+  EXPECT_EQ(app.sensor.params.autoThdCurve, curve);
   const auto& plots = ui.Graph("GRAPHVideo").plots;
   ASSERT_EQ(plots.size(), 2u);
   EXPECT_EQ(plots[1].y[128], curve[128]);
   EXPECT_EQ(ui.GetCtrlAttr("CBTNSaveThreshold", Attr::Dimmed), 0);
   // The identification's message stays.
-  EXPECT_EQ(ui.GetCtrlText("statusLine"), app.identity.firmwareType);
+  EXPECT_EQ(ui.GetCtrlText("statusLine"), app.sensor.identity.firmwareType);
 }
 
 TEST_F(StartupTest, IncompatibleFirmwareLeavesTheLinkFaultOnConnection) {
@@ -200,7 +200,7 @@ TEST_F(StartupTest, IncompatibleFirmwareLeavesTheLinkFaultOnConnection) {
   ui.AttachSerialSensor(1, old);
   ui.SetDefaultConfirm(1);
   ASSERT_EQ(StartUp(app, registry, {}), 0);
-  EXPECT_EQ(app.identity.sensorUnusable, 1);
+  EXPECT_EQ(app.sensor.identity.sensorUnusable, 1);
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
   EXPECT_EQ(ui.GetCtrlAttr("statusLine", Attr::TextColor), 0xFF0000);
   EXPECT_NE(ui.GetCtrlAttr("BTNSend", Attr::Dimmed), 0);
@@ -264,7 +264,7 @@ TEST_F(StartupTest, ATcpStartListsTheSerialPortsWhenTheTransportIsChosen) {
     platform.Post([&] { listingsWhileConnecting = platform.SerialPortListings(); }, 0.1);
     if (switchAtS < 1.0) platform.Post(switchToRs232, switchAtS);
     ASSERT_EQ(StartUp(started, callbacks, {}), 0);
-    EXPECT_EQ(started.identity.sensorUnusable, 0);
+    EXPECT_EQ(started.sensor.identity.sensorUnusable, 0);
     EXPECT_EQ(listingsWhileConnecting, 0);
     if (switchAtS >= 1.0) {
       EXPECT_EQ(platform.SerialPortListings(), 0);
@@ -311,7 +311,7 @@ TEST_F(StartupTest, SensorButtonsAreRefusedWhileTheStartUpConnects) {
     EXPECT_EQ(seen[i], cases[i].status) << cases[i].button;
   }
   EXPECT_EQ(CommandsOn(ui.Serial(1).writes), (std::vector<int>{0x05, 0x07, 0x0A, 0x18, 0x02}));
-  EXPECT_EQ(app.identity.sensorUnusable, 0);
+  EXPECT_EQ(app.sensor.identity.sensorUnusable, 0);
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabEvaluation);
 }
 
@@ -336,10 +336,10 @@ TEST_F(StartupTest, ClosingWhileTheStartUpConnectWaitsEndsTheRun) {
 TEST_F(StartupTest, ASuccessfulOpenClearsAStaleAbort) {
   ui.AttachSerialSensor(1, sensor);
   StartOptions options;
-  options.beforeConnect = [](App& a) { a.session.abortRequested = 1; };
+  options.beforeConnect = [](App& a) { a.sensor.session.abortRequested = 1; };
   ASSERT_EQ(StartUp(app, registry, options), 0);
-  EXPECT_EQ(app.session.abortRequested, 0);
-  EXPECT_EQ(app.identity.sensorUnusable, 0);
+  EXPECT_EQ(app.sensor.session.abortRequested, 0);
+  EXPECT_EQ(app.sensor.identity.sensorUnusable, 0);
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabEvaluation);
 }
 
@@ -362,13 +362,13 @@ TEST_F(StartupTest, ALayoutNamingAnUnknownCallbackIsRefused) {
 TEST_F(StartupTest, ClosingStopsTheLoopWritesSettingsAndEndsWithZero) {
   ui.AttachSerialSensor(1, sensor);
   ASSERT_EQ(StartUp(app, registry, {}), 0);
-  app.transfer.transferState = kTransferRunning;
+  app.sensor.transfer.transferState = kTransferRunning;
   ui.PostFirePanel(app.panels.mainPanel, Event::Close);
   ui.RunUserInterface();
   EXPECT_TRUE(ui.QuitRequested());
   EXPECT_EQ(ui.QuitCode(), 0);
-  EXPECT_EQ(app.transfer.transferState, kTransferIdle);
-  EXPECT_EQ(app.session.abortRequested, 1);
+  EXPECT_EQ(app.sensor.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(app.sensor.session.abortRequested, 1);
   EXPECT_TRUE(fs::exists(dir / "LineView.ini"));
   Shutdown(app);
   EXPECT_EQ(ui.Serial(1).closes, 1);

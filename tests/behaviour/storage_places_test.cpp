@@ -51,7 +51,7 @@ class StoragePlacesTest : public ::testing::Test {
 TEST_F(StoragePlacesTest, AWritableProgramFolderKeepsEverythingBesideTheProgram) {
   Write(root / "program/LineView.ini", "[CONNECTION]\r\nRS232 PORT = 7\r\n");
   StartAndClose();
-  EXPECT_EQ(app.session.comPort, 7);
+  EXPECT_EQ(app.sensor.session.comPort, 7);
   EXPECT_EQ(ui.GetCtrlText("recordPathBox"), (root / "program/RECORD.DAT").string());
   EXPECT_TRUE(fs::exists(root / "program/LineView.ini"));
   EXPECT_FALSE(fs::exists(root / "home"));
@@ -62,7 +62,7 @@ TEST_F(StoragePlacesTest, AnInstalledProgramUsesTheUserConfigurationAndDocuments
   // A file left beside the program is not the user's: it is not read.
   Write(root / "program/LineView.ini", "[CONNECTION]\r\nRS232 PORT = 7\r\n");
   StartAndClose();
-  EXPECT_EQ(app.session.comPort, 1);
+  EXPECT_EQ(app.sensor.session.comPort, 1);
   EXPECT_EQ(ui.GetCtrlText("recordPathBox"), (root / "home/Documents/RECORD.DAT").string());
   // The first close makes the configuration folder and stores the settings there.
   const fs::path stored = root / "home/.config/TORIX-LineView/LineView.ini";
@@ -76,7 +76,7 @@ TEST_F(StoragePlacesTest, AnInstalledProgramUsesTheUserConfigurationAndDocuments
   App second{again};
   CallbackRegistry secondRegistry;
   ASSERT_EQ(StartUp(second, secondRegistry, {}), 0);
-  EXPECT_EQ(second.session.comPort, 9);
+  EXPECT_EQ(second.sensor.session.comPort, 9);
   Shutdown(second);
 }
 

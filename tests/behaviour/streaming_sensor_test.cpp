@@ -38,10 +38,10 @@ TEST(StreamingSensor, IsIdentifiedShownAndSetBackToAnsweringOnly) {
         rig.ChooseSerial(1, 4);
       }
       rig.ui.Click("CBTNTryToConnect");
-      EXPECT_EQ(rig.app.identity.sensorUnusable, 0);
+      EXPECT_EQ(rig.app.sensor.identity.sensorUnusable, 0);
       EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
-      EXPECT_TRUE(rig.app.params.sensorSetRead);
-      EXPECT_TRUE(rig.app.link.HeardStream());
+      EXPECT_TRUE(rig.app.sensor.params.sensorSetRead);
+      EXPECT_TRUE(rig.app.sensor.link.HeardStream());
 
       EXPECT_EQ(rig.ui.GetCtrlInt("DROPrs232mode"), mode);
       for (const char* c : kRecorderControls) EXPECT_TRUE(rig.Dimmed(c)) << c;
@@ -87,8 +87,8 @@ TEST(StreamingSensor, TheEchoIsAskedAgainOnlyWhenTheSensorGoesOnSending) {
     // Switched on as the echo arrives: nothing streamed before it.
     rig.sensor.Config().ram.rs232Mode = c.mode;
     rig.sensor.Config().scriptedFaults.push_back(c.echoFault);
-    EXPECT_EQ(IdentifySensor(rig.app) == Identification::Identified, c.identified)
-        << rig.app.session.statusText;
+    EXPECT_EQ(IdentifySensor(rig.app.sensor) == Identification::Identified, c.identified)
+        << rig.app.sensor.session.statusText;
     EXPECT_EQ(Echoes(rig.ui.Serial(1).writes), c.echoes);
     if (!c.identified) {
       EXPECT_EQ(rig.Status(), "read error - not sync byte 0x55!");

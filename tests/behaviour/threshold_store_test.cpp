@@ -11,21 +11,21 @@ namespace {
 // The controls rig in AUTO threshold mode.
 struct StoreRig : testing::ControlsRig {
   StoreRig() {
-    app.params.set.videoThdMode = 1;
+    app.sensor.params.set.videoThdMode = 1;
     ParaToGui(app);
-    app.params.scaledThdCurve.fill(77);  // what the slider previewed last
+    app.sensor.params.scaledThdCurve.fill(77);  // what the slider previewed last
   }
   void UseTcp() {
-    app.session.transportKind = kTcp;
-    app.session.serverAddress = testing::kSensorAddress;
-    app.session.tcpPort = testing::kSensorPort;
-    app.session.tcpConnected = ConnectTcpLink(app);
+    app.sensor.session.transportKind = kTcp;
+    app.sensor.session.serverAddress = testing::kSensorAddress;
+    app.sensor.session.tcpPort = testing::kSensorPort;
+    app.sensor.session.tcpConnected = ConnectTcpLink(app.sensor);
   }
   // Every frame the program sent on the active transport: {command, parameter}.
   std::vector<std::pair<int, int>> Sent() {
     std::vector<std::pair<int, int>> sent;
-    const auto& writes = app.session.transportKind == kTcp
-                             ? ui.Tcp(app.session.tcpHandle)->writes
+    const auto& writes = app.sensor.session.transportKind == kTcp
+                             ? ui.Tcp(app.sensor.session.tcpHandle)->writes
                              : ui.Serial(1).writes;
     for (const auto& f : writes) sent.emplace_back(f[1], f[2] | f[3] << 8);
     return sent;
@@ -43,8 +43,8 @@ TEST(ThresholdStore, DecliningTheQuestionSendsNothing) {
   EXPECT_EQ(rig.ui.Confirms()[0].title, "ATTENTION!");
   EXPECT_EQ(rig.ui.Confirms()[0].text, "Light measureing section must be uncovered!");
   EXPECT_EQ(rig.Writes().size(), before);
-  EXPECT_EQ(rig.app.params.set.videoThdAuto, 70);
-  EXPECT_EQ(rig.app.params.autoThdCurve, SampleTable{});
+  EXPECT_EQ(rig.app.sensor.params.set.videoThdAuto, 70);
+  EXPECT_EQ(rig.app.sensor.params.autoThdCurve, SampleTable{});
   EXPECT_TRUE(rig.Visible("GRAPHVideo"));  // the profile is in view while the user decides
 }
 
@@ -71,12 +71,12 @@ TEST(ThresholdStore, StoresWhereTheSwitchSaysThenShowsTheSensorsCurve) {
     EXPECT_EQ(sent[before], (std::pair{c.command, 55}));
     EXPECT_EQ(sent[before + 1], (std::pair{int{cmd::kVideo}, 1}));
     EXPECT_GE(rig.ui.Timer() - start, 0.2);
-    EXPECT_EQ(rig.app.params.set.videoThdAuto, 55);
+    EXPECT_EQ(rig.app.sensor.params.set.videoThdAuto, 55);
     EXPECT_EQ(rig.Status(), c.status);
     // The sensor's curve, not the preview, is the one in use and drawn.
     const auto curve = rig.sensor.StoredCurve(c.command == cmd::kThresholdToEeprom);
-    EXPECT_NE(curve, rig.app.params.scaledThdCurve);
-    EXPECT_EQ(rig.app.params.autoThdCurve, curve);
+    EXPECT_NE(curve, rig.app.sensor.params.scaledThdCurve);
+    EXPECT_EQ(rig.app.sensor.params.autoThdCurve, curve);
     const auto& plots = rig.ui.Graph("GRAPHVideo").plots;
     ASSERT_EQ(plots.size(), 2u);
     EXPECT_EQ(plots[1].y[128], curve[128]);
@@ -100,17 +100,17 @@ TEST(ThresholdStore, FailuresNameTheTransportAndKeepTheCurveInUse) {
     SCOPED_TRACE(c.status);
     StoreRig rig;
     if (c.tcp) rig.UseTcp();
-    rig.app.transfer.transferState = kTransferRunning;
+    rig.app.sensor.transfer.transferState = kTransferRunning;
     rig.sensor.Config().scriptedFaults = c.faults;
     rig.ui.QueueConfirm(1);
     rig.ui.SetCtrlInt("BINSWTarget", 1);
     rig.ui.Click("CBTNSaveThreshold");
     EXPECT_EQ(rig.Status(), c.status);
     // Without the sensor's curve the preview stays the curve in use.
-    const SampleTable expected = c.readBack ? rig.sensor.StoredCurve(false) : rig.app.params.scaledThdCurve;
-    EXPECT_EQ(rig.app.params.autoThdCurve, expected);
+    const SampleTable expected = c.readBack ? rig.sensor.StoredCurve(false) : rig.app.sensor.params.scaledThdCurve;
+    EXPECT_EQ(rig.app.sensor.params.autoThdCurve, expected);
     // A failed read-back also ends a running transfer.
-    EXPECT_EQ(rig.app.transfer.transferState, c.readBack ? kTransferRunning : kTransferIdle);
+    EXPECT_EQ(rig.app.sensor.transfer.transferState, c.readBack ? kTransferRunning : kTransferIdle);
   }
 }
 

@@ -31,7 +31,7 @@ TEST(TransferLoop, RunAlternatesItsTextsFeedsTheRollGraphAndStops) {
     EXPECT_EQ(rig.texts[i], i % 2 == 0 ? kRight : kLeft) << i;
   }
   EXPECT_EQ(rig.Status(), kStopped);
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferIdle);
   EXPECT_TRUE(rig.Visible("GRAPHRaw"));
   EXPECT_TRUE(rig.Visible("TOGGButtonZoom"));
   EXPECT_FALSE(rig.Visible("GRAPHVideo"));
@@ -46,8 +46,8 @@ TEST(TransferLoop, RunAlternatesItsTextsFeedsTheRollGraphAndStops) {
   EXPECT_EQ(strip.pointsPerScreen, 101);
   ASSERT_FALSE(strip.points[3].empty());
   // The newest value is the last point handed over, the sensor's value.
-  EXPECT_EQ(strip.points[3].back(), rig.app.measurement.measValue);
-  EXPECT_GT(rig.app.measurement.measValue, 0);
+  EXPECT_EQ(strip.points[3].back(), rig.app.sensor.measurement.measValue);
+  EXPECT_GT(rig.app.sensor.measurement.measValue, 0);
   for (uint8_t c : rig.Commands()) EXPECT_EQ(c, cmd::kMeasurement);
 }
 
@@ -95,7 +95,7 @@ TEST(TransferLoop, IndicatorsAreWrittenOncePerFrameYetEveryCycleIsKept) {
     rig.Press("BTNStop", kRunS);
     c.video ? rig.Video() : rig.Run();
 
-    const size_t requests = rig.ui.Tcp(rig.app.session.tcpHandle)->writes.size();
+    const size_t requests = rig.ui.Tcp(rig.app.sensor.session.tcpHandle)->writes.size();
     const size_t cycles = c.video ? requests / 2 : requests;
     ASSERT_GT(cycles, 2 * kRunS / kScreenFrameS) << "cycles shorter than half a frame";
     for (const auto* at : {&evaluatedAt, &graphDrawnAt}) {
@@ -106,19 +106,19 @@ TEST(TransferLoop, IndicatorsAreWrittenOncePerFrameYetEveryCycleIsKept) {
     }
     // After Stop the window shows the last cycle, as if every cycle had been drawn.
     EXPECT_EQ(rig.Status(), kStopped);
-    EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), rig.app.measurement.measValue);
-    EXPECT_EQ(rig.ui.GetCtrlInt("NEDITTeach"), rig.app.measurement.reference);
+    EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), rig.app.sensor.measurement.measValue);
+    EXPECT_EQ(rig.ui.GetCtrlInt("NEDITTeach"), rig.app.sensor.measurement.reference);
     if (c.video) {
       const auto& plots = rig.ui.Graph("GRAPHVideo").plots;
       ASSERT_EQ(plots.size(), 2u);
       for (size_t i = 0; i < kVideoSamples; ++i) {
-        EXPECT_EQ(plots[0].y[i], rig.app.params.videoSamples[i]) << i;
+        EXPECT_EQ(plots[0].y[i], rig.app.sensor.params.videoSamples[i]) << i;
       }
       continue;
     }
     // Every cycle entered the roll history (it starts with zeros), and the
     // last screen handed to the chart is that history.
-    const auto& history = rig.app.monitor.rollHistory;
+    const auto& history = rig.app.sensor.monitor.rollHistory;
     ASSERT_LT(cycles, kRollCycles);
     double sum = 0.0;
     for (size_t g = 0; g < kRollCycles; ++g) {
@@ -126,10 +126,10 @@ TEST(TransferLoop, IndicatorsAreWrittenOncePerFrameYetEveryCycleIsKept) {
       EXPECT_EQ(value > 0.0, g >= kRollCycles - cycles) << g;
       sum += value;
     }
-    const RunningStats& stats = rig.app.statistics.values;
+    const RunningStats& stats = rig.app.sensor.statistics.values;
     EXPECT_EQ(stats.count, cycles);
     EXPECT_NEAR(sum, stats.mean * static_cast<double>(cycles), 1e-6 * sum);
-    EXPECT_EQ(history[kRollHistorySize - 3], rig.app.measurement.measValue);
+    EXPECT_EQ(history[kRollHistorySize - 3], rig.app.sensor.measurement.measValue);
     const auto& log = rig.ui.GraphLog();
     const auto lastScreen = std::find_if(log.rbegin(), log.rend(), [](const auto& op) {
       return op.graph == "GRAPHRaw" && op.kind == Kind::StripPlot;
@@ -151,8 +151,8 @@ TEST(TransferLoop, ACallbackDuringTheLoopFindsTheNewestCycleShown) {
   for (double t = 0.0105; t < 0.3; t += 0.007) {
     rig.ui.Post([&] {
       rig.ui.Fire("DECOrunstop", Event::LeftButtonDown);
-      EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), rig.app.measurement.measValue);
-      EXPECT_EQ(rig.ui.Strip("GRAPHRaw").points[3].back(), rig.app.measurement.measValue);
+      EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), rig.app.sensor.measurement.measValue);
+      EXPECT_EQ(rig.ui.Strip("GRAPHRaw").points[3].back(), rig.app.sensor.measurement.measValue);
       ++checks;
     }, t);
   }
@@ -167,14 +167,14 @@ TEST(TransferLoop, RunCountsEachCycleIntoFreshStatisticsAndVideoHidesThem) {
   rig.Run();
   const size_t first = rig.Commands().size();
   ASSERT_GT(first, 2u);
-  EXPECT_EQ(rig.app.statistics.values.count, first);
+  EXPECT_EQ(rig.app.sensor.statistics.values.count, first);
   EXPECT_TRUE(rig.Visible("statisticsText"));
   // Stop leaves the final count in view.
   EXPECT_EQ(rig.ui.GetCtrlText("statisticsText").rfind("N " + std::to_string(first) + " mean", 0), 0u);
 
   rig.Press("BTNStop", 0.03);
   rig.Run();
-  EXPECT_EQ(rig.app.statistics.values.count, rig.Commands().size() - first);
+  EXPECT_EQ(rig.app.sensor.statistics.values.count, rig.Commands().size() - first);
 
   rig.Press("BTNStop", 0.03);
   rig.Video();
@@ -193,9 +193,9 @@ TEST(TransferLoop, StopWhileAReplyIsAwaitedStillEvaluatesThatCycle) {
   // ... and the loop still read its reply, evaluated and drew it.
   EXPECT_EQ(rig.Writes().size(), 1u);
   EXPECT_GT(rig.ui.GetCtrlInt("measValuePixelDisplay"), 0);
-  EXPECT_EQ(rig.app.monitor.rollHistory[kRollHistorySize - 3], rig.app.measurement.measValue);
+  EXPECT_EQ(rig.app.sensor.monitor.rollHistory[kRollHistorySize - 3], rig.app.sensor.measurement.measValue);
   EXPECT_EQ(rig.Status(), kStopped);
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferIdle);
 }
 
 TEST(TransferLoop, ASilentSensorEndsTheLoopOnTheConnectionPage) {
@@ -211,7 +211,7 @@ TEST(TransferLoop, ASilentSensorEndsTheLoopOnTheConnectionPage) {
     // Just before the loop gives up, the loop's own text is shown.
     rig.ui.Post([&] { failureText = rig.Status(); }, 0.02 + (tcp ? 2.0 : 1.5) + 0.002);
     rig.Run();
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+    EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferLinkFailed);
     EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
     EXPECT_EQ(rig.TextColour("statusLine"), 0xFF0000u);
     EXPECT_EQ(rig.TextColour("connectionLog"), 0xFF0000u);
@@ -235,10 +235,10 @@ TEST(TransferLoop, AShortMeasurementReplyEndsTheLoopAsALinkFailure) {
   rig.Press("BTNStop", 0.5);  // ends the loop should it go on
   rig.ui.SetCtrlInt("measValuePixelDisplay", 77);
   rig.Run();
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+  EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferLinkFailed);
   EXPECT_EQ(rig.Status(), "Timeout RS232 Line!");
   EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), 77);  // nothing evaluated
-  EXPECT_EQ(rig.app.statistics.values.count, 0u);
+  EXPECT_EQ(rig.app.sensor.statistics.values.count, 0u);
 }
 
 TEST(TransferLoop, SendDuringTheLoopGoesOutNextCycleToTheTargetChosenThen) {
@@ -268,7 +268,7 @@ TEST(TransferLoop, SendDuringTheLoopGoesOutNextCycleToTheTargetChosenThen) {
     }
     EXPECT_EQ(*next, cmd::kMeasurement);
     EXPECT_EQ(rig.sensor.Config().eeprom.power, answer == 1 ? 600 : 1000);
-    EXPECT_EQ(rig.app.transfer.sendRequest, 0);
+    EXPECT_EQ(rig.app.sensor.transfer.sendRequest, 0);
   }
 }
 
@@ -292,14 +292,14 @@ TEST(TransferLoop, TheAnswerOfAServedRequestStaysInView) {
 
 TEST(TransferLoop, PendingRequestsAreServedInTheirOrder) {
   LoopRig rig;
-  TransferState& t = rig.app.transfer;
+  TransferState& t = rig.app.sensor.transfer;
   t.transferState = kTransferRunning;
-  rig.app.params.paraTarget = kTargetEeprom;
-  rig.app.params.set.power = 600;  // something for the EEPROM write to change
+  rig.app.sensor.params.paraTarget = kTargetEeprom;
+  rig.app.sensor.params.set.power = 600;  // something for the EEPROM write to change
   rig.ui.QueueConfirm(1);
   t.sendRequest = t.getRequest = t.teachRequest = t.resetRequest = 1;
   t.calibStartRequest = t.calibSaveRequest = t.calibStopRequest = 1;
-  ServePendingRequests(rig.app);
+  ServePendingRequests(rig.app.sensor);
 
   std::vector<std::pair<uint8_t, uint16_t>> sent;
   for (const auto& w : rig.Writes()) sent.emplace_back(w[1], ReadU16(w.data() + 2));
@@ -320,21 +320,21 @@ TEST(TransferLoop, AnAbortEndsTheWaitAtOnce) {
   LoopRig rig;
   rig.sensor.Config().replyLatencyS = 1.0;
   rig.ui.Post([&] {
-    StopTransfer(rig.app.transfer);
-    rig.app.session.abortRequested = 1;
+    StopTransfer(rig.app.sensor.transfer);
+    rig.app.sensor.session.abortRequested = 1;
   }, 0.1);
   rig.Run();
   EXPECT_LT(rig.ui.Timer(), 0.2);
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferIdle);
   EXPECT_EQ(rig.Writes().size(), 1u);
 }
 
 TEST(TransferLoop, VideoDrawsTheProfileAndAShortReplyLeavesZeros) {
   LoopRig rig;
   rig.ui.SetComOpenResult(2, 0);
-  rig.app.session.comPort = 2;
-  rig.app.session.serialOpen = OpenSerialLink(rig.app, 2, 4);
-  rig.app.params.videoSamples.fill(777);
+  rig.app.sensor.session.comPort = 2;
+  rig.app.sensor.session.serialOpen = OpenSerialLink(rig.app.sensor, 2, 4);
+  rig.app.sensor.params.videoSamples.fill(777);
   rig.SetRadio("RBTEeprom", 1);
 
   MeasurementFrame frame;
@@ -350,16 +350,16 @@ TEST(TransferLoop, VideoDrawsTheProfileAndAShortReplyLeavesZeros) {
   rig.ui.PostFire("BTNStop", Event::LeftButtonDown, 0, 0, 0.015);
   rig.Video();
 
-  EXPECT_EQ(rig.app.params.paraTarget, kTargetRam);
+  EXPECT_EQ(rig.app.sensor.params.paraTarget, kTargetRam);
   EXPECT_EQ(rig.ui.GetCtrlInt("RBTRam"), 1);
   EXPECT_EQ(rig.ui.GetCtrlInt("RBTEeprom"), 0);
   EXPECT_TRUE(rig.Visible("GRAPHVideo"));
   EXPECT_TRUE(rig.Visible("TOGGButtonRaw"));
   EXPECT_FALSE(rig.Visible("GRAPHRaw"));
   EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), 321);
-  EXPECT_EQ(rig.app.params.videoSamples[49], 0x0102);
-  EXPECT_EQ(rig.app.params.videoSamples[50], 0);
-  EXPECT_EQ(rig.app.params.videoSamples[255], 0);
+  EXPECT_EQ(rig.app.sensor.params.videoSamples[49], 0x0102);
+  EXPECT_EQ(rig.app.sensor.params.videoSamples[50], 0);
+  EXPECT_EQ(rig.app.sensor.params.videoSamples[255], 0);
   const auto& plots = rig.ui.Graph("GRAPHVideo").plots;
   ASSERT_EQ(plots.size(), 2u);
   EXPECT_EQ(plots[0].y[0], 0x0102);
@@ -375,7 +375,7 @@ TEST(TransferLoop, VideoLoopLosingTheSensorOnItsMeasurementShowsTheConnectionPag
     rig.ui.SetActiveTabPage(kMainTab, kTabLight);
     rig.sensor.Config().scriptedFaults.push_back(sim::Fault::NoReply);
     rig.Video();
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+    EXPECT_EQ(rig.app.sensor.transfer.transferState, kTransferLinkFailed);
     EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
     EXPECT_EQ(rig.TextColour("statusLine"), 0xFF0000u);
     EXPECT_EQ(rig.TextColour("connectionLog"), 0xFF0000u);

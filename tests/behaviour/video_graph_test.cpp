@@ -13,17 +13,17 @@ using testing::ParaRig;
 // A rising profile: sample i is 4 i (0 .. 1020).
 void Ramp(ParaRig& rig) {
   for (size_t i = 0; i < kVideoSamples; ++i)
-    rig.app.params.videoSamples[i] = static_cast<uint16_t>(4 * i);
+    rig.app.sensor.params.videoSamples[i] = static_cast<uint16_t>(4 * i);
 }
 
 TEST(VideoGraph, BinaryViewWithFixedThresholdAt40PercentOf1024) {
   ParaRig rig;
   Ramp(rig);
   rig.ui.SetCtrlInt("DROPvthdmode", 0);
-  rig.app.params.set.videoThdFix = 40;
+  rig.app.sensor.params.set.videoThdFix = 40;
   rig.ui.SetCtrlInt("TOGGButtonRaw", 1);
   rig.ui.Fire("TOGGButtonRaw", Event::ValueChanged);
-  EXPECT_EQ(rig.app.params.fixedThdLine[0], 409);
+  EXPECT_EQ(rig.app.sensor.params.fixedThdLine[0], 409);
   rig.ui.ClearGraphLog();
 
   DrawVideoCycle(rig.app);
@@ -41,7 +41,7 @@ TEST(VideoGraph, BinaryViewWithFixedThresholdAt40PercentOf1024) {
   for (const auto& op : rig.ui.GraphLog()) refreshes += op.kind == headless::GraphOp::Kind::Refresh;
   EXPECT_EQ(refreshes, 1);  // one paint per cycle
   // The binary view replaces the profile itself.
-  EXPECT_EQ(rig.app.params.videoSamples[103], 1023);
+  EXPECT_EQ(rig.app.sensor.params.videoSamples[103], 1023);
 }
 
 TEST(VideoGraph, AutoModeDrawsTheStoredCurveOrTheRawViewLevel) {
@@ -50,9 +50,9 @@ TEST(VideoGraph, AutoModeDrawsTheStoredCurveOrTheRawViewLevel) {
     ParaRig rig;
     Ramp(rig);
     rig.ui.SetCtrlInt("DROPvthdmode", 1);
-    rig.app.params.set.videoThdAuto = 70;
-    rig.app.params.autoThdCurve.fill(500);
-    rig.app.params.storedThdCurve.fill(600);
+    rig.app.sensor.params.set.videoThdAuto = 70;
+    rig.app.sensor.params.autoThdCurve.fill(500);
+    rig.app.sensor.params.storedThdCurve.fill(600);
     rig.ui.SetCtrlInt("TOGGButtonRaw", raw);
     rig.ui.Fire("TOGGButtonRaw", Event::ValueChanged);
     DrawVideoCycle(rig.app);
@@ -69,13 +69,13 @@ TEST(VideoGraph, UnitSwitchRedrawsOverMillimetresAtOnceWhenIdle) {
   ParaRig rig;
   Ramp(rig);
   rig.ui.SetCtrlInt("DROPvthdmode", 0);
-  rig.app.params.storedThdCurve.fill(7);
-  ASSERT_DOUBLE_EQ(rig.app.params.fieldSizeMm, 127.5);
+  rig.app.sensor.params.storedThdCurve.fill(7);
+  ASSERT_DOUBLE_EQ(rig.app.sensor.params.fieldSizeMm, 127.5);
 
   rig.ui.ClearGraphLog();
   rig.ui.SetCtrlInt("unitSwitch", 1);
   rig.ui.Fire("unitSwitch", Event::ValueChanged);
-  EXPECT_EQ(rig.app.params.mmMode, 1);
+  EXPECT_EQ(rig.app.sensor.params.mmMode, 1);
   EXPECT_EQ(rig.ui.GetCtrlText("axisLabel"), "Linear Image Sensor [mm]");
   const auto& graph = rig.ui.Graph("GRAPHVideo");
   EXPECT_EQ(graph.axes.at(Axis::X).min, 0.0);
@@ -98,19 +98,19 @@ TEST(VideoGraph, UnitSwitchRedrawsOverMillimetresAtOnceWhenIdle) {
   EXPECT_EQ(graph.axes.at(Axis::X).precision, 0);
   EXPECT_EQ(rig.ui.GetCtrlText("axisLabel"), "Linear Image Sensor [pixel]");
 
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.sensor.transfer.transferState = kTransferRunning;
   rig.ui.ClearGraphLog();
   rig.ui.SetCtrlInt("unitSwitch", 1);
   rig.ui.Fire("unitSwitch", Event::ValueChanged);
   for (const auto& op : rig.ui.GraphLog()) EXPECT_NE(op.kind, headless::GraphOp::Kind::Plot);
-  EXPECT_TRUE(rig.app.params.currentAxisIsMm);
+  EXPECT_TRUE(rig.app.sensor.params.currentAxisIsMm);
 }
 
 TEST(VideoGraph, VideoButtonAxesFollowTheSwitchButLeaveMmMode) {
   for (const int mm : {0, 1}) {
     ParaRig rig;
     rig.ui.SetCtrlInt("unitSwitch", mm);
-    rig.app.params.mmMode = 1 - mm;
+    rig.app.sensor.params.mmMode = 1 - mm;
     SetVideoAxes(rig.app);
     const auto& axes = rig.ui.Graph("GRAPHVideo").axes;
     EXPECT_EQ(axes.at(Axis::YLeft).max, 1024.0);
@@ -118,8 +118,8 @@ TEST(VideoGraph, VideoButtonAxesFollowTheSwitchButLeaveMmMode) {
     EXPECT_EQ(axes.at(Axis::X).max, mm ? 127.5 : 1024.0);
     EXPECT_EQ(rig.ui.GetCtrlText("axisLabel"),
               mm ? "Linear Image Sensor [mm]" : "Linear Image Sensor [pixel]");
-    EXPECT_EQ(rig.app.params.currentAxisIsMm, mm == 1);
-    EXPECT_EQ(rig.app.params.mmMode, 1 - mm);
+    EXPECT_EQ(rig.app.sensor.params.currentAxisIsMm, mm == 1);
+    EXPECT_EQ(rig.app.sensor.params.mmMode, 1 - mm);
   }
 }
 
@@ -128,8 +128,8 @@ TEST(VideoGraph, VideoButtonAxesFollowTheSwitchButLeaveMmMode) {
 TEST(VideoGraph, MarkersShowTheEvaluationWindowAndTheEdgesFound) {
   ParaRig rig;
   Ramp(rig);
-  rig.app.measurement.leftEdge = 300;
-  rig.app.measurement.rightEdge = 0;  // only one edge found
+  rig.app.sensor.measurement.leftEdge = 300;
+  rig.app.sensor.measurement.rightEdge = 0;  // only one edge found
   rig.ui.SetCtrlInt("NEDITEdgeLeft", 200);
   ASSERT_TRUE(rig.ui.Fire("NEDITEdgeLeft", Event::Commit));
   rig.ui.SetCtrlInt("NEDITEdgeRight", 900);
@@ -145,10 +145,10 @@ TEST(VideoGraph, MarkersShowTheEvaluationWindowAndTheEdgesFound) {
   EXPECT_FALSE(marker(4).shown);  // no second edge: no marker at pixel 0
 
   // In millimetres the markers move with the profile.
-  rig.app.params.mmPerPixel = 0.125;
-  for (size_t i = 0; i < kVideoSamples; ++i) rig.app.params.mmAxis[i] = rig.app.identity.pixelAxis[i] * 0.125;
-  rig.app.measurement.rightEdge = 700;
-  PlotVideo(rig.app, rig.app.params.videoSamples, rig.app.params.fixedThdLine, rig.app.params.mmAxis);
+  rig.app.sensor.params.mmPerPixel = 0.125;
+  for (size_t i = 0; i < kVideoSamples; ++i) rig.app.sensor.params.mmAxis[i] = rig.app.sensor.identity.pixelAxis[i] * 0.125;
+  rig.app.sensor.measurement.rightEdge = 700;
+  PlotVideo(rig.app, rig.app.sensor.params.videoSamples, rig.app.sensor.params.fixedThdLine, rig.app.sensor.params.mmAxis);
   EXPECT_EQ(marker(1).x, 25.0);
   EXPECT_EQ(marker(3).x, 37.5);
   EXPECT_TRUE(marker(4).shown);

@@ -24,8 +24,8 @@ struct XflashRig : LinkRig {
   }
   // Frames the PC wrote since the link was opened.
   std::vector<std::vector<uint8_t>> Writes() {
-    if (app.session.transportKind == kRs232) return ui.Serial(1).writes;
-    return ui.Tcp(app.session.tcpHandle)->writes;
+    if (app.sensor.session.transportKind == kRs232) return ui.Serial(1).writes;
+    return ui.Tcp(app.sensor.session.tcpHandle)->writes;
   }
 };
 
@@ -45,7 +45,7 @@ TEST(Xflash, ErasePageAcceptsOnlyPageStarts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
     XflashRig rig;
-    EXPECT_EQ(XflashErasePage(rig.app, c.address).error(), c.result);
+    EXPECT_EQ(XflashErasePage(rig.app.sensor, c.address).error(), c.result);
     EXPECT_EQ(rig.Status(), c.status);
     const auto writes = rig.Writes();
     if (c.result == LinkError::None) {
@@ -76,8 +76,8 @@ TEST(Xflash, WriteBlockChecksTheRangeAndClampsTheCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
     XflashRig rig;
-    rig.app.session.statusText = "old";
-    EXPECT_EQ(XflashWriteBlock(rig.app, c.address, data.data(), c.count).error(), c.result);
+    rig.app.sensor.session.statusText = "old";
+    EXPECT_EQ(XflashWriteBlock(rig.app.sensor, c.address, data.data(), c.count).error(), c.result);
     EXPECT_EQ(rig.Status(), c.status);
     const auto writes = rig.Writes();
     if (c.frameSize == 0) {
@@ -101,13 +101,13 @@ TEST(Xflash, CalibPageWriteThenReadGivesTheRecordBackOnlyAfterAnErase) {
     const auto bytes = EncodeCalibrationRecord(record);
     const auto old = rig.sensor.XflashPage(1);
     if (erase) {
-      ASSERT_TRUE(XflashErasePage(rig.app, 0x1100).ok());
+      ASSERT_TRUE(XflashErasePage(rig.app.sensor, 0x1100).ok());
     }
-    ASSERT_TRUE(XflashWriteCalibPage(rig.app, bytes.data(), kCalibrationRecordSize).ok());
+    ASSERT_TRUE(XflashWriteCalibPage(rig.app.sensor, bytes.data(), kCalibrationRecordSize).ok());
     EXPECT_EQ(rig.Status(), "WRITE calibration-data to XFLASH ... -> Ok!");
 
     uint8_t page[kCalibrationRecordSize] = {};
-    ASSERT_TRUE(XflashReadCalibPage(rig.app, page, kCalibrationRecordSize).ok());
+    ASSERT_TRUE(XflashReadCalibPage(rig.app.sensor, page, kCalibrationRecordSize).ok());
     EXPECT_EQ(rig.Status(), "Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28");
     const CalibrationRecord back = DecodeCalibrationRecord(page);
     if (erase) {
@@ -136,13 +136,13 @@ TEST(Xflash, ShortCalibPageReplyFails) {
     SCOPED_TRACE(c.length);
     XflashRig rig;
     rig.ui.SetComOpenResult(2, 0);
-    rig.app.session.comPort = 2;
-    rig.app.session.serialOpen = OpenSerialLink(rig.app, 2, 4);
+    rig.app.sensor.session.comPort = 2;
+    rig.app.sensor.session.serialOpen = OpenSerialLink(rig.app.sensor, 2, 4);
     const std::vector<uint8_t> payload(c.length, 0x11);
     rig.ReplyLater(2, MakeFrame(cmd::kReadCalibPage, 0x1100, payload.data(), c.length));
     std::vector<uint8_t> dest(kCalibrationRecordSize, 0x77);
     const bool read = c.result == LinkError::None;
-    EXPECT_EQ(XflashReadCalibPage(rig.app, dest.data(), kCalibrationRecordSize).error(), c.result);
+    EXPECT_EQ(XflashReadCalibPage(rig.app.sensor, dest.data(), kCalibrationRecordSize).error(), c.result);
     EXPECT_EQ(rig.Status(), read ? "Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28"
                                           : "XFLASH-Write-Error:Timeout RS232-Line!");
     EXPECT_EQ(dest, std::vector<uint8_t>(kCalibrationRecordSize, read ? 0x11 : 0x77));
@@ -152,7 +152,7 @@ TEST(Xflash, ShortCalibPageReplyFails) {
 TEST(Xflash, ReadCountIsClampedToOnePage) {
   XflashRig rig;
   std::vector<uint8_t> dest(600, 0xEE);
-  ASSERT_TRUE(XflashReadCalibPage(rig.app, dest.data(), 600).ok());
+  ASSERT_TRUE(XflashReadCalibPage(rig.app.sensor, dest.data(), 600).ok());
   EXPECT_EQ(rig.Status(), "Read XFLASH-ADDR: 0x1100 ... Bytes OK: 512");
   EXPECT_EQ(dest[512], 0xEE);  // nothing written past the page
   EXPECT_EQ(rig.Writes()[0][1], cmd::kReadCalibPage);
@@ -164,10 +164,10 @@ TEST(Xflash, ReadCountIsClampedToOnePage) {
 TEST(Xflash, FailureTextsFollowTheTransport) {
   using Op = std::function<LinkResult(App&)>;
   static uint8_t buffer[kCalibrationRecordSize];
-  const Op read = [](App& a) { return XflashReadCalibPage(a, buffer, sizeof buffer); };
-  const Op write = [](App& a) { return XflashWriteCalibPage(a, buffer, sizeof buffer); };
-  const Op erase = [](App& a) { return XflashErasePage(a, 0x1300); };
-  const Op block = [](App& a) { return XflashWriteBlock(a, 0x1300, buffer, sizeof buffer); };
+  const Op read = [](App& a) { return XflashReadCalibPage(a.sensor, buffer, sizeof buffer); };
+  const Op write = [](App& a) { return XflashWriteCalibPage(a.sensor, buffer, sizeof buffer); };
+  const Op erase = [](App& a) { return XflashErasePage(a.sensor, 0x1300); };
+  const Op block = [](App& a) { return XflashWriteBlock(a.sensor, 0x1300, buffer, sizeof buffer); };
   const struct {
     const char* name;
     Op op;

@@ -53,7 +53,7 @@ TEST(CalibAdjustWindow, OnePressOnCalculateAfterTypingTheReferenceProposesTheSlo
       QTest::keyClicks(reference, "24");
       QTest::keyClick(reference, Qt::Key_Return);
       QTest::mouseClick(ui.CtrlWidget("ButtonAcceptCalib"), Qt::LeftButton);
-      pixels = app.measurement.measValue;
+      pixels = app.sensor.measurement.measValue;
       proposed = ui.GetCtrlDouble("newSlopeIndicator");
       // A few cycles later the proposal still stands.
       QTimer::singleShot(300, [&] {

@@ -75,7 +75,7 @@ TEST(LostSensorProgram, AKilledSensorIsReportedAndOnePressOnRunFindsItAgain) {
     QTest::mouseClick(ui.CtrlWidget("BTNRun"), Qt::LeftButton);
     statusAfterRun = ui.GetCtrlText("statusLine");
     shownAfterRun = ui.CtrlWidget("measValuePixelDisplay")->isEnabled();
-    lostAfterRun = app.transfer.linkLost;
+    lostAfterRun = app.sensor.transfer.linkLost;
     ui.PanelWidget(app.panels.mainPanel)->close();
   });
   timer->start(20);

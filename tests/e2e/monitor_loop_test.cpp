@@ -46,7 +46,7 @@ TEST_P(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
     timer->deleteLater();
     // While the loop runs (inside the Run click below), look and press Stop.
     QTimer::singleShot(700, [&] {
-      stateWhileRunning = app.transfer.transferState;
+      stateWhileRunning = app.sensor.transfer.transferState;
       runningText = ui.GetCtrlText("statusLine");
       valueWhileRunning = ui.GetCtrlInt("measValuePixelDisplay");
       runDimmed = ui.GetCtrlAttr("BTNRun", Attr::Dimmed) != 0;
@@ -54,7 +54,7 @@ TEST_P(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
       QTest::mouseClick(ui.CtrlWidget("BTNStop"), Qt::LeftButton);
     });
     QTest::mouseClick(ui.CtrlWidget("BTNRun"), Qt::LeftButton);  // returns when the loop ends
-    stateAfter = app.transfer.transferState;
+    stateAfter = app.sensor.transfer.transferState;
     endText = ui.GetCtrlText("statusLine");
     ui.PanelWidget(app.panels.mainPanel)->close();
   });

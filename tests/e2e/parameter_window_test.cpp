@@ -108,13 +108,13 @@ TEST(ParameterWindow, TeachStoreThresholdAndEvaluationWindowOnTheRealWindow) {
     sensorCurve = model.StoredCurve(false);
   });
   EXPECT_NE(sensorTeach, 100);
-  EXPECT_EQ(app.params.set.teachValue, sensorTeach);
+  EXPECT_EQ(app.sensor.params.set.teachValue, sensorTeach);
   EXPECT_EQ(teachShown, sensorTeach);
   EXPECT_EQ(beginShown, 1);
   EXPECT_EQ(previewGraphs, 3);
   EXPECT_LT(previewWidth, curveWidth);
   EXPECT_EQ(storeStatus, "SAVE video-threshold to RAM ... -> Ok!");
-  EXPECT_EQ(app.params.set.videoThdAuto, 55);
+  EXPECT_EQ(app.sensor.params.set.videoThdAuto, 55);
   EXPECT_EQ(storedGraphs, 2);
   EXPECT_EQ(drawnAt128, sensorCurve[128]);
 }

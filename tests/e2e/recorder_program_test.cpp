@@ -57,8 +57,8 @@ TEST(RecorderProgram, TimedAndTriggeredRecordingsOfTenSamples) {
     QTest::mouseClick(ui.CtrlWidget("CBTNStartRecord"), Qt::LeftButton);  // returns when done
     run.seconds = ui.Timer() - start;
     run.status = ui.GetCtrlText("recorderStatus");
-    run.lines = Lines(app.recorder.recordFilePath);
-    fs::remove(app.recorder.recordFilePath);  // the next run has nothing to ask
+    run.lines = Lines(app.sensor.recorder.recordFilePath);
+    fs::remove(app.sensor.recorder.recordFilePath);  // the next run has nothing to ask
   };
   auto* timer = new QTimer(&Application());
   QObject::connect(timer, &QTimer::timeout, [&] {
@@ -127,7 +127,7 @@ TEST(RecorderProgram, StartRefusesAFifoAndLeavesIt) {
     timer->stop();
     timer->deleteLater();
     ui.SetActiveTabPage("TABmain", kTabRecorder);
-    app.recorder.recordFilePath = fifo.string();
+    app.sensor.recorder.recordFilePath = fifo.string();
     QTest::mouseClick(ui.CtrlWidget("CBTNStartRecord"), Qt::LeftButton);
     status = ui.GetCtrlText("statusLine");
     ui.PanelWidget(app.panels.mainPanel)->close();

@@ -209,20 +209,20 @@ TEST_F(StreamingSensor, TheWindowIdentifiesItEveryTime) {
   ui.SetProgramDir(dir.string());
   App app(ui);
   ASSERT_TRUE(LoadWindowPanels(app));
-  app.session.transportKind = kTcp;
-  app.session.serverAddress = "127.0.0.1";
-  app.session.tcpPortText = std::to_string(port_);
+  app.sensor.session.transportKind = kTcp;
+  app.sensor.session.serverAddress = "127.0.0.1";
+  app.sensor.session.tcpPortText = std::to_string(port_);
   int failures = 0;
   std::string firstFailure;
   for (int run = 0; run < 20; ++run) {
-    const bool identified = OpenStoredLink(app, app.closing);
-    if (!identified || !app.params.sensorSetRead) {
-      if (failures++ == 0) firstFailure = "run " + std::to_string(run) + ": " + app.session.statusText;
+    const bool identified = OpenStoredLink(app.sensor, app.closing);
+    if (!identified || !app.sensor.params.sensorSetRead) {
+      if (failures++ == 0) firstFailure = "run " + std::to_string(run) + ": " + app.sensor.session.statusText;
     }
-    CloseLinkAtShutdown(app);
+    CloseLinkAtShutdown(app.sensor);
   }
   EXPECT_EQ(failures, 0) << firstFailure;
-  EXPECT_EQ(app.params.set.rs232Mode, 3);
+  EXPECT_EQ(app.sensor.params.set.rs232Mode, 3);
   fs::remove_all(dir);
 }
 

@@ -115,21 +115,21 @@ TEST_F(TriggeredSensor, EveryIdentificationOverTcpSucceeds) {
   ui.SetProgramDir(dir.string());
   App app(ui);
   ASSERT_TRUE(LoadWindowPanels(app));
-  app.session.transportKind = kTcp;
-  app.session.serverAddress = "127.0.0.1";
-  app.session.tcpPortText = std::to_string(port_);
+  app.sensor.session.transportKind = kTcp;
+  app.sensor.session.serverAddress = "127.0.0.1";
+  app.sensor.session.tcpPortText = std::to_string(port_);
 
   int failures = 0;
   std::string firstFailure;
   for (int run = 0; run < kIdentifications; ++run) {
-    const bool identified = OpenStoredLink(app, app.closing);
-    if (!identified || !app.params.sensorSetRead) {
-      if (failures++ == 0) firstFailure = "run " + std::to_string(run) + ": " + app.session.statusText;
+    const bool identified = OpenStoredLink(app.sensor, app.closing);
+    if (!identified || !app.sensor.params.sensorSetRead) {
+      if (failures++ == 0) firstFailure = "run " + std::to_string(run) + ": " + app.sensor.session.statusText;
     }
-    CloseLinkAtShutdown(app);
+    CloseLinkAtShutdown(app.sensor);
   }
   EXPECT_EQ(failures, 0) << firstFailure;
-  EXPECT_EQ(app.params.set.rs232Mode, 1);
+  EXPECT_EQ(app.sensor.params.set.rs232Mode, 1);
   fs::remove_all(dir);
 }
 

@@ -43,10 +43,10 @@ class WindowFit : public ::testing::Test {
     std::string missing;
     ASSERT_TRUE(BindCallbacks(app_, registry_, &missing)) << missing;
     // What the identification learns about a 1024-pixel camera.
-    app_.identity.hw.pixelCount = 1024;
-    app_.identity.videoFullScale = 1024;
-    app_.identity.minExposureMs = 1.4;
-    for (size_t i = 0; i < kVideoSamples; ++i) app_.identity.pixelAxis[i] = 4.0 * i;
+    app_.sensor.identity.hw.pixelCount = 1024;
+    app_.sensor.identity.videoFullScale = 1024;
+    app_.sensor.identity.minExposureMs = 1.4;
+    for (size_t i = 0; i < kVideoSamples; ++i) app_.sensor.identity.pixelAxis[i] = 4.0 * i;
     ui_.DisplayPanel(h.mainPanel);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window()));
     Window()->activateWindow();
@@ -102,7 +102,7 @@ TEST_F(WindowFit, EnteredAddressStaysInTheBoxAndHeadsTheList) {
     ui_.InsertListItem("STRINGipAddress", -1, old, 0);
   }
   ui_.SetCtrlText("STRINGipAddress", "192.168.2.153");
-  app_.session.serverAddress = "192.168.2.153";
+  app_.sensor.session.serverAddress = "192.168.2.153";
   auto* combo = qobject_cast<QComboBox*>(ui_.CtrlWidget("STRINGipAddress"));
   ASSERT_NE(combo, nullptr);
   QLineEdit* edit = combo->lineEdit();
@@ -115,7 +115,7 @@ TEST_F(WindowFit, EnteredAddressStaysInTheBoxAndHeadsTheList) {
 
   EXPECT_EQ(ui_.GetCtrlText("STRINGipAddress"), "10.0.0.7");
   EXPECT_EQ(edit->text().toStdString(), "10.0.0.7");
-  EXPECT_EQ(app_.session.serverAddress, "10.0.0.7");
+  EXPECT_EQ(app_.sensor.session.serverAddress, "10.0.0.7");
   ASSERT_EQ(ui_.GetNumListItems("STRINGipAddress"), 3);
   EXPECT_EQ(ui_.GetListItemLabel("STRINGipAddress", 0), "10.0.0.7");
   EXPECT_EQ(ui_.GetListItemLabel("STRINGipAddress", 1), "192.168.2.153");

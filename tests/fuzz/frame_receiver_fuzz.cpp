@@ -44,14 +44,14 @@ void Check(bool ok) {
 
 void Open(App& app, bool tcp) {
   if (tcp) {
-    app.session.transportKind = kTcp;
-    app.session.serverAddress = kAddress;
-    app.session.tcpPort = kPort;
-    app.session.tcpConnected = ConnectTcpLink(app);
+    app.sensor.session.transportKind = kTcp;
+    app.sensor.session.serverAddress = kAddress;
+    app.sensor.session.tcpPort = kPort;
+    app.sensor.session.tcpConnected = ConnectTcpLink(app.sensor);
   } else {
-    app.session.transportKind = kRs232;
-    app.session.comPort = kComPort;
-    app.session.serialOpen = OpenSerialLink(app, kComPort, 4);
+    app.sensor.session.transportKind = kRs232;
+    app.sensor.session.comPort = kComPort;
+    app.sensor.session.serialOpen = OpenSerialLink(app.sensor, kComPort, 4);
   }
 }
 
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> reply(data + at, data + at + std::min(length, size - at));
     at += reply.size();
 
-    if (tcp && app.session.tcpConnected <= 0) Open(app, tcp);
-    const unsigned handle = app.session.tcpHandle;
+    if (tcp && app.sensor.session.tcpConnected <= 0) Open(app, tcp);
+    const unsigned handle = app.sensor.session.tcpHandle;
     auto feed = [&ui, tcp, handle](std::vector<uint8_t> bytes) {
       if (tcp) {
         ui.FeedTcp(handle, bytes);
@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const RequestForm& form = kRequests[op & 0x07];
     const std::vector<uint8_t> payload(form.payloadBytes, 0x5A);
     const LinkResult result =
-        app.link.Request(form.command, form.parameter, payload.data(), form.payloadBytes);
-    const LinkSession& s = app.session;
+        app.sensor.link.Request(form.command, form.parameter, payload.data(), form.payloadBytes);
+    const LinkSession& s = app.sensor.session;
     Check(s.bytesAvailable <= kFrameBufferSize);
     if (result) {
       Check(CheckHeader(s.receiveBuffer.data()).has_value());

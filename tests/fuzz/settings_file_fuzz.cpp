@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Program first;
   ReadSettingsFile(first.app, path);
-  const LinkSession& s = first.app.session;
+  const LinkSession& s = first.app.sensor.session;
   Check(s.transportKind <= 1 && s.comPort >= 1 && s.comPort <= 255 && s.baudIndex <= 4);
   Check(s.serverAddress.size() <= 259 && s.tcpPortText.size() <= 259);
   Check(first.ui.GetNumListItems("STRINGipAddress") <= kMaxIpAddresses);
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (WriteSettingsFile(first.app, path) != 0) std::abort();
   Program second;
   ReadSettingsFile(second.app, path);
-  const LinkSession& t = second.app.session;
+  const LinkSession& t = second.app.sensor.session;
   Check(t.transportKind == s.transportKind && t.comPort == s.comPort &&
         t.baudIndex == s.baudIndex && t.serverAddress == s.serverAddress &&
         t.tcpPortText == s.tcpPortText);

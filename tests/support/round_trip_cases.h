@@ -115,11 +115,11 @@ inline std::vector<RoundTripCase> RoundTripCases() {
 
 // What the identification learns about a 1024-pixel camera.
 inline void IdentifyRoundTripSensor(App& app) {
-  app.identity.hw.pixelCount = 1024;
-  app.identity.videoFullScale = 1024;
-  app.identity.minExposureMs = 1.4;
-  app.identity.mmDecimals = 2;
-  for (size_t i = 0; i < app.identity.pixelAxis.size(); ++i) app.identity.pixelAxis[i] = 4.0 * i;
+  app.sensor.identity.hw.pixelCount = 1024;
+  app.sensor.identity.videoFullScale = 1024;
+  app.sensor.identity.minExposureMs = 1.4;
+  app.sensor.identity.mmDecimals = 2;
+  for (size_t i = 0; i < app.sensor.identity.pixelAxis.size(); ++i) app.sensor.identity.pixelAxis[i] = 4.0 * i;
 }
 
 // Shows each set and reads it back; what the repair leaves alone must come
@@ -130,10 +130,10 @@ inline void PlayRoundTrips(App& app) {
     ParameterSet sent = RoundTripBase();
     c.change(sent);
     ParameterSet repaired = sent;
-    RepairParameterSet(repaired, app.identity.hw.pixelCount);
+    RepairParameterSet(repaired, app.sensor.identity.hw.pixelCount);
     ASSERT_EQ(EncodeParameterSet(repaired), EncodeParameterSet(sent)) << "the repair changes it";
 
-    app.params.set = sent;
+    app.sensor.params.set = sent;
     ParaToGui(app);
     // Only the controls carry the set over, except the threshold the slider
     // does not show: that one stays in the set.
@@ -143,10 +143,10 @@ inline void PlayRoundTrips(App& app) {
     } else {
       cleared.videoThdFix = sent.videoThdFix;
     }
-    app.params.set = cleared;
+    app.sensor.params.set = cleared;
     ParaFromGui(app);
     const auto expected = EncodeParameterSet(sent);
-    const auto got = EncodeParameterSet(app.params.set);
+    const auto got = EncodeParameterSet(app.sensor.params.set);
     for (size_t i = 0; i < expected.size(); i += 2) {
       EXPECT_EQ(got[i] | got[i + 1] << 8, expected[i] | expected[i + 1] << 8)
           << "16-bit word at offset " << i;

@@ -24,7 +24,7 @@ void SetDimmed(App& app, const char* control, bool dimmed) {
 
 void SetServiceMode(App& app, bool on) {
   Platform& ui = app.ui;
-  app.calib.serviceMode = on;
+  app.sensor.calib.serviceMode = on;
   ui.SetActiveTabPage(kCalibTab, kCalibDataPage);
   for (const char* c : {kWriteButton, kReadButton, kRadioHeader, kRadioLookup}) {
     ui.SetCtrlAttr(c, Attr::Visible, on ? 1 : 0);
@@ -37,7 +37,7 @@ void SetServiceMode(App& app, bool on) {
 
 int CC_PICBTNcalibfile(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  if (args.event == Event::Commit) (void)LoadCalibFile(app);  // shows what it loaded
+  if (args.event == Event::Commit) (void)LoadCalibFile(app.sensor);  // shows what it loaded
   return 0;
 }
 
@@ -49,13 +49,13 @@ int CC_WriteXFLASH(App& app, const CallbackArgs& args) {
   const bool lookup = app.ui.GetCtrlInt(kRadioLookup) != 0;
   // Each step shows its own outcome in statusLine.
   if (!header) {
-    (void)WriteXflash(app, nullptr, lookup);
+    (void)WriteXflash(app.sensor, nullptr, lookup);
     return 0;
   }
   // The header as the user has typed it on TabCalibData.
-  const CalibFieldValues fields = ReadCalibRecordFields(app, app.calib.record);
+  const CalibFieldValues fields = ReadCalibRecordFields(app, app.sensor.calib.record);
   const XflashHeader typed{fields.record, fields.slope};
-  (void)WriteXflash(app, &typed, lookup);
+  (void)WriteXflash(app.sensor, &typed, lookup);
   return 0;
 }
 
@@ -63,7 +63,7 @@ int CC_ReadXFLASH(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
   if (RefusedWhileLinkBusy(app, "Link busy - XFLASH not read!")) return 0;
-  (void)ReadXflash(app);  // shows its outcome in statusLine
+  (void)ReadXflash(app.sensor);  // shows its outcome in statusLine
   return 0;
 }
 
@@ -80,7 +80,7 @@ int CC_RBTHeader(App& app, const CallbackArgs& args) {
 int CC_RBTLookup(App& app, const CallbackArgs& args) { return CC_RBTHeader(app, args); }
 
 int CC_TEXTcalibration(App& app, const CallbackArgs& args) {
-  if (args.event == Event::RightDoubleClick) SetServiceMode(app, !app.calib.serviceMode);
+  if (args.event == Event::RightDoubleClick) SetServiceMode(app, !app.sensor.calib.serviceMode);
   return 0;
 }
 
@@ -88,8 +88,8 @@ int CC_TEXTcalibration(App& app, const CallbackArgs& args) {
 int CC_DROPhwchange(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
-  const CalibFieldValues v = ReadCalibRecordFields(app, app.calib.record);
-  ShowHwDescription(app, static_cast<int32_t>(v.record.hwType),
+  const CalibFieldValues v = ReadCalibRecordFields(app, app.sensor.calib.record);
+  ShowHwDescription(app.sensor, static_cast<int32_t>(v.record.hwType),
                     static_cast<int32_t>(v.record.objectiveCode), v.slope, v.fieldSizeMm,
                     v.objectDistanceMm);
   return 0;

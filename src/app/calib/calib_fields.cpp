@@ -25,7 +25,7 @@ void ShowCalibRecordFields(App& app, const CalibrationRecord& r, double slopeSho
   // A code the drop-down has no item for is shown as it is, so the next
   // header write gives it back rather than the item shown before.
   const auto showCode = [&](const char* list, uint32_t code) {
-    ShowListValue(ui, app.calib.unlisted, list, static_cast<int>(code), ExtraItemPlace::Last,
+    ShowListValue(ui, app.sensor.calib.unlisted, list, static_cast<int>(code), ExtraItemPlace::Last,
                   std::to_string(code));
   };
   showCode(kHwType, r.hwType);

@@ -33,8 +33,8 @@ void EndCalibrationMode(App& app) {
 
 // The measurement display follows the slope just taken over.
 void RefreshUnitsForNewSlope(App& app) {
-  const ParameterSet& s = app.params.set;
-  UpdateMmScale(app, s.umSlope);
+  const ParameterSet& s = app.sensor.params.set;
+  UpdateMmScale(app.sensor, s.umSlope);
   ApplyDisplayUnit(app);
   ShowToleranceMillimetres(app, s.upperTolerance, s.lowerTolerance);
 }
@@ -45,28 +45,28 @@ int CC_CheckActivateCalib(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::ValueChanged) return 0;
   if (app.ui.GetCtrlInt(kActivateBox) == 0) {
-    StopCalibrationMode(app);
+    StopCalibrationMode(app.sensor);
     EndCalibrationMode(app);
     return 0;
   }
   for (const char* b : {kAcceptButton, kRefreshButton, kDiscardButton}) SetDimmed(app, b, false);
-  StartCalibrationMode(app);  // returns once its loop has ended
+  StartCalibrationMode(app.sensor);  // returns once its loop has ended
   return 0;
 }
 
 int CC_ButtonAcceptCalib(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
-  (void)ProposeSlopeFromReference(app, app.ui.GetCtrlDouble("refLengthNum"));
+  (void)ProposeSlopeFromReference(app.sensor, app.ui.GetCtrlDouble("refLengthNum"));
   return 0;
 }
 
 int CC_ButtonRefreshCalib(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  if (args.event == Event::LeftButtonDown && !AdoptNewSlope(app)) return 0;
-  if (args.event == Event::Commit && HaveNewSlope(app.calib)) {
+  if (args.event == Event::LeftButtonDown && !AdoptNewSlope(app.sensor)) return 0;
+  if (args.event == Event::Commit && HaveNewSlope(app.sensor.calib)) {
     RefreshUnitsForNewSlope(app);
-    SaveSlopeInUse(app);
+    SaveSlopeInUse(app.sensor);
     EndCalibrationMode(app);
   }
   return 0;
@@ -76,7 +76,7 @@ int CC_ButtonDiscardCalib(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::LeftButtonDown) app.ui.SetCtrlText("statusLine", "STOP calibration...");
   if (args.event == Event::Commit) {
-    StopCalibrationMode(app);
+    StopCalibrationMode(app.sensor);
     EndCalibrationMode(app);
   }
   return 0;
@@ -88,14 +88,14 @@ int CC_ButtonGetFactorySettings(App& app, const CallbackArgs& args) {
   if (args.event == Event::LeftButtonDown) {
     app.ui.SetCtrlText("statusLine", "READ factory-setting from EEPROM ...");
   }
-  if (args.event == Event::Commit) (void)ReadFactorySlope(app);  // shows its outcome
+  if (args.event == Event::Commit) (void)ReadFactorySlope(app.sensor);  // shows its outcome
   return 0;
 }
 
 int CC_NUMslope(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::ValueChanged) return 0;
-  TakeTypedSlope(app, app.ui.GetCtrlDouble(kSlopeInUse));
+  TakeTypedSlope(app.sensor, app.ui.GetCtrlDouble(kSlopeInUse));
   return 0;
 }
 

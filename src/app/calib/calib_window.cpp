@@ -52,7 +52,7 @@ void CalibWindow::CalibRecordChanged(const CalibrationRecord& record, double slo
 }
 
 void CalibWindow::CalibFileLoaded(bool loaded) {
-  app_.ui.SetCtrlText(kCalibFileText, loaded ? app_.calib.calibFilePath : kTextNoCalibFile);
+  app_.ui.SetCtrlText(kCalibFileText, loaded ? app_.sensor.calib.calibFilePath : kTextNoCalibFile);
 }
 
 void CalibWindow::HwDescriptionLineChanged(int line, const std::string& text) {

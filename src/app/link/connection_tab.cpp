@@ -73,25 +73,25 @@ LinkChoice ReadLinkChoice(Platform& ui) {
 // nothing.
 Identification OpenAndIdentify(App& app) {
   Platform& ui = app.ui;
-  LinkSession& s = app.session;
+  LinkSession& s = app.sensor.session;
   // Nothing else talks to the sensor until the identification has ended,
   // and Connect cannot be pressed into the middle of it.
-  Link::ConnectingScope connecting(app.link);
+  Link::ConnectingScope connecting(app.sensor.link);
   SetDimmed(ui, kConnect, true);
-  StopTransfer(app.transfer);
+  StopTransfer(app.sensor.transfer);
   // A Disconnect pressed but released off its button left the abort set:
   // it must not end the waits of this new connection.
   s.abortRequested = 0;
   ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kBlack);
   ui.SetCtrlAttr(kConnectionLog, Attr::TextColor, kBlack);
-  ShowLinkMessage(app, "TRY TO CONNECT! ...");
+  ShowLinkMessage(app.sensor, "TRY TO CONNECT! ...");
   const LinkChoice choice = ReadLinkChoice(ui);
 
   // Gives a transfer loop stopped by the button press time to end. The
   // link keeps its own settings until it has been released, or its port
   // would stay open unseen.
   ui.DelayWithEventProcessing(0.2);
-  ReleaseLink(app);
+  ReleaseLink(app.sensor);
   s.transportKind = choice.transportKind;
   s.comPort = choice.comPort;
   s.baudIndex = choice.baudIndex;
@@ -102,17 +102,17 @@ Identification OpenAndIdentify(App& app) {
   int32_t opened;
   if (s.transportKind == kRs232) {
     ShowTransportControls(app, kRs232, false);
-    opened = OpenSerialLink(app, s.comPort, s.baudIndex);
+    opened = OpenSerialLink(app.sensor, s.comPort, s.baudIndex);
     s.serialOpen = opened;
   } else {
     ShowTransportControls(app, kTcp, false);
-    opened = ConnectTcpLink(app);
+    opened = ConnectTcpLink(app.sensor);
     s.tcpConnected = opened;
   }
   if (opened != 1) {
     SetDimmed(ui, kConnect, false);
     SetDimmed(ui, kAccept, true);
-    app.identity.sensorUnusable = 1;
+    app.sensor.identity.sensorUnusable = 1;
     // A link that did not open is a failure like a refused sensor: red,
     // and the sensor buttons dimmed.
     ShowLinkFault(app, 1);
@@ -121,7 +121,7 @@ Identification OpenAndIdentify(App& app) {
   // A refused sensor has been reported and marked by the identification. A
   // window closed meanwhile wants none: its abort ends every wait anyway.
   const Identification identified =
-      app.closing ? Identification::NotIdentified : IdentifySensor(app);
+      app.closing ? Identification::NotIdentified : IdentifySensor(app.sensor);
   SetDimmed(ui, kConnect, false);
   return identified;
 }
@@ -134,22 +134,22 @@ void Connect(App& app) {
   if (OpenAndIdentify(app) != Identification::Identified) return;
   SetSensorButtonsDimmed(app.ui, false);
   RefreshDependentControls(app);
-  app.identity.sensorUnusable = 0;
-  app.transfer.linkLost = false;  // found again: Run need not reconnect
+  app.sensor.identity.sensorUnusable = 0;
+  app.sensor.transfer.linkLost = false;  // found again: Run need not reconnect
   ReturnFromConnectionPage(app);
 }
 
 void Disconnect(App& app) {
   Platform& ui = app.ui;
   ui.DelayWithEventProcessing(0.1);
-  DisconnectLink(app, static_cast<uint16_t>(ui.GetCtrlInt(kComPort)));
-  ShowLinkMessage(app, "SENSOR DISCONNECTED!");
+  DisconnectLink(app.sensor, static_cast<uint16_t>(ui.GetCtrlInt(kComPort)));
+  ShowLinkMessage(app.sensor, "SENSOR DISCONNECTED!");
   SetSensorButtonsDimmed(ui, true);
 }
 
 void Accept(App& app) {
   Platform& ui = app.ui;
-  LinkSession& s = app.session;
+  LinkSession& s = app.sensor.session;
   // Only the file takes the settings: an open link keeps the port,
   // transport and baud rate it was opened with until the next Connect, or
   // Get would talk to a port that is not open and Disconnect close the
@@ -202,7 +202,7 @@ int CC_DROPComType(App& app, const CallbackArgs& args) {
   // Choosing the transport is what shows the port drop-down of a TCP start.
   ListSerialPortsIfDue(app);
   ShowTransportControls(app, kind, true);
-  if (!LinkOpen(app.session)) app.session.transportKind = kind;
+  if (!LinkOpen(app.sensor.session)) app.sensor.session.transportKind = kind;
   return 0;
 }
 
@@ -228,12 +228,12 @@ int CC_STRINGipAddress(App& app, const CallbackArgs& args) {
   if (!address) {
     // The box goes back to the address in use, so that neither Connect nor
     // the settings file (which read the box) take the mistyped one.
-    ShowLinkMessage(app, "Invalid IP address \"" + typed +
+    ShowLinkMessage(app.sensor, "Invalid IP address \"" + typed +
                              "\"! - Enter four numbers 0...255 (e.g. 192.168.2.153) or a host name.");
-    app.ui.SetCtrlText(kIpAddress, app.session.serverAddress);
+    app.ui.SetCtrlText(kIpAddress, app.sensor.session.serverAddress);
     return 0;
   }
-  app.session.serverAddress = *address;
+  app.sensor.session.serverAddress = *address;
   app.ui.SetCtrlText(kIpAddress, *address);
   PushRecentAddress(app, *address);
   return 0;
@@ -246,7 +246,7 @@ int CBF_StringPortNumber(App& app, const CallbackArgs& args) {
 
 int CC_CBTNTryToConnect(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  if (args.event == Event::LeftButtonDown) StopTransfer(app.transfer);
+  if (args.event == Event::LeftButtonDown) StopTransfer(app.sensor.transfer);
   if (args.event == Event::Commit) Connect(app);
   return 0;
 }
@@ -256,9 +256,9 @@ int CC_CBTNDisconnect(App& app, const CallbackArgs& args) {
   if (args.event == Event::LeftButtonDown) {
     app.ui.SetCtrlText(kStatusLine, "DISCONNECTION ...");
     // Ends a running loop and any exchange waiting inside it.
-    if (LinkOpen(app.session)) {
-      StopTransfer(app.transfer);
-      app.session.abortRequested = 1;
+    if (LinkOpen(app.sensor.session)) {
+      StopTransfer(app.sensor.transfer);
+      app.sensor.session.abortRequested = 1;
     }
   }
   if (args.event == Event::Commit) Disconnect(app);
@@ -267,28 +267,28 @@ int CC_CBTNDisconnect(App& app, const CallbackArgs& args) {
 
 int CC_CBTNAcceptComSetting(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  if (args.event == Event::LeftButtonDown) StopTransfer(app.transfer);
+  if (args.event == Event::LeftButtonDown) StopTransfer(app.sensor.transfer);
   if (args.event == Event::Commit) Accept(app);
   return 0;
 }
 
 int CC_CBTNGenerateHWInfoFile(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  if (args.event == Event::LeftButtonDown) StopTransfer(app.transfer);
+  if (args.event == Event::LeftButtonDown) StopTransfer(app.sensor.transfer);
   if (args.event == Event::Commit && !RefusedWithoutLink(app) &&
       !RefusedWhileLinkBusy(app, "Link busy - HW-info-file not read!")) {
-    GenerateHwInfoFile(app);
+    GenerateHwInfoFile(app.sensor);
   }
   return 0;
 }
 
 int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
   Platform& ui = app.ui;
-  LinkSession& s = app.session;
+  LinkSession& s = app.sensor.session;
   switch (args.event) {
     case Event::LeftButtonDown:
-      StopTransfer(app.transfer);
-      ShowLinkMessage(app, "Try to change baudrate...");
+      StopTransfer(app.sensor.transfer);
+      ShowLinkMessage(app.sensor, "Try to change baudrate...");
       return 0;
     case Event::RightClick:
       ShowContextHelp(app, args);
@@ -300,9 +300,9 @@ int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
   }
   // Inside another exchange's wait (or a connection's) the command would be
   // refused by the link and read as a sensor that does not answer.
-  if (app.link.Busy()) {
+  if (app.sensor.link.Busy()) {
     s.statusText = "Link busy - baudrate not changed!";
-    ReportLinkStatus(app);
+    ReportLinkStatus(app.sensor);
     return 0;
   }
   const uint16_t linkPort = s.comPort;
@@ -310,20 +310,20 @@ int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
   s.baudIndex = static_cast<uint16_t>(ui.GetCtrlInt("DROPBaudRate"));
   s.comPort = static_cast<uint16_t>(ui.GetCtrlInt("NUMrs232comport"));
   // The sensor answers still at the old rate, then switches.
-  if (!app.link.Request(cmd::kChangeBaud, s.baudIndex)) {
+  if (!app.sensor.link.Request(cmd::kChangeBaud, s.baudIndex)) {
     // The link stays on the port and at the rate it was opened with, still
     // usable.
     s.comPort = linkPort;
     s.baudIndex = linkBaud;
     s.statusText = "Timeout: changing RS-232-baudrate...";
-    ReportLinkStatus(app);
+    ReportLinkStatus(app.sensor);
     return 0;
   }
-  ShowLinkMessage(app, "Baudrate-change OK!");
-  OpenSerialLink(app, s.comPort, s.baudIndex);
-  app.link.Serial().Discard();
-  app.link.Serial().Close();
-  const int reopened = OpenSerialPort(app, s.comPort, s.baudIndex);
+  ShowLinkMessage(app.sensor, "Baudrate-change OK!");
+  OpenSerialLink(app.sensor, s.comPort, s.baudIndex);
+  app.sensor.link.Serial().Discard();
+  app.sensor.link.Serial().Close();
+  const int reopened = OpenSerialPort(app.sensor, s.comPort, s.baudIndex);
   if (reopened >= 0) {
     ui.SetCtrlAttr("CBTNTryToConnect", Attr::Dimmed, 0);
     s.serialOpen = 1;
@@ -333,7 +333,7 @@ int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
     // release act on a port that is not there.
     s.serialOpen = reopened;
   }
-  ReportLinkStatus(app);
+  ReportLinkStatus(app.sensor);
   return 0;
 }
 

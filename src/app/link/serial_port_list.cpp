@@ -39,7 +39,7 @@ std::string SerialPortLabel(const SerialPortInfo& port) {
 }
 
 std::string UnlistedDeviceLabel(App& app, const std::string& device) {
-  const LinkSession& s = app.session;
+  const LinkSession& s = app.sensor.session;
   // The port the link has open is there, whatever the system's list says.
   if (s.serialOpen > 0 && s.comPort == app.ui.GetCtrlInt(kComPortField)) return device + " (in use)";
   std::error_code error;

@@ -21,7 +21,7 @@ bool RequestPending(const TransferState& t) {
 // The arrow alternates with every cycle shown, so a running link is seen to
 // be alive; while the answer of a served request is on show, it stays.
 void ShowCycleAlive(App& app, LoopView& view) {
-  MarkReadoutsStale(app, false);
+  MarkReadoutsStale(app.sensor, false);
   if (app.ui.Timer() < view.holdUntilS) return;
   ShowStatus(app, view.leftArrow ? "Transmission successful <---  Line Ok!"
                                  : "Transmission successful  ---> Line Ok!");
@@ -31,21 +31,21 @@ void ShowCycleAlive(App& app, LoopView& view) {
 }  // namespace
 
 void TakeCycleForView(App& app, LoopView::Loop loop) {
-  LoopView& view = app.monitor.view;
-  view.frame = app.measurement;
+  LoopView& view = app.sensor.monitor.view;
+  view.frame = app.sensor.measurement;
   view.pending = loop;
 }
 
 bool CycleViewDue(App& app) {
-  const LoopView& view = app.monitor.view;
-  const TransferState& t = app.transfer;
+  const LoopView& view = app.sensor.monitor.view;
+  const TransferState& t = app.sensor.transfer;
   return !view.shownOnce || app.ui.Timer() - view.shownAtS >= kScreenFrameS ||
          RequestPending(t) || t.transferState != kTransferRunning ||
-         app.session.abortRequested == 1;
+         app.sensor.session.abortRequested == 1;
 }
 
 void ShowPendingCycle(App& app) {
-  LoopView& view = app.monitor.view;
+  LoopView& view = app.sensor.monitor.view;
   if (view.pending == LoopView::Loop::None) return;
   const LoopView::Loop loop = view.pending;
   view.pending = LoopView::Loop::None;
@@ -61,7 +61,7 @@ void ShowPendingCycle(App& app) {
 }
 
 void HoldServedAnswer(App& app) {
-  app.monitor.view.holdUntilS = app.ui.Timer() + kServedTextHoldS;
+  app.sensor.monitor.view.holdUntilS = app.ui.Timer() + kServedTextHoldS;
 }
 
 }  // namespace torix

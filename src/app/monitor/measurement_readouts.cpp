@@ -61,7 +61,7 @@ void FollowDynamicLight(Platform& ui, const MeasurementFrame& f, uint16_t powerM
 
 int CC_DECOmaxmin1(App& app, const CallbackArgs& args) {
   if (args.event != Event::LeftDoubleClick) return 0;
-  MonitorState& m = app.monitor;
+  MonitorState& m = app.sensor.monitor;
   m.maxMinShown = m.maxMinShown == 0 ? 1 : 0;
   for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay", "ButtonReset"}) {
     app.ui.SetCtrlAttr(c, Attr::Visible, m.maxMinShown);
@@ -72,13 +72,13 @@ int CC_DECOmaxmin1(App& app, const CallbackArgs& args) {
 
 }  // namespace
 
-void EvaluateMeasurementFrame(App& app) { EvaluateMeasurementFrame(app, app.measurement); }
+void EvaluateMeasurementFrame(App& app) { EvaluateMeasurementFrame(app, app.sensor.measurement); }
 
 void EvaluateMeasurementFrame(App& app, const MeasurementFrame& f) {
   Platform& ui = app.ui;
-  const ParameterSet& set = app.params.set;
-  const int pixelCount = app.identity.hw.pixelCount;
-  const bool mm = app.params.mmMode == 1;
+  const ParameterSet& set = app.sensor.params.set;
+  const int pixelCount = app.sensor.identity.hw.pixelCount;
+  const bool mm = app.sensor.params.mmMode == 1;
   auto inUnit = [&](double pixels) { return mm ? PixelsToMm(set.umSlope, pixels) : pixels; };
 
   ui.SetCtrlInt("leftEdgeDisplay", f.leftEdge);
@@ -105,7 +105,7 @@ void EvaluateMeasurementFrame(App& app, const MeasurementFrame& f) {
   ui.SetCtrlInt("NEDITToleranceLO", pair.lo);
   // The sensor's setpoint and tolerances are back in their fields: what was
   // typed there is gone, and so is its mark.
-  ParameterState& p = app.params;
+  ParameterState& p = app.sensor.params;
   if (p.sensorCopyKnown && (p.sensorCopy.teachValue != f.reference || !p.unsentControls.empty())) {
     p.sensorCopy.teachValue = f.reference;
     RefreshUnsentMarks(app);
@@ -124,7 +124,7 @@ void EvaluateMeasurementFrame(App& app, const MeasurementFrame& f) {
 
   if (ui.GetCtrlInt("CheckActivateCalib") != 0) ui.SetCtrlInt("calibPixelValue", f.measValue);
 
-  const LineGeometry line{pixelCount, app.identity.minPixel, app.identity.maxPixel};
+  const LineGeometry line{pixelCount, app.sensor.identity.minPixel, app.sensor.identity.maxPixel};
   DrawPositionBar(ui, BuildPositionBar(f, set.evalMode, ref, pair, line), set, pixelCount);
   FollowDynamicLight(ui, f, set.powerMode);
 }

@@ -9,7 +9,7 @@ namespace torix {
 struct App;
 class CallbackRegistry;
 
-// Every read-out from app.measurement; called for every recorded sample.
+// Every read-out from app.sensor.measurement; called for every recorded sample.
 void EvaluateMeasurementFrame(App& app);
 // Every read-out from `frame`; the loops show their newest frame with it.
 void EvaluateMeasurementFrame(App& app, const MeasurementFrame& frame);

@@ -18,7 +18,7 @@ void BlackMessages(Platform& ui) {
 
 // A loop already owns the link (the recorder, or a loop whose button
 // was not dimmed yet): a second one inside its wait would share the buffers.
-bool LoopRunning(const App& app) { return app.transfer.transferState == kTransferRunning; }
+bool LoopRunning(const App& app) { return app.sensor.transfer.transferState == kTransferRunning; }
 
 // An exchange or a connection under way (the press came through its wait):
 // a loop started now would only fail on the busy link and report a dead
@@ -31,8 +31,8 @@ constexpr const char* kTextLoopBusy = "Link busy - data transfer not started!";
 // the press asks for; nothing reconnects without it.
 bool ReadyToStartLoop(App& app) {
   if (LoopRunning(app) || RefusedWhileLinkBusy(app, kTextLoopBusy)) return false;
-  return !NeedsReconnect(app) ||
-         ReconnectLostSensor(app, app.closing) == Identification::Identified;
+  return !NeedsReconnect(app.sensor) ||
+         ReconnectLostSensor(app.sensor, app.closing) == Identification::Identified;
 }
 
 int CC_BTNRun(App& app, const CallbackArgs& args) {
@@ -41,7 +41,7 @@ int CC_BTNRun(App& app, const CallbackArgs& args) {
     PrepareRollGraph(app);
     BlackMessages(app.ui);
   } else if (args.event == Event::Commit && ReadyToStartLoop(app)) {
-    RunMeasurementTransfer(app);
+    RunMeasurementTransfer(app.sensor);
   }
   return 0;
 }
@@ -51,13 +51,13 @@ int CC_BTNStop(App& app, const CallbackArgs& args) {
   switch (args.event) {
     case Event::LeftButtonDown:
     case Event::KeyPress:
-      StopTransfer(app.transfer);
+      StopTransfer(app.sensor.transfer);
       break;
     case Event::Commit:
-      StopTransfer(app.transfer);
+      StopTransfer(app.sensor.transfer);
       // A recording gives the buttons back itself once it has ended; Run
       // enabled before that could start a loop inside its exchange's wait.
-      if (!app.recorder.running) EndTransfer(app);
+      if (!app.sensor.recorder.running) EndTransfer(app.sensor);
       break;
     default:
       break;
@@ -72,7 +72,7 @@ int CC_BTNVideo(App& app, const CallbackArgs& args) {
     BlackMessages(app.ui);
   } else if (args.event == Event::Commit && ReadyToStartLoop(app)) {
     SelectRamTarget(app);
-    RunVideoTransfer(app);
+    RunVideoTransfer(app.sensor);
   }
   return 0;
 }

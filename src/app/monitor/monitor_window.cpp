@@ -54,7 +54,7 @@ void SelectRamTarget(App& app) {
   app.ui.SetCtrlInt("RBTRam", 1);
   app.ui.SetCtrlInt("RBTEeprom", 0);
   app.ui.SetCtrlInt("RBTFile", 0);
-  app.params.paraTarget = kTargetRam;
+  app.sensor.params.paraTarget = kTargetRam;
 }
 
 void HideStatistics(App& app) { app.ui.SetCtrlAttr(kStatisticsText, Attr::Visible, 0); }
@@ -112,11 +112,11 @@ void MonitorWindow::TransferEnded() {
                         "ButtonGetFactorySettings"}) {
     SetDimmed(ui, c, false);
   }
-  const TransferState& t = app_.transfer;
+  const TransferState& t = app_.sensor.transfer;
   if (t.transferState == kTransferRunning || t.transferState == kTransferIdle) {
     ui.SetCtrlText(kStatusLine, "Data-Transfer Stopped!");
   } else if (t.transferState == kTransferLinkFailed) {
-    ui.SetCtrlText(kStatusLine, ByTransport(app_, "Timeout RS232 Line!", kTcpTimeout));
+    ui.SetCtrlText(kStatusLine, ByTransport(app_.sensor, "Timeout RS232 Line!", kTcpTimeout));
   }
   // Only an AUTO threshold can be stored.
   SetDimmed(ui, "CBTNSaveThreshold", ui.GetCtrlInt("DROPvthdmode") == 0);

@@ -51,7 +51,7 @@ std::string RecordDir(App& app) {
   return app.settings.recordDir.empty() ? app.ui.ProgramDir() : app.settings.recordDir;
 }
 
-void ShowPath(App& app) { app.ui.SetCtrlText(kPathBox, app.recorder.recordFilePath); }
+void ShowPath(App& app) { app.ui.SetCtrlText(kPathBox, app.sensor.recorder.recordFilePath); }
 
 bool FileExists(const std::string& path) {
   std::error_code error;
@@ -102,7 +102,7 @@ int CC_NUMinctime(App& app, const CallbackArgs& args) {
 
 void ShowRecorderDefaults(App& app) {
   Platform& ui = app.ui;
-  app.recorder.recordFilePath =
+  app.sensor.recorder.recordFilePath =
       (std::filesystem::path(RecordDir(app)) / kRecordFileDefaultName).string();
   ShowPath(app);
   ui.SetCtrlText("startDateDisplay", FormatRecordDate(ui.Now()));
@@ -138,7 +138,7 @@ void ChooseRecordFile(App& app) {
     ui.MessagePopup("ATTENTION!", kTextRecordFileNotRegular);
     return;
   }
-  if (IsOwnSettingsFile(app, path)) {
+  if (IsOwnSettingsFile(app.sensor, path)) {
     ui.MessagePopup("ATTENTION!", OwnSettingsFileText(path));
     return;
   }
@@ -149,7 +149,7 @@ void ChooseRecordFile(App& app) {
     // Through a link: the file goes, the link stays for the new one.
     RemoveRegularFile(path);
   }
-  app.recorder.recordFilePath = path;
+  app.sensor.recorder.recordFilePath = path;
   ShowPath(app);
 }
 
@@ -158,19 +158,19 @@ void StopRecording(App& app) {
   // A recording or loop still running gives the buttons back itself when it
   // ends; enabling Run or Video before that would let one start a second
   // exchange inside the running one's wait.
-  const bool linkOwned = app.transfer.transferState == kTransferRunning;
-  StopTransfer(app.transfer);
+  const bool linkOwned = app.sensor.transfer.transferState == kTransferRunning;
+  StopTransfer(app.sensor.transfer);
   if (linkOwned) return;
   for (const char* c : {"BTNVideo", "BTNRun", "ButtonTeach", kStartButton}) SetDimmed(ui, c, false);
 }
 
 RecordingOutcome RunRecordingAsShown(App& app) {
   Platform& ui = app.ui;
-  RecorderState& r = app.recorder;
+  RecorderState& r = app.sensor.recorder;
   r.mode = static_cast<uint16_t>(ui.GetCtrlInt("DROPrs232mode"));
   r.intervalS = ui.GetCtrlDouble(kInterval);
   r.sampleCount = ui.GetCtrlInt(kSamples);
-  return RunRecording(app);
+  return RunRecording(app.sensor);
 }
 
 // A start that cannot go ahead says why in the recorder's own status field,

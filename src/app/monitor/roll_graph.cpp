@@ -33,7 +33,7 @@ std::string TimeBaseName(int timeBase) {
 // Hands the screen of the chosen time base to the strip chart.
 void DrawRollScreen(App& app) {
   Platform& ui = app.ui;
-  MonitorState& m = app.monitor;
+  MonitorState& m = app.sensor.monitor;
   ui.SetStripPointsPerScreen(kChart, VerticesPerScreen(m.rollTimeBase));
   if (m.rollTimeBase == 0) {
     m.rollPlot.assign(m.rollHistory.begin(), m.rollHistory.end());
@@ -41,13 +41,13 @@ void DrawRollScreen(App& app) {
     return;
   }
   // Unlike the one-cycle history, these points are drawn in today's unit.
-  const ParameterState& p = app.params;
+  const ParameterState& p = app.sensor.params;
   m.rollTimeBases.Fill(m.rollTimeBase, p.mmMode == 1 ? p.mmPerPixel : 1.0, m.rollLongPlot);
   ui.PlotStripChart(kChart, m.rollLongPlot, VerticesPerScreen(m.rollTimeBase));
 }
 
 int StepRollTimeBase(App& app, int step) {
-  const int wanted = app.monitor.rollTimeBase + (step > 0 ? 1 : -1);
+  const int wanted = app.sensor.monitor.rollTimeBase + (step > 0 ? 1 : -1);
   // Wheel in at one point a cycle: the chart zooms in on its points.
   if (wanted < 0) return 0;
   // Wheel out at the longest time base: there is nothing more to show.
@@ -60,11 +60,11 @@ int StepRollTimeBase(App& app, int step) {
 
 void PrepareRollGraph(App& app) {
   app.ui.SetStripTraces(kChart, static_cast<int>(kRollTraces));
-  app.ui.SetStripPointsPerScreen(kChart, VerticesPerScreen(app.monitor.rollTimeBase));
+  app.ui.SetStripPointsPerScreen(kChart, VerticesPerScreen(app.sensor.monitor.rollTimeBase));
 }
 
 void SetRollTimeBase(App& app, int timeBase) {
-  MonitorState& m = app.monitor;
+  MonitorState& m = app.sensor.monitor;
   if (timeBase < 0 || timeBase > kRollLongestTimeBase || timeBase == m.rollTimeBase) return;
   m.rollTimeBase = timeBase;
   app.ui.SetAxisName(kChart, Axis::X, TimeBaseName(timeBase));
@@ -87,19 +87,19 @@ int CC_GRAPHRaw(App& app, const CallbackArgs& args) {
 }
 
 void AddRollCycle(App& app) {
-  const ParameterState& p = app.params;
-  const RollScale scale{app.identity.hw.pixelCount, p.mmPerPixel, p.fieldSizeMm,
-                        app.identity.mmDecimals};
+  const ParameterState& p = app.sensor.params;
+  const RollScale scale{app.sensor.identity.hw.pixelCount, p.mmPerPixel, p.fieldSizeMm,
+                        app.sensor.identity.mmDecimals};
   const bool zoom = app.ui.GetCtrlInt("TOGGButtonZoom") != 0;
-  MonitorState& m = app.monitor;
-  m.rollCycle = ComputeRollCycle(app.measurement, p.set, scale, p.mmMode == 1, zoom);
+  MonitorState& m = app.sensor.monitor;
+  m.rollCycle = ComputeRollCycle(app.sensor.measurement, p.set, scale, p.mmMode == 1, zoom);
   PushRollGroup(m.rollHistory, m.rollCycle.group);
   m.rollTimeBases.Add(m.rollCycle.pixels);
 }
 
 void DrawRollGraph(App& app) {
   Platform& ui = app.ui;
-  const RollCycle& c = app.monitor.rollCycle;
+  const RollCycle& c = app.sensor.monitor.rollCycle;
   ui.SetCtrlDouble("upperTolMmDisplay", c.upperTolMm);
   ui.SetCtrlDouble("lowerTolMmDisplay", c.lowerTolMm);
   ui.SetAxisPrecision(kChart, Axis::YLeft, c.decimals);

@@ -31,10 +31,10 @@ constexpr const char* kMarkerSwitchHelp =
 void SetVideoMarkers(App& app, bool mm) {
   Platform& ui = app.ui;
   const bool on = ui.GetCtrlInt(kMarkerSwitch) != 0;
-  const double scale = mm ? app.params.mmPerPixel : 1.0;
+  const double scale = mm ? app.sensor.params.mmPerPixel : 1.0;
   const double begin = ui.GetCtrlInt("NEDITEdgeLeft");
   const double end = ui.GetCtrlInt("NEDITEdgeRight");
-  const MeasurementFrame& f = app.measurement;
+  const MeasurementFrame& f = app.sensor.measurement;
   // The window's names stand inside it, so they stay in view at the line's ends.
   ui.SetGraphMarker(kGraph, kMarkerBegin, on, begin * scale, kWindowMarkerColour, "Begin",
                     MarkerSide::Right);
@@ -56,7 +56,7 @@ int CC_BINSWvideoMarkers(App& app, const CallbackArgs& args) {
 
 template <typename Table>
 void PlotTable(App& app, const Table& y, const AxisTable& x, uint32_t colour, bool thin = false) {
-  ParameterState& p = app.params;
+  ParameterState& p = app.sensor.params;
   p.plotX.assign(x.begin(), x.end());
   p.plotY.assign(y.begin(), y.end());
   app.ui.PlotXY(kGraph, p.plotX, p.plotY, colour, LineStyle::Solid, thin);
@@ -82,8 +82,8 @@ int CC_BINSWmillimeter(App& app, const CallbackArgs& args) {
 
 int CC_TOGGButtonRaw(App& app, const CallbackArgs& args) {
   if (args.event != Event::ValueChanged || app.ui.GetCtrlInt(kRawToggle) == 0) return 0;
-  ParameterState& p = app.params;
-  const uint16_t fullScale = app.identity.videoFullScale;
+  ParameterState& p = app.sensor.params;
+  const uint16_t fullScale = app.sensor.identity.videoFullScale;
   FillThresholdLevel(p.fixedThdLine, fullScale, p.set.videoThdFix);
   FillThresholdLevel(p.scaledThdCurve, fullScale, p.set.videoThdAuto);
   return 0;
@@ -98,8 +98,8 @@ int CC_GRAPHVideo(App& app, const CallbackArgs& args) {
 
 void LabelThresholdPreview(App& app, bool drawnFromSlider) {
   const bool preview = drawnFromSlider && ThresholdIsPreview(app);
-  if (preview == app.params.previewLabelShown) return;
-  app.params.previewLabelShown = preview;
+  if (preview == app.sensor.params.previewLabelShown) return;
+  app.sensor.params.previewLabelShown = preview;
   app.ui.SetAxisName(kGraph, Axis::YLeft, preview ? kTextPreviewNotSent : "");
   // Drawings turn the graph's own refresh off; the label must show at once,
   // also after a Send that draws nothing.
@@ -109,14 +109,14 @@ void LabelThresholdPreview(App& app, bool drawnFromSlider) {
 void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold,
                const AxisTable& x) {
   // The fixed line and the scaled curve are worked out from the slider.
-  const ParameterState& p = app.params;
+  const ParameterState& p = app.sensor.params;
   LabelThresholdPreview(app, &threshold == &p.fixedThdLine || &threshold == &p.scaledThdCurve);
   app.ui.DeleteGraphPlot(kGraph, -1, false);
   app.ui.SetGraphAutoRefresh(kGraph, false);
-  app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.params.mmAxis));
+  app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.sensor.params.mmAxis));
   PlotTable(app, samples, x, kVideoColour);
   PlotTable(app, threshold, x, kThresholdColour);
-  SetVideoMarkers(app, &x == &app.params.mmAxis);
+  SetVideoMarkers(app, &x == &app.sensor.params.mmAxis);
   app.ui.RefreshGraph(kGraph);
 }
 
@@ -125,16 +125,16 @@ void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable
   LabelThresholdPreview(app);
   app.ui.DeleteGraphPlot(kGraph, -1, false);
   app.ui.SetGraphAutoRefresh(kGraph, false);
-  app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.params.mmAxis));
+  app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.sensor.params.mmAxis));
   PlotTable(app, samples, x, kVideoColour);
   PlotTable(app, threshold, x, kThresholdColour);
   PlotTable(app, preview, x, kThresholdColour, /*thin=*/true);
-  SetVideoMarkers(app, &x == &app.params.mmAxis);
+  SetVideoMarkers(app, &x == &app.sensor.params.mmAxis);
   app.ui.RefreshGraph(kGraph);
 }
 
 void ShowVideoMarkers(App& app) {
-  SetVideoMarkers(app, app.params.currentAxisIsMm);
+  SetVideoMarkers(app, app.sensor.params.currentAxisIsMm);
   app.ui.RefreshGraph(kGraph);
 }
 
@@ -146,7 +146,7 @@ void ShowVideoGraph(App& app) {
 }
 
 void DescribeGraphs(App& app) {
-  app.ui.SetGraphDescription(kGraph, VideoDescription(app.params.currentAxisIsMm));
+  app.ui.SetGraphDescription(kGraph, VideoDescription(app.sensor.params.currentAxisIsMm));
   app.ui.SetGraphDescription(
       "GRAPHRaw",
       {"cycle", {"high limit", "low limit", "setpoint", "value", "minimum", "maximum"}, false});
@@ -154,19 +154,19 @@ void DescribeGraphs(App& app) {
 
 void SetVideoAxes(App& app) {
   const bool mm = UnitSwitchIsMm(app);
-  app.ui.SetAxisRange(kGraph, Axis::YLeft, 1.0, app.identity.videoFullScale);
+  app.ui.SetAxisRange(kGraph, Axis::YLeft, 1.0, app.sensor.identity.videoFullScale);
   if (mm) {
-    app.ui.SetAxisRange(kGraph, Axis::X, 0.0, app.params.fieldSizeMm);
+    app.ui.SetAxisRange(kGraph, Axis::X, 0.0, app.sensor.params.fieldSizeMm);
     app.ui.SetCtrlText("axisLabel", "Linear Image Sensor [mm]");
   } else {
-    app.ui.SetAxisRange(kGraph, Axis::X, 1.0, app.identity.hw.pixelCount);
+    app.ui.SetAxisRange(kGraph, Axis::X, 1.0, app.sensor.identity.hw.pixelCount);
     app.ui.SetCtrlText("axisLabel", "Linear Image Sensor [pixel]");
   }
-  app.params.currentAxisIsMm = mm;
+  app.sensor.params.currentAxisIsMm = mm;
 }
 
 void ChangeVideoUnit(App& app) {
-  ParameterState& p = app.params;
+  ParameterState& p = app.sensor.params;
   Platform& ui = app.ui;
   const bool mm = UnitSwitchIsMm(app);
   p.mmMode = mm ? 1 : 0;
@@ -179,44 +179,44 @@ void ChangeVideoUnit(App& app) {
     ui.SetAxisPrecision(kGraph, Axis::X, 1);
     ui.SetCtrlText("axisLabel", "Linear Image Sensor [mm]");
   } else {
-    ui.SetAxisRange("GRAPHRaw", Axis::YLeft, 1.0, app.identity.videoFullScale);
-    ui.SetAxisRange(kGraph, Axis::X, 1.0, app.identity.hw.pixelCount);
+    ui.SetAxisRange("GRAPHRaw", Axis::YLeft, 1.0, app.sensor.identity.videoFullScale);
+    ui.SetAxisRange(kGraph, Axis::X, 1.0, app.sensor.identity.hw.pixelCount);
     ui.SetAxisPrecision(kGraph, Axis::X, 0);
     ui.SetCtrlText("axisLabel", "Linear Image Sensor [pixel]");
   }
-  const int decimals = mm ? app.identity.mmDecimals : 0;
+  const int decimals = mm ? app.sensor.identity.mmDecimals : 0;
   for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay"}) {
     ui.SetCtrlAttr(c, Attr::Precision, decimals);
   }
   // A running loop redraws with the new unit in its next cycle.
-  if (app.transfer.transferState != kTransferIdle) return;
-  PlotVideo(app, p.videoSamples, ThresholdInUse(app), CurrentAxis(p, app.identity));
+  if (app.sensor.transfer.transferState != kTransferIdle) return;
+  PlotVideo(app, p.videoSamples, ThresholdInUse(app), CurrentAxis(p, app.sensor.identity));
 }
 
 const SampleTable& ThresholdInUse(App& app) {
-  return FixedThresholdShown(app) ? app.params.fixedThdLine : app.params.storedThdCurve;
+  return FixedThresholdShown(app) ? app.sensor.params.fixedThdLine : app.sensor.params.storedThdCurve;
 }
 
 void DrawVideoCycle(App& app) {
-  BinariseVideoCycle(app);
+  BinariseVideoCycle(app.sensor);
   PlotVideoCycle(app);
 }
 
 const SampleTable* BinaryViewThreshold(App& app) {
-  ParameterState& p = app.params;
+  ParameterState& p = app.sensor.params;
   if (app.ui.GetCtrlInt(kRawToggle) == 0) return nullptr;
   return FixedThresholdShown(app) ? &p.fixedThdLine : &p.autoThdCurve;
 }
 
 void PlotVideoCycle(App& app) {
-  ParameterState& p = app.params;
+  ParameterState& p = app.sensor.params;
   app.ui.DeleteGraphPlot(kGraph, -1, false);
   app.ui.SetGraphAutoRefresh(kGraph, false);
   const bool fixed = FixedThresholdShown(app);
   const bool raw = app.ui.GetCtrlInt(kRawToggle) != 0;
   const SampleTable& threshold =
       fixed ? p.fixedThdLine : (raw ? p.scaledThdCurve : p.storedThdCurve);
-  PlotVideo(app, p.videoSamples, threshold, CurrentAxis(p, app.identity));
+  PlotVideo(app, p.videoSamples, threshold, CurrentAxis(p, app.sensor.identity));
 }
 
 void RegisterVideoGraphCallbacks(App& app, CallbackRegistry& registry) {

@@ -77,7 +77,7 @@ void ApplyRecorderModeDimming(Platform& ui, int rs232Mode) {
 }
 
 void ShowToleranceMm(App& app, ToleranceSide side, double pixels) {
-  const double mm = pixels * app.params.set.umSlope / kSlopeToMm;
+  const double mm = pixels * app.sensor.params.set.umSlope / kSlopeToMm;
   const bool upper = side == ToleranceSide::Upper;
   app.ui.SetCtrlDouble(upper ? "upperTolMmDisplay" : "lowerTolMmDisplay", mm);
   app.ui.SetCtrlDouble(upper ? "upperTolMmEval" : "lowerTolMmEval", mm);

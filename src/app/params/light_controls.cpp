@@ -33,7 +33,7 @@ int CC_SLIDEpower(App& app, const CallbackArgs& args) {
 int CC_SLIDEIntegrationTime(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::ValueChanged) return 0;
   const double minimum =
-      MinimumExposureMs(app.identity.minExposureMs, Shown(app, "DROPopMode"));
+      MinimumExposureMs(app.sensor.identity.minExposureMs, Shown(app, "DROPopMode"));
   if (app.ui.GetCtrlDouble("SLIDEIntegrationTime") < minimum) {
     app.ui.SetCtrlDouble("SLIDEIntegrationTime", minimum);
   }
@@ -43,12 +43,12 @@ int CC_SLIDEIntegrationTime(App& app, const CallbackArgs& args) {
 // The threshold the slider would give, drawn at once. Nothing is written
 // into the set: Send takes the slider over.
 void PreviewThreshold(App& app) {
-  ParameterState& p = app.params;
-  const AxisTable& axis = CurrentAxis(p, app.identity);
+  ParameterState& p = app.sensor.params;
+  const AxisTable& axis = CurrentAxis(p, app.sensor.identity);
   const auto percent = static_cast<uint16_t>(Shown(app, kThresholdSlider));
   ShowVideoGraph(app);
   if (Shown(app, kThresholdMode) == kModeFixed) {
-    FillThresholdLevel(p.fixedThdLine, app.identity.videoFullScale, percent);
+    FillThresholdLevel(p.fixedThdLine, app.sensor.identity.videoFullScale, percent);
     PlotVideo(app, p.videoSamples, p.fixedThdLine, axis);
     return;
   }
@@ -66,10 +66,10 @@ int CC_SLIDEVideoThreshold(App& app, const CallbackArgs& args) {
     case Event::LeftButtonDown:
       // Choosing an AUTO threshold needs a still profile: the running
       // transfer ends at its next check.
-      if (Shown(app, kThresholdMode) == kModeAuto) StopTransfer(app.transfer);
+      if (Shown(app, kThresholdMode) == kModeAuto) StopTransfer(app.sensor.transfer);
       break;
     case Event::Commit:
-      NarrowSliderToItsRange(app.ui, app.params.unlisted, kThresholdSlider);
+      NarrowSliderToItsRange(app.ui, app.sensor.params.unlisted, kThresholdSlider);
       PreviewThreshold(app);
       break;
     default:
@@ -80,13 +80,13 @@ int CC_SLIDEVideoThreshold(App& app, const CallbackArgs& args) {
 
 int CC_DROPvthdmode(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  ParameterState& p = app.params;
-  const AxisTable& axis = CurrentAxis(p, app.identity);
+  ParameterState& p = app.sensor.params;
+  const AxisTable& axis = CurrentAxis(p, app.sensor.identity);
   const int mode = Shown(app, kThresholdMode);
   // Only an AUTO curve can be stored in the sensor.
   app.ui.SetCtrlAttr("CBTNSaveThreshold", Attr::Dimmed, mode == kModeFixed ? 1 : 0);
   if (mode == kModeFixed) {
-    FillThresholdLevel(p.fixedThdLine, app.identity.videoFullScale, p.set.videoThdFix);
+    FillThresholdLevel(p.fixedThdLine, app.sensor.identity.videoFullScale, p.set.videoThdFix);
     ShowThresholdOnSlider(app, p.set.videoThdFix);
     PlotVideo(app, p.videoSamples, p.fixedThdLine, axis);
   } else if (mode == kModeAuto) {

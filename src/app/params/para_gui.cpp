@@ -30,7 +30,7 @@ constexpr const char* kToleranceLo = kToleranceLoNumeric;
 // A drop-down shows every value the repair lets through, also one its
 // layout has no item for, so the next Send returns the value unchanged.
 void ShowListValue(App& app, const char* list, int value) {
-  ShowListValue(app.ui, app.params.unlisted, list, value);
+  ShowListValue(app.ui, app.sensor.params.unlisted, list, value);
 }
 
 bool IsDropDown(const char* control) {
@@ -43,20 +43,20 @@ void SetDimmed(Platform& ui, const char* control, bool dimmed) {
 }
 
 void ShowEvalModeText(App& app) {
-  const int index = app.params.set.evalMode;
+  const int index = app.sensor.params.set.evalMode;
   if (index < app.ui.GetNumListItems(kEvalModeList)) {
     app.ui.SetCtrlText("evalModeText", app.ui.GetListItemLabel(kEvalModeList, index));
   }
 }
 
 void RefreshFixedThdLine(App& app) {
-  FillThresholdLevel(app.params.fixedThdLine, app.identity.videoFullScale,
-                     app.params.set.videoThdFix);
+  FillThresholdLevel(app.sensor.params.fixedThdLine, app.sensor.identity.videoFullScale,
+                     app.sensor.params.set.videoThdFix);
 }
 
 // Light source 0 and 3 have no dynamic power control.
 void RefillPowerModeForSource(App& app) {
-  const uint16_t source = app.params.set.ledSource;
+  const uint16_t source = app.sensor.params.set.ledSource;
   const bool noDynPower = source == 0 || source == 3;
   if (noDynPower) {
     SetDimmed(app.ui, kBgModeList, true);
@@ -67,15 +67,15 @@ void RefillPowerModeForSource(App& app) {
   RefillPowerModeList(app.ui, !noDynPower);
   // A set may still ask for DYN POWER with such a source; the list shows
   // it as an extra item rather than have the next Send change it.
-  ShowListValue(app, kPowerModeList, app.params.set.powerMode);
+  ShowListValue(app, kPowerModeList, app.sensor.params.set.powerMode);
   if (noDynPower) SetDimmed(app.ui, kPowerSlider, false);
   // Source 3 is switched, not dimmed: the slider acts as an on/off control.
-  if (source == 3) app.ui.SetCtrlInt(kPowerSlider, app.params.set.power > 500 ? 1000 : 0);
+  if (source == 3) app.ui.SetCtrlInt(kPowerSlider, app.sensor.params.set.power > 500 ? 1000 : 0);
 }
 
 void ShowVideoThreshold(App& app) {
-  ParameterState& p = app.params;
-  const AxisTable& axis = CurrentAxis(p, app.identity);
+  ParameterState& p = app.sensor.params;
+  const AxisTable& axis = CurrentAxis(p, app.sensor.identity);
   if (p.set.videoThdMode == 0) {
     ShowThresholdOnSlider(app, p.set.videoThdFix);
     SetDimmed(app.ui, "CBTNSaveThreshold", true);
@@ -94,12 +94,12 @@ struct TolerancePair {
 };
 
 TolerancePair ShowTolerances(App& app) {
-  const ParameterSet& s = app.params.set;
+  const ParameterSet& s = app.sensor.params.set;
   SetToleranceEditsDimmed(app.ui, ToleranceEditsLocked(s.hardwareMode, s.toleranceMode));
   SetDimmed(app.ui, "DROPtolMode", false);
   TolerancePair shown{s.upperTolerance, s.lowerTolerance};
   if (s.toleranceMode > 0) {
-    const uint16_t window = app.measurement.ToleranceWindow();
+    const uint16_t window = app.sensor.measurement.ToleranceWindow();
     if (window != 0) shown = {window, window};
   }
   app.ui.SetCtrlInt(kToleranceUp, shown.up);
@@ -113,8 +113,8 @@ struct ExposureLimit {
 };
 
 ExposureLimit MinimumExposure(const App& app) {
-  const int mode = app.params.set.ccdOpMode;
-  const double minimum = ExposureSliderMinimumMs(app.identity.minExposureMs, mode);
+  const int mode = app.sensor.params.set.ccdOpMode;
+  const double minimum = ExposureSliderMinimumMs(app.sensor.identity.minExposureMs, mode);
   // In mode 1 rounded down to a tenth; the small allowance keeps a whole
   // tenth from losing one to binary rounding.
   if (mode == 1) return {minimum, std::floor(minimum * 10.0 + 1e-9) / 10.0};
@@ -129,16 +129,16 @@ void ApplyMinimumExposure(App& app) {
 }
 
 void ShowResolution(App& app) {
-  const int microns = ResolutionMicrons(app.identity.hw.articleCode, app.params.set.ccdOpMode);
+  const int microns = ResolutionMicrons(app.sensor.identity.hw.articleCode, app.sensor.params.set.ccdOpMode);
   if (microns == 0) return;
   const std::string text = ResolutionText(microns);
   app.ui.ReplaceTextBoxLine("hwDescriptionText", 1, text);
-  app.identity.hwDescriptionText[1] = text;
+  app.sensor.identity.hwDescriptionText[1] = text;
 }
 
 void ShowPositionBar(App& app) {
-  const double pixels = app.identity.hw.pixelCount;
-  const ParameterSet& s = app.params.set;
+  const double pixels = app.sensor.identity.hw.pixelCount;
+  const ParameterSet& s = app.sensor.params.set;
   app.ui.SetAxisRange("positionGraph", Axis::X, 1.0, pixels);
   app.ui.SetGraphCursor("positionGraph", 2, s.evalBegin, 0.75);
   app.ui.SetGraphCursor("positionGraph", 3, s.evalEnd, 0.75);
@@ -151,7 +151,7 @@ void ShowPositionBar(App& app) {
 }  // namespace
 
 void ShowThresholdOnSlider(App& app, uint16_t percent) {
-  ShowSliderValue(app.ui, app.params.unlisted, kThresholdSlider, percent);
+  ShowSliderValue(app.ui, app.sensor.params.unlisted, kThresholdSlider, percent);
 }
 
 void RefillPowerModeList(Platform& ui, bool withDynPower) {
@@ -183,7 +183,7 @@ int ResolutionMicrons(uint32_t articleCode, int ccdOpMode) {
 }
 
 void ApplyDisplayUnit(App& app, AxisLabelDecimals labels) {
-  ParameterState& p = app.params;
+  ParameterState& p = app.sensor.params;
   Platform& ui = app.ui;
   const bool mm = ui.GetCtrlInt("unitSwitch") != 0;
   p.mmMode = mm ? 1 : 0;
@@ -193,30 +193,30 @@ void ApplyDisplayUnit(App& app, AxisLabelDecimals labels) {
     ui.SetAxisRange("GRAPHVideo", Axis::X, 0.0, p.fieldSizeMm);
     ui.SetCtrlText("axisLabel", "Linear-image-sensor [mm]");
   } else {
-    ui.SetAxisRange("GRAPHRaw", Axis::YLeft, 1.0, app.identity.videoFullScale);
-    ui.SetAxisRange("GRAPHVideo", Axis::X, 1.0, app.identity.hw.pixelCount);
+    ui.SetAxisRange("GRAPHRaw", Axis::YLeft, 1.0, app.sensor.identity.videoFullScale);
+    ui.SetAxisRange("GRAPHVideo", Axis::X, 1.0, app.sensor.identity.hw.pixelCount);
     ui.SetCtrlText("axisLabel", "linear-image-sensor [pixel]");
   }
   if (labels == AxisLabelDecimals::Set) ui.SetAxisPrecision("GRAPHVideo", Axis::X, mm ? 1 : 0);
-  const int decimals = mm ? app.identity.mmDecimals : 0;
+  const int decimals = mm ? app.sensor.identity.mmDecimals : 0;
   for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay"}) {
     ui.SetCtrlAttr(c, Attr::Precision, decimals);
   }
 }
 
 void ShowToleranceMillimetres(App& app, uint16_t upper, uint16_t lower) {
-  const double mmPerPixel = app.params.mmPerPixel;
+  const double mmPerPixel = app.sensor.params.mmPerPixel;
   for (const char* c : {"upperTolMmDisplay", "upperTolMmEval"}) {
     app.ui.SetCtrlDouble(c, upper * mmPerPixel);
   }
   for (const char* c : {"lowerTolMmDisplay", "lowerTolMmEval"}) {
     app.ui.SetCtrlDouble(c, lower * mmPerPixel);
   }
-  app.ui.SetCtrlDouble("teachMmDisplay", app.params.set.teachValue * mmPerPixel);
+  app.ui.SetCtrlDouble("teachMmDisplay", app.sensor.params.set.teachValue * mmPerPixel);
 }
 
 void RefreshDisplayUnit(App& app) {
-  UpdateMmScale(app, app.params.set.umSlope);
+  UpdateMmScale(app.sensor, app.sensor.params.set.umSlope);
   ApplyDisplayUnit(app);
 }
 
@@ -274,7 +274,7 @@ void SetFieldValue(const HeldField& h, ParameterSet& s, uint32_t value) {
 // After a set is shown: what a control would give back that differs from
 // the set is held, so the next Send returns the set's value unchanged.
 void HoldWhatTheControlsCannotShow(App& app) {
-  ParameterState& p = app.params;
+  ParameterState& p = app.sensor.params;
   p.heldValues.clear();
   ParameterSet shown = p.set;
   ReadControls(app.ui, shown);
@@ -287,18 +287,18 @@ void HoldWhatTheControlsCannotShow(App& app) {
 }  // namespace
 
 ParameterSet SetFromControls(App& app) {
-  ParameterSet s = app.params.set;
+  ParameterSet s = app.sensor.params.set;
   ReadControls(app.ui, s);
   for (const HeldField& h : kHeldFields) {
-    const auto held = app.params.heldValues.find(h.control);
-    if (held == app.params.heldValues.end()) continue;
+    const auto held = app.sensor.params.heldValues.find(h.control);
+    if (held == app.sensor.params.heldValues.end()) continue;
     if (app.ui.GetCtrlDouble(h.control) == held->second.shown) SetFieldValue(h, s, held->second.value);
   }
   return s;
 }
 
 void ParaFromGui(App& app) {
-  app.params.set = SetFromControls(app);
+  app.sensor.params.set = SetFromControls(app);
   RefreshFixedThdLine(app);
   RefreshDisplayUnit(app);
   ShowEvalModeText(app);
@@ -306,8 +306,8 @@ void ParaFromGui(App& app) {
 
 void ParaToGui(App& app) {
   Platform& ui = app.ui;
-  ParameterSet& s = app.params.set;
-  RepairParameterSet(s, app.identity.hw.pixelCount);
+  ParameterSet& s = app.sensor.params.set;
+  RepairParameterSet(s, app.sensor.identity.hw.pixelCount);
 
   // The slider clamps what it is given: its minimum for the set's CCD mode
   // must be in place before the exposure arrives, or a short exposure that

@@ -39,7 +39,7 @@ int CC_DROPtolMode(App& app, const CallbackArgs& args) {
   RefreshToleranceLock(app);
   if (Shown(app, "DROPtolMode") == 0) {
     // Back to tolerances by hand: the edits start from the set's values.
-    const ParameterSet& s = app.params.set;
+    const ParameterSet& s = app.sensor.params.set;
     app.ui.SetCtrlInt(kToleranceUp, s.upperTolerance);
     app.ui.SetCtrlInt(kToleranceLo, s.lowerTolerance);
     ShowToleranceMm(app, ToleranceSide::Upper, s.upperTolerance);
@@ -53,7 +53,7 @@ int CC_DROPanaMode(App& app, const CallbackArgs& args) {
   const bool shown = Shown(app, "DROPanaMode") != 0;
   ShowAnalogOutputGroup(app.ui, shown);
   // A double click on the group's frame toggles from what is shown now.
-  app.monitor.maxMinShown = shown ? 1 : 0;
+  app.sensor.monitor.maxMinShown = shown ? 1 : 0;
   return 0;
 }
 
@@ -63,7 +63,7 @@ int CC_NEDITToleranceUP(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::ValueChanged) return 0;
   const int typed = Shown(app, kToleranceUp);
   const uint16_t value =
-      LimitUpperTolerance(typed, app.params.set.teachValue, app.identity.hw.pixelCount);
+      LimitUpperTolerance(typed, app.sensor.params.set.teachValue, app.sensor.identity.hw.pixelCount);
   if (value != typed) app.ui.SetCtrlInt(kToleranceUp, value);
   ShowToleranceMm(app, ToleranceSide::Upper, value);
   return 0;
@@ -72,7 +72,7 @@ int CC_NEDITToleranceUP(App& app, const CallbackArgs& args) {
 int CC_NEDITToleranceLO(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::ValueChanged) return 0;
   const int typed = Shown(app, kToleranceLo);
-  const uint16_t value = LimitLowerTolerance(typed, app.params.set.teachValue);
+  const uint16_t value = LimitLowerTolerance(typed, app.sensor.params.set.teachValue);
   if (value != typed) app.ui.SetCtrlInt(kToleranceLo, value);
   ShowToleranceMm(app, ToleranceSide::Lower, value);
   return 0;
@@ -83,9 +83,9 @@ int CC_NEDITToleranceLO(App& app, const CallbackArgs& args) {
 // saved since the connection differs from the XFLASH record).
 int CC_NEDITTeach(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  const int value = LimitTeachValue(Shown(app, "NEDITTeach"), app.identity.hw.pixelCount);
+  const int value = LimitTeachValue(Shown(app, "NEDITTeach"), app.sensor.identity.hw.pixelCount);
   app.ui.SetCtrlInt("NEDITTeach", value);
-  app.ui.SetCtrlDouble("teachMmDisplay", value * app.params.set.umSlope / kSlopeToMm);
+  app.ui.SetCtrlDouble("teachMmDisplay", value * app.sensor.params.set.umSlope / kSlopeToMm);
   return 0;
 }
 
@@ -106,13 +106,13 @@ int CC_DROPintrgMode(App& app, const CallbackArgs& args) {
 // value is written into the set at once, so the bar and the set agree.
 int EvalWindowEdge(App& app, const CallbackArgs& args, bool begin) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  const IdentityState& id = app.identity;
+  const IdentityState& id = app.sensor.identity;
   const PixelBounds bounds = EvalWindowBounds(id.minPixel, id.maxPixel, id.hw.pixelCount);
   const char* control = begin ? "NEDITEdgeLeft" : "NEDITEdgeRight";
   const int typed = Shown(app, control);
   const int value = begin ? ClampEvalBegin(typed, bounds) : ClampEvalEnd(typed, bounds);
   if (value != typed) {
-    (begin ? app.params.set.evalBegin : app.params.set.evalEnd) = static_cast<uint16_t>(value);
+    (begin ? app.sensor.params.set.evalBegin : app.sensor.params.set.evalEnd) = static_cast<uint16_t>(value);
   }
   app.ui.SetCtrlInt(control, value);
   app.ui.SetGraphCursor("positionGraph", begin ? 2 : 3, value, kCursorTop);
@@ -127,9 +127,9 @@ int CC_DROPrs232mode(App& app, const CallbackArgs& args) {
 }
 
 bool SensorReachable(const App& app) {
-  const LinkSession& s = app.session;
+  const LinkSession& s = app.sensor.session;
   const bool open = s.transportKind == kTcp ? s.tcpConnected > 0 : s.serialOpen > 0;
-  return open && app.identity.sensorUnusable == 0;
+  return open && app.sensor.identity.sensorUnusable == 0;
 }
 
 }  // namespace
@@ -137,25 +137,25 @@ bool SensorReachable(const App& app) {
 void ShowParameterDependentControls(App& app) {
   ParaToGui(app);
   // The analog-output group keeps its own start (hidden until asked for).
-  const ParameterSet& s = app.params.set;
+  const ParameterSet& s = app.sensor.params.set;
   ApplyRecorderModeDimming(app.ui, s.rs232Mode);
 
   // The AUTO threshold lives in the sensor: show the curve it stores. The
   // identification's message stays the one in the status line.
   if (s.videoThdMode != 1 || !SensorReachable(app) ||
-      app.transfer.transferState != kTransferIdle || app.link.Busy()) {
+      app.sensor.transfer.transferState != kTransferIdle || app.sensor.link.Busy()) {
     return;
   }
-  const std::string message = app.session.statusText;
+  const std::string message = app.sensor.session.statusText;
   ShowVideoGraph(app);
-  if (!ReadVideoCurve(app, kStoredThreshold)) {
+  if (!ReadVideoCurve(app.sensor, kStoredThreshold)) {
     ShowStatus(app);
     return;
   }
-  app.session.statusText = message;
-  ParameterState& p = app.params;
+  app.sensor.session.statusText = message;
+  ParameterState& p = app.sensor.params;
   p.autoThdCurve = p.storedThdCurve;
-  PlotVideo(app, p.videoSamples, p.autoThdCurve, CurrentAxis(p, app.identity));
+  PlotVideo(app, p.videoSamples, p.autoThdCurve, CurrentAxis(p, app.sensor.identity));
 }
 
 void RegisterParameterControlCallbacks(App& app, CallbackRegistry& registry) {

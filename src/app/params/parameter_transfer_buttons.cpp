@@ -34,11 +34,11 @@ int ChooseParaFile(App& app, bool save) {
   options.allowMakeDir = true;
   std::string path;
   const int chosen = app.ui.FileSelectPopup(options, &path);
-  if (chosen > 0 && IsOwnSettingsFile(app, path)) {
+  if (chosen > 0 && IsOwnSettingsFile(app.sensor, path)) {
     app.ui.MessagePopup("ATTENTION!", OwnSettingsFileText(path));
     return 0;
   }
-  if (chosen > 0) app.params.paraFilePath = path;
+  if (chosen > 0) app.sensor.params.paraFilePath = path;
   return chosen;
 }
 
@@ -54,15 +54,15 @@ void SaveParaFile(App& app) {
     return;
   }
   // A write that failed must not look like a saved file.
-  const bool written = WriteParaFile(app.params.set, app.params.paraFilePath,
-                                     IdentityCommentLines(app.identity, app.system.Now())) == 1;
+  const bool written = WriteParaFile(app.sensor.params.set, app.sensor.params.paraFilePath,
+                                     IdentityCommentLines(app.sensor.identity, app.sensor.system.Now())) == 1;
   ShowStatus(app, written ? "Parameter saved to file!" : "Parameter saving to file failed!");
 }
 
 // false when nothing was loaded; the set is then as it was.
 bool LoadParaFile(App& app) {
   if (ChooseParaFile(app, false) <= 0 ||
-      ReadParaFile(app.params.set, app.params.paraFilePath) != 1) {
+      ReadParaFile(app.sensor.params.set, app.sensor.params.paraFilePath) != 1) {
     ShowStatus(app, "Parameter not read from file!");
     return false;
   }
@@ -72,29 +72,29 @@ bool LoadParaFile(App& app) {
 
 void SendProcedure(App& app) {
   ParaFromGui(app);
-  const int32_t target = app.params.paraTarget;
+  const int32_t target = app.sensor.params.paraTarget;
   if (target == kTargetFile) {
     SaveParaFile(app);
     return;
   }
-  if (RefusedUntilParaRead(app)) return;
-  if (QueuedForRunningLoop(app, app.transfer.sendRequest)) return;
+  if (RefusedUntilParaRead(app.sensor)) return;
+  if (QueuedForRunningLoop(app.sensor, app.sensor.transfer.sendRequest)) return;
   if (RefusedWhileLinkBusy(app, "Link busy - parameter-frame not sent!")) return;
-  (void)SendParaToTarget(app, target);  // shows its outcome in statusLine
-  app.transfer.sendRequest = 0;
+  (void)SendParaToTarget(app.sensor, target);  // shows its outcome in statusLine
+  app.sensor.transfer.sendRequest = 0;
 }
 
 void GetProcedure(App& app) {
-  const int32_t target = app.params.paraTarget;
+  const int32_t target = app.sensor.params.paraTarget;
   if (target == kTargetFile && !LoadParaFile(app)) return;
-  if (QueuedForRunningLoop(app, app.transfer.getRequest)) return;
+  if (QueuedForRunningLoop(app.sensor, app.sensor.transfer.getRequest)) return;
   // Showing a loaded file needs no exchange.
   if (target != kTargetFile &&
       RefusedWhileLinkBusy(app, "Link busy - parameter-frame not received!")) {
     return;
   }
-  (void)ReceiveParaFrame(app, target);  // shows its outcome
-  app.transfer.getRequest = 0;
+  (void)ReceiveParaFrame(app.sensor, target);  // shows its outcome
+  app.sensor.transfer.getRequest = 0;
 }
 
 int CC_BTNSend(App& app, const CallbackArgs& args) {
@@ -129,12 +129,12 @@ int CC_BTNGet(App& app, const CallbackArgs& args) {
 
 // The three radios act as one group; an emptied group falls back to RAM.
 void SelectTarget(App& app, int32_t target, const char* radio) {
-  app.params.paraTarget = target;
+  app.sensor.params.paraTarget = target;
   for (const char* r : {kRadioRam, kRadioEeprom, kRadioFile}) app.ui.SetCtrlInt(r, r == radio);
 }
 
 void FallBackToRam(App& app) {
-  app.params.paraTarget = kTargetRam;
+  app.sensor.params.paraTarget = kTargetRam;
   app.ui.SetCtrlInt(kRadioRam, 1);
 }
 

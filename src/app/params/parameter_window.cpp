@@ -24,8 +24,8 @@ void ParameterWindow::SetSent() {
 }
 
 void ParameterWindow::StoredThresholdCurveRead() {
-  const ParameterState& p = app_.params;
-  PlotVideo(app_, p.videoSamples, p.autoThdCurve, CurrentAxis(p, app_.identity));
+  const ParameterState& p = app_.sensor.params;
+  PlotVideo(app_, p.videoSamples, p.autoThdCurve, CurrentAxis(p, app_.sensor.identity));
 }
 
 }  // namespace torix

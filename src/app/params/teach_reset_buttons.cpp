@@ -17,15 +17,15 @@ namespace {
 // button must not leave a teach behind for the next Run.
 int CC_ButtonTeach(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  TransferState& t = app.transfer;
+  TransferState& t = app.sensor.transfer;
   switch (args.event) {
     case Event::LeftButtonDown:
-      if (t.transferState == kTransferRunning && !app.recorder.running) t.teachRequest = 1;
+      if (t.transferState == kTransferRunning && !app.sensor.recorder.running) t.teachRequest = 1;
       break;
     case Event::Commit:
-      if (QueuedForRunningLoop(app, t.teachRequest)) break;
+      if (QueuedForRunningLoop(app.sensor, t.teachRequest)) break;
       // The teach shows its own outcome.
-      if (!RefusedWhileLinkBusy(app, "Link busy - setpoint not taught!")) (void)TeachSetpoint(app);
+      if (!RefusedWhileLinkBusy(app, "Link busy - setpoint not taught!")) (void)TeachSetpoint(app.sensor);
       t.teachRequest = 0;
       break;
     default:
@@ -36,9 +36,9 @@ int CC_ButtonTeach(App& app, const CallbackArgs& args) {
 
 int CC_ButtonReset(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  TransferState& t = app.transfer;
-  if (QueuedForRunningLoop(app, t.resetRequest)) return 0;
-  if (!RefusedWhileLinkBusy(app, "Link busy - outputs not reset!")) (void)ResetOutputs(app);
+  TransferState& t = app.sensor.transfer;
+  if (QueuedForRunningLoop(app.sensor, t.resetRequest)) return 0;
+  if (!RefusedWhileLinkBusy(app, "Link busy - outputs not reset!")) (void)ResetOutputs(app.sensor);
   t.resetRequest = 0;
   return 0;
 }

@@ -23,7 +23,7 @@ int CC_CBTNSaveThreshold(App& app, const CallbackArgs& args) {
   const auto percentage = static_cast<uint16_t>(app.ui.GetCtrlInt("SLIDEVideoThreshold"));
   const int32_t target =
       app.ui.GetCtrlInt("BINSWTarget") == kTargetSwitchRam ? kTargetRam : kTargetEeprom;
-  StoreThresholdProcedure(app, percentage, target);
+  StoreThresholdProcedure(app.sensor, percentage, target);
   return 0;
 }
 

@@ -75,7 +75,7 @@ bool IsParameterControl(const std::string& control) {
 }
 
 void RefreshUnsentMarks(App& app) {
-  ParameterState& p = app.params;
+  ParameterState& p = app.sensor.params;
   const ParameterSet fromControls = SetFromControls(app);
   ForEachParameterControl([&](const char* control) {
     const ControlField c = FieldOf(control, fromControls);
@@ -94,15 +94,15 @@ void RefreshUnsentMarks(App& app) {
 void NoteParameterEdit(App& app, const CallbackArgs& args) {
   if (args.event != Event::Commit && args.event != Event::ValueChanged) return;
   if (!IsParameterControl(args.control)) return;
-  app.params.heldValues.erase(args.control);
+  app.sensor.params.heldValues.erase(args.control);
   RefreshUnsentMarks(app);
-  if (args.event != Event::Commit || app.params.unsentControls.count(args.control) == 0) return;
+  if (args.event != Event::Commit || app.sensor.params.unsentControls.count(args.control) == 0) return;
   const ControlField c = FieldOf(args.control, SetFromControls(app));
   ShowStatus(app, std::string(KeyOf(c)) + ": " + kTextNotSent);
 }
 
 std::string ParameterHelpNote(const App& app, const std::string& control) {
-  const ParameterState& p = app.params;
+  const ParameterState& p = app.sensor.params;
   const ControlField c = FieldOf(control, p.set);
   if (c.control == nullptr) return {};
   std::string note = "\n\nSend takes this value to the sensor.";
@@ -121,7 +121,7 @@ bool ThresholdIsPreview(App& app) {
   // Asked at every drawing of the video loop: two controls, no more.
   static const std::string kSlider(kThresholdSlider);
   static const std::string kMode("DROPvthdmode");
-  const ParameterState& p = app.params;
+  const ParameterState& p = app.sensor.params;
   if (!p.sensorCopyKnown) return false;
   const int mode = app.ui.GetCtrlInt(kMode);
   const int shown = app.ui.GetCtrlInt(kSlider);

@@ -24,7 +24,7 @@ StartOptions DemoSensor::Options() const {
   StartOptions options;
   const uint16_t port = server_->Port();
   options.beforeConnect = [port](App& app) {
-    LinkSession& s = app.session;
+    LinkSession& s = app.sensor.session;
     s.transportKind = kTcp;
     s.serverAddress = "127.0.0.1";
     s.tcpPortText = std::to_string(port);
@@ -36,7 +36,7 @@ StartOptions DemoSensor::Options() const {
     // this run stores goes beside it, so the demo never overwrites it.
     app.settings.path =
         (std::filesystem::path(app.settings.path).parent_path() / kDemoSettingsFile).string();
-    app.settingsFiles.push_back(app.settings.path);
+    app.sensor.settingsFiles.push_back(app.settings.path);
   };
   return options;
 }

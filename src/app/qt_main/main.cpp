@@ -208,8 +208,8 @@ int main(int argc, char** argv) {
   const torix::WriteLog writeLog(
       writeLogFile.empty() ? places.settingsDir + "/" + torix::kWriteLogFileName : writeLogFile,
       torix::kProductName);
-  app.writeLog = &writeLog;
-  app.referencesDir =
+  app.sensor.writeLog = &writeLog;
+  app.sensor.referencesDir =
       referencesDir.empty() ? places.settingsDir + "/" + torix::kReferencesFolderName : referencesDir;
   torix::LinkLog linkLog(linkLogFile, [](const std::string& text) {
     std::fprintf(stderr, "TORIX-LineView: %s\n", text.c_str());
@@ -217,14 +217,14 @@ int main(int argc, char** argv) {
   StartupFrameTrace frameTrace(linkLog);
   // A saved graph says which sensor it shows, and when.
   platform.Graphs().SetPictureSubject([&app] {
-    return QString::fromStdString(torix::SensorSerialText(app.identity)) + QStringLiteral("  \u00b7  ") +
+    return QString::fromStdString(torix::SensorSerialText(app.sensor.identity)) + QStringLiteral("  \u00b7  ") +
            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   });
-  app.link.SetFrameLog(torix::StartupTraceEnabled() ? static_cast<torix::FrameLog*>(&frameTrace) : &linkLog);
+  app.sensor.link.SetFrameLog(torix::StartupTraceEnabled() ? static_cast<torix::FrameLog*>(&frameTrace) : &linkLog);
   // Record files open in the recording viewer beside the window: from the
   // recorder page, or dropped onto the window.
   options.openRecording = [&app](const std::string& path) {
-    torix::OpenRecordViewer(QString::fromStdString(path), torix::SettingsFromProgram(app));
+    torix::OpenRecordViewer(QString::fromStdString(path), torix::SettingsFromProgram(app.sensor));
   };
   options.beforeConnect = [&platform, open = options.openRecording,
                            connect = options.beforeConnect](torix::App& started) {
@@ -235,8 +235,8 @@ int main(int argc, char** argv) {
   std::function<void()> pressButton = [&] {
     // Timers also fire inside the start-up's waits: press once the window is
     // shown (the start-up is through) and the link is free.
-    if (!app.startUpDone || app.link.Busy() ||
-        app.transfer.transferState == torix::kTransferRunning) {
+    if (!app.startUpDone || app.sensor.link.Busy() ||
+        app.sensor.transfer.transferState == torix::kTransferRunning) {
       QTimer::singleShot(100, pressButton);
       return;
     }
@@ -291,9 +291,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "TORIX-LineView: cannot write %s: %s\n", screenshot.c_str(),
                    torix::WriteErrorText(error).c_str());
     }
-    torix::StopTransfer(app.transfer);  // a pressed loop ends, then the window
+    torix::StopTransfer(app.sensor.transfer);  // a pressed loop ends, then the window
     // Whatever the link is doing, every wait ends now: the picture is taken.
-    app.session.abortRequested = 1;
+    app.sensor.session.abortRequested = 1;
     platform.QuitUserInterface(saved ? 0 : 1);
   };
   // The start-up's link and identification get this long to finish; a
@@ -302,8 +302,8 @@ int main(int argc, char** argv) {
   const double started = platform.Timer();
   std::function<void()> whenReady = [&] {
     // A pressed loop first runs for a while.
-    const bool looping = app.transfer.transferState == torix::kTransferRunning;
-    const bool settled = press.empty() ? !app.link.Busy() : looping;
+    const bool looping = app.sensor.transfer.transferState == torix::kTransferRunning;
+    const bool settled = press.empty() ? !app.sensor.link.Busy() : looping;
     const bool patienceOver = platform.Timer() - started > kLinkPatienceS;
     if (!platform.IsPanelVisible(app.panels.mainPanel) ||
         (!(app.startUpDone && settled) && !patienceOver)) {
