@@ -65,7 +65,7 @@ void ShowContextHelp(App& app, const CallbackArgs& args) {
   const std::string callback = app.ui.CtrlCallbackName(args.control);
   const HelpEntry* entry = FindHelp(callback);
   if (entry == nullptr) return;
-  std::string text = std::string(entry->text) + ParameterHelpNote(app, args.control);
+  std::string text = std::string(entry->text) + ParameterHelpNote(app.sensor, args.control);
   // Then why the control cannot be changed now, when a setting dims it.
   if (const std::string cause = DimmingCause(app, args.control); !cause.empty()) {
     if (!text.empty() && text.back() != '\n') text += '\n';

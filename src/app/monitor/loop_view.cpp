@@ -30,9 +30,9 @@ void ShowCycleAlive(App& app, LoopView& view) {
 
 }  // namespace
 
-void TakeCycleForView(App& app, LoopView::Loop loop) {
-  LoopView& view = app.sensor.monitor.view;
-  view.frame = app.sensor.measurement;
+void TakeCycleForView(SensorSession& sensor, LoopView::Loop loop) {
+  LoopView& view = sensor.monitor.view;
+  view.frame = sensor.measurement;
   view.pending = loop;
 }
 

@@ -13,6 +13,7 @@
 namespace torix {
 
 struct App;
+struct SensorSession;
 
 // A screen frame: the indicators are written at most this often.
 inline constexpr double kScreenFrameS = 1.0 / 60.0;
@@ -20,7 +21,7 @@ inline constexpr double kScreenFrameS = 1.0 / 60.0;
 // The cycle's frame (app.sensor.measurement) and, for the video loop, the profile
 // are the newest to show. Each loop starts with a fresh LoopView: nothing
 // shown yet, the arrow points right first.
-void TakeCycleForView(App& app, LoopView::Loop loop);
+void TakeCycleForView(SensorSession& sensor, LoopView::Loop loop);
 // True when the newest cycle should be shown now: the loop's first, a frame
 // since the last one shown, or the loop is about to serve a request or end.
 bool CycleViewDue(App& app);

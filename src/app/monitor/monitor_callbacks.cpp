@@ -18,7 +18,7 @@ void BlackMessages(Platform& ui) {
 
 // A loop already owns the link (the recorder, or a loop whose button
 // was not dimmed yet): a second one inside its wait would share the buffers.
-bool LoopRunning(const App& app) { return app.sensor.transfer.transferState == kTransferRunning; }
+bool LoopRunning(const SensorSession& sensor) { return sensor.transfer.transferState == kTransferRunning; }
 
 // An exchange or a connection under way (the press came through its wait):
 // a loop started now would only fail on the busy link and report a dead
@@ -30,7 +30,7 @@ constexpr const char* kTextLoopBusy = "Link busy - data transfer not started!";
 // watch the sensor, so finding it again with the stored settings is what
 // the press asks for; nothing reconnects without it.
 bool ReadyToStartLoop(App& app) {
-  if (LoopRunning(app) || RefusedWhileLinkBusy(app, kTextLoopBusy)) return false;
+  if (LoopRunning(app.sensor) || RefusedWhileLinkBusy(app, kTextLoopBusy)) return false;
   return !NeedsReconnect(app.sensor) ||
          ReconnectLostSensor(app.sensor, app.closing) == Identification::Identified;
 }

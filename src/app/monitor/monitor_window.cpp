@@ -87,7 +87,7 @@ bool MonitorWindow::RollZoomed() { return app_.ui.GetCtrlInt("TOGGButtonZoom") !
 const SampleTable* MonitorWindow::BinaryViewThreshold() { return torix::BinaryViewThreshold(app_); }
 
 void MonitorWindow::CycleTaken(LoopView::Loop loop) {
-  TakeCycleForView(app_, loop);
+  TakeCycleForView(app_.sensor, loop);
   if (CycleViewDue(app_)) ShowPendingCycle(app_);
 }
 

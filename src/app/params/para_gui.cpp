@@ -49,9 +49,9 @@ void ShowEvalModeText(App& app) {
   }
 }
 
-void RefreshFixedThdLine(App& app) {
-  FillThresholdLevel(app.sensor.params.fixedThdLine, app.sensor.identity.videoFullScale,
-                     app.sensor.params.set.videoThdFix);
+void RefreshFixedThdLine(SensorSession& sensor) {
+  FillThresholdLevel(sensor.params.fixedThdLine, sensor.identity.videoFullScale,
+                     sensor.params.set.videoThdFix);
 }
 
 // Light source 0 and 3 have no dynamic power control.
@@ -79,7 +79,7 @@ void ShowVideoThreshold(App& app) {
   if (p.set.videoThdMode == 0) {
     ShowThresholdOnSlider(app, p.set.videoThdFix);
     SetDimmed(app.ui, "CBTNSaveThreshold", true);
-    RefreshFixedThdLine(app);
+    RefreshFixedThdLine(app.sensor);
     PlotVideo(app, p.videoSamples, p.fixedThdLine, axis);
   } else {
     ShowThresholdOnSlider(app, p.set.videoThdAuto);
@@ -112,9 +112,9 @@ struct ExposureLimit {
   double raised;   // what a shown value below it becomes
 };
 
-ExposureLimit MinimumExposure(const App& app) {
-  const int mode = app.sensor.params.set.ccdOpMode;
-  const double minimum = ExposureSliderMinimumMs(app.sensor.identity.minExposureMs, mode);
+ExposureLimit MinimumExposure(const SensorSession& sensor) {
+  const int mode = sensor.params.set.ccdOpMode;
+  const double minimum = ExposureSliderMinimumMs(sensor.identity.minExposureMs, mode);
   // In mode 1 rounded down to a tenth; the small allowance keeps a whole
   // tenth from losing one to binary rounding.
   if (mode == 1) return {minimum, std::floor(minimum * 10.0 + 1e-9) / 10.0};
@@ -122,7 +122,7 @@ ExposureLimit MinimumExposure(const App& app) {
 }
 
 void ApplyMinimumExposure(App& app) {
-  const ExposureLimit limit = MinimumExposure(app);
+  const ExposureLimit limit = MinimumExposure(app.sensor);
   app.ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, limit.minimum);
   if (app.ui.GetCtrlDouble(kExposureSlider) < limit.minimum)
     app.ui.SetCtrlDouble(kExposureSlider, limit.raised);
@@ -299,7 +299,7 @@ ParameterSet SetFromControls(App& app) {
 
 void ParaFromGui(App& app) {
   app.sensor.params.set = SetFromControls(app);
-  RefreshFixedThdLine(app);
+  RefreshFixedThdLine(app.sensor);
   RefreshDisplayUnit(app);
   ShowEvalModeText(app);
 }
@@ -312,7 +312,7 @@ void ParaToGui(App& app) {
   // The slider clamps what it is given: its minimum for the set's CCD mode
   // must be in place before the exposure arrives, or a short exposure that
   // this mode allows would come back from the next Send as the old minimum.
-  ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, MinimumExposure(app).minimum);
+  ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, MinimumExposure(app.sensor).minimum);
   for (const FieldControl& c : kFieldControls) {
     if (IsDropDown(c.control)) {
       ShowListValue(app, c.control, s.*c.field);
@@ -339,7 +339,7 @@ void ParaToGui(App& app) {
   // The recorder follows the mode shown, whether typed, read or loaded.
   ApplyRecorderModeDimming(ui, s.rs232Mode);
 
-  RefreshFixedThdLine(app);
+  RefreshFixedThdLine(app.sensor);
   ShowToleranceMillimetres(app, shown.up, shown.lo);
   ShowPositionBar(app);
   HoldWhatTheControlsCannotShow(app);

@@ -126,10 +126,10 @@ int CC_DROPrs232mode(App& app, const CallbackArgs& args) {
   return 0;
 }
 
-bool SensorReachable(const App& app) {
-  const LinkSession& s = app.sensor.session;
+bool SensorReachable(const SensorSession& sensor) {
+  const LinkSession& s = sensor.session;
   const bool open = s.transportKind == kTcp ? s.tcpConnected > 0 : s.serialOpen > 0;
-  return open && app.sensor.identity.sensorUnusable == 0;
+  return open && sensor.identity.sensorUnusable == 0;
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ void ShowParameterDependentControls(App& app) {
 
   // The AUTO threshold lives in the sensor: show the curve it stores. The
   // identification's message stays the one in the status line.
-  if (s.videoThdMode != 1 || !SensorReachable(app) ||
+  if (s.videoThdMode != 1 || !SensorReachable(app.sensor) ||
       app.sensor.transfer.transferState != kTransferIdle || app.sensor.link.Busy()) {
     return;
   }

@@ -101,8 +101,8 @@ void NoteParameterEdit(App& app, const CallbackArgs& args) {
   ShowStatus(app, std::string(KeyOf(c)) + ": " + kTextNotSent);
 }
 
-std::string ParameterHelpNote(const App& app, const std::string& control) {
-  const ParameterState& p = app.sensor.params;
+std::string ParameterHelpNote(const SensorSession& sensor, const std::string& control) {
+  const ParameterState& p = sensor.params;
   const ControlField c = FieldOf(control, p.set);
   if (c.control == nullptr) return {};
   std::string note = "\n\nSend takes this value to the sensor.";

@@ -12,6 +12,7 @@
 namespace torix {
 
 struct App;
+struct SensorSession;
 
 inline constexpr const char* kTextPreviewNotSent = "preview (not sent)";
 
@@ -28,7 +29,7 @@ void NoteParameterEdit(App& app, const CallbackArgs& args);
 bool IsParameterControl(const std::string& control);
 // What the help of a parameter control adds: Send takes it to the sensor,
 // and whether it holds a value it cannot show or one not sent.
-std::string ParameterHelpNote(const App& app, const std::string& control);
+std::string ParameterHelpNote(const SensorSession& sensor, const std::string& control);
 // The threshold the video graph draws comes from the slider's value, and
 // the sensor does not have it.
 bool ThresholdIsPreview(App& app);
