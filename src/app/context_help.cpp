@@ -67,7 +67,7 @@ void ShowContextHelp(App& app, const CallbackArgs& args) {
   if (entry == nullptr) return;
   std::string text = std::string(entry->text) + ParameterHelpNote(app.sensor, args.control);
   // Then why the control cannot be changed now, when a setting dims it.
-  if (const std::string cause = DimmingCause(app, args.control); !cause.empty()) {
+  if (const std::string cause = DimmingCause(app.ui, args.control); !cause.empty()) {
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += "\nDimmed while " + cause + ".";
   }

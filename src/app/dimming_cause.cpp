@@ -22,20 +22,20 @@ constexpr Setting kThresholdMode{"DROPvthdmode", "Threshold mode", "Light"};
 constexpr Setting kInternalTrigger{"DROPintrgMode", "Internal trigger", "Trigger"};
 constexpr Setting kOutputMode{"DROPrs232mode", "Output mode", "Recorder"};
 
-int ValueOf(App& app, const Setting& s) { return app.ui.GetCtrlInt(s.control); }
+int ValueOf(Platform& ui, const Setting& s) { return ui.GetCtrlInt(s.control); }
 
-std::string Describe(App& app, const Setting& s) {
-  const int index = app.ui.GetIndexFromValue(s.control, ValueOf(app, s));
+std::string Describe(Platform& ui, const Setting& s) {
+  const int index = ui.GetIndexFromValue(s.control, ValueOf(ui, s));
   std::string text = std::string("\"") + s.label + "\" on the " + s.tab + " tab";
-  if (index >= 0) text += " is " + app.ui.GetListItemLabel(s.control, index);
+  if (index >= 0) text += " is " + ui.GetListItemLabel(s.control, index);
   return text;
 }
 
 // The setting behind the dimming of `control`, when one stands behind it.
-const Setting* CauseOf(App& app, std::string_view control) {
+const Setting* CauseOf(Platform& ui, std::string_view control) {
   if (control == "NEDITToleranceUP" || control == "NEDITToleranceLO") {
-    if (ToleranceEditsLocked(ValueOf(app, kHousingControls), 0)) return &kHousingControls;
-    if (ToleranceEditsLocked(0, ValueOf(app, kToleranceMode))) return &kToleranceMode;
+    if (ToleranceEditsLocked(ValueOf(ui, kHousingControls), 0)) return &kHousingControls;
+    if (ToleranceEditsLocked(0, ValueOf(ui, kToleranceMode))) return &kToleranceMode;
     return nullptr;
   }
   // These are dimmed by their one setting alone.
@@ -44,16 +44,16 @@ const Setting* CauseOf(App& app, std::string_view control) {
   if (control == "CBTNSaveThreshold") return &kThresholdMode;
   if (control == "NUMtrgPix") return &kInternalTrigger;
   const std::string name(control);
-  if (RecorderModeDims(name.c_str(), ValueOf(app, kOutputMode))) return &kOutputMode;
+  if (RecorderModeDims(name.c_str(), ValueOf(ui, kOutputMode))) return &kOutputMode;
   return nullptr;
 }
 
 }  // namespace
 
-std::string DimmingCause(App& app, const std::string& control) {
-  if (app.ui.GetCtrlAttr(control, Attr::Dimmed) == 0.0) return {};
-  const Setting* cause = CauseOf(app, control);
-  return cause != nullptr ? Describe(app, *cause) : std::string();
+std::string DimmingCause(Platform& ui, const std::string& control) {
+  if (ui.GetCtrlAttr(control, Attr::Dimmed) == 0.0) return {};
+  const Setting* cause = CauseOf(ui, control);
+  return cause != nullptr ? Describe(ui, *cause) : std::string();
 }
 
 }  // namespace torix

@@ -7,10 +7,11 @@
 namespace torix {
 
 struct App;
+class Platform;
 
 // "\"Housing controls\" on the Trigger tab is BUTTON + POTI" for a control
 // another setting dims now; empty when none does (the control is usable, or
 // something else dims it, such as a missing connection).
-std::string DimmingCause(App& app, const std::string& control);
+std::string DimmingCause(Platform& ui, const std::string& control);
 
 }  // namespace torix

@@ -65,17 +65,17 @@ constexpr const char* kStartUpSensorButtons[] = {"BTNRun",      "BTNVideo",    "
                                                  "BTNGet",      "ButtonReset", "ButtonTeach",
                                                  "CBTNStartRecord"};
 
-void ShowConnecting(App& app, bool connecting) {
+void ShowConnecting(Platform& ui, bool connecting) {
   for (const char* button : kStartUpSensorButtons) {
-    app.ui.SetCtrlAttr(button, Attr::Dimmed, connecting ? 1 : 0);
+    ui.SetCtrlAttr(button, Attr::Dimmed, connecting ? 1 : 0);
   }
-  if (connecting) app.ui.SetActiveTabPage(kMainTab, kTabConnection);
+  if (connecting) ui.SetActiveTabPage(kMainTab, kTabConnection);
 }
 
 // The page, the graphs and the controls as the link and the sensor leave them.
 void ShowStartState(App& app, bool identified) {
   ShowVideoFullScale(app);
-  ShowConnecting(app, false);
+  ShowConnecting(app.ui, false);
   app.ui.SetActiveTabPage(kMainTab, identified ? kTabEvaluation : kTabConnection);
   RefreshDependentControls(app);
 }
@@ -135,12 +135,12 @@ int CC_TABmain(App& app, const CallbackArgs& args) {
 
 void RefreshDependentControls(App& app) {
   Platform& ui = app.ui;
-  ShowTransportControls(app, app.sensor.session.transportKind, /*withTcpOnlyItem=*/false);
+  ShowTransportControls(app.ui, app.sensor.session.transportKind, /*withTcpOnlyItem=*/false);
   ui.SetCtrlInt("comPortIndicator", app.sensor.session.comPort);
   ui.SetCtrlText("ipAddressIndicator", app.sensor.session.serverAddress);
   ShowParameterDependentControls(app);
   if (app.sensor.identity.sensorUnusable == 1) {
-    ShowLinkFault(app, 1);
+    ShowLinkFault(app.ui, 1);
     ui.SetActiveTabPage(kMainTab, kTabConnection);
   }
 }
@@ -275,7 +275,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   TraceStartup("window shown");
   ui.SetActivePanel(app.panels.mainPanel);
   ui.SetActiveCtrl("BTNStop");
-  ShowConnecting(app, true);
+  ShowConnecting(app.ui, true);
 
   // The window is already up: the waits keep it alive, and Connect stays
   // dimmed until the identification has ended.

@@ -65,14 +65,14 @@ void MakeHidden(const std::string& path) {
 #endif
 }
 
-void ReadIpAddressList(App& app, const IniText& ini) {
+void ReadIpAddressList(Platform& ui, const IniText& ini) {
   int32_t count = 0;
   if (Ini_GetInt(ini, kIpAddresses, kListItems, &count) != 1) return;
   count = std::min(count, int32_t{kMaxIpAddresses});
   for (int i = 1; i <= count; ++i) {
     std::string entry;
     if (Ini_GetStringIntoBuffer(ini, kIpAddresses, IpAddrTag(i), &entry, kListEntrySize) == 1) {
-      app.ui.InsertListItem(kIpAddressCtrl, -1, entry, 0);
+      ui.InsertListItem(kIpAddressCtrl, -1, entry, 0);
     }
   }
 }
@@ -151,7 +151,7 @@ void ReadSettingsFile(App& app, const std::string& path) {
     if (!reason.empty()) KeepUnreadableFile(app, path, reason);
   } else {
     TakeStoredLink(ini, app.sensor.session);
-    ReadIpAddressList(app, ini);
+    ReadIpAddressList(app.ui, ini);
     ReadWindowPlacement(app, ini);
     ReadDisplayUnit(app, ini);
     // "HARDWAREINFO" is only ever written: it documents which hardware the

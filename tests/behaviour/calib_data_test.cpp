@@ -228,7 +228,7 @@ TEST(CalibData, WriteStopsAtTheFirstFailedStep) {
     faults.assign(c.failingExchange, sim::Fault::None);
     faults.push_back(sim::Fault::NoReply);
     const size_t before = rig.Writes().size();
-    const CalibFieldValues typed = ReadCalibRecordFields(rig.app, rig.app.sensor.calib.record);
+    const CalibFieldValues typed = ReadCalibRecordFields(rig.app.ui, rig.app.sensor.calib.record);
     const XflashHeader header{typed.record, typed.slope};
     EXPECT_EQ(WriteXflash(rig.app.sensor, &header, true).error(), LinkError::Timeout);
     EXPECT_EQ(rig.Writes().size() - before, c.failingExchange + 1);

@@ -73,7 +73,7 @@ TEST(MeasurementStatistics, LimitsComeFromTheSensorsToleranceAndTheUnitFromTheSw
 TEST(MeasurementStatistics, GoesWithTheRollGraph) {
   StatisticsRig rig;
   StartStatistics(rig.app.sensor);
-  HideStatistics(rig.app);
+  HideStatistics(rig.app.ui);
   EXPECT_EQ(rig.ui.GetCtrlAttr(kStatisticsText, Attr::Visible), 0);
 }
 

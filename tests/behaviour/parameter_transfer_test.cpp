@@ -504,7 +504,7 @@ TEST(ParameterTransfer, LinkFaultColoursTheTextsAndDimsTheSensorButtons) {
   ParaRig rig;
   for (const int32_t on : {1, 0, 2}) {
     SCOPED_TRACE(on);
-    ShowLinkFault(rig.app, on);
+    ShowLinkFault(rig.app.ui, on);
     const double colour = on ? 0xFF0000 : 0x000000;
     EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), colour);
     EXPECT_EQ(rig.ui.GetCtrlAttr("connectionLog", Attr::TextColor), colour);

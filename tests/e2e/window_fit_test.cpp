@@ -97,7 +97,7 @@ class WindowFit : public ::testing::Test {
 // and is the one the next Connect reads.
 TEST_F(WindowFit, EnteredAddressStaysInTheBoxAndHeadsTheList) {
   ui_.SetActiveTabPage(kMainTab, kTabConnection);
-  ShowTransportControls(app_, kTcp, true);
+  ShowTransportControls(app_.ui, kTcp, true);
   for (const char* old : {"192.168.2.153", "192.168.2.20"}) {
     ui_.InsertListItem("STRINGipAddress", -1, old, 0);
   }
@@ -174,7 +174,7 @@ TEST_F(WindowFit, RightClicksShowHelpWithoutEditMenus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
     if (c.page >= 0) ui_.SetActiveTabPage(kMainTab, c.page);
-    ShowTransportControls(app_, c.transport, true);
+    ShowTransportControls(app_.ui, c.transport, true);
     QWidget* target = ui_.CtrlWidget(c.control);
     ASSERT_NE(target, nullptr);
     // The part under the pointer: a spin box's or combo box's text field.

@@ -16,8 +16,8 @@ constexpr const char* kWriteButton = "WriteXFLASH";
 constexpr const char* kReadButton = "ReadXFLASH";
 constexpr int kCalibDataPage = 1;
 
-void SetDimmed(App& app, const char* control, bool dimmed) {
-  app.ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+void SetDimmed(Platform& ui, const char* control, bool dimmed) {
+  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
 
 }  // namespace
@@ -29,10 +29,10 @@ void SetServiceMode(App& app, bool on) {
   for (const char* c : {kWriteButton, kReadButton, kRadioHeader, kRadioLookup}) {
     ui.SetCtrlAttr(c, Attr::Visible, on ? 1 : 0);
   }
-  if (on) SetDimmed(app, kRadioLookup, false);
+  if (on) SetDimmed(app.ui, kRadioLookup, false);
   ui.SetCtrlAttr(kHwDescriptionBox, Attr::Visible, on ? 0 : 1);
-  for (const char* c : kCalibDataControls) SetDimmed(app, c, !on);
-  for (const char* c : {"BTNSend", "BTNGet"}) SetDimmed(app, c, on);
+  for (const char* c : kCalibDataControls) SetDimmed(app.ui, c, !on);
+  for (const char* c : {"BTNSend", "BTNGet"}) SetDimmed(app.ui, c, on);
 }
 
 int CC_PICBTNcalibfile(App& app, const CallbackArgs& args) {
@@ -53,7 +53,7 @@ int CC_WriteXFLASH(App& app, const CallbackArgs& args) {
     return 0;
   }
   // The header as the user has typed it on TabCalibData.
-  const CalibFieldValues fields = ReadCalibRecordFields(app, app.sensor.calib.record);
+  const CalibFieldValues fields = ReadCalibRecordFields(app.ui, app.sensor.calib.record);
   const XflashHeader typed{fields.record, fields.slope};
   (void)WriteXflash(app.sensor, &typed, lookup);
   return 0;
@@ -72,7 +72,7 @@ int CC_RBTHeader(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::Commit) {
     const bool none = app.ui.GetCtrlInt(kRadioHeader) == 0 && app.ui.GetCtrlInt(kRadioLookup) == 0;
-    SetDimmed(app, kWriteButton, none);
+    SetDimmed(app.ui, kWriteButton, none);
   }
   return 0;
 }
@@ -88,7 +88,7 @@ int CC_TEXTcalibration(App& app, const CallbackArgs& args) {
 int CC_DROPhwchange(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
-  const CalibFieldValues v = ReadCalibRecordFields(app, app.sensor.calib.record);
+  const CalibFieldValues v = ReadCalibRecordFields(app.ui, app.sensor.calib.record);
   ShowHwDescription(app.sensor, static_cast<int32_t>(v.record.hwType),
                     static_cast<int32_t>(v.record.objectiveCode), v.slope, v.fieldSizeMm,
                     v.objectDistanceMm);

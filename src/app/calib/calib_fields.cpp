@@ -36,8 +36,7 @@ void ShowCalibRecordFields(App& app, const CalibrationRecord& r, double slopeSho
   ui.SetCtrlDouble(kFieldSize, r.fieldSizeUm / 1000.0);
 }
 
-CalibFieldValues ReadCalibRecordFields(App& app, const CalibrationRecord& base) {
-  Platform& ui = app.ui;
+CalibFieldValues ReadCalibRecordFields(Platform& ui, const CalibrationRecord& base) {
   CalibFieldValues v;
   v.record = base;
   v.record.serialNo = static_cast<uint16_t>(ui.GetCtrlInt(kSerialNo));

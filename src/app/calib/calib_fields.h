@@ -6,6 +6,7 @@
 namespace torix {
 
 struct App;
+class Platform;
 
 // The record's fields, with `slopeShown` (µm per pixel) in the slope field:
 // the callers differ on whether that is the record's slope or the one in use.
@@ -19,7 +20,7 @@ struct CalibFieldValues {
   double objectDistanceMm = 0.0;
   double fieldSizeMm = 0.0;
 };
-CalibFieldValues ReadCalibRecordFields(App& app, const CalibrationRecord& base);
+CalibFieldValues ReadCalibRecordFields(Platform& ui, const CalibrationRecord& base);
 
 // Every TabCalibData control the service mode enables.
 inline constexpr const char* kCalibDataControls[] = {

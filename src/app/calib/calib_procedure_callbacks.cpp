@@ -18,17 +18,17 @@ constexpr const char* kRefreshButton = "ButtonRefreshCalib";
 constexpr const char* kDiscardButton = "ButtonDiscardCalib";
 constexpr const char* kSlopeInUse = "NUMslope";
 
-void SetDimmed(App& app, const char* control, bool dimmed) {
-  app.ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+void SetDimmed(Platform& ui, const char* control, bool dimmed) {
+  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
 
 // Discard stays usable: sending stop again is harmless and lets the user
 // make sure the sensor left calibration mode.
-void EndCalibrationMode(App& app) {
-  SetDimmed(app, kAcceptButton, true);
-  SetDimmed(app, kRefreshButton, true);
-  SetDimmed(app, kActivateBox, false);
-  app.ui.SetCtrlInt(kActivateBox, 0);
+void EndCalibrationMode(Platform& ui) {
+  SetDimmed(ui, kAcceptButton, true);
+  SetDimmed(ui, kRefreshButton, true);
+  SetDimmed(ui, kActivateBox, false);
+  ui.SetCtrlInt(kActivateBox, 0);
 }
 
 // The measurement display follows the slope just taken over.
@@ -46,10 +46,10 @@ int CC_CheckActivateCalib(App& app, const CallbackArgs& args) {
   if (args.event != Event::ValueChanged) return 0;
   if (app.ui.GetCtrlInt(kActivateBox) == 0) {
     StopCalibrationMode(app.sensor);
-    EndCalibrationMode(app);
+    EndCalibrationMode(app.ui);
     return 0;
   }
-  for (const char* b : {kAcceptButton, kRefreshButton, kDiscardButton}) SetDimmed(app, b, false);
+  for (const char* b : {kAcceptButton, kRefreshButton, kDiscardButton}) SetDimmed(app.ui, b, false);
   StartCalibrationMode(app.sensor);  // returns once its loop has ended
   return 0;
 }
@@ -67,7 +67,7 @@ int CC_ButtonRefreshCalib(App& app, const CallbackArgs& args) {
   if (args.event == Event::Commit && HaveNewSlope(app.sensor.calib)) {
     RefreshUnitsForNewSlope(app);
     SaveSlopeInUse(app.sensor);
-    EndCalibrationMode(app);
+    EndCalibrationMode(app.ui);
   }
   return 0;
 }
@@ -77,7 +77,7 @@ int CC_ButtonDiscardCalib(App& app, const CallbackArgs& args) {
   if (args.event == Event::LeftButtonDown) app.ui.SetCtrlText("statusLine", "STOP calibration...");
   if (args.event == Event::Commit) {
     StopCalibrationMode(app.sensor);
-    EndCalibrationMode(app);
+    EndCalibrationMode(app.ui);
   }
   return 0;
 }

@@ -15,9 +15,9 @@ constexpr const char* kNewSlopeIndicator = "newSlopeIndicator";
 constexpr const char* kSlopeInUse = "NUMslope";
 constexpr const char* kCalibFileText = "calibFileText";
 
-FileSelectOptions CalibFileDialog(App& app) {
+FileSelectOptions CalibFileDialog(Platform& ui) {
   FileSelectOptions options;
-  options.startDir = app.ui.ProgramDir();
+  options.startDir = ui.ProgramDir();
   options.defaultName = kCalibFileDefaultName;
   options.filter = "*.dat";
   options.fixedFilter = true;
@@ -28,9 +28,9 @@ FileSelectOptions CalibFileDialog(App& app) {
   return options;
 }
 
-FileSelectOptions HwInfoFileDialog(App& app) {
+FileSelectOptions HwInfoFileDialog(Platform& ui) {
   FileSelectOptions options;
-  options.startDir = app.ui.ProgramDir();
+  options.startDir = ui.ProgramDir();
   options.defaultName = kHwInfoFileDefaultName;
   options.filter = "*.ini";
   options.fixedFilter = false;
@@ -75,11 +75,11 @@ void CalibWindow::HwDescriptionLineChanged(int line, const std::string& text) {
 }
 
 bool CalibWindow::ChooseCalibFile(std::string* path) {
-  return app_.ui.FileSelectPopup(CalibFileDialog(app_), path) > 0;
+  return app_.ui.FileSelectPopup(CalibFileDialog(app_.ui), path) > 0;
 }
 
 bool CalibWindow::ChooseHwInfoFile(std::string* path) {
-  return app_.ui.FileSelectPopup(HwInfoFileDialog(app_), path) > 0;
+  return app_.ui.FileSelectPopup(HwInfoFileDialog(app_.ui), path) > 0;
 }
 
 }  // namespace torix

@@ -101,11 +101,11 @@ Identification OpenAndIdentify(App& app) {
 
   int32_t opened;
   if (s.transportKind == kRs232) {
-    ShowTransportControls(app, kRs232, false);
+    ShowTransportControls(app.ui, kRs232, false);
     opened = OpenSerialLink(app.sensor, s.comPort, s.baudIndex);
     s.serialOpen = opened;
   } else {
-    ShowTransportControls(app, kTcp, false);
+    ShowTransportControls(app.ui, kTcp, false);
     opened = ConnectTcpLink(app.sensor);
     s.tcpConnected = opened;
   }
@@ -115,7 +115,7 @@ Identification OpenAndIdentify(App& app) {
     app.sensor.identity.sensorUnusable = 1;
     // A link that did not open is a failure like a refused sensor: red,
     // and the sensor buttons dimmed.
-    ShowLinkFault(app, 1);
+    ShowLinkFault(app.ui, 1);
     return Identification::NotIdentified;
   }
   // A refused sensor has been reported and marked by the identification. A
@@ -167,8 +167,7 @@ void Accept(App& app) {
 
 std::span<const char* const> SensorButtons() { return kSensorButtons; }
 
-void ShowTransportControls(App& app, uint16_t transportKind, bool withTcpOnlyItem) {
-  Platform& ui = app.ui;
+void ShowTransportControls(Platform& ui, uint16_t transportKind, bool withTcpOnlyItem) {
   const bool tcp = transportKind != kRs232;
   SetVisible(ui, kIpAddress, tcp);
   SetVisible(ui, kPortNumber, tcp);
@@ -181,8 +180,7 @@ void ShowTransportControls(App& app, uint16_t transportKind, bool withTcpOnlyIte
   SetVisible(ui, "comPortIndicator", !tcp);
 }
 
-void PushRecentAddress(App& app, const std::string& address) {
-  Platform& ui = app.ui;
+void PushRecentAddress(Platform& ui, const std::string& address) {
   for (int i = ui.GetNumListItems(kIpAddress) - 1; i >= 0; --i) {
     if (ui.GetListItemLabel(kIpAddress, i) == address) ui.DeleteListItem(kIpAddress, i, 1);
   }
@@ -201,7 +199,7 @@ int CC_DROPComType(App& app, const CallbackArgs& args) {
   const auto kind = static_cast<uint16_t>(app.ui.GetCtrlInt(kComType));
   // Choosing the transport is what shows the port drop-down of a TCP start.
   ListSerialPortsIfDue(app);
-  ShowTransportControls(app, kind, true);
+  ShowTransportControls(app.ui, kind, true);
   if (!LinkOpen(app.sensor.session)) app.sensor.session.transportKind = kind;
   return 0;
 }
@@ -235,7 +233,7 @@ int CC_STRINGipAddress(App& app, const CallbackArgs& args) {
   }
   app.sensor.session.serverAddress = *address;
   app.ui.SetCtrlText(kIpAddress, *address);
-  PushRecentAddress(app, *address);
+  PushRecentAddress(app.ui, *address);
   return 0;
 }
 

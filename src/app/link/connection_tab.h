@@ -21,11 +21,11 @@ std::span<const char* const> SensorButtons();
 // Shows the controls of one transport and hides those of the other.
 // `withTcpOnlyItem` is false for the connect button, which leaves the
 // TCP-only page element as it is.
-void ShowTransportControls(App& app, uint16_t transportKind, bool withTcpOnlyItem);
+void ShowTransportControls(Platform& ui, uint16_t transportKind, bool withTcpOnlyItem);
 
 // The IP-address combo box's list is a most-recently-used list: newest
 // first, no duplicates, at most kMaxIpAddresses entries.
-void PushRecentAddress(App& app, const std::string& address);
+void PushRecentAddress(Platform& ui, const std::string& address);
 
 int CC_DROPComType(App& app, const CallbackArgs& args);
 int CC_NUMrs232comport(App& app, const CallbackArgs& args);

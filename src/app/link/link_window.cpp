@@ -36,7 +36,7 @@ void LinkWindow::LongWait(bool waiting) { app_.ui.SetWaitCursor(waiting); }
 
 void LinkWindow::StoredLinkOpened(bool open) { TraceStartup(open ? "link open" : "link not open"); }
 
-void LinkWindow::LinkFault(bool fault) { ShowLinkFault(app_, fault ? 1 : 0); }
+void LinkWindow::LinkFault(bool fault) { ShowLinkFault(app_.ui, fault ? 1 : 0); }
 
 void LinkWindow::MessagesInRed(bool red) {
   for (const char* text : {kStatusLine, kConnectionLog}) {

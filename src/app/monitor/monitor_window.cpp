@@ -57,7 +57,7 @@ void SelectRamTarget(App& app) {
   app.sensor.params.paraTarget = kTargetRam;
 }
 
-void HideStatistics(App& app) { app.ui.SetCtrlAttr(kStatisticsText, Attr::Visible, 0); }
+void HideStatistics(Platform& ui) { ui.SetCtrlAttr(kStatisticsText, Attr::Visible, 0); }
 
 void MonitorWindow::LoopStarting(LoopView::Loop loop) {
   Platform& ui = app_.ui;
@@ -72,7 +72,7 @@ void MonitorWindow::LoopStarting(LoopView::Loop loop) {
     SelectRamTarget(app_);
     return;
   }
-  HideStatistics(app_);
+  HideStatistics(app_.ui);
   SetVisible(ui, "GRAPHRaw", false);
   SetVisible(ui, "TOGGButtonZoom", false);
   SetVisible(ui, "TOGGButtonRaw", true);
@@ -154,10 +154,10 @@ void MonitorWindow::SensorFoundAgain() {
   RefreshDependentControls(app_);
 }
 
-void MonitorWindow::RecordingRefused(const char* text) { ShowRecordingRefused(app_, text); }
+void MonitorWindow::RecordingRefused(const char* text) { ShowRecordingRefused(app_.ui, text); }
 
 void MonitorWindow::RecordingStarted(const SystemPort::DateTime& start) {
-  ShowRecordingStart(app_, start);
+  ShowRecordingStart(app_.ui, start);
 }
 
 void MonitorWindow::RecorderActivity(const char* text) {
@@ -170,8 +170,8 @@ void MonitorWindow::SampleRecorded(int count) { app_.ui.SetCtrlInt("sampleCounte
 
 void MonitorWindow::TriggerLamp(bool on) { app_.ui.SetCtrlInt("in0Lamp", on ? 1 : 0); }
 
-void MonitorWindow::ElapsedTime(int32_t seconds) { ShowElapsedTime(app_, seconds); }
+void MonitorWindow::ElapsedTime(int32_t seconds) { ShowElapsedTime(app_.ui, seconds); }
 
-void MonitorWindow::RecordingEnded(RecordingOutcome outcome) { ShowRecordingEnd(app_, outcome); }
+void MonitorWindow::RecordingEnded(RecordingOutcome outcome) { ShowRecordingEnd(app_.ui, outcome); }
 
 }  // namespace torix

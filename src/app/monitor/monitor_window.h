@@ -9,6 +9,7 @@
 namespace torix {
 
 struct App;
+class Platform;
 class CallbackRegistry;
 
 class MonitorWindow final : public MonitorObserver {
@@ -46,7 +47,7 @@ class MonitorWindow final : public MonitorObserver {
 // RAM radio on, the others off: what the loops send and fetch goes to RAM.
 void SelectRamTarget(App& app);
 // The video graph takes the roll graph's place: the statistics go with it.
-void HideStatistics(App& app);
+void HideStatistics(Platform& ui);
 
 // CC_BTNRun, CC_BTNStop, CC_BTNVideo, CC_DECOrunstop, CC_GRAPHRaw,
 // CC_TOGGButtonZoom, CC_DECOmaxmin1.

@@ -18,7 +18,7 @@ inline constexpr double kServiceInterval = 5173.0;
 // Start-up: the default record file in the program's directory, today's date.
 void ShowRecorderDefaults(App& app);
 // A duration in whole seconds as days, hours, minutes and seconds.
-void ShowElapsedTime(App& app, int32_t seconds);
+void ShowElapsedTime(Platform& ui, int32_t seconds);
 // The file dialog with its overwrite question.
 void ChooseRecordFile(App& app);
 // The recorder's Stop button.
@@ -29,9 +29,9 @@ RecordingOutcome RunRecordingAsShown(App& app);
 
 // What a recording shows on the recorder page: refused with a reason, its
 // start, and how it ended.
-void ShowRecordingRefused(App& app, const char* text);
-void ShowRecordingStart(App& app, const Platform::DateTime& start);
-void ShowRecordingEnd(App& app, RecordingOutcome outcome);
+void ShowRecordingRefused(Platform& ui, const char* text);
+void ShowRecordingStart(Platform& ui, const Platform::DateTime& start);
+void ShowRecordingEnd(Platform& ui, RecordingOutcome outcome);
 
 // CC_PICBTNrecfile, CC_CBTNStartRecord, CC_PICBTNStopRecord, CC_NUMsample,
 // CC_NUMinctime. The output mode's drop-down belongs to the parameter

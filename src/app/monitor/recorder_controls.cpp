@@ -42,8 +42,8 @@ int32_t TruncatedSeconds(double seconds) {
   return static_cast<int32_t>(seconds);
 }
 
-void ShowExpectedDuration(App& app) {
-  ShowElapsedTime(app, TruncatedSeconds(app.ui.GetCtrlInt(kSamples) * app.ui.GetCtrlDouble(kInterval)));
+void ShowExpectedDuration(Platform& ui) {
+  ShowElapsedTime(ui, TruncatedSeconds(ui.GetCtrlInt(kSamples) * ui.GetCtrlDouble(kInterval)));
 }
 
 // The folder the record file goes to unless the user chooses another.
@@ -80,7 +80,7 @@ int CC_PICBTNStopRecord(App& app, const CallbackArgs& args) {
 int CC_NUMsample(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::ValueChanged) return 0;
-  if (app.ui.GetCtrlInt(kSamples) < kMaxRecordSamples) ShowExpectedDuration(app);
+  if (app.ui.GetCtrlInt(kSamples) < kMaxRecordSamples) ShowExpectedDuration(app.ui);
   return 0;
 }
 
@@ -89,7 +89,7 @@ int CC_NUMinctime(App& app, const CallbackArgs& args) {
   if (args.event != Event::ValueChanged) return 0;
   Platform& ui = app.ui;
   const double interval = ui.GetCtrlDouble(kInterval);
-  if (interval < kLongestInterval) ShowExpectedDuration(app);
+  if (interval < kLongestInterval) ShowExpectedDuration(app.ui);
   if (interval == kServiceInterval) {
     ui.SetCtrlAttr("WriteXFLASH", Attr::Visible, 1);
     SetDimmed(ui, "WriteXFLASH", false);
@@ -108,8 +108,7 @@ void ShowRecorderDefaults(App& app) {
   ui.SetCtrlText("startDateDisplay", FormatRecordDate(ui.Now()));
 }
 
-void ShowElapsedTime(App& app, int32_t seconds) {
-  Platform& ui = app.ui;
+void ShowElapsedTime(Platform& ui, int32_t seconds) {
   int32_t rest = seconds < 0 ? 0 : seconds;
   ui.SetCtrlInt("elapsedDays", rest / 86400);
   rest %= 86400;
@@ -175,13 +174,12 @@ RecordingOutcome RunRecordingAsShown(App& app) {
 
 // A start that cannot go ahead says why in the recorder's own status field,
 // where the user pressed Start and where no loop writes over it.
-void ShowRecordingRefused(App& app, const char* text) {
-  app.ui.SetCtrlText(kStatus, text);
-  app.ui.SetCtrlAttr(kStatus, Attr::TextColor, kRed);
+void ShowRecordingRefused(Platform& ui, const char* text) {
+  ui.SetCtrlText(kStatus, text);
+  ui.SetCtrlAttr(kStatus, Attr::TextColor, kRed);
 }
 
-void ShowRecordingStart(App& app, const Platform::DateTime& start) {
-  Platform& ui = app.ui;
+void ShowRecordingStart(Platform& ui, const Platform::DateTime& start) {
   DimOtherOwners(ui, true);
   for (const char* c : {"startDateDisplay", "startTimeDisplay", "sampleCounter", "elapsedDays",
                         "elapsedHours", "elapsedMinutes", "elapsedSeconds"}) {
@@ -193,9 +191,8 @@ void ShowRecordingStart(App& app, const Platform::DateTime& start) {
   ui.SetCtrlAttr(kStatus, Attr::TextColor, kRecorderBlue);
 }
 
-void ShowRecordingEnd(App& app, RecordingOutcome outcome) {
+void ShowRecordingEnd(Platform& ui, RecordingOutcome outcome) {
   using Outcome = RecordingOutcome;
-  Platform& ui = app.ui;
   DimOtherOwners(ui, false);
   ui.SetCtrlInt(kLamp, 0);
   struct Texts {

@@ -70,9 +70,9 @@ const GraphDescription& VideoDescription(bool mm) {
   return mm ? kMillimetres : kPixels;
 }
 
-bool UnitSwitchIsMm(App& app) { return app.ui.GetCtrlInt("unitSwitch") != 0; }
+bool UnitSwitchIsMm(Platform& ui) { return ui.GetCtrlInt("unitSwitch") != 0; }
 
-bool FixedThresholdShown(App& app) { return app.ui.GetCtrlInt("DROPvthdmode") == 0; }
+bool FixedThresholdShown(Platform& ui) { return ui.GetCtrlInt("DROPvthdmode") == 0; }
 
 int CC_BINSWmillimeter(App& app, const CallbackArgs& args) {
   if (args.event == Event::ValueChanged) ChangeVideoUnit(app);
@@ -138,11 +138,11 @@ void ShowVideoMarkers(App& app) {
   app.ui.RefreshGraph(kGraph);
 }
 
-void ShowVideoGraph(App& app) {
-  app.ui.SetCtrlAttr(kGraph, Attr::Visible, 1);
-  app.ui.SetCtrlAttr(kMarkerSwitch, Attr::Visible, 1);
-  app.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
-  HideStatistics(app);
+void ShowVideoGraph(Platform& ui) {
+  ui.SetCtrlAttr(kGraph, Attr::Visible, 1);
+  ui.SetCtrlAttr(kMarkerSwitch, Attr::Visible, 1);
+  ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
+  HideStatistics(ui);
 }
 
 void DescribeGraphs(App& app) {
@@ -153,7 +153,7 @@ void DescribeGraphs(App& app) {
 }
 
 void SetVideoAxes(App& app) {
-  const bool mm = UnitSwitchIsMm(app);
+  const bool mm = UnitSwitchIsMm(app.ui);
   app.ui.SetAxisRange(kGraph, Axis::YLeft, 1.0, app.sensor.identity.videoFullScale);
   if (mm) {
     app.ui.SetAxisRange(kGraph, Axis::X, 0.0, app.sensor.params.fieldSizeMm);
@@ -168,7 +168,7 @@ void SetVideoAxes(App& app) {
 void ChangeVideoUnit(App& app) {
   ParameterState& p = app.sensor.params;
   Platform& ui = app.ui;
-  const bool mm = UnitSwitchIsMm(app);
+  const bool mm = UnitSwitchIsMm(app.ui);
   p.mmMode = mm ? 1 : 0;
   p.currentAxisIsMm = mm;
   if (mm) {
@@ -194,7 +194,7 @@ void ChangeVideoUnit(App& app) {
 }
 
 const SampleTable& ThresholdInUse(App& app) {
-  return FixedThresholdShown(app) ? app.sensor.params.fixedThdLine : app.sensor.params.storedThdCurve;
+  return FixedThresholdShown(app.ui) ? app.sensor.params.fixedThdLine : app.sensor.params.storedThdCurve;
 }
 
 void DrawVideoCycle(App& app) {
@@ -205,14 +205,14 @@ void DrawVideoCycle(App& app) {
 const SampleTable* BinaryViewThreshold(App& app) {
   ParameterState& p = app.sensor.params;
   if (app.ui.GetCtrlInt(kRawToggle) == 0) return nullptr;
-  return FixedThresholdShown(app) ? &p.fixedThdLine : &p.autoThdCurve;
+  return FixedThresholdShown(app.ui) ? &p.fixedThdLine : &p.autoThdCurve;
 }
 
 void PlotVideoCycle(App& app) {
   ParameterState& p = app.sensor.params;
   app.ui.DeleteGraphPlot(kGraph, -1, false);
   app.ui.SetGraphAutoRefresh(kGraph, false);
-  const bool fixed = FixedThresholdShown(app);
+  const bool fixed = FixedThresholdShown(app.ui);
   const bool raw = app.ui.GetCtrlInt(kRawToggle) != 0;
   const SampleTable& threshold =
       fixed ? p.fixedThdLine : (raw ? p.scaledThdCurve : p.storedThdCurve);

@@ -8,6 +8,7 @@
 namespace torix {
 
 struct App;
+class Platform;
 class CallbackRegistry;
 
 inline constexpr uint32_t kVideoColour = 0xFF0000;      // the profile
@@ -27,7 +28,7 @@ void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable
 // (the curve the sensor stores is no preview, whatever the slider shows).
 void LabelThresholdPreview(App& app, bool drawnFromSlider = true);
 // The video graph takes the place of the roll graph.
-void ShowVideoGraph(App& app);
+void ShowVideoGraph(Platform& ui);
 // The markers of the evaluation window and the found edges, as the switch
 // beside the graph says, at once.
 void ShowVideoMarkers(App& app);

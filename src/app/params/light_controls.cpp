@@ -19,13 +19,13 @@ constexpr int kModeFixed = 0;
 constexpr int kModeAuto = 1;
 constexpr int kPowerStatic = 0;
 
-int Shown(App& app, const char* control) { return app.ui.GetCtrlInt(control); }
+int Shown(Platform& ui, const char* control) { return ui.GetCtrlInt(control); }
 
 // Light source 3 is only switched: the slider snaps to off or full power.
 int CC_SLIDEpower(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  if (Shown(app, "DROPledSource") == 3) {
-    app.ui.SetCtrlInt("SLIDEpower", SnapOnOffPower(Shown(app, "SLIDEpower")));
+  if (Shown(app.ui, "DROPledSource") == 3) {
+    app.ui.SetCtrlInt("SLIDEpower", SnapOnOffPower(Shown(app.ui, "SLIDEpower")));
   }
   return 0;
 }
@@ -33,7 +33,7 @@ int CC_SLIDEpower(App& app, const CallbackArgs& args) {
 int CC_SLIDEIntegrationTime(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::ValueChanged) return 0;
   const double minimum =
-      MinimumExposureMs(app.sensor.identity.minExposureMs, Shown(app, "DROPopMode"));
+      MinimumExposureMs(app.sensor.identity.minExposureMs, Shown(app.ui, "DROPopMode"));
   if (app.ui.GetCtrlDouble("SLIDEIntegrationTime") < minimum) {
     app.ui.SetCtrlDouble("SLIDEIntegrationTime", minimum);
   }
@@ -45,14 +45,14 @@ int CC_SLIDEIntegrationTime(App& app, const CallbackArgs& args) {
 void PreviewThreshold(App& app) {
   ParameterState& p = app.sensor.params;
   const AxisTable& axis = CurrentAxis(p, app.sensor.identity);
-  const auto percent = static_cast<uint16_t>(Shown(app, kThresholdSlider));
-  ShowVideoGraph(app);
-  if (Shown(app, kThresholdMode) == kModeFixed) {
+  const auto percent = static_cast<uint16_t>(Shown(app.ui, kThresholdSlider));
+  ShowVideoGraph(app.ui);
+  if (Shown(app.ui, kThresholdMode) == kModeFixed) {
     FillThresholdLevel(p.fixedThdLine, app.sensor.identity.videoFullScale, percent);
     PlotVideo(app, p.videoSamples, p.fixedThdLine, axis);
     return;
   }
-  if (Shown(app, kThresholdMode) != kModeAuto) return;
+  if (Shown(app.ui, kThresholdMode) != kModeAuto) return;
   for (size_t i = 0; i < kVideoSamples; ++i) {
     // Wide arithmetic: a full-scale sample times the percentage exceeds 16 bits.
     p.scaledThdCurve[i] = static_cast<int16_t>(static_cast<int32_t>(p.videoSamples[i]) * percent / 100);
@@ -66,7 +66,7 @@ int CC_SLIDEVideoThreshold(App& app, const CallbackArgs& args) {
     case Event::LeftButtonDown:
       // Choosing an AUTO threshold needs a still profile: the running
       // transfer ends at its next check.
-      if (Shown(app, kThresholdMode) == kModeAuto) StopTransfer(app.sensor.transfer);
+      if (Shown(app.ui, kThresholdMode) == kModeAuto) StopTransfer(app.sensor.transfer);
       break;
     case Event::Commit:
       NarrowSliderToItsRange(app.ui, app.sensor.params.unlisted, kThresholdSlider);
@@ -82,7 +82,7 @@ int CC_DROPvthdmode(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
   ParameterState& p = app.sensor.params;
   const AxisTable& axis = CurrentAxis(p, app.sensor.identity);
-  const int mode = Shown(app, kThresholdMode);
+  const int mode = Shown(app.ui, kThresholdMode);
   // Only an AUTO curve can be stored in the sensor.
   app.ui.SetCtrlAttr("CBTNSaveThreshold", Attr::Dimmed, mode == kModeFixed ? 1 : 0);
   if (mode == kModeFixed) {
@@ -91,7 +91,7 @@ int CC_DROPvthdmode(App& app, const CallbackArgs& args) {
     PlotVideo(app, p.videoSamples, p.fixedThdLine, axis);
   } else if (mode == kModeAuto) {
     ShowThresholdOnSlider(app, p.set.videoThdAuto);
-    const bool raw = Shown(app, "TOGGButtonRaw") != 0;
+    const bool raw = Shown(app.ui, "TOGGButtonRaw") != 0;
     PlotVideo(app, p.videoSamples, raw ? p.scaledThdCurve : p.autoThdCurve, axis);
   }
   return 0;
@@ -99,7 +99,7 @@ int CC_DROPvthdmode(App& app, const CallbackArgs& args) {
 
 int CC_DROPpowerMode(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  ApplyPowerModeDimming(app.ui, Shown(app, kPowerModeList));
+  ApplyPowerModeDimming(app.ui, Shown(app.ui, kPowerModeList));
   return 0;
 }
 
@@ -109,11 +109,11 @@ int CC_DROPpowerMode(App& app, const CallbackArgs& args) {
 int CC_DROPledSource(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
   Platform& ui = app.ui;
-  const int source = Shown(app, "DROPledSource");
+  const int source = Shown(app.ui, "DROPledSource");
   const bool basic = source == 0 || source == 3;
   ui.SetCtrlAttr("DROPbgMode", Attr::Dimmed, basic ? 1 : 0);
   if (basic) ui.SetCtrlInt("DROPbgMode", 0);
-  const int powerMode = Shown(app, kPowerModeList);
+  const int powerMode = Shown(app.ui, kPowerModeList);
   RefillPowerModeList(ui, !basic);
   if (ui.GetIndexFromValue(kPowerModeList, powerMode) >= 0) {
     ui.SetCtrlInt(kPowerModeList, powerMode);

@@ -27,17 +27,17 @@ int HelpOnly(App& app, const CallbackArgs& args) {
   return 0;
 }
 
-int Shown(App& app, const char* control) { return app.ui.GetCtrlInt(control); }
+int Shown(Platform& ui, const char* control) { return ui.GetCtrlInt(control); }
 
-void RefreshToleranceLock(App& app) {
-  SetToleranceEditsDimmed(app.ui,
-                          ToleranceEditsLocked(Shown(app, "DROPhardware"), Shown(app, "DROPtolMode")));
+void RefreshToleranceLock(Platform& ui) {
+  SetToleranceEditsDimmed(ui,
+                          ToleranceEditsLocked(Shown(ui, "DROPhardware"), Shown(ui, "DROPtolMode")));
 }
 
 int CC_DROPtolMode(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  RefreshToleranceLock(app);
-  if (Shown(app, "DROPtolMode") == 0) {
+  RefreshToleranceLock(app.ui);
+  if (Shown(app.ui, "DROPtolMode") == 0) {
     // Back to tolerances by hand: the edits start from the set's values.
     const ParameterSet& s = app.sensor.params.set;
     app.ui.SetCtrlInt(kToleranceUp, s.upperTolerance);
@@ -50,7 +50,7 @@ int CC_DROPtolMode(App& app, const CallbackArgs& args) {
 
 int CC_DROPanaMode(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  const bool shown = Shown(app, "DROPanaMode") != 0;
+  const bool shown = Shown(app.ui, "DROPanaMode") != 0;
   ShowAnalogOutputGroup(app.ui, shown);
   // A double click on the group's frame toggles from what is shown now.
   app.sensor.monitor.maxMinShown = shown ? 1 : 0;
@@ -61,7 +61,7 @@ int CC_DROPanaMode(App& app, const CallbackArgs& args) {
 // not from what the teach numeric shows before it is sent.
 int CC_NEDITToleranceUP(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::ValueChanged) return 0;
-  const int typed = Shown(app, kToleranceUp);
+  const int typed = Shown(app.ui, kToleranceUp);
   const uint16_t value =
       LimitUpperTolerance(typed, app.sensor.params.set.teachValue, app.sensor.identity.hw.pixelCount);
   if (value != typed) app.ui.SetCtrlInt(kToleranceUp, value);
@@ -71,7 +71,7 @@ int CC_NEDITToleranceUP(App& app, const CallbackArgs& args) {
 
 int CC_NEDITToleranceLO(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::ValueChanged) return 0;
-  const int typed = Shown(app, kToleranceLo);
+  const int typed = Shown(app.ui, kToleranceLo);
   const uint16_t value = LimitLowerTolerance(typed, app.sensor.params.set.teachValue);
   if (value != typed) app.ui.SetCtrlInt(kToleranceLo, value);
   ShowToleranceMm(app, ToleranceSide::Lower, value);
@@ -83,7 +83,7 @@ int CC_NEDITToleranceLO(App& app, const CallbackArgs& args) {
 // saved since the connection differs from the XFLASH record).
 int CC_NEDITTeach(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  const int value = LimitTeachValue(Shown(app, "NEDITTeach"), app.sensor.identity.hw.pixelCount);
+  const int value = LimitTeachValue(Shown(app.ui, "NEDITTeach"), app.sensor.identity.hw.pixelCount);
   app.ui.SetCtrlInt("NEDITTeach", value);
   app.ui.SetCtrlDouble("teachMmDisplay", value * app.sensor.params.set.umSlope / kSlopeToMm);
   return 0;
@@ -91,13 +91,13 @@ int CC_NEDITTeach(App& app, const CallbackArgs& args) {
 
 int CC_DROPhardware(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  RefreshToleranceLock(app);
+  RefreshToleranceLock(app.ui);
   return 0;
 }
 
 int CC_DROPintrgMode(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::ValueChanged) return 0;
-  const int mode = Shown(app, "DROPintrgMode");
+  const int mode = Shown(app.ui, "DROPintrgMode");
   ShowInternalTriggerControls(app.ui, mode == 1 || mode == 2);
   return 0;
 }
@@ -109,7 +109,7 @@ int EvalWindowEdge(App& app, const CallbackArgs& args, bool begin) {
   const IdentityState& id = app.sensor.identity;
   const PixelBounds bounds = EvalWindowBounds(id.minPixel, id.maxPixel, id.hw.pixelCount);
   const char* control = begin ? "NEDITEdgeLeft" : "NEDITEdgeRight";
-  const int typed = Shown(app, control);
+  const int typed = Shown(app.ui, control);
   const int value = begin ? ClampEvalBegin(typed, bounds) : ClampEvalEnd(typed, bounds);
   if (value != typed) {
     (begin ? app.sensor.params.set.evalBegin : app.sensor.params.set.evalEnd) = static_cast<uint16_t>(value);
@@ -122,7 +122,7 @@ int EvalWindowEdge(App& app, const CallbackArgs& args, bool begin) {
 
 int CC_DROPrs232mode(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::ValueChanged) return 0;
-  ApplyRecorderModeDimming(app.ui, Shown(app, "DROPrs232mode"));
+  ApplyRecorderModeDimming(app.ui, Shown(app.ui, "DROPrs232mode"));
   return 0;
 }
 
@@ -147,7 +147,7 @@ void ShowParameterDependentControls(App& app) {
     return;
   }
   const std::string message = app.sensor.session.statusText;
-  ShowVideoGraph(app);
+  ShowVideoGraph(app.ui);
   if (!ReadVideoCurve(app.sensor, kStoredThreshold)) {
     ShowStatus(app);
     return;

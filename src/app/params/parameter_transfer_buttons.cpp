@@ -151,14 +151,14 @@ int TargetRadio(App& app, const CallbackArgs& args, int32_t target, const char* 
 
 }  // namespace
 
-void ShowLinkFault(App& app, int32_t on) {
+void ShowLinkFault(Platform& ui, int32_t on) {
   const bool fault = on >= 1;
   for (const char* text : {"statusLine", "connectionLog"}) {
-    app.ui.SetCtrlAttr(text, Attr::TextColor, fault ? kRed : kBlack);
+    ui.SetCtrlAttr(text, Attr::TextColor, fault ? kRed : kBlack);
   }
   for (const char* button :
        {"BTNSend", "BTNGet", "BTNVideo", "BTNRun", "ButtonReset", "ButtonTeach"}) {
-    app.ui.SetCtrlAttr(button, Attr::Dimmed, fault ? 1 : 0);
+    ui.SetCtrlAttr(button, Attr::Dimmed, fault ? 1 : 0);
   }
 }
 

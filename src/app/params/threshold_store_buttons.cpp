@@ -18,7 +18,7 @@ constexpr int kTargetSwitchRam = 1;
 int CC_CBTNSaveThreshold(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
   if (RefusedWhileLinkBusy(app, "Link busy - video-threshold not saved!")) return 0;
-  ShowVideoGraph(app);
+  ShowVideoGraph(app.ui);
   if (!app.ui.ConfirmPopup(kQuestionTitle, kQuestion)) return 0;
   const auto percentage = static_cast<uint16_t>(app.ui.GetCtrlInt("SLIDEVideoThreshold"));
   const int32_t target =
