@@ -505,7 +505,7 @@ int main(int argc, char** argv) {
                    app.sensor.session.statusText.c_str());
       ++failures;
     } else {
-      torix::SetRollTimeBase(app, rollTimeBase);
+      torix::SetRollTimeBase(app.sensor, app.ui, rollTimeBase);
       Bench(platform, app, name, seconds, rounds, app.sensor.session.transportKind == torix::kRs232);
     }
     torix::Shutdown(app);

@@ -93,7 +93,7 @@ struct Soak {
     app.sensor.identity.videoFullScale = 1024;
     for (size_t i = 0; i < torix::kVideoSamples; ++i) app.sensor.identity.pixelAxis[i] = 4.0 * i;
     ui.AttachTcpSensor(kAddress, kPort, sensor);
-    torix::ParaToGui(app);
+    torix::ParaToGui(app.sensor, app.ui);
     torix::ShowRecorderDefaults(app);
     app.sensor.recorder.recordFilePath = (dir / "RECORD.DAT").string();
   }

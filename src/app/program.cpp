@@ -53,9 +53,9 @@ void FetchPageHandles(App& app) {
 
 // The intensity axis spans the sensor's full scale from the start, so the
 // threshold line the parameter read has drawn is in view before any video.
-void ShowVideoFullScale(App& app) {
-  app.ui.SetAxisRange("GRAPHVideo", Axis::YLeft, 1.0, app.sensor.identity.videoFullScale);
-  app.ui.RefreshGraph("GRAPHVideo");
+void ShowVideoFullScale(SensorSession& sensor, Platform& ui) {
+  ui.SetAxisRange("GRAPHVideo", Axis::YLeft, 1.0, sensor.identity.videoFullScale);
+  ui.RefreshGraph("GRAPHVideo");
 }
 
 // The buttons that talk to the sensor. While the start-up connects they
@@ -74,7 +74,7 @@ void ShowConnecting(Platform& ui, bool connecting) {
 
 // The page, the graphs and the controls as the link and the sensor leave them.
 void ShowStartState(App& app, bool identified) {
-  ShowVideoFullScale(app);
+  ShowVideoFullScale(app.sensor, app.ui);
   ShowConnecting(app.ui, false);
   app.ui.SetActiveTabPage(kMainTab, identified ? kTabEvaluation : kTabConnection);
   RefreshDependentControls(app);
@@ -254,7 +254,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   app.serialPorts.listDue = app.sensor.session.transportKind != kRs232;
   if (!app.serialPorts.listDue) RefreshSerialPortList(app);
   TraceStartup("serial ports listed");
-  DescribeGraphs(app);
+  DescribeGraphs(app.sensor, app.ui);
   TraceStartup("graphs described");
 
   ShowRecorderDefaults(app);
@@ -267,7 +267,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   // The window comes up at once: a sensor that is slow to answer, or an
   // address where nobody answers, must not keep it hidden for seconds. The
   // first page is chosen when the identification has ended.
-  ShowVideoFullScale(app);
+  ShowVideoFullScale(app.sensor, app.ui);
   RefreshDependentControls(app);
   ui.SetCtrlText("statusLine", kTextConnecting);
   TraceStartup("controls set");

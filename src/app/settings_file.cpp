@@ -115,16 +115,16 @@ void ReadWindowPlacement(App& app, const IniText& ini) {
   if (resized) ui.SetPanelSize(panel, height, width);
 }
 
-void ReadDisplayUnit(App& app, const IniText& ini) {
+void ReadDisplayUnit(SensorSession& sensor, Platform& ui, const IniText& ini) {
   int32_t state = 0;
   if (Ini_GetInt(ini, kApplication, kMmButtonState, &state) != 1) return;
   // The switch only knows on and off; anything but 1 means pixels, so the
   // switch never shows millimetres while the graphs work in pixels.
   const bool millimetres = state == 1;
-  app.ui.SetCtrlInt(kUnitSwitchCtrl, millimetres ? 1 : 0);
-  app.sensor.params.mmMode = millimetres ? 1 : 0;
-  app.sensor.params.currentAxisIsMm = millimetres;
-  app.ui.SetAxisPrecision(kVideoGraph, Axis::X, millimetres ? 1 : 0);
+  ui.SetCtrlInt(kUnitSwitchCtrl, millimetres ? 1 : 0);
+  sensor.params.mmMode = millimetres ? 1 : 0;
+  sensor.params.currentAxisIsMm = millimetres;
+  ui.SetAxisPrecision(kVideoGraph, Axis::X, millimetres ? 1 : 0);
 }
 
 void KeepUnreadableFile(App& app, const std::string& path, const std::string& reason) {
@@ -132,13 +132,13 @@ void KeepUnreadableFile(App& app, const std::string& path, const std::string& re
   app.ui.MessagePopup(kUnreadableTitle, UnreadableSettingsText(path, reason));
 }
 
-void WriteConnectionControls(App& app) {
-  const LinkSession& s = app.sensor.session;
-  app.ui.SetCtrlInt(kComTypeCtrl, s.transportKind);
-  app.ui.SetCtrlInt(kComPortCtrl, s.comPort);
-  app.ui.SetCtrlInt(kBaudRateCtrl, s.baudIndex);
-  app.ui.SetCtrlText(kIpAddressCtrl, s.serverAddress);
-  app.ui.SetCtrlText(kPortNumberCtrl, s.tcpPortText);
+void WriteConnectionControls(SensorSession& sensor, Platform& ui) {
+  const LinkSession& s = sensor.session;
+  ui.SetCtrlInt(kComTypeCtrl, s.transportKind);
+  ui.SetCtrlInt(kComPortCtrl, s.comPort);
+  ui.SetCtrlInt(kBaudRateCtrl, s.baudIndex);
+  ui.SetCtrlText(kIpAddressCtrl, s.serverAddress);
+  ui.SetCtrlText(kPortNumberCtrl, s.tcpPortText);
 }
 
 }  // namespace
@@ -153,12 +153,12 @@ void ReadSettingsFile(App& app, const std::string& path) {
     TakeStoredLink(ini, app.sensor.session);
     ReadIpAddressList(app.ui, ini);
     ReadWindowPlacement(app, ini);
-    ReadDisplayUnit(app, ini);
+    ReadDisplayUnit(app.sensor, app.ui, ini);
     // "HARDWAREINFO" is only ever written: it documents which hardware the
     // settings were last used with, and nothing here depends on it.
     ReadSerialDevices(app.ui, ini);
   }
-  WriteConnectionControls(app);
+  WriteConnectionControls(app.sensor, app.ui);
 }
 
 int WriteSettingsFile(App& app, const std::string& path) {

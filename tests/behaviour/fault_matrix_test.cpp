@@ -122,7 +122,7 @@ bool RecordTimed(LinkRig& r) {
   r.app.sensor.params.sensorRs232Mode = 0;
   r.ui.SetCtrlInt("NUMsample", 3);
   r.ui.SetCtrlDouble("NUMinctime", 0.1);
-  const bool completed = RunRecordingAsShown(r.app) == RecordingOutcome::Completed;
+  const bool completed = RunRecordingAsShown(r.app.sensor, r.app.ui) == RecordingOutcome::Completed;
   if (completed) {
     EXPECT_EQ(r.ui.GetCtrlText("recorderStatus"), kTextRecorderCompleted);
   }
@@ -180,7 +180,7 @@ bool RecordTriggered(LinkRig& r) {
   r.ui.Post([&r, run] {
     if (runs == run && r.app.sensor.recorder.running) StopTransfer(r.app.sensor.transfer);
   }, 5.0);
-  if (RunRecordingAsShown(r.app) != RecordingOutcome::Completed) return false;
+  if (RunRecordingAsShown(r.app.sensor, r.app.ui) != RecordingOutcome::Completed) return false;
   EXPECT_EQ(r.ui.GetCtrlText("recorderStatus"), kTextRecorderCompleted);
   const std::vector<std::string> values = RecordedValues();
   return values.size() == 3 && values[0] == values[1] && values[1] == values[2];

@@ -10,19 +10,19 @@ using testing::ParaRig;
 TEST(ParaGui, UnitConversionsRoundTripThroughTheControls) {
   ParaRig rig;
   rig.app.sensor.identity.minExposureMs = 0.2;
-  ParaToGui(rig.app);  // the slider's minimum follows the sensor
+  ParaToGui(rig.app.sensor, rig.app.ui);  // the slider's minimum follows the sensor
   rig.ui.SetCtrlDouble("SLIDEIntegrationTime", 1.26);
   rig.ui.SetCtrlDouble("NUMslope", 125.0);
-  ParaFromGui(rig.app);
+  ParaFromGui(rig.app.sensor, rig.app.ui);
   EXPECT_EQ(rig.app.sensor.params.set.exposureTime, 1300);
   EXPECT_EQ(rig.app.sensor.params.set.umSlope, 2048000u);
   EXPECT_DOUBLE_EQ(rig.app.sensor.params.mmPerPixel, 0.125);
 
   rig.ui.SetCtrlDouble("NUMslope", 10.00001);  // truncated, not rounded
-  ParaFromGui(rig.app);
+  ParaFromGui(rig.app.sensor, rig.app.ui);
   EXPECT_EQ(rig.app.sensor.params.set.umSlope, 163840u);
 
-  ParaToGui(rig.app);
+  ParaToGui(rig.app.sensor, rig.app.ui);
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("SLIDEIntegrationTime"), 1.3);
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("NUMslope"), 10.0);
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("newSlopeIndicator"), 10.0);
@@ -37,7 +37,7 @@ TEST(ParaGui, ThresholdSliderFeedsTheFieldOfTheShownMode) {
     rig.ui.SetCtrlInt("DROPvthdmode", mode);
     rig.ui.SetCtrlInt("SLIDEVideoThreshold", 55);
     rig.ui.SetCtrlInt("DROPevalmode", 1);
-    ParaFromGui(rig.app);
+    ParaFromGui(rig.app.sensor, rig.app.ui);
     EXPECT_EQ(rig.app.sensor.params.set.videoThdFix, mode == 0 ? 55 : 40);
     EXPECT_EQ(rig.app.sensor.params.set.videoThdAuto, mode == 1 ? 55 : 70);
     EXPECT_EQ(rig.app.sensor.params.fixedThdLine[0], 1024 * rig.app.sensor.params.set.videoThdFix / 100);
@@ -72,7 +72,7 @@ TEST(ParaGui, LightSourceAndPowerModeCouplings) {
     s.power = c.power;
     s.powerMode = c.powerMode;
     s.backgroundMode = 1;
-    ParaToGui(rig.app);
+    ParaToGui(rig.app.sensor, rig.app.ui);
     EXPECT_EQ(rig.ui.GetNumListItems("DROPpowerMode"), c.items);
     EXPECT_EQ(rig.ui.GetListItemLabel("DROPpowerMode", c.items - 1), "DYN EXPOSE");
     EXPECT_EQ(rig.Dimmed("DROPbgMode"), c.bgDimmed);
@@ -105,7 +105,7 @@ TEST(ParaGui, CcdModeSetsTheMinimumExposureAndTheResolutionText) {
     rig.app.sensor.identity.hw.articleCode = c.article;
     rig.app.sensor.params.set.ccdOpMode = c.ccdMode;
     rig.app.sensor.params.set.exposureTime = c.exposureUs;
-    ParaToGui(rig.app);
+    ParaToGui(rig.app.sensor, rig.app.ui);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlAttr("SLIDEIntegrationTime", Attr::MinValue), c.minimum);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("SLIDEIntegrationTime"), c.shown);
     EXPECT_EQ(rig.ui.GetTextBoxLine("hwDescriptionText", 1), c.line1);
@@ -137,7 +137,7 @@ TEST(ParaGui, TolerancesTriggerAndRecorderControls) {
     s.teachValue = 512;
     rig.app.sensor.measurement.toleranceWindow = c.window;
     rig.ui.SetCtrlAttr("DROPtolMode", Attr::Dimmed, 1);
-    ParaToGui(rig.app);
+    ParaToGui(rig.app.sensor, rig.app.ui);
     EXPECT_EQ(rig.Dimmed("NEDITToleranceUP"), c.tolDimmed);
     EXPECT_EQ(rig.Dimmed("NEDITToleranceLO"), c.tolDimmed);
     EXPECT_FALSE(rig.Dimmed("DROPtolMode"));
@@ -172,7 +172,7 @@ TEST(ParaGui, VideoThresholdPositionBarAndDisplayUnit) {
       rig.app.sensor.params.autoThdCurve.fill(333);
       rig.ui.SetCtrlInt("unitSwitch", mm);
       rig.ui.ClearGraphLog();
-      ParaToGui(rig.app);
+      ParaToGui(rig.app.sensor, rig.app.ui);
       EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEVideoThreshold"), mode == 0 ? 40 : 70);
       EXPECT_EQ(rig.Dimmed("CBTNSaveThreshold"), mode == 0);
       const auto& plots = rig.ui.Graph("GRAPHVideo").plots;
@@ -209,10 +209,10 @@ TEST(ParaGui, VideoThresholdPositionBarAndDisplayUnit) {
 TEST(ParaGui, NewSlopeInMillimetresRedrawsTheVideoOverTheNewAxis) {
   ParaRig rig;
   rig.ui.SetCtrlInt("unitSwitch", 1);
-  ParaToGui(rig.app);  // 0.125 mm per pixel
+  ParaToGui(rig.app.sensor, rig.app.ui);  // 0.125 mm per pixel
   rig.app.sensor.params.set.umSlope = 4096000;  // 0.25 mm per pixel
   rig.ui.ClearGraphLog();
-  ParaToGui(rig.app);
+  ParaToGui(rig.app.sensor, rig.app.ui);
 
   EXPECT_DOUBLE_EQ(rig.app.sensor.params.fieldSizeMm, 255.0);
   const auto& plots = rig.ui.Graph("GRAPHVideo").plots;
@@ -234,7 +234,7 @@ TEST(ParaGui, NewSlopeInMillimetresRedrawsTheVideoOverTheNewAxis) {
 // Each set shown redraws the position bar's background; it never piles up.
 TEST(ParaGui, RepeatedSetsKeepOnePositionBarBackground) {
   ParaRig rig;
-  for (int i = 0; i < 5; ++i) ParaToGui(rig.app);
+  for (int i = 0; i < 5; ++i) ParaToGui(rig.app.sensor, rig.app.ui);
   const auto& plots = rig.ui.Graph("positionGraph").plots;
   ASSERT_EQ(plots.size(), 1u);
   EXPECT_EQ(plots[0].fillColor, 0xA0A0A0u);

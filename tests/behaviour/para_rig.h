@@ -21,7 +21,7 @@ struct ParaRig : ProgramRig {
     ui.SetCtrlInt("RBTRam", 1);
     // As after an identification that read the sensor's set.
     app.sensor.params.sensorSetRead = true;
-    ParaToGui(app);
+    ParaToGui(app.sensor, app.ui);
   }
 
   std::string Status() { return ui.GetCtrlText("statusLine"); }

@@ -26,7 +26,7 @@ TEST(ParameterControls, TolerancesAreLimitedByTheSetpointFieldAndShownInMillimet
     ControlsRig rig;
     rig.app.sensor.params.set.hardwareMode = 0;  // the edits are the user's
     rig.app.sensor.params.set.teachValue = static_cast<uint16_t>(c.teachField);
-    ParaToGui(rig.app);
+    ParaToGui(rig.app.sensor, rig.app.ui);
     rig.ui.SetCtrlInt("NEDITTeach", c.teachShown);
     rig.Enter("NEDITToleranceUP", c.typed, Event::ValueChanged);
     rig.Enter("NEDITToleranceLO", c.typed, Event::ValueChanged);
@@ -156,7 +156,7 @@ TEST(ParameterControls, ExposureIsRaisedToTheMinimumOfTheCcdMode) {
     ControlsRig rig;  // minExposureMs 1.4
     // A set read in the fastest mode leaves the slider's own minimum lowest.
     rig.app.sensor.params.set.ccdOpMode = 2;
-    ParaToGui(rig.app);
+    ParaToGui(rig.app.sensor, rig.app.ui);
     rig.ui.SetCtrlInt("DROPopMode", c.ccdMode);
     rig.Enter("SLIDEIntegrationTime", c.moved, Event::ValueChanged);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("SLIDEIntegrationTime"), c.shown);
@@ -172,7 +172,7 @@ TEST(ParameterControls, PowerModeDimsTheSliderItTakesOver) {
     SCOPED_TRACE(c.mode);
     ControlsRig rig;
     rig.app.sensor.params.set.ledSource = 1;
-    ParaToGui(rig.app);
+    ParaToGui(rig.app.sensor, rig.app.ui);
     rig.Enter("DROPpowerMode", c.mode, Event::Commit);
     EXPECT_EQ(rig.Dimmed("SLIDEpower"), c.power);
     EXPECT_EQ(rig.Dimmed("SLIDEIntegrationTime"), c.exposure);
@@ -183,7 +183,7 @@ TEST(ParameterControls, LightSourceRefillsThePowerModesAndDimsBackgroundCompensa
   ControlsRig rig;
   rig.app.sensor.params.set.ledSource = 1;
   rig.app.sensor.params.set.backgroundMode = 1;
-  ParaToGui(rig.app);
+  ParaToGui(rig.app.sensor, rig.app.ui);
   rig.Enter("DROPpowerMode", 2, Event::Commit);
 
   // Source 0: two power modes, DYN EXPOSE still chosen; no background compensation.
@@ -307,10 +307,10 @@ TEST(ParameterControls, ThresholdSliderWidensOnlyForALargerValueShown) {
 
   p.set.videoThdFix = 200;
   p.set.videoThdAuto = 70;
-  ParaToGui(rig.app);
+  ParaToGui(rig.app.sensor, rig.app.ui);
   EXPECT_EQ(rig.Shown("SLIDEVideoThreshold"), 200);
   EXPECT_EQ(range(), std::pair(10, 200));
-  ParaFromGui(rig.app);
+  ParaFromGui(rig.app.sensor, rig.app.ui);
   EXPECT_EQ(p.set.videoThdFix, 200);
 
   rig.Enter("DROPvthdmode", 1, Event::Commit);
@@ -329,10 +329,10 @@ TEST(ParameterControls, ThresholdSliderWidensOnlyForALargerValueShown) {
   EXPECT_EQ(rig.Shown("SLIDEVideoThreshold"), 60);
 
   p.set.videoThdFix = 950;
-  ParaToGui(rig.app);
+  ParaToGui(rig.app.sensor, rig.app.ui);
   EXPECT_EQ(range(), std::pair(10, 950));
   p.set.videoThdFix = 95;
-  ParaToGui(rig.app);
+  ParaToGui(rig.app.sensor, rig.app.ui);
   EXPECT_EQ(range(), std::pair(10, 95));
   EXPECT_EQ(rig.Shown("SLIDEVideoThreshold"), 95);
 }

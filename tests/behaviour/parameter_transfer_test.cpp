@@ -368,7 +368,7 @@ TEST(ParameterTransfer, EepromSendSendsNothingWhenNothingChangesOrTheReadFails) 
   ParaRig rig;
   rig.SetRadio("RBTEeprom", 1);
   rig.ui.SetDefaultConfirm(1);
-  ParaFromGui(rig.app);
+  ParaFromGui(rig.app.sensor, rig.app.ui);
   rig.sensor.Config().eeprom = rig.app.sensor.params.set;  // what the controls show
   rig.ui.Click("BTNSend");
   EXPECT_TRUE(rig.ui.Confirms().empty());

@@ -30,13 +30,13 @@ TEST(RoundTrip, ExtraItemsComeAndGoWithTheSets) {
   // Each goes after the nearest lower item: "3" after "2", "5" after "4".
   for (const auto& [average, at] : {std::pair<uint16_t, int>{3, 2}, {5, 3}}) {
     app.sensor.params.set.average = average;
-    ParaToGui(app);
+    ParaToGui(app.sensor, app.ui);
     EXPECT_EQ(ui.GetNumListItems("DROPaverage"), layoutItems + 1);
     EXPECT_EQ(ui.GetCtrlText("DROPaverage"), std::to_string(average));
     EXPECT_EQ(ui.GetListItemLabel("DROPaverage", at), std::to_string(average));
   }
   app.sensor.params.set.average = 4;
-  ParaToGui(app);
+  ParaToGui(app.sensor, app.ui);
   EXPECT_EQ(ui.GetNumListItems("DROPaverage"), layoutItems);
   EXPECT_EQ(ui.GetCtrlText("DROPaverage"), "4");
 
@@ -44,11 +44,11 @@ TEST(RoundTrip, ExtraItemsComeAndGoWithTheSets) {
   // keeps it, and a dimmable LED brings the real item back.
   app.sensor.params.set.ledSource = 0;
   app.sensor.params.set.powerMode = 1;
-  ParaToGui(app);
+  ParaToGui(app.sensor, app.ui);
   EXPECT_EQ(ui.GetCtrlInt("DROPpowerMode"), 1);
   EXPECT_EQ(ui.GetNumListItems("DROPpowerMode"), 3);
   app.sensor.params.set.ledSource = 1;
-  ParaToGui(app);
+  ParaToGui(app.sensor, app.ui);
   EXPECT_EQ(ui.GetCtrlText("DROPpowerMode"), "DYN POWER");
   EXPECT_EQ(ui.GetNumListItems("DROPpowerMode"), 3);
 }

@@ -194,7 +194,7 @@ TEST(SensorValues, ThresholdFromAnUnsentSliderIsAPreview) {
     EXPECT_EQ(yName(rig), "");
     Enter(rig, "SLIDEVideoThreshold", 60);
     EXPECT_EQ(yName(rig), "preview (not sent)");
-    PlotVideoCycle(rig.app);
+    PlotVideoCycle(rig.app.sensor, rig.app.ui);
     EXPECT_EQ(yName(rig), mode == 0 ? "preview (not sent)" : "");
     Press(rig, "BTNSend");
     EXPECT_EQ(yName(rig), "");

@@ -12,7 +12,7 @@ namespace {
 struct StoreRig : testing::ControlsRig {
   StoreRig() {
     app.sensor.params.set.videoThdMode = 1;
-    ParaToGui(app);
+    ParaToGui(app.sensor, app.ui);
     app.sensor.params.scaledThdCurve.fill(77);  // what the slider previewed last
   }
   void UseTcp() {

@@ -26,7 +26,7 @@ TEST(VideoGraph, BinaryViewWithFixedThresholdAt40PercentOf1024) {
   EXPECT_EQ(rig.app.sensor.params.fixedThdLine[0], 409);
   rig.ui.ClearGraphLog();
 
-  DrawVideoCycle(rig.app);
+  DrawVideoCycle(rig.app.sensor, rig.app.ui);
   const auto& graph = rig.ui.Graph("GRAPHVideo");
   ASSERT_EQ(graph.plots.size(), 2u);
   EXPECT_EQ(graph.plots[0].color, 0xFF0000u);
@@ -55,7 +55,7 @@ TEST(VideoGraph, AutoModeDrawsTheStoredCurveOrTheRawViewLevel) {
     rig.app.sensor.params.storedThdCurve.fill(600);
     rig.ui.SetCtrlInt("TOGGButtonRaw", raw);
     rig.ui.Fire("TOGGButtonRaw", Event::ValueChanged);
-    DrawVideoCycle(rig.app);
+    DrawVideoCycle(rig.app.sensor, rig.app.ui);
     const auto& plots = rig.ui.Graph("GRAPHVideo").plots;
     ASSERT_EQ(plots.size(), 2u);
     // The raw view binarises against the curve in use and previews the AUTO level.
@@ -111,7 +111,7 @@ TEST(VideoGraph, VideoButtonAxesFollowTheSwitchButLeaveMmMode) {
     ParaRig rig;
     rig.ui.SetCtrlInt("unitSwitch", mm);
     rig.app.sensor.params.mmMode = 1 - mm;
-    SetVideoAxes(rig.app);
+    SetVideoAxes(rig.app.sensor, rig.app.ui);
     const auto& axes = rig.ui.Graph("GRAPHVideo").axes;
     EXPECT_EQ(axes.at(Axis::YLeft).max, 1024.0);
     EXPECT_EQ(axes.at(Axis::X).min, mm ? 0.0 : 1.0);
@@ -148,7 +148,7 @@ TEST(VideoGraph, MarkersShowTheEvaluationWindowAndTheEdgesFound) {
   rig.app.sensor.params.mmPerPixel = 0.125;
   for (size_t i = 0; i < kVideoSamples; ++i) rig.app.sensor.params.mmAxis[i] = rig.app.sensor.identity.pixelAxis[i] * 0.125;
   rig.app.sensor.measurement.rightEdge = 700;
-  PlotVideo(rig.app, rig.app.sensor.params.videoSamples, rig.app.sensor.params.fixedThdLine, rig.app.sensor.params.mmAxis);
+  PlotVideo(rig.app.sensor, rig.app.ui, rig.app.sensor.params.videoSamples, rig.app.sensor.params.fixedThdLine, rig.app.sensor.params.mmAxis);
   EXPECT_EQ(marker(1).x, 25.0);
   EXPECT_EQ(marker(3).x, 37.5);
   EXPECT_TRUE(marker(4).shown);

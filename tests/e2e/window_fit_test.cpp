@@ -210,9 +210,9 @@ TEST_F(WindowFit, HelpPopUpsStayInsideTheWindow) {
 TEST_F(WindowFit, RepeatedSetsKeepThePositionBarsItemCount) {
   auto* bar = qobject_cast<QCustomPlot*>(ui_.CtrlWidget("positionGraph"));
   ASSERT_NE(bar, nullptr);
-  ParaToGui(app_);
+  ParaToGui(app_.sensor, app_.ui);
   const int items = bar->itemCount();
-  for (int i = 0; i < 10; ++i) ParaToGui(app_);
+  for (int i = 0; i < 10; ++i) ParaToGui(app_.sensor, app_.ui);
   EXPECT_EQ(bar->itemCount(), items);
 }
 

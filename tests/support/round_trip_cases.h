@@ -134,7 +134,7 @@ inline void PlayRoundTrips(App& app) {
     ASSERT_EQ(EncodeParameterSet(repaired), EncodeParameterSet(sent)) << "the repair changes it";
 
     app.sensor.params.set = sent;
-    ParaToGui(app);
+    ParaToGui(app.sensor, app.ui);
     // Only the controls carry the set over, except the threshold the slider
     // does not show: that one stays in the set.
     ParameterSet cleared{};
@@ -144,7 +144,7 @@ inline void PlayRoundTrips(App& app) {
       cleared.videoThdFix = sent.videoThdFix;
     }
     app.sensor.params.set = cleared;
-    ParaFromGui(app);
+    ParaFromGui(app.sensor, app.ui);
     const auto expected = EncodeParameterSet(sent);
     const auto got = EncodeParameterSet(app.sensor.params.set);
     for (size_t i = 0; i < expected.size(); i += 2) {

@@ -22,17 +22,16 @@ void SetDimmed(Platform& ui, const char* control, bool dimmed) {
 
 }  // namespace
 
-void SetServiceMode(App& app, bool on) {
-  Platform& ui = app.ui;
-  app.sensor.calib.serviceMode = on;
+void SetServiceMode(SensorSession& sensor, Platform& ui, bool on) {
+  sensor.calib.serviceMode = on;
   ui.SetActiveTabPage(kCalibTab, kCalibDataPage);
   for (const char* c : {kWriteButton, kReadButton, kRadioHeader, kRadioLookup}) {
     ui.SetCtrlAttr(c, Attr::Visible, on ? 1 : 0);
   }
-  if (on) SetDimmed(app.ui, kRadioLookup, false);
+  if (on) SetDimmed(ui, kRadioLookup, false);
   ui.SetCtrlAttr(kHwDescriptionBox, Attr::Visible, on ? 0 : 1);
-  for (const char* c : kCalibDataControls) SetDimmed(app.ui, c, !on);
-  for (const char* c : {"BTNSend", "BTNGet"}) SetDimmed(app.ui, c, on);
+  for (const char* c : kCalibDataControls) SetDimmed(ui, c, !on);
+  for (const char* c : {"BTNSend", "BTNGet"}) SetDimmed(ui, c, on);
 }
 
 int CC_PICBTNcalibfile(App& app, const CallbackArgs& args) {
@@ -80,7 +79,7 @@ int CC_RBTHeader(App& app, const CallbackArgs& args) {
 int CC_RBTLookup(App& app, const CallbackArgs& args) { return CC_RBTHeader(app, args); }
 
 int CC_TEXTcalibration(App& app, const CallbackArgs& args) {
-  if (args.event == Event::RightDoubleClick) SetServiceMode(app, !app.sensor.calib.serviceMode);
+  if (args.event == Event::RightDoubleClick) SetServiceMode(app.sensor, app.ui, !app.sensor.calib.serviceMode);
   return 0;
 }
 

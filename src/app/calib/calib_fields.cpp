@@ -19,13 +19,12 @@ constexpr const char* kFieldSize = "calibFieldSize";
 
 }  // namespace
 
-void ShowCalibRecordFields(App& app, const CalibrationRecord& r, double slopeShown) {
-  Platform& ui = app.ui;
+void ShowCalibRecordFields(SensorSession& sensor, Platform& ui, const CalibrationRecord& r, double slopeShown) {
   ui.SetCtrlInt(kSerialNo, r.serialNo);
   // A code the drop-down has no item for is shown as it is, so the next
   // header write gives it back rather than the item shown before.
   const auto showCode = [&](const char* list, uint32_t code) {
-    ShowListValue(ui, app.sensor.calib.unlisted, list, static_cast<int>(code), ExtraItemPlace::Last,
+    ShowListValue(ui, sensor.calib.unlisted, list, static_cast<int>(code), ExtraItemPlace::Last,
                   std::to_string(code));
   };
   showCode(kHwType, r.hwType);

@@ -6,11 +6,12 @@
 namespace torix {
 
 struct App;
+struct SensorSession;
 class Platform;
 
 // The record's fields, with `slopeShown` (µm per pixel) in the slope field:
 // the callers differ on whether that is the record's slope or the one in use.
-void ShowCalibRecordFields(App& app, const CalibrationRecord& record, double slopeShown);
+void ShowCalibRecordFields(SensorSession& sensor, Platform& ui, const CalibrationRecord& record, double slopeShown);
 
 // What the fields hold now, converted to the record's fixed-point form
 // (micrometres truncated to whole ones); the reserved words come from `base`.

@@ -32,11 +32,11 @@ void EndCalibrationMode(Platform& ui) {
 }
 
 // The measurement display follows the slope just taken over.
-void RefreshUnitsForNewSlope(App& app) {
-  const ParameterSet& s = app.sensor.params.set;
-  UpdateMmScale(app.sensor, s.umSlope);
-  ApplyDisplayUnit(app);
-  ShowToleranceMillimetres(app, s.upperTolerance, s.lowerTolerance);
+void RefreshUnitsForNewSlope(SensorSession& sensor, Platform& ui) {
+  const ParameterSet& s = sensor.params.set;
+  UpdateMmScale(sensor, s.umSlope);
+  ApplyDisplayUnit(sensor, ui);
+  ShowToleranceMillimetres(sensor, ui, s.upperTolerance, s.lowerTolerance);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ int CC_ButtonRefreshCalib(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::LeftButtonDown && !AdoptNewSlope(app.sensor)) return 0;
   if (args.event == Event::Commit && HaveNewSlope(app.sensor.calib)) {
-    RefreshUnitsForNewSlope(app);
+    RefreshUnitsForNewSlope(app.sensor, app.ui);
     SaveSlopeInUse(app.sensor);
     EndCalibrationMode(app.ui);
   }

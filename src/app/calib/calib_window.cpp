@@ -48,7 +48,7 @@ void CalibWindow::NewSlopeChanged(double slope) { app_.ui.SetCtrlDouble(kNewSlop
 void CalibWindow::SlopeInUseChanged(double slope) { app_.ui.SetCtrlDouble(kSlopeInUse, slope); }
 
 void CalibWindow::CalibRecordChanged(const CalibrationRecord& record, double slopeShown) {
-  ShowCalibRecordFields(app_, record, slopeShown);
+  ShowCalibRecordFields(app_.sensor, app_.ui, record, slopeShown);
 }
 
 void CalibWindow::CalibFileLoaded(bool loaded) {

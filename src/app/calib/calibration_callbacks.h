@@ -6,12 +6,14 @@
 namespace torix {
 
 struct App;
+class Platform;
+struct SensorSession;
 struct CallbackArgs;
 class CallbackRegistry;
 
 // The service mode shows the XFLASH controls and lets the TabCalibData fields
 // be edited; Send and Get rest meanwhile.
-void SetServiceMode(App& app, bool on);
+void SetServiceMode(SensorSession& sensor, Platform& ui, bool on);
 
 int CC_PICBTNcalibfile(App& app, const CallbackArgs& args);
 int CC_WriteXFLASH(App& app, const CallbackArgs& args);

@@ -139,11 +139,10 @@ void Connect(App& app) {
   ReturnFromConnectionPage(app);
 }
 
-void Disconnect(App& app) {
-  Platform& ui = app.ui;
+void Disconnect(SensorSession& sensor, Platform& ui) {
   ui.DelayWithEventProcessing(0.1);
-  DisconnectLink(app.sensor, static_cast<uint16_t>(ui.GetCtrlInt(kComPort)));
-  ShowLinkMessage(app.sensor, "SENSOR DISCONNECTED!");
+  DisconnectLink(sensor, static_cast<uint16_t>(ui.GetCtrlInt(kComPort)));
+  ShowLinkMessage(sensor, "SENSOR DISCONNECTED!");
   SetSensorButtonsDimmed(ui, true);
 }
 
@@ -259,7 +258,7 @@ int CC_CBTNDisconnect(App& app, const CallbackArgs& args) {
       app.sensor.session.abortRequested = 1;
     }
   }
-  if (args.event == Event::Commit) Disconnect(app);
+  if (args.event == Event::Commit) Disconnect(app.sensor, app.ui);
   return 0;
 }
 

@@ -67,7 +67,7 @@ void LinkWindow::ThresholdTargetOffered() {
 }
 
 // The unit switch says whether the new scale is shown in millimetres.
-void LinkWindow::ScaleChanged() { ApplyDisplayUnit(app_, AxisLabelDecimals::Set); }
+void LinkWindow::ScaleChanged() { ApplyDisplayUnit(app_.sensor, app_.ui, AxisLabelDecimals::Set); }
 
 // The stored curve is drawn on the video graph, which takes the roll graph's
 // place.
@@ -77,7 +77,7 @@ void LinkWindow::StoredCurveDue() {
   app_.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
 }
 
-void LinkWindow::ParameterSetArrived() { ParaToGui(app_); }
+void LinkWindow::ParameterSetArrived() { ParaToGui(app_.sensor, app_.ui); }
 
 void LinkWindow::ReferenceCompared(bool changed) {
   for (const char* text : {kStatusLine, kConnectionLog}) {
@@ -93,7 +93,7 @@ void LinkWindow::SlopesInUse(double current, double newSlope) {
 }
 
 void LinkWindow::CalibRecordRead(const CalibrationRecord& record, double slope) {
-  ShowCalibRecordFields(app_, record, slope);
+  ShowCalibRecordFields(app_.sensor, app_.ui, record, slope);
 }
 
 }  // namespace torix

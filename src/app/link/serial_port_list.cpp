@@ -38,10 +38,10 @@ std::string SerialPortLabel(const SerialPortInfo& port) {
   return label;
 }
 
-std::string UnlistedDeviceLabel(App& app, const std::string& device) {
-  const LinkSession& s = app.sensor.session;
+std::string UnlistedDeviceLabel(SensorSession& sensor, Platform& ui, const std::string& device) {
+  const LinkSession& s = sensor.session;
   // The port the link has open is there, whatever the system's list says.
-  if (s.serialOpen > 0 && s.comPort == app.ui.GetCtrlInt(kComPortField)) return device + " (in use)";
+  if (s.serialOpen > 0 && s.comPort == ui.GetCtrlInt(kComPortField)) return device + " (in use)";
   std::error_code error;
   if (std::filesystem::exists(device, error)) return device;
   return device + " (not found)";
@@ -85,7 +85,7 @@ void RefreshSerialPortList(App& app) {
   // The field always tells the truth about what the COM number opens, also
   // when the system does not list that device (a pseudo-terminal, a path the
   // user added) or it is missing now (an adapter that is unplugged).
-  const std::string unlisted = UnlistedDeviceLabel(app, current);
+  const std::string unlisted = UnlistedDeviceLabel(app.sensor, app.ui, current);
   if (selected == kUnlistedDeviceItem) {
     ui.InsertListItem(kSerialPortList, 0, unlisted, kUnlistedDeviceItem);
   }

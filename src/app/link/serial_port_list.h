@@ -12,6 +12,7 @@
 namespace torix {
 
 struct App;
+struct SensorSession;
 
 inline constexpr const char* kSerialPortList = "DROPserialPort";
 inline constexpr const char* kTextNoSerialPorts = "no serial ports found";
@@ -33,7 +34,7 @@ std::string SerialPortLabel(const SerialPortInfo& port);
 void RefreshSerialPortList(App& app);
 // The entry of a device the system does not list: as it is when the file is
 // there, "(in use)" while the link has it open, "(not found)" otherwise.
-std::string UnlistedDeviceLabel(App& app, const std::string& device);
+std::string UnlistedDeviceLabel(SensorSession& sensor, Platform& ui, const std::string& device);
 // A device the user may type in: a path of this system's devices.
 bool IsDevicePath(const std::string& text);
 // Lists the ports a TCP start left unlisted; nothing when they are listed.

@@ -36,12 +36,12 @@ void TakeCycleForView(SensorSession& sensor, LoopView::Loop loop) {
   view.pending = loop;
 }
 
-bool CycleViewDue(App& app) {
-  const LoopView& view = app.sensor.monitor.view;
-  const TransferState& t = app.sensor.transfer;
-  return !view.shownOnce || app.ui.Timer() - view.shownAtS >= kScreenFrameS ||
+bool CycleViewDue(SensorSession& sensor, Platform& ui) {
+  const LoopView& view = sensor.monitor.view;
+  const TransferState& t = sensor.transfer;
+  return !view.shownOnce || ui.Timer() - view.shownAtS >= kScreenFrameS ||
          RequestPending(t) || t.transferState != kTransferRunning ||
-         app.sensor.session.abortRequested == 1;
+         sensor.session.abortRequested == 1;
 }
 
 void ShowPendingCycle(App& app) {
@@ -54,14 +54,14 @@ void ShowPendingCycle(App& app) {
   ShowCycleAlive(app, view);
   EvaluateMeasurementFrame(app, view.frame);
   if (loop == LoopView::Loop::Measurement) {
-    DrawRollGraph(app);
+    DrawRollGraph(app.sensor, app.ui);
   } else {
-    PlotVideoCycle(app);
+    PlotVideoCycle(app.sensor, app.ui);
   }
 }
 
-void HoldServedAnswer(App& app) {
-  app.sensor.monitor.view.holdUntilS = app.ui.Timer() + kServedTextHoldS;
+void HoldServedAnswer(SensorSession& sensor, Platform& ui) {
+  sensor.monitor.view.holdUntilS = ui.Timer() + kServedTextHoldS;
 }
 
 }  // namespace torix

@@ -13,6 +13,7 @@
 namespace torix {
 
 struct App;
+class Platform;
 struct SensorSession;
 
 // A screen frame: the indicators are written at most this often.
@@ -24,11 +25,11 @@ inline constexpr double kScreenFrameS = 1.0 / 60.0;
 void TakeCycleForView(SensorSession& sensor, LoopView::Loop loop);
 // True when the newest cycle should be shown now: the loop's first, a frame
 // since the last one shown, or the loop is about to serve a request or end.
-bool CycleViewDue(App& app);
+bool CycleViewDue(SensorSession& sensor, Platform& ui);
 // Writes the indicators from the newest cycle if one waits; nothing
 // otherwise.
 void ShowPendingCycle(App& app);
 // A served request's answer stays in statusLine for a while.
-void HoldServedAnswer(App& app);
+void HoldServedAnswer(SensorSession& sensor, Platform& ui);
 
 }  // namespace torix

@@ -108,7 +108,7 @@ void EvaluateMeasurementFrame(App& app, const MeasurementFrame& f) {
   ParameterState& p = app.sensor.params;
   if (p.sensorCopyKnown && (p.sensorCopy.teachValue != f.reference || !p.unsentControls.empty())) {
     p.sensorCopy.teachValue = f.reference;
-    RefreshUnsentMarks(app);
+    RefreshUnsentMarks(app.sensor, app.ui);
   }
 
   ui.SetCtrlDouble("measValueMmDisplay", f.measValueUm / 1000.0);

@@ -38,7 +38,7 @@ bool ReadyToStartLoop(App& app) {
 int CC_BTNRun(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::LeftButtonDown) {
-    PrepareRollGraph(app);
+    PrepareRollGraph(app.sensor, app.ui);
     BlackMessages(app.ui);
   } else if (args.event == Event::Commit && ReadyToStartLoop(app)) {
     RunMeasurementTransfer(app.sensor);
@@ -68,10 +68,10 @@ int CC_BTNStop(App& app, const CallbackArgs& args) {
 int CC_BTNVideo(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::LeftButtonDown) {
-    SetVideoAxes(app);
+    SetVideoAxes(app.sensor, app.ui);
     BlackMessages(app.ui);
   } else if (args.event == Event::Commit && ReadyToStartLoop(app)) {
-    SelectRamTarget(app);
+    SelectRamTarget(app.sensor, app.ui);
     RunVideoTransfer(app.sensor);
   }
   return 0;

@@ -50,11 +50,11 @@ void LockButtonsForLoop(Platform& ui) {
 
 }  // namespace
 
-void SelectRamTarget(App& app) {
-  app.ui.SetCtrlInt("RBTRam", 1);
-  app.ui.SetCtrlInt("RBTEeprom", 0);
-  app.ui.SetCtrlInt("RBTFile", 0);
-  app.sensor.params.paraTarget = kTargetRam;
+void SelectRamTarget(SensorSession& sensor, Platform& ui) {
+  ui.SetCtrlInt("RBTRam", 1);
+  ui.SetCtrlInt("RBTEeprom", 0);
+  ui.SetCtrlInt("RBTFile", 0);
+  sensor.params.paraTarget = kTargetRam;
 }
 
 void HideStatistics(Platform& ui) { ui.SetCtrlAttr(kStatisticsText, Attr::Visible, 0); }
@@ -69,7 +69,7 @@ void MonitorWindow::LoopStarting(LoopView::Loop loop) {
     SetVisible(ui, "GRAPHRaw", true);
     SetVisible(ui, "TOGGButtonZoom", true);
     LockButtonsForLoop(ui);
-    SelectRamTarget(app_);
+    SelectRamTarget(app_.sensor, app_.ui);
     return;
   }
   HideStatistics(app_.ui);
@@ -84,15 +84,15 @@ void MonitorWindow::LoopStarting(LoopView::Loop loop) {
 
 bool MonitorWindow::RollZoomed() { return app_.ui.GetCtrlInt("TOGGButtonZoom") != 0; }
 
-const SampleTable* MonitorWindow::BinaryViewThreshold() { return torix::BinaryViewThreshold(app_); }
+const SampleTable* MonitorWindow::BinaryViewThreshold() { return torix::BinaryViewThreshold(app_.sensor, app_.ui); }
 
 void MonitorWindow::CycleTaken(LoopView::Loop loop) {
   TakeCycleForView(app_.sensor, loop);
-  if (CycleViewDue(app_)) ShowPendingCycle(app_);
+  if (CycleViewDue(app_.sensor, app_.ui)) ShowPendingCycle(app_);
 }
 
 // A served request's answer is held in view for a while.
-void MonitorWindow::RequestsServed() { HoldServedAnswer(app_); }
+void MonitorWindow::RequestsServed() { HoldServedAnswer(app_.sensor, app_.ui); }
 
 void MonitorWindow::FlushCycle() { ShowPendingCycle(app_); }
 

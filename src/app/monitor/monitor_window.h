@@ -9,6 +9,7 @@
 namespace torix {
 
 struct App;
+struct SensorSession;
 class Platform;
 class CallbackRegistry;
 
@@ -45,7 +46,7 @@ class MonitorWindow final : public MonitorObserver {
 };
 
 // RAM radio on, the others off: what the loops send and fetch goes to RAM.
-void SelectRamTarget(App& app);
+void SelectRamTarget(SensorSession& sensor, Platform& ui);
 // The video graph takes the roll graph's place: the statistics go with it.
 void HideStatistics(Platform& ui);
 

@@ -11,6 +11,7 @@
 namespace torix {
 
 struct App;
+struct SensorSession;
 
 // Interval a service engineer enters to reach the XFLASH write.
 inline constexpr double kServiceInterval = 5173.0;
@@ -22,10 +23,10 @@ void ShowElapsedTime(Platform& ui, int32_t seconds);
 // The file dialog with its overwrite question.
 void ChooseRecordFile(App& app);
 // The recorder's Stop button.
-void StopRecording(App& app);
+void StopRecording(SensorSession& sensor, Platform& ui);
 // Start: the mode, interval and sample count from DROPrs232mode, NUMinctime
 // and NUMsample into the recorder's records, then the whole recording.
-RecordingOutcome RunRecordingAsShown(App& app);
+RecordingOutcome RunRecordingAsShown(SensorSession& sensor, Platform& ui);
 
 // What a recording shows on the recorder page: refused with a reason, its
 // start, and how it ended.

@@ -51,7 +51,7 @@ std::string RecordDir(App& app) {
   return app.settings.recordDir.empty() ? app.ui.ProgramDir() : app.settings.recordDir;
 }
 
-void ShowPath(App& app) { app.ui.SetCtrlText(kPathBox, app.sensor.recorder.recordFilePath); }
+void ShowPath(SensorSession& sensor, Platform& ui) { ui.SetCtrlText(kPathBox, sensor.recorder.recordFilePath); }
 
 bool FileExists(const std::string& path) {
   std::error_code error;
@@ -67,13 +67,13 @@ int CC_PICBTNrecfile(App& app, const CallbackArgs& args) {
 int CC_CBTNStartRecord(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   // The recording shows how it ended.
-  if (args.event == Event::Commit && !RefusedWithoutLink(app)) (void)RunRecordingAsShown(app);
+  if (args.event == Event::Commit && !RefusedWithoutLink(app)) (void)RunRecordingAsShown(app.sensor, app.ui);
   return 0;
 }
 
 int CC_PICBTNStopRecord(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  if (args.event == Event::Commit) StopRecording(app);
+  if (args.event == Event::Commit) StopRecording(app.sensor, app.ui);
   return 0;
 }
 
@@ -104,7 +104,7 @@ void ShowRecorderDefaults(App& app) {
   Platform& ui = app.ui;
   app.sensor.recorder.recordFilePath =
       (std::filesystem::path(RecordDir(app)) / kRecordFileDefaultName).string();
-  ShowPath(app);
+  ShowPath(app.sensor, app.ui);
   ui.SetCtrlText("startDateDisplay", FormatRecordDate(ui.Now()));
 }
 
@@ -149,27 +149,25 @@ void ChooseRecordFile(App& app) {
     RemoveRegularFile(path);
   }
   app.sensor.recorder.recordFilePath = path;
-  ShowPath(app);
+  ShowPath(app.sensor, app.ui);
 }
 
-void StopRecording(App& app) {
-  Platform& ui = app.ui;
+void StopRecording(SensorSession& sensor, Platform& ui) {
   // A recording or loop still running gives the buttons back itself when it
   // ends; enabling Run or Video before that would let one start a second
   // exchange inside the running one's wait.
-  const bool linkOwned = app.sensor.transfer.transferState == kTransferRunning;
-  StopTransfer(app.sensor.transfer);
+  const bool linkOwned = sensor.transfer.transferState == kTransferRunning;
+  StopTransfer(sensor.transfer);
   if (linkOwned) return;
   for (const char* c : {"BTNVideo", "BTNRun", "ButtonTeach", kStartButton}) SetDimmed(ui, c, false);
 }
 
-RecordingOutcome RunRecordingAsShown(App& app) {
-  Platform& ui = app.ui;
-  RecorderState& r = app.sensor.recorder;
+RecordingOutcome RunRecordingAsShown(SensorSession& sensor, Platform& ui) {
+  RecorderState& r = sensor.recorder;
   r.mode = static_cast<uint16_t>(ui.GetCtrlInt("DROPrs232mode"));
   r.intervalS = ui.GetCtrlDouble(kInterval);
   r.sampleCount = ui.GetCtrlInt(kSamples);
-  return RunRecording(app.sensor);
+  return RunRecording(sensor);
 }
 
 // A start that cannot go ahead says why in the recorder's own status field,

@@ -31,9 +31,8 @@ std::string TimeBaseName(int timeBase) {
 }
 
 // Hands the screen of the chosen time base to the strip chart.
-void DrawRollScreen(App& app) {
-  Platform& ui = app.ui;
-  MonitorState& m = app.sensor.monitor;
+void DrawRollScreen(SensorSession& sensor, Platform& ui) {
+  MonitorState& m = sensor.monitor;
   ui.SetStripPointsPerScreen(kChart, VerticesPerScreen(m.rollTimeBase));
   if (m.rollTimeBase == 0) {
     m.rollPlot.assign(m.rollHistory.begin(), m.rollHistory.end());
@@ -41,34 +40,34 @@ void DrawRollScreen(App& app) {
     return;
   }
   // Unlike the one-cycle history, these points are drawn in today's unit.
-  const ParameterState& p = app.sensor.params;
+  const ParameterState& p = sensor.params;
   m.rollTimeBases.Fill(m.rollTimeBase, p.mmMode == 1 ? p.mmPerPixel : 1.0, m.rollLongPlot);
   ui.PlotStripChart(kChart, m.rollLongPlot, VerticesPerScreen(m.rollTimeBase));
 }
 
-int StepRollTimeBase(App& app, int step) {
-  const int wanted = app.sensor.monitor.rollTimeBase + (step > 0 ? 1 : -1);
+int StepRollTimeBase(SensorSession& sensor, Platform& ui, int step) {
+  const int wanted = sensor.monitor.rollTimeBase + (step > 0 ? 1 : -1);
   // Wheel in at one point a cycle: the chart zooms in on its points.
   if (wanted < 0) return 0;
   // Wheel out at the longest time base: there is nothing more to show.
   if (wanted > kRollLongestTimeBase) return 1;
-  SetRollTimeBase(app, wanted);
+  SetRollTimeBase(sensor, ui, wanted);
   return 1;
 }
 
 }  // namespace
 
-void PrepareRollGraph(App& app) {
-  app.ui.SetStripTraces(kChart, static_cast<int>(kRollTraces));
-  app.ui.SetStripPointsPerScreen(kChart, VerticesPerScreen(app.sensor.monitor.rollTimeBase));
+void PrepareRollGraph(SensorSession& sensor, Platform& ui) {
+  ui.SetStripTraces(kChart, static_cast<int>(kRollTraces));
+  ui.SetStripPointsPerScreen(kChart, VerticesPerScreen(sensor.monitor.rollTimeBase));
 }
 
-void SetRollTimeBase(App& app, int timeBase) {
-  MonitorState& m = app.sensor.monitor;
+void SetRollTimeBase(SensorSession& sensor, Platform& ui, int timeBase) {
+  MonitorState& m = sensor.monitor;
   if (timeBase < 0 || timeBase > kRollLongestTimeBase || timeBase == m.rollTimeBase) return;
   m.rollTimeBase = timeBase;
-  app.ui.SetAxisName(kChart, Axis::X, TimeBaseName(timeBase));
-  DrawRollScreen(app);
+  ui.SetAxisName(kChart, Axis::X, TimeBaseName(timeBase));
+  DrawRollScreen(sensor, ui);
 }
 
 int CC_GRAPHRaw(App& app, const CallbackArgs& args) {
@@ -77,35 +76,34 @@ int CC_GRAPHRaw(App& app, const CallbackArgs& args) {
       ShowHelpOnRightClick(app, args);
       return 0;
     case Event::StripZoom:
-      return StepRollTimeBase(app, args.data1);
+      return StepRollTimeBase(app.sensor, app.ui, args.data1);
     case Event::LeftDoubleClick:
-      SetRollTimeBase(app, 0);
+      SetRollTimeBase(app.sensor, app.ui, 0);
       return 0;
     default:
       return 0;
   }
 }
 
-void AddRollCycle(App& app) {
-  const ParameterState& p = app.sensor.params;
-  const RollScale scale{app.sensor.identity.hw.pixelCount, p.mmPerPixel, p.fieldSizeMm,
-                        app.sensor.identity.mmDecimals};
-  const bool zoom = app.ui.GetCtrlInt("TOGGButtonZoom") != 0;
-  MonitorState& m = app.sensor.monitor;
-  m.rollCycle = ComputeRollCycle(app.sensor.measurement, p.set, scale, p.mmMode == 1, zoom);
+void AddRollCycle(SensorSession& sensor, Platform& ui) {
+  const ParameterState& p = sensor.params;
+  const RollScale scale{sensor.identity.hw.pixelCount, p.mmPerPixel, p.fieldSizeMm,
+                        sensor.identity.mmDecimals};
+  const bool zoom = ui.GetCtrlInt("TOGGButtonZoom") != 0;
+  MonitorState& m = sensor.monitor;
+  m.rollCycle = ComputeRollCycle(sensor.measurement, p.set, scale, p.mmMode == 1, zoom);
   PushRollGroup(m.rollHistory, m.rollCycle.group);
   m.rollTimeBases.Add(m.rollCycle.pixels);
 }
 
-void DrawRollGraph(App& app) {
-  Platform& ui = app.ui;
-  const RollCycle& c = app.sensor.monitor.rollCycle;
+void DrawRollGraph(SensorSession& sensor, Platform& ui) {
+  const RollCycle& c = sensor.monitor.rollCycle;
   ui.SetCtrlDouble("upperTolMmDisplay", c.upperTolMm);
   ui.SetCtrlDouble("lowerTolMmDisplay", c.lowerTolMm);
   ui.SetAxisPrecision(kChart, Axis::YLeft, c.decimals);
   ui.SetAxisName(kChart, Axis::YLeft, c.mm ? "Measurement-Value [mm]" : "Measurement-Value [pixel]");
   ui.SetAxisRange(kChart, Axis::YLeft, c.axisMin, c.axisMax);
-  DrawRollScreen(app);
+  DrawRollScreen(sensor, ui);
 }
 
 }  // namespace torix

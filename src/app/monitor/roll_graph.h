@@ -13,20 +13,21 @@
 namespace torix {
 
 struct App;
+struct SensorSession;
 
 inline constexpr uint32_t kRollTraceColours[kRollTraces] = {0x008000, 0x008000, 0x000000,
                                                            0xFF0000, 0xFF0000, 0xFF0000};
 
 // The Run button's preparation: six traces, 101 points a screen.
-void PrepareRollGraph(App& app);
+void PrepareRollGraph(SensorSession& sensor, Platform& ui);
 // Appends this cycle's group to the history (every cycle).
-void AddRollCycle(App& app);
+void AddRollCycle(SensorSession& sensor, Platform& ui);
 // Draws the history with the newest cycle's axis and tolerance read-outs.
-void DrawRollGraph(App& app);
+void DrawRollGraph(SensorSession& sensor, Platform& ui);
 
 // Shows the roll graph on time base `timeBase` (0 .. kRollLongestTimeBase):
 // one point a cycle, or a point for 10, 100 or 1000 cycles.
-void SetRollTimeBase(App& app, int timeBase);
+void SetRollTimeBase(SensorSession& sensor, Platform& ui, int timeBase);
 
 // The roll graph's own events: its help on a right click; the wheel past the
 // whole screen steps the time base (a result of 1 keeps the chart from

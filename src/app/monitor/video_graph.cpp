@@ -28,13 +28,12 @@ constexpr const char* kMarkerSwitchHelp =
 // The evaluation window as Begin and End show it and the edges of the latest
 // measurement frame (none where the sensor found none), in the unit of the
 // x table.
-void SetVideoMarkers(App& app, bool mm) {
-  Platform& ui = app.ui;
+void SetVideoMarkers(SensorSession& sensor, Platform& ui, bool mm) {
   const bool on = ui.GetCtrlInt(kMarkerSwitch) != 0;
-  const double scale = mm ? app.sensor.params.mmPerPixel : 1.0;
+  const double scale = mm ? sensor.params.mmPerPixel : 1.0;
   const double begin = ui.GetCtrlInt("NEDITEdgeLeft");
   const double end = ui.GetCtrlInt("NEDITEdgeRight");
-  const MeasurementFrame& f = app.sensor.measurement;
+  const MeasurementFrame& f = sensor.measurement;
   // The window's names stand inside it, so they stay in view at the line's ends.
   ui.SetGraphMarker(kGraph, kMarkerBegin, on, begin * scale, kWindowMarkerColour, "Begin",
                     MarkerSide::Right);
@@ -49,17 +48,17 @@ int CC_BINSWvideoMarkers(App& app, const CallbackArgs& args) {
   if (args.event == Event::RightClick) {
     ShowHelpText(app, args, "mainPanel", kMarkerSwitchHelp);
   } else if (args.event == Event::ValueChanged) {
-    ShowVideoMarkers(app);
+    ShowVideoMarkers(app.sensor, app.ui);
   }
   return 0;
 }
 
 template <typename Table>
-void PlotTable(App& app, const Table& y, const AxisTable& x, uint32_t colour, bool thin = false) {
-  ParameterState& p = app.sensor.params;
+void PlotTable(SensorSession& sensor, Platform& ui, const Table& y, const AxisTable& x, uint32_t colour, bool thin = false) {
+  ParameterState& p = sensor.params;
   p.plotX.assign(x.begin(), x.end());
   p.plotY.assign(y.begin(), y.end());
-  app.ui.PlotXY(kGraph, p.plotX, p.plotY, colour, LineStyle::Solid, thin);
+  ui.PlotXY(kGraph, p.plotX, p.plotY, colour, LineStyle::Solid, thin);
 }
 
 // Names for the pointer read-out and saved tables, by the unit of the x table.
@@ -75,7 +74,7 @@ bool UnitSwitchIsMm(Platform& ui) { return ui.GetCtrlInt("unitSwitch") != 0; }
 bool FixedThresholdShown(Platform& ui) { return ui.GetCtrlInt("DROPvthdmode") == 0; }
 
 int CC_BINSWmillimeter(App& app, const CallbackArgs& args) {
-  if (args.event == Event::ValueChanged) ChangeVideoUnit(app);
+  if (args.event == Event::ValueChanged) ChangeVideoUnit(app.sensor, app.ui);
   ShowHelpOnRightClick(app, args);
   return 0;
 }
@@ -96,46 +95,46 @@ int CC_GRAPHVideo(App& app, const CallbackArgs& args) {
 
 }  // namespace
 
-void LabelThresholdPreview(App& app, bool drawnFromSlider) {
-  const bool preview = drawnFromSlider && ThresholdIsPreview(app);
-  if (preview == app.sensor.params.previewLabelShown) return;
-  app.sensor.params.previewLabelShown = preview;
-  app.ui.SetAxisName(kGraph, Axis::YLeft, preview ? kTextPreviewNotSent : "");
+void LabelThresholdPreview(SensorSession& sensor, Platform& ui, bool drawnFromSlider) {
+  const bool preview = drawnFromSlider && ThresholdIsPreview(sensor, ui);
+  if (preview == sensor.params.previewLabelShown) return;
+  sensor.params.previewLabelShown = preview;
+  ui.SetAxisName(kGraph, Axis::YLeft, preview ? kTextPreviewNotSent : "");
   // Drawings turn the graph's own refresh off; the label must show at once,
   // also after a Send that draws nothing.
-  app.ui.RefreshGraph(kGraph);
+  ui.RefreshGraph(kGraph);
 }
 
-void PlotVideo(App& app, const VideoTable& samples, const SampleTable& threshold,
+void PlotVideo(SensorSession& sensor, Platform& ui, const VideoTable& samples, const SampleTable& threshold,
                const AxisTable& x) {
   // The fixed line and the scaled curve are worked out from the slider.
-  const ParameterState& p = app.sensor.params;
-  LabelThresholdPreview(app, &threshold == &p.fixedThdLine || &threshold == &p.scaledThdCurve);
-  app.ui.DeleteGraphPlot(kGraph, -1, false);
-  app.ui.SetGraphAutoRefresh(kGraph, false);
-  app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.sensor.params.mmAxis));
-  PlotTable(app, samples, x, kVideoColour);
-  PlotTable(app, threshold, x, kThresholdColour);
-  SetVideoMarkers(app, &x == &app.sensor.params.mmAxis);
-  app.ui.RefreshGraph(kGraph);
+  const ParameterState& p = sensor.params;
+  LabelThresholdPreview(sensor, ui, &threshold == &p.fixedThdLine || &threshold == &p.scaledThdCurve);
+  ui.DeleteGraphPlot(kGraph, -1, false);
+  ui.SetGraphAutoRefresh(kGraph, false);
+  ui.SetGraphDescription(kGraph, VideoDescription(&x == &sensor.params.mmAxis));
+  PlotTable(sensor, ui, samples, x, kVideoColour);
+  PlotTable(sensor, ui, threshold, x, kThresholdColour);
+  SetVideoMarkers(sensor, ui, &x == &sensor.params.mmAxis);
+  ui.RefreshGraph(kGraph);
 }
 
-void PlotVideoWithPreview(App& app, const VideoTable& samples, const SampleTable& threshold,
+void PlotVideoWithPreview(SensorSession& sensor, Platform& ui, const VideoTable& samples, const SampleTable& threshold,
                           const SampleTable& preview, const AxisTable& x) {
-  LabelThresholdPreview(app);
-  app.ui.DeleteGraphPlot(kGraph, -1, false);
-  app.ui.SetGraphAutoRefresh(kGraph, false);
-  app.ui.SetGraphDescription(kGraph, VideoDescription(&x == &app.sensor.params.mmAxis));
-  PlotTable(app, samples, x, kVideoColour);
-  PlotTable(app, threshold, x, kThresholdColour);
-  PlotTable(app, preview, x, kThresholdColour, /*thin=*/true);
-  SetVideoMarkers(app, &x == &app.sensor.params.mmAxis);
-  app.ui.RefreshGraph(kGraph);
+  LabelThresholdPreview(sensor, ui);
+  ui.DeleteGraphPlot(kGraph, -1, false);
+  ui.SetGraphAutoRefresh(kGraph, false);
+  ui.SetGraphDescription(kGraph, VideoDescription(&x == &sensor.params.mmAxis));
+  PlotTable(sensor, ui, samples, x, kVideoColour);
+  PlotTable(sensor, ui, threshold, x, kThresholdColour);
+  PlotTable(sensor, ui, preview, x, kThresholdColour, /*thin=*/true);
+  SetVideoMarkers(sensor, ui, &x == &sensor.params.mmAxis);
+  ui.RefreshGraph(kGraph);
 }
 
-void ShowVideoMarkers(App& app) {
-  SetVideoMarkers(app, app.sensor.params.currentAxisIsMm);
-  app.ui.RefreshGraph(kGraph);
+void ShowVideoMarkers(SensorSession& sensor, Platform& ui) {
+  SetVideoMarkers(sensor, ui, sensor.params.currentAxisIsMm);
+  ui.RefreshGraph(kGraph);
 }
 
 void ShowVideoGraph(Platform& ui) {
@@ -145,30 +144,29 @@ void ShowVideoGraph(Platform& ui) {
   HideStatistics(ui);
 }
 
-void DescribeGraphs(App& app) {
-  app.ui.SetGraphDescription(kGraph, VideoDescription(app.sensor.params.currentAxisIsMm));
-  app.ui.SetGraphDescription(
+void DescribeGraphs(SensorSession& sensor, Platform& ui) {
+  ui.SetGraphDescription(kGraph, VideoDescription(sensor.params.currentAxisIsMm));
+  ui.SetGraphDescription(
       "GRAPHRaw",
       {"cycle", {"high limit", "low limit", "setpoint", "value", "minimum", "maximum"}, false});
 }
 
-void SetVideoAxes(App& app) {
-  const bool mm = UnitSwitchIsMm(app.ui);
-  app.ui.SetAxisRange(kGraph, Axis::YLeft, 1.0, app.sensor.identity.videoFullScale);
+void SetVideoAxes(SensorSession& sensor, Platform& ui) {
+  const bool mm = UnitSwitchIsMm(ui);
+  ui.SetAxisRange(kGraph, Axis::YLeft, 1.0, sensor.identity.videoFullScale);
   if (mm) {
-    app.ui.SetAxisRange(kGraph, Axis::X, 0.0, app.sensor.params.fieldSizeMm);
-    app.ui.SetCtrlText("axisLabel", "Linear Image Sensor [mm]");
+    ui.SetAxisRange(kGraph, Axis::X, 0.0, sensor.params.fieldSizeMm);
+    ui.SetCtrlText("axisLabel", "Linear Image Sensor [mm]");
   } else {
-    app.ui.SetAxisRange(kGraph, Axis::X, 1.0, app.sensor.identity.hw.pixelCount);
-    app.ui.SetCtrlText("axisLabel", "Linear Image Sensor [pixel]");
+    ui.SetAxisRange(kGraph, Axis::X, 1.0, sensor.identity.hw.pixelCount);
+    ui.SetCtrlText("axisLabel", "Linear Image Sensor [pixel]");
   }
-  app.sensor.params.currentAxisIsMm = mm;
+  sensor.params.currentAxisIsMm = mm;
 }
 
-void ChangeVideoUnit(App& app) {
-  ParameterState& p = app.sensor.params;
-  Platform& ui = app.ui;
-  const bool mm = UnitSwitchIsMm(app.ui);
+void ChangeVideoUnit(SensorSession& sensor, Platform& ui) {
+  ParameterState& p = sensor.params;
+  const bool mm = UnitSwitchIsMm(ui);
   p.mmMode = mm ? 1 : 0;
   p.currentAxisIsMm = mm;
   if (mm) {
@@ -179,44 +177,44 @@ void ChangeVideoUnit(App& app) {
     ui.SetAxisPrecision(kGraph, Axis::X, 1);
     ui.SetCtrlText("axisLabel", "Linear Image Sensor [mm]");
   } else {
-    ui.SetAxisRange("GRAPHRaw", Axis::YLeft, 1.0, app.sensor.identity.videoFullScale);
-    ui.SetAxisRange(kGraph, Axis::X, 1.0, app.sensor.identity.hw.pixelCount);
+    ui.SetAxisRange("GRAPHRaw", Axis::YLeft, 1.0, sensor.identity.videoFullScale);
+    ui.SetAxisRange(kGraph, Axis::X, 1.0, sensor.identity.hw.pixelCount);
     ui.SetAxisPrecision(kGraph, Axis::X, 0);
     ui.SetCtrlText("axisLabel", "Linear Image Sensor [pixel]");
   }
-  const int decimals = mm ? app.sensor.identity.mmDecimals : 0;
+  const int decimals = mm ? sensor.identity.mmDecimals : 0;
   for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay"}) {
     ui.SetCtrlAttr(c, Attr::Precision, decimals);
   }
   // A running loop redraws with the new unit in its next cycle.
-  if (app.sensor.transfer.transferState != kTransferIdle) return;
-  PlotVideo(app, p.videoSamples, ThresholdInUse(app), CurrentAxis(p, app.sensor.identity));
+  if (sensor.transfer.transferState != kTransferIdle) return;
+  PlotVideo(sensor, ui, p.videoSamples, ThresholdInUse(sensor, ui), CurrentAxis(p, sensor.identity));
 }
 
-const SampleTable& ThresholdInUse(App& app) {
-  return FixedThresholdShown(app.ui) ? app.sensor.params.fixedThdLine : app.sensor.params.storedThdCurve;
+const SampleTable& ThresholdInUse(SensorSession& sensor, Platform& ui) {
+  return FixedThresholdShown(ui) ? sensor.params.fixedThdLine : sensor.params.storedThdCurve;
 }
 
-void DrawVideoCycle(App& app) {
-  BinariseVideoCycle(app.sensor);
-  PlotVideoCycle(app);
+void DrawVideoCycle(SensorSession& sensor, Platform& ui) {
+  BinariseVideoCycle(sensor);
+  PlotVideoCycle(sensor, ui);
 }
 
-const SampleTable* BinaryViewThreshold(App& app) {
-  ParameterState& p = app.sensor.params;
-  if (app.ui.GetCtrlInt(kRawToggle) == 0) return nullptr;
-  return FixedThresholdShown(app.ui) ? &p.fixedThdLine : &p.autoThdCurve;
+const SampleTable* BinaryViewThreshold(SensorSession& sensor, Platform& ui) {
+  ParameterState& p = sensor.params;
+  if (ui.GetCtrlInt(kRawToggle) == 0) return nullptr;
+  return FixedThresholdShown(ui) ? &p.fixedThdLine : &p.autoThdCurve;
 }
 
-void PlotVideoCycle(App& app) {
-  ParameterState& p = app.sensor.params;
-  app.ui.DeleteGraphPlot(kGraph, -1, false);
-  app.ui.SetGraphAutoRefresh(kGraph, false);
-  const bool fixed = FixedThresholdShown(app.ui);
-  const bool raw = app.ui.GetCtrlInt(kRawToggle) != 0;
+void PlotVideoCycle(SensorSession& sensor, Platform& ui) {
+  ParameterState& p = sensor.params;
+  ui.DeleteGraphPlot(kGraph, -1, false);
+  ui.SetGraphAutoRefresh(kGraph, false);
+  const bool fixed = FixedThresholdShown(ui);
+  const bool raw = ui.GetCtrlInt(kRawToggle) != 0;
   const SampleTable& threshold =
       fixed ? p.fixedThdLine : (raw ? p.scaledThdCurve : p.storedThdCurve);
-  PlotVideo(app, p.videoSamples, threshold, CurrentAxis(p, app.sensor.identity));
+  PlotVideo(sensor, ui, p.videoSamples, threshold, CurrentAxis(p, sensor.identity));
 }
 
 void RegisterVideoGraphCallbacks(App& app, CallbackRegistry& registry) {

@@ -76,11 +76,11 @@ void ApplyRecorderModeDimming(Platform& ui, int rs232Mode) {
   }
 }
 
-void ShowToleranceMm(App& app, ToleranceSide side, double pixels) {
-  const double mm = pixels * app.sensor.params.set.umSlope / kSlopeToMm;
+void ShowToleranceMm(SensorSession& sensor, Platform& ui, ToleranceSide side, double pixels) {
+  const double mm = pixels * sensor.params.set.umSlope / kSlopeToMm;
   const bool upper = side == ToleranceSide::Upper;
-  app.ui.SetCtrlDouble(upper ? "upperTolMmDisplay" : "lowerTolMmDisplay", mm);
-  app.ui.SetCtrlDouble(upper ? "upperTolMmEval" : "lowerTolMmEval", mm);
+  ui.SetCtrlDouble(upper ? "upperTolMmDisplay" : "lowerTolMmDisplay", mm);
+  ui.SetCtrlDouble(upper ? "upperTolMmEval" : "lowerTolMmEval", mm);
 }
 
 }  // namespace torix

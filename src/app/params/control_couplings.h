@@ -8,6 +8,7 @@
 namespace torix {
 
 struct App;
+struct SensorSession;
 class Platform;
 
 // 1 (DYN POWER) dims the power slider, 2 (DYN EXPOSE) the exposure slider.
@@ -34,6 +35,6 @@ inline constexpr const char* kTipNoRecordingInStream =
 
 enum class ToleranceSide { Upper, Lower };
 // The tolerance in millimetres, on the main panel and on TabEvaluation.
-void ShowToleranceMm(App& app, ToleranceSide side, double pixels);
+void ShowToleranceMm(SensorSession& sensor, Platform& ui, ToleranceSide side, double pixels);
 
 }  // namespace torix

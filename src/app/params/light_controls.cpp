@@ -42,22 +42,22 @@ int CC_SLIDEIntegrationTime(App& app, const CallbackArgs& args) {
 
 // The threshold the slider would give, drawn at once. Nothing is written
 // into the set: Send takes the slider over.
-void PreviewThreshold(App& app) {
-  ParameterState& p = app.sensor.params;
-  const AxisTable& axis = CurrentAxis(p, app.sensor.identity);
-  const auto percent = static_cast<uint16_t>(Shown(app.ui, kThresholdSlider));
-  ShowVideoGraph(app.ui);
-  if (Shown(app.ui, kThresholdMode) == kModeFixed) {
-    FillThresholdLevel(p.fixedThdLine, app.sensor.identity.videoFullScale, percent);
-    PlotVideo(app, p.videoSamples, p.fixedThdLine, axis);
+void PreviewThreshold(SensorSession& sensor, Platform& ui) {
+  ParameterState& p = sensor.params;
+  const AxisTable& axis = CurrentAxis(p, sensor.identity);
+  const auto percent = static_cast<uint16_t>(Shown(ui, kThresholdSlider));
+  ShowVideoGraph(ui);
+  if (Shown(ui, kThresholdMode) == kModeFixed) {
+    FillThresholdLevel(p.fixedThdLine, sensor.identity.videoFullScale, percent);
+    PlotVideo(sensor, ui, p.videoSamples, p.fixedThdLine, axis);
     return;
   }
-  if (Shown(app.ui, kThresholdMode) != kModeAuto) return;
+  if (Shown(ui, kThresholdMode) != kModeAuto) return;
   for (size_t i = 0; i < kVideoSamples; ++i) {
     // Wide arithmetic: a full-scale sample times the percentage exceeds 16 bits.
     p.scaledThdCurve[i] = static_cast<int16_t>(static_cast<int32_t>(p.videoSamples[i]) * percent / 100);
   }
-  PlotVideoWithPreview(app, p.videoSamples, p.autoThdCurve, p.scaledThdCurve, axis);
+  PlotVideoWithPreview(sensor, ui, p.videoSamples, p.autoThdCurve, p.scaledThdCurve, axis);
 }
 
 int CC_SLIDEVideoThreshold(App& app, const CallbackArgs& args) {
@@ -70,7 +70,7 @@ int CC_SLIDEVideoThreshold(App& app, const CallbackArgs& args) {
       break;
     case Event::Commit:
       NarrowSliderToItsRange(app.ui, app.sensor.params.unlisted, kThresholdSlider);
-      PreviewThreshold(app);
+      PreviewThreshold(app.sensor, app.ui);
       break;
     default:
       break;
@@ -87,12 +87,12 @@ int CC_DROPvthdmode(App& app, const CallbackArgs& args) {
   app.ui.SetCtrlAttr("CBTNSaveThreshold", Attr::Dimmed, mode == kModeFixed ? 1 : 0);
   if (mode == kModeFixed) {
     FillThresholdLevel(p.fixedThdLine, app.sensor.identity.videoFullScale, p.set.videoThdFix);
-    ShowThresholdOnSlider(app, p.set.videoThdFix);
-    PlotVideo(app, p.videoSamples, p.fixedThdLine, axis);
+    ShowThresholdOnSlider(app.sensor, app.ui, p.set.videoThdFix);
+    PlotVideo(app.sensor, app.ui, p.videoSamples, p.fixedThdLine, axis);
   } else if (mode == kModeAuto) {
-    ShowThresholdOnSlider(app, p.set.videoThdAuto);
+    ShowThresholdOnSlider(app.sensor, app.ui, p.set.videoThdAuto);
     const bool raw = Shown(app.ui, "TOGGButtonRaw") != 0;
-    PlotVideo(app, p.videoSamples, raw ? p.scaledThdCurve : p.autoThdCurve, axis);
+    PlotVideo(app.sensor, app.ui, p.videoSamples, raw ? p.scaledThdCurve : p.autoThdCurve, axis);
   }
   return 0;
 }

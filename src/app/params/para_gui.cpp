@@ -29,8 +29,8 @@ constexpr const char* kToleranceLo = kToleranceLoNumeric;
 
 // A drop-down shows every value the repair lets through, also one its
 // layout has no item for, so the next Send returns the value unchanged.
-void ShowListValue(App& app, const char* list, int value) {
-  ShowListValue(app.ui, app.sensor.params.unlisted, list, value);
+void ShowListValue(SensorSession& sensor, Platform& ui, const char* list, int value) {
+  ShowListValue(ui, sensor.params.unlisted, list, value);
 }
 
 bool IsDropDown(const char* control) {
@@ -42,10 +42,10 @@ void SetDimmed(Platform& ui, const char* control, bool dimmed) {
   ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
 
-void ShowEvalModeText(App& app) {
-  const int index = app.sensor.params.set.evalMode;
-  if (index < app.ui.GetNumListItems(kEvalModeList)) {
-    app.ui.SetCtrlText("evalModeText", app.ui.GetListItemLabel(kEvalModeList, index));
+void ShowEvalModeText(SensorSession& sensor, Platform& ui) {
+  const int index = sensor.params.set.evalMode;
+  if (index < ui.GetNumListItems(kEvalModeList)) {
+    ui.SetCtrlText("evalModeText", ui.GetListItemLabel(kEvalModeList, index));
   }
 }
 
@@ -55,36 +55,36 @@ void RefreshFixedThdLine(SensorSession& sensor) {
 }
 
 // Light source 0 and 3 have no dynamic power control.
-void RefillPowerModeForSource(App& app) {
-  const uint16_t source = app.sensor.params.set.ledSource;
+void RefillPowerModeForSource(SensorSession& sensor, Platform& ui) {
+  const uint16_t source = sensor.params.set.ledSource;
   const bool noDynPower = source == 0 || source == 3;
   if (noDynPower) {
-    SetDimmed(app.ui, kBgModeList, true);
-    app.ui.SetCtrlInt(kBgModeList, 0);
+    SetDimmed(ui, kBgModeList, true);
+    ui.SetCtrlInt(kBgModeList, 0);
   } else {
-    SetDimmed(app.ui, kBgModeList, false);
+    SetDimmed(ui, kBgModeList, false);
   }
-  RefillPowerModeList(app.ui, !noDynPower);
+  RefillPowerModeList(ui, !noDynPower);
   // A set may still ask for DYN POWER with such a source; the list shows
   // it as an extra item rather than have the next Send change it.
-  ShowListValue(app, kPowerModeList, app.sensor.params.set.powerMode);
-  if (noDynPower) SetDimmed(app.ui, kPowerSlider, false);
+  ShowListValue(sensor, ui, kPowerModeList, sensor.params.set.powerMode);
+  if (noDynPower) SetDimmed(ui, kPowerSlider, false);
   // Source 3 is switched, not dimmed: the slider acts as an on/off control.
-  if (source == 3) app.ui.SetCtrlInt(kPowerSlider, app.sensor.params.set.power > 500 ? 1000 : 0);
+  if (source == 3) ui.SetCtrlInt(kPowerSlider, sensor.params.set.power > 500 ? 1000 : 0);
 }
 
-void ShowVideoThreshold(App& app) {
-  ParameterState& p = app.sensor.params;
-  const AxisTable& axis = CurrentAxis(p, app.sensor.identity);
+void ShowVideoThreshold(SensorSession& sensor, Platform& ui) {
+  ParameterState& p = sensor.params;
+  const AxisTable& axis = CurrentAxis(p, sensor.identity);
   if (p.set.videoThdMode == 0) {
-    ShowThresholdOnSlider(app, p.set.videoThdFix);
-    SetDimmed(app.ui, "CBTNSaveThreshold", true);
-    RefreshFixedThdLine(app.sensor);
-    PlotVideo(app, p.videoSamples, p.fixedThdLine, axis);
+    ShowThresholdOnSlider(sensor, ui, p.set.videoThdFix);
+    SetDimmed(ui, "CBTNSaveThreshold", true);
+    RefreshFixedThdLine(sensor);
+    PlotVideo(sensor, ui, p.videoSamples, p.fixedThdLine, axis);
   } else {
-    ShowThresholdOnSlider(app, p.set.videoThdAuto);
-    SetDimmed(app.ui, "CBTNSaveThreshold", false);
-    PlotVideo(app, p.videoSamples, p.autoThdCurve, axis);
+    ShowThresholdOnSlider(sensor, ui, p.set.videoThdAuto);
+    SetDimmed(ui, "CBTNSaveThreshold", false);
+    PlotVideo(sensor, ui, p.videoSamples, p.autoThdCurve, axis);
   }
 }
 
@@ -93,17 +93,17 @@ struct TolerancePair {
   uint16_t lo;
 };
 
-TolerancePair ShowTolerances(App& app) {
-  const ParameterSet& s = app.sensor.params.set;
-  SetToleranceEditsDimmed(app.ui, ToleranceEditsLocked(s.hardwareMode, s.toleranceMode));
-  SetDimmed(app.ui, "DROPtolMode", false);
+TolerancePair ShowTolerances(SensorSession& sensor, Platform& ui) {
+  const ParameterSet& s = sensor.params.set;
+  SetToleranceEditsDimmed(ui, ToleranceEditsLocked(s.hardwareMode, s.toleranceMode));
+  SetDimmed(ui, "DROPtolMode", false);
   TolerancePair shown{s.upperTolerance, s.lowerTolerance};
   if (s.toleranceMode > 0) {
-    const uint16_t window = app.sensor.measurement.ToleranceWindow();
+    const uint16_t window = sensor.measurement.ToleranceWindow();
     if (window != 0) shown = {window, window};
   }
-  app.ui.SetCtrlInt(kToleranceUp, shown.up);
-  app.ui.SetCtrlInt(kToleranceLo, shown.lo);
+  ui.SetCtrlInt(kToleranceUp, shown.up);
+  ui.SetCtrlInt(kToleranceLo, shown.lo);
   return shown;
 }
 
@@ -121,37 +121,37 @@ ExposureLimit MinimumExposure(const SensorSession& sensor) {
   return {minimum, minimum};
 }
 
-void ApplyMinimumExposure(App& app) {
-  const ExposureLimit limit = MinimumExposure(app.sensor);
-  app.ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, limit.minimum);
-  if (app.ui.GetCtrlDouble(kExposureSlider) < limit.minimum)
-    app.ui.SetCtrlDouble(kExposureSlider, limit.raised);
+void ApplyMinimumExposure(SensorSession& sensor, Platform& ui) {
+  const ExposureLimit limit = MinimumExposure(sensor);
+  ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, limit.minimum);
+  if (ui.GetCtrlDouble(kExposureSlider) < limit.minimum)
+    ui.SetCtrlDouble(kExposureSlider, limit.raised);
 }
 
-void ShowResolution(App& app) {
-  const int microns = ResolutionMicrons(app.sensor.identity.hw.articleCode, app.sensor.params.set.ccdOpMode);
+void ShowResolution(SensorSession& sensor, Platform& ui) {
+  const int microns = ResolutionMicrons(sensor.identity.hw.articleCode, sensor.params.set.ccdOpMode);
   if (microns == 0) return;
   const std::string text = ResolutionText(microns);
-  app.ui.ReplaceTextBoxLine("hwDescriptionText", 1, text);
-  app.sensor.identity.hwDescriptionText[1] = text;
+  ui.ReplaceTextBoxLine("hwDescriptionText", 1, text);
+  sensor.identity.hwDescriptionText[1] = text;
 }
 
-void ShowPositionBar(App& app) {
-  const double pixels = app.sensor.identity.hw.pixelCount;
-  const ParameterSet& s = app.sensor.params.set;
-  app.ui.SetAxisRange("positionGraph", Axis::X, 1.0, pixels);
-  app.ui.SetGraphCursor("positionGraph", 2, s.evalBegin, 0.75);
-  app.ui.SetGraphCursor("positionGraph", 3, s.evalEnd, 0.75);
+void ShowPositionBar(SensorSession& sensor, Platform& ui) {
+  const double pixels = sensor.identity.hw.pixelCount;
+  const ParameterSet& s = sensor.params.set;
+  ui.SetAxisRange("positionGraph", Axis::X, 1.0, pixels);
+  ui.SetGraphCursor("positionGraph", 2, s.evalBegin, 0.75);
+  ui.SetGraphCursor("positionGraph", 3, s.evalEnd, 0.75);
   // The background replaces what the bar showed; every set shown would
   // otherwise leave one more rectangle behind.
-  app.ui.DeleteGraphPlot("positionGraph", -1, false);
-  app.ui.PlotRectangle("positionGraph", 0.0, 0.0, pixels, 1.0, kGrey, kGrey);
+  ui.DeleteGraphPlot("positionGraph", -1, false);
+  ui.PlotRectangle("positionGraph", 0.0, 0.0, pixels, 1.0, kGrey, kGrey);
 }
 
 }  // namespace
 
-void ShowThresholdOnSlider(App& app, uint16_t percent) {
-  ShowSliderValue(app.ui, app.sensor.params.unlisted, kThresholdSlider, percent);
+void ShowThresholdOnSlider(SensorSession& sensor, Platform& ui, uint16_t percent) {
+  ShowSliderValue(ui, sensor.params.unlisted, kThresholdSlider, percent);
 }
 
 void RefillPowerModeList(Platform& ui, bool withDynPower) {
@@ -182,9 +182,8 @@ int ResolutionMicrons(uint32_t articleCode, int ccdOpMode) {
   return 0;
 }
 
-void ApplyDisplayUnit(App& app, AxisLabelDecimals labels) {
-  ParameterState& p = app.sensor.params;
-  Platform& ui = app.ui;
+void ApplyDisplayUnit(SensorSession& sensor, Platform& ui, AxisLabelDecimals labels) {
+  ParameterState& p = sensor.params;
   const bool mm = ui.GetCtrlInt("unitSwitch") != 0;
   p.mmMode = mm ? 1 : 0;
   p.currentAxisIsMm = mm;
@@ -193,31 +192,31 @@ void ApplyDisplayUnit(App& app, AxisLabelDecimals labels) {
     ui.SetAxisRange("GRAPHVideo", Axis::X, 0.0, p.fieldSizeMm);
     ui.SetCtrlText("axisLabel", "Linear-image-sensor [mm]");
   } else {
-    ui.SetAxisRange("GRAPHRaw", Axis::YLeft, 1.0, app.sensor.identity.videoFullScale);
-    ui.SetAxisRange("GRAPHVideo", Axis::X, 1.0, app.sensor.identity.hw.pixelCount);
+    ui.SetAxisRange("GRAPHRaw", Axis::YLeft, 1.0, sensor.identity.videoFullScale);
+    ui.SetAxisRange("GRAPHVideo", Axis::X, 1.0, sensor.identity.hw.pixelCount);
     ui.SetCtrlText("axisLabel", "linear-image-sensor [pixel]");
   }
   if (labels == AxisLabelDecimals::Set) ui.SetAxisPrecision("GRAPHVideo", Axis::X, mm ? 1 : 0);
-  const int decimals = mm ? app.sensor.identity.mmDecimals : 0;
+  const int decimals = mm ? sensor.identity.mmDecimals : 0;
   for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay"}) {
     ui.SetCtrlAttr(c, Attr::Precision, decimals);
   }
 }
 
-void ShowToleranceMillimetres(App& app, uint16_t upper, uint16_t lower) {
-  const double mmPerPixel = app.sensor.params.mmPerPixel;
+void ShowToleranceMillimetres(SensorSession& sensor, Platform& ui, uint16_t upper, uint16_t lower) {
+  const double mmPerPixel = sensor.params.mmPerPixel;
   for (const char* c : {"upperTolMmDisplay", "upperTolMmEval"}) {
-    app.ui.SetCtrlDouble(c, upper * mmPerPixel);
+    ui.SetCtrlDouble(c, upper * mmPerPixel);
   }
   for (const char* c : {"lowerTolMmDisplay", "lowerTolMmEval"}) {
-    app.ui.SetCtrlDouble(c, lower * mmPerPixel);
+    ui.SetCtrlDouble(c, lower * mmPerPixel);
   }
-  app.ui.SetCtrlDouble("teachMmDisplay", app.sensor.params.set.teachValue * mmPerPixel);
+  ui.SetCtrlDouble("teachMmDisplay", sensor.params.set.teachValue * mmPerPixel);
 }
 
-void RefreshDisplayUnit(App& app) {
-  UpdateMmScale(app.sensor, app.sensor.params.set.umSlope);
-  ApplyDisplayUnit(app);
+void RefreshDisplayUnit(SensorSession& sensor, Platform& ui) {
+  UpdateMmScale(sensor, sensor.params.set.umSlope);
+  ApplyDisplayUnit(sensor, ui);
 }
 
 namespace {
@@ -273,77 +272,76 @@ void SetFieldValue(const HeldField& h, ParameterSet& s, uint32_t value) {
 
 // After a set is shown: what a control would give back that differs from
 // the set is held, so the next Send returns the set's value unchanged.
-void HoldWhatTheControlsCannotShow(App& app) {
-  ParameterState& p = app.sensor.params;
+void HoldWhatTheControlsCannotShow(SensorSession& sensor, Platform& ui) {
+  ParameterState& p = sensor.params;
   p.heldValues.clear();
   ParameterSet shown = p.set;
-  ReadControls(app.ui, shown);
+  ReadControls(ui, shown);
   for (const HeldField& h : kHeldFields) {
     if (FieldValue(h, shown) == FieldValue(h, p.set)) continue;
-    p.heldValues[h.control] = {FieldValue(h, p.set), app.ui.GetCtrlDouble(h.control)};
+    p.heldValues[h.control] = {FieldValue(h, p.set), ui.GetCtrlDouble(h.control)};
   }
 }
 
 }  // namespace
 
-ParameterSet SetFromControls(App& app) {
-  ParameterSet s = app.sensor.params.set;
-  ReadControls(app.ui, s);
+ParameterSet SetFromControls(SensorSession& sensor, Platform& ui) {
+  ParameterSet s = sensor.params.set;
+  ReadControls(ui, s);
   for (const HeldField& h : kHeldFields) {
-    const auto held = app.sensor.params.heldValues.find(h.control);
-    if (held == app.sensor.params.heldValues.end()) continue;
-    if (app.ui.GetCtrlDouble(h.control) == held->second.shown) SetFieldValue(h, s, held->second.value);
+    const auto held = sensor.params.heldValues.find(h.control);
+    if (held == sensor.params.heldValues.end()) continue;
+    if (ui.GetCtrlDouble(h.control) == held->second.shown) SetFieldValue(h, s, held->second.value);
   }
   return s;
 }
 
-void ParaFromGui(App& app) {
-  app.sensor.params.set = SetFromControls(app);
-  RefreshFixedThdLine(app.sensor);
-  RefreshDisplayUnit(app);
-  ShowEvalModeText(app);
+void ParaFromGui(SensorSession& sensor, Platform& ui) {
+  sensor.params.set = SetFromControls(sensor, ui);
+  RefreshFixedThdLine(sensor);
+  RefreshDisplayUnit(sensor, ui);
+  ShowEvalModeText(sensor, ui);
 }
 
-void ParaToGui(App& app) {
-  Platform& ui = app.ui;
-  ParameterSet& s = app.sensor.params.set;
-  RepairParameterSet(s, app.sensor.identity.hw.pixelCount);
+void ParaToGui(SensorSession& sensor, Platform& ui) {
+  ParameterSet& s = sensor.params.set;
+  RepairParameterSet(s, sensor.identity.hw.pixelCount);
 
   // The slider clamps what it is given: its minimum for the set's CCD mode
   // must be in place before the exposure arrives, or a short exposure that
   // this mode allows would come back from the next Send as the old minimum.
-  ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, MinimumExposure(app.sensor).minimum);
+  ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, MinimumExposure(sensor).minimum);
   for (const FieldControl& c : kFieldControls) {
     if (IsDropDown(c.control)) {
-      ShowListValue(app, c.control, s.*c.field);
+      ShowListValue(sensor, ui, c.control, s.*c.field);
     } else {
       ui.SetCtrlInt(c.control, s.*c.field);
     }
   }
   ui.SetCtrlDouble(kExposureSlider, s.exposureTime / 1000.0);
-  ShowThresholdOnSlider(app, s.videoThdFix);
+  ShowThresholdOnSlider(sensor, ui, s.videoThdFix);
   for (const char* c : {"NUMslope", "newSlopeIndicator"})
     ui.SetCtrlDouble(c, s.umSlope / kSlopeScale);
-  ShowEvalModeText(app);
+  ShowEvalModeText(sensor, ui);
 
   ApplyPowerModeDimming(ui, s.powerMode);
-  RefillPowerModeForSource(app);
+  RefillPowerModeForSource(sensor, ui);
   // The video is drawn over the scale of this set's slope: in millimetres a
   // new slope drawn over the old axis would show the profile stretched.
-  RefreshDisplayUnit(app);
-  ShowVideoThreshold(app);
-  const TolerancePair shown = ShowTolerances(app);
+  RefreshDisplayUnit(sensor, ui);
+  ShowVideoThreshold(sensor, ui);
+  const TolerancePair shown = ShowTolerances(sensor, ui);
   ShowInternalTriggerControls(ui, s.intTriggerMode > 0);
-  ApplyMinimumExposure(app);
-  ShowResolution(app);
+  ApplyMinimumExposure(sensor, ui);
+  ShowResolution(sensor, ui);
   // The recorder follows the mode shown, whether typed, read or loaded.
   ApplyRecorderModeDimming(ui, s.rs232Mode);
 
-  RefreshFixedThdLine(app.sensor);
-  ShowToleranceMillimetres(app, shown.up, shown.lo);
-  ShowPositionBar(app);
-  HoldWhatTheControlsCannotShow(app);
-  RefreshUnsentMarks(app);
+  RefreshFixedThdLine(sensor);
+  ShowToleranceMillimetres(sensor, ui, shown.up, shown.lo);
+  ShowPositionBar(sensor, ui);
+  HoldWhatTheControlsCannotShow(sensor, ui);
+  RefreshUnsentMarks(sensor, ui);
 }
 
 }  // namespace torix

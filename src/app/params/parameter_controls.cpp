@@ -42,8 +42,8 @@ int CC_DROPtolMode(App& app, const CallbackArgs& args) {
     const ParameterSet& s = app.sensor.params.set;
     app.ui.SetCtrlInt(kToleranceUp, s.upperTolerance);
     app.ui.SetCtrlInt(kToleranceLo, s.lowerTolerance);
-    ShowToleranceMm(app, ToleranceSide::Upper, s.upperTolerance);
-    ShowToleranceMm(app, ToleranceSide::Lower, s.lowerTolerance);
+    ShowToleranceMm(app.sensor, app.ui, ToleranceSide::Upper, s.upperTolerance);
+    ShowToleranceMm(app.sensor, app.ui, ToleranceSide::Lower, s.lowerTolerance);
   }
   return 0;
 }
@@ -65,7 +65,7 @@ int CC_NEDITToleranceUP(App& app, const CallbackArgs& args) {
   const uint16_t value =
       LimitUpperTolerance(typed, app.sensor.params.set.teachValue, app.sensor.identity.hw.pixelCount);
   if (value != typed) app.ui.SetCtrlInt(kToleranceUp, value);
-  ShowToleranceMm(app, ToleranceSide::Upper, value);
+  ShowToleranceMm(app.sensor, app.ui, ToleranceSide::Upper, value);
   return 0;
 }
 
@@ -74,7 +74,7 @@ int CC_NEDITToleranceLO(App& app, const CallbackArgs& args) {
   const int typed = Shown(app.ui, kToleranceLo);
   const uint16_t value = LimitLowerTolerance(typed, app.sensor.params.set.teachValue);
   if (value != typed) app.ui.SetCtrlInt(kToleranceLo, value);
-  ShowToleranceMm(app, ToleranceSide::Lower, value);
+  ShowToleranceMm(app.sensor, app.ui, ToleranceSide::Lower, value);
   return 0;
 }
 
@@ -116,7 +116,7 @@ int EvalWindowEdge(App& app, const CallbackArgs& args, bool begin) {
   }
   app.ui.SetCtrlInt(control, value);
   app.ui.SetGraphCursor("positionGraph", begin ? 2 : 3, value, kCursorTop);
-  ShowVideoMarkers(app);
+  ShowVideoMarkers(app.sensor, app.ui);
   return 0;
 }
 
@@ -135,7 +135,7 @@ bool SensorReachable(const SensorSession& sensor) {
 }  // namespace
 
 void ShowParameterDependentControls(App& app) {
-  ParaToGui(app);
+  ParaToGui(app.sensor, app.ui);
   // The analog-output group keeps its own start (hidden until asked for).
   const ParameterSet& s = app.sensor.params.set;
   ApplyRecorderModeDimming(app.ui, s.rs232Mode);
@@ -155,7 +155,7 @@ void ShowParameterDependentControls(App& app) {
   app.sensor.session.statusText = message;
   ParameterState& p = app.sensor.params;
   p.autoThdCurve = p.storedThdCurve;
-  PlotVideo(app, p.videoSamples, p.autoThdCurve, CurrentAxis(p, app.sensor.identity));
+  PlotVideo(app.sensor, app.ui, p.videoSamples, p.autoThdCurve, CurrentAxis(p, app.sensor.identity));
 }
 
 void RegisterParameterControlCallbacks(App& app, CallbackRegistry& registry) {

@@ -22,9 +22,9 @@ constexpr const char* kRadioEeprom = "RBTEeprom";
 constexpr const char* kRadioFile = "RBTFile";
 
 // 0 when nothing was chosen, 1 an existing file, 2 a new one.
-int ChooseParaFile(App& app, bool save) {
+int ChooseParaFile(SensorSession& sensor, Platform& ui, bool save) {
   FileSelectOptions options;
-  options.startDir = app.ui.ProgramDir();
+  options.startDir = ui.ProgramDir();
   options.defaultName = kParaFileDefaultName;
   options.filter = "*.ini";
   options.title = "TORIX-CAM-Series Parameter-File";
@@ -33,17 +33,17 @@ int ChooseParaFile(App& app, bool save) {
   options.enforceExtension = true;
   options.allowMakeDir = true;
   std::string path;
-  const int chosen = app.ui.FileSelectPopup(options, &path);
-  if (chosen > 0 && IsOwnSettingsFile(app.sensor, path)) {
-    app.ui.MessagePopup("ATTENTION!", OwnSettingsFileText(path));
+  const int chosen = ui.FileSelectPopup(options, &path);
+  if (chosen > 0 && IsOwnSettingsFile(sensor, path)) {
+    ui.MessagePopup("ATTENTION!", OwnSettingsFileText(path));
     return 0;
   }
-  if (chosen > 0) app.sensor.params.paraFilePath = path;
+  if (chosen > 0) sensor.params.paraFilePath = path;
   return chosen;
 }
 
 void SaveParaFile(App& app) {
-  const int chosen = ChooseParaFile(app, true);
+  const int chosen = ChooseParaFile(app.sensor, app.ui, true);
   if (chosen <= 0) {
     ShowStatus(app, "Parameter saving to file failed!");
     return;
@@ -61,7 +61,7 @@ void SaveParaFile(App& app) {
 
 // false when nothing was loaded; the set is then as it was.
 bool LoadParaFile(App& app) {
-  if (ChooseParaFile(app, false) <= 0 ||
+  if (ChooseParaFile(app.sensor, app.ui, false) <= 0 ||
       ReadParaFile(app.sensor.params.set, app.sensor.params.paraFilePath) != 1) {
     ShowStatus(app, "Parameter not read from file!");
     return false;
@@ -71,7 +71,7 @@ bool LoadParaFile(App& app) {
 }
 
 void SendProcedure(App& app) {
-  ParaFromGui(app);
+  ParaFromGui(app.sensor, app.ui);
   const int32_t target = app.sensor.params.paraTarget;
   if (target == kTargetFile) {
     SaveParaFile(app);
@@ -128,23 +128,23 @@ int CC_BTNGet(App& app, const CallbackArgs& args) {
 }
 
 // The three radios act as one group; an emptied group falls back to RAM.
-void SelectTarget(App& app, int32_t target, const char* radio) {
-  app.sensor.params.paraTarget = target;
-  for (const char* r : {kRadioRam, kRadioEeprom, kRadioFile}) app.ui.SetCtrlInt(r, r == radio);
+void SelectTarget(SensorSession& sensor, Platform& ui, int32_t target, const char* radio) {
+  sensor.params.paraTarget = target;
+  for (const char* r : {kRadioRam, kRadioEeprom, kRadioFile}) ui.SetCtrlInt(r, r == radio);
 }
 
-void FallBackToRam(App& app) {
-  app.sensor.params.paraTarget = kTargetRam;
-  app.ui.SetCtrlInt(kRadioRam, 1);
+void FallBackToRam(SensorSession& sensor, Platform& ui) {
+  sensor.params.paraTarget = kTargetRam;
+  ui.SetCtrlInt(kRadioRam, 1);
 }
 
 // Checked: that target alone. Unchecked: back to RAM.
-int TargetRadio(App& app, const CallbackArgs& args, int32_t target, const char* radio) {
+int TargetRadio(SensorSession& sensor, Platform& ui, const CallbackArgs& args, int32_t target, const char* radio) {
   if (args.event != Event::ValueChanged) return 0;
-  if (app.ui.GetCtrlInt(radio) != 0) {
-    SelectTarget(app, target, radio);
+  if (ui.GetCtrlInt(radio) != 0) {
+    SelectTarget(sensor, ui, target, radio);
   } else {
-    FallBackToRam(app);
+    FallBackToRam(sensor, ui);
   }
   return 0;
 }
@@ -166,13 +166,13 @@ void RegisterParameterTransferCallbacks(App& app, CallbackRegistry& registry) {
   registry.Add("CC_BTNSend", [&app](const CallbackArgs& args) { return CC_BTNSend(app, args); });
   registry.Add("CC_BTNGet", [&app](const CallbackArgs& args) { return CC_BTNGet(app, args); });
   registry.Add("CC_RBTRam", [&app](const CallbackArgs& args) {
-    return TargetRadio(app, args, kTargetRam, kRadioRam);
+    return TargetRadio(app.sensor, app.ui, args, kTargetRam, kRadioRam);
   });
   registry.Add("CC_RBTEeprom", [&app](const CallbackArgs& args) {
-    return TargetRadio(app, args, kTargetEeprom, kRadioEeprom);
+    return TargetRadio(app.sensor, app.ui, args, kTargetEeprom, kRadioEeprom);
   });
   registry.Add("CC_RBTFile", [&app](const CallbackArgs& args) {
-    return TargetRadio(app, args, kTargetFile, kRadioFile);
+    return TargetRadio(app.sensor, app.ui, args, kTargetFile, kRadioFile);
   });
 }
 

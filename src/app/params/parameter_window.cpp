@@ -15,17 +15,17 @@ void ParameterWindow::SetpointTaught(uint16_t teachValue, double teachMm) {
   app_.ui.SetCtrlInt("NEDITTeach", teachValue);
   app_.ui.SetCtrlDouble("teachMmDisplay", teachMm);
   app_.ui.SetGraphCursor("positionGraph", 1, teachValue, kTeachCursorY);
-  RefreshUnsentMarks(app_);
+  RefreshUnsentMarks(app_.sensor, app_.ui);
 }
 
 void ParameterWindow::SetSent() {
-  RefreshUnsentMarks(app_);
-  LabelThresholdPreview(app_);
+  RefreshUnsentMarks(app_.sensor, app_.ui);
+  LabelThresholdPreview(app_.sensor, app_.ui);
 }
 
 void ParameterWindow::StoredThresholdCurveRead() {
   const ParameterState& p = app_.sensor.params;
-  PlotVideo(app_, p.videoSamples, p.autoThdCurve, CurrentAxis(p, app_.sensor.identity));
+  PlotVideo(app_.sensor, app_.ui, p.videoSamples, p.autoThdCurve, CurrentAxis(p, app_.sensor.identity));
 }
 
 }  // namespace torix

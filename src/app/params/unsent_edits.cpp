@@ -74,15 +74,15 @@ bool IsParameterControl(const std::string& control) {
   return FieldOf(control, ParameterSet{}).control != nullptr;
 }
 
-void RefreshUnsentMarks(App& app) {
-  ParameterState& p = app.sensor.params;
-  const ParameterSet fromControls = SetFromControls(app);
+void RefreshUnsentMarks(SensorSession& sensor, Platform& ui) {
+  ParameterState& p = sensor.params;
+  const ParameterSet fromControls = SetFromControls(sensor, ui);
   ForEachParameterControl([&](const char* control) {
     const ControlField c = FieldOf(control, fromControls);
     const bool unsent = p.sensorCopyKnown && ValueOf(c, fromControls) != ValueOf(c, p.sensorCopy);
     const bool marked = p.unsentControls.count(control) != 0;
     if (unsent == marked) return;
-    app.ui.SetCtrlAttr(control, Attr::MarkColor, unsent ? kUnsentMarkColor : 0);
+    ui.SetCtrlAttr(control, Attr::MarkColor, unsent ? kUnsentMarkColor : 0);
     if (unsent) {
       p.unsentControls.insert(control);
     } else {
@@ -95,9 +95,9 @@ void NoteParameterEdit(App& app, const CallbackArgs& args) {
   if (args.event != Event::Commit && args.event != Event::ValueChanged) return;
   if (!IsParameterControl(args.control)) return;
   app.sensor.params.heldValues.erase(args.control);
-  RefreshUnsentMarks(app);
+  RefreshUnsentMarks(app.sensor, app.ui);
   if (args.event != Event::Commit || app.sensor.params.unsentControls.count(args.control) == 0) return;
-  const ControlField c = FieldOf(args.control, SetFromControls(app));
+  const ControlField c = FieldOf(args.control, SetFromControls(app.sensor, app.ui));
   ShowStatus(app, std::string(KeyOf(c)) + ": " + kTextNotSent);
 }
 
@@ -117,16 +117,16 @@ std::string ParameterHelpNote(const SensorSession& sensor, const std::string& co
   return note;
 }
 
-bool ThresholdIsPreview(App& app) {
+bool ThresholdIsPreview(SensorSession& sensor, Platform& ui) {
   // Asked at every drawing of the video loop: two controls, no more.
   static const std::string kSlider(kThresholdSlider);
   static const std::string kMode("DROPvthdmode");
-  const ParameterState& p = app.sensor.params;
+  const ParameterState& p = sensor.params;
   if (!p.sensorCopyKnown) return false;
-  const int mode = app.ui.GetCtrlInt(kMode);
-  const int shown = app.ui.GetCtrlInt(kSlider);
-  const uint16_t sensor = p.sensorCopy.videoThdMode == 0 ? p.sensorCopy.videoThdFix : p.sensorCopy.videoThdAuto;
-  return mode != p.sensorCopy.videoThdMode || shown != sensor;
+  const int mode = ui.GetCtrlInt(kMode);
+  const int shown = ui.GetCtrlInt(kSlider);
+  const uint16_t sent = p.sensorCopy.videoThdMode == 0 ? p.sensorCopy.videoThdFix : p.sensorCopy.videoThdAuto;
+  return mode != p.sensorCopy.videoThdMode || shown != sent;
 }
 
 }  // namespace torix

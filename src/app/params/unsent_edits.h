@@ -12,6 +12,7 @@
 namespace torix {
 
 struct App;
+class Platform;
 struct SensorSession;
 
 inline constexpr const char* kTextPreviewNotSent = "preview (not sent)";
@@ -21,7 +22,7 @@ inline constexpr int kUnsentMarkColor = 0xFF8C00;
 
 // Marks every parameter control whose value differs from the set the sensor
 // was last sent or read from, and clears the others.
-void RefreshUnsentMarks(App& app);
+void RefreshUnsentMarks(SensorSession& sensor, Platform& ui);
 // After a parameter control's callback: the user moved it, so a value it
 // held for the sensor goes; on Enter a value not sent says so.
 void NoteParameterEdit(App& app, const CallbackArgs& args);
@@ -32,6 +33,6 @@ bool IsParameterControl(const std::string& control);
 std::string ParameterHelpNote(const SensorSession& sensor, const std::string& control);
 // The threshold the video graph draws comes from the slider's value, and
 // the sensor does not have it.
-bool ThresholdIsPreview(App& app);
+bool ThresholdIsPreview(SensorSession& sensor, Platform& ui);
 
 }  // namespace torix
