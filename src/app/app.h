@@ -55,29 +55,4 @@ struct App {
   int pageBeforeConnection = -1;
 };
 
-// The operation's message into the status line.
-inline void ShowStatus(App& app) { app.ui.SetCtrlText("statusLine", app.sensor.session.statusText); }
-inline void ShowStatus(App& app, const std::string& text) {
-  app.sensor.session.statusText = text;
-  ShowStatus(app);
-}
-
-// A button pressed while another exchange waits for its reply (that wait
-// runs the button's callback) would reuse the link's buffers under it: the
-// text says so and the caller sends nothing. True when refused.
-inline bool RefusedWhileLinkBusy(App& app, const char* text) {
-  if (!app.sensor.link.Busy()) return false;
-  ShowStatus(app, text);
-  return true;
-}
-
-// A button that needs the sensor, pressed while no link is open, says so at
-// once (in the link's own words) instead of waiting out a time-out on a port
-// that is not there. True when refused.
-inline bool RefusedWithoutLink(App& app) {
-  if (LinkOpen(app.sensor.session)) return false;
-  ShowStatus(app, ByTransport(app.sensor, "Port is not open", "NoConnectionEstablished"));
-  return true;
-}
-
 }  // namespace torix

@@ -73,11 +73,11 @@ void ShowConnecting(Platform& ui, bool connecting) {
 }
 
 // The page, the graphs and the controls as the link and the sensor leave them.
-void ShowStartState(App& app, bool identified) {
-  ShowVideoFullScale(app.sensor, app.ui);
-  ShowConnecting(app.ui, false);
-  app.ui.SetActiveTabPage(kMainTab, identified ? kTabEvaluation : kTabConnection);
-  RefreshDependentControls(app);
+void ShowStartState(SensorSession& sensor, Platform& ui, bool identified) {
+  ShowVideoFullScale(sensor, ui);
+  ShowConnecting(ui, false);
+  ui.SetActiveTabPage(kMainTab, identified ? kTabEvaluation : kTabConnection);
+  RefreshDependentControls(sensor, ui);
 }
 
 void SetStripTraceColours(Platform& ui) {
@@ -133,14 +133,13 @@ int CC_TABmain(App& app, const CallbackArgs& args) {
   return 0;
 }
 
-void RefreshDependentControls(App& app) {
-  Platform& ui = app.ui;
-  ShowTransportControls(app.ui, app.sensor.session.transportKind, /*withTcpOnlyItem=*/false);
-  ui.SetCtrlInt("comPortIndicator", app.sensor.session.comPort);
-  ui.SetCtrlText("ipAddressIndicator", app.sensor.session.serverAddress);
-  ShowParameterDependentControls(app);
-  if (app.sensor.identity.sensorUnusable == 1) {
-    ShowLinkFault(app.ui, 1);
+void RefreshDependentControls(SensorSession& sensor, Platform& ui) {
+  ShowTransportControls(ui, sensor.session.transportKind, /*withTcpOnlyItem=*/false);
+  ui.SetCtrlInt("comPortIndicator", sensor.session.comPort);
+  ui.SetCtrlText("ipAddressIndicator", sensor.session.serverAddress);
+  ShowParameterDependentControls(sensor, ui);
+  if (sensor.identity.sensorUnusable == 1) {
+    ShowLinkFault(ui, 1);
     ui.SetActiveTabPage(kMainTab, kTabConnection);
   }
 }
@@ -176,7 +175,7 @@ Callback AfterShowingPendingCycle(App& app, Callback callback) {
 Callback ThenNoteParameterEdit(App& app, Callback callback) {
   return [&app, callback = std::move(callback)](const CallbackArgs& args) {
     const int result = callback(args);
-    NoteParameterEdit(app, args);
+    NoteParameterEdit(app.sensor, app.ui, args);
     return result;
   };
 }
@@ -268,7 +267,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   // address where nobody answers, must not keep it hidden for seconds. The
   // first page is chosen when the identification has ended.
   ShowVideoFullScale(app.sensor, app.ui);
-  RefreshDependentControls(app);
+  RefreshDependentControls(app.sensor, app.ui);
   ui.SetCtrlText("statusLine", kTextConnecting);
   TraceStartup("controls set");
   ui.DisplayPanel(app.panels.mainPanel);
@@ -285,7 +284,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   TraceStartup(identified ? "sensor identified" : "sensor not identified");
   // Closed meanwhile: the run ends without touching the window again.
   if (app.closing) return 0;
-  ShowStartState(app, identified);
+  ShowStartState(app.sensor, app.ui, identified);
   app.startUpDone = true;
   TraceStartup("first page chosen");
   return 0;

@@ -4,8 +4,10 @@
 namespace torix {
 
 struct App;
+class Platform;
+struct SensorSession;
 
 // Connection controls by transport, parameter-dependent states, link fault.
-void RefreshDependentControls(App& app);
+void RefreshDependentControls(SensorSession& sensor, Platform& ui);
 
 }  // namespace torix

@@ -1,5 +1,6 @@
 // Calibration file, XFLASH service controls and the hardware drop-downs.
 #include "app/app.h"
+#include "app/link_refusals.h"
 #include "app/calib/calib_fields.h"
 #include "app/calib/calibration_callbacks.h"
 #include "app/context_help.h"
@@ -43,7 +44,7 @@ int CC_PICBTNcalibfile(App& app, const CallbackArgs& args) {
 int CC_WriteXFLASH(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
-  if (RefusedWhileLinkBusy(app, "Link busy - XFLASH not written!")) return 0;
+  if (RefusedWhileLinkBusy(app.sensor, "Link busy - XFLASH not written!")) return 0;
   const bool header = app.ui.GetCtrlInt(kRadioHeader) != 0;
   const bool lookup = app.ui.GetCtrlInt(kRadioLookup) != 0;
   // Each step shows its own outcome in statusLine.
@@ -61,7 +62,7 @@ int CC_WriteXFLASH(App& app, const CallbackArgs& args) {
 int CC_ReadXFLASH(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event != Event::Commit) return 0;
-  if (RefusedWhileLinkBusy(app, "Link busy - XFLASH not read!")) return 0;
+  if (RefusedWhileLinkBusy(app.sensor, "Link busy - XFLASH not read!")) return 0;
   (void)ReadXflash(app.sensor);  // shows its outcome in statusLine
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/app.h"
+#include "app/link_refusals.h"
 #include "app/context_help.h"
 #include "app/link/connection_page.h"
 #include "app/link/serial_port_list.h"
@@ -130,10 +131,10 @@ void Connect(App& app) {
   // A second connection inside the wait of the first (or of a loop's
   // exchange) would release the link under it and fail its identification:
   // it is refused, and no sensor is blamed for it.
-  if (RefusedWhileLinkBusy(app, kTextConnectBusy)) return;
+  if (RefusedWhileLinkBusy(app.sensor, kTextConnectBusy)) return;
   if (OpenAndIdentify(app) != Identification::Identified) return;
   SetSensorButtonsDimmed(app.ui, false);
-  RefreshDependentControls(app);
+  RefreshDependentControls(app.sensor, app.ui);
   app.sensor.identity.sensorUnusable = 0;
   app.sensor.transfer.linkLost = false;  // found again: Run need not reconnect
   ReturnFromConnectionPage(app);
@@ -272,8 +273,8 @@ int CC_CBTNAcceptComSetting(App& app, const CallbackArgs& args) {
 int CC_CBTNGenerateHWInfoFile(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   if (args.event == Event::LeftButtonDown) StopTransfer(app.sensor.transfer);
-  if (args.event == Event::Commit && !RefusedWithoutLink(app) &&
-      !RefusedWhileLinkBusy(app, "Link busy - HW-info-file not read!")) {
+  if (args.event == Event::Commit && !RefusedWithoutLink(app.sensor) &&
+      !RefusedWhileLinkBusy(app.sensor, "Link busy - HW-info-file not read!")) {
     GenerateHwInfoFile(app.sensor);
   }
   return 0;

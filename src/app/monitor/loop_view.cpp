@@ -20,10 +20,10 @@ bool RequestPending(const TransferState& t) {
 
 // The arrow alternates with every cycle shown, so a running link is seen to
 // be alive; while the answer of a served request is on show, it stays.
-void ShowCycleAlive(App& app, LoopView& view) {
-  MarkReadoutsStale(app.sensor, false);
-  if (app.ui.Timer() < view.holdUntilS) return;
-  ShowStatus(app, view.leftArrow ? "Transmission successful <---  Line Ok!"
+void ShowCycleAlive(SensorSession& sensor, Platform& ui, LoopView& view) {
+  MarkReadoutsStale(sensor, false);
+  if (ui.Timer() < view.holdUntilS) return;
+  ReportStatus(sensor, view.leftArrow ? "Transmission successful <---  Line Ok!"
                                  : "Transmission successful  ---> Line Ok!");
   view.leftArrow = !view.leftArrow;
 }
@@ -51,7 +51,7 @@ void ShowPendingCycle(App& app) {
   view.pending = LoopView::Loop::None;
   view.shownOnce = true;
   view.shownAtS = app.ui.Timer();
-  ShowCycleAlive(app, view);
+  ShowCycleAlive(app.sensor, app.ui, view);
   EvaluateMeasurementFrame(app, view.frame);
   if (loop == LoopView::Loop::Measurement) {
     DrawRollGraph(app.sensor, app.ui);

@@ -1,5 +1,6 @@
 // Run, Stop and Video, and the controls that only explain themselves.
 #include "app/app.h"
+#include "app/link_refusals.h"
 #include "app/callback_registry.h"
 #include "app/context_help.h"
 #include "app/monitor/measurement_readouts.h"
@@ -30,7 +31,7 @@ constexpr const char* kTextLoopBusy = "Link busy - data transfer not started!";
 // watch the sensor, so finding it again with the stored settings is what
 // the press asks for; nothing reconnects without it.
 bool ReadyToStartLoop(App& app) {
-  if (LoopRunning(app.sensor) || RefusedWhileLinkBusy(app, kTextLoopBusy)) return false;
+  if (LoopRunning(app.sensor) || RefusedWhileLinkBusy(app.sensor, kTextLoopBusy)) return false;
   return !NeedsReconnect(app.sensor) ||
          ReconnectLostSensor(app.sensor, app.closing) == Identification::Identified;
 }

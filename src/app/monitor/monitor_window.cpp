@@ -151,7 +151,7 @@ void MonitorWindow::ReconnectFailed() {
 
 void MonitorWindow::SensorFoundAgain() {
   for (const char* button : SensorButtons()) SetDimmed(app_.ui, button, false);
-  RefreshDependentControls(app_);
+  RefreshDependentControls(app_.sensor, app_.ui);
 }
 
 void MonitorWindow::RecordingRefused(const char* text) { ShowRecordingRefused(app_.ui, text); }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app/link_refusals.h"
 #include "app/context_help.h"
 #include "app/monitor/recorder.h"
 #include "monitor/record_file.h"
@@ -67,7 +68,7 @@ int CC_PICBTNrecfile(App& app, const CallbackArgs& args) {
 int CC_CBTNStartRecord(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
   // The recording shows how it ended.
-  if (args.event == Event::Commit && !RefusedWithoutLink(app)) (void)RunRecordingAsShown(app.sensor, app.ui);
+  if (args.event == Event::Commit && !RefusedWithoutLink(app.sensor)) (void)RunRecordingAsShown(app.sensor, app.ui);
   return 0;
 }
 

@@ -134,28 +134,28 @@ bool SensorReachable(const SensorSession& sensor) {
 
 }  // namespace
 
-void ShowParameterDependentControls(App& app) {
-  ParaToGui(app.sensor, app.ui);
+void ShowParameterDependentControls(SensorSession& sensor, Platform& ui) {
+  ParaToGui(sensor, ui);
   // The analog-output group keeps its own start (hidden until asked for).
-  const ParameterSet& s = app.sensor.params.set;
-  ApplyRecorderModeDimming(app.ui, s.rs232Mode);
+  const ParameterSet& s = sensor.params.set;
+  ApplyRecorderModeDimming(ui, s.rs232Mode);
 
   // The AUTO threshold lives in the sensor: show the curve it stores. The
   // identification's message stays the one in the status line.
-  if (s.videoThdMode != 1 || !SensorReachable(app.sensor) ||
-      app.sensor.transfer.transferState != kTransferIdle || app.sensor.link.Busy()) {
+  if (s.videoThdMode != 1 || !SensorReachable(sensor) ||
+      sensor.transfer.transferState != kTransferIdle || sensor.link.Busy()) {
     return;
   }
-  const std::string message = app.sensor.session.statusText;
-  ShowVideoGraph(app.ui);
-  if (!ReadVideoCurve(app.sensor, kStoredThreshold)) {
-    ShowStatus(app);
+  const std::string message = sensor.session.statusText;
+  ShowVideoGraph(ui);
+  if (!ReadVideoCurve(sensor, kStoredThreshold)) {
+    ReportStatus(sensor);
     return;
   }
-  app.sensor.session.statusText = message;
-  ParameterState& p = app.sensor.params;
+  sensor.session.statusText = message;
+  ParameterState& p = sensor.params;
   p.autoThdCurve = p.storedThdCurve;
-  PlotVideo(app.sensor, app.ui, p.videoSamples, p.autoThdCurve, CurrentAxis(p, app.sensor.identity));
+  PlotVideo(sensor, ui, p.videoSamples, p.autoThdCurve, CurrentAxis(p, sensor.identity));
 }
 
 void RegisterParameterControlCallbacks(App& app, CallbackRegistry& registry) {

@@ -7,6 +7,8 @@
 namespace torix {
 
 struct App;
+class Platform;
+struct SensorSession;
 class CallbackRegistry;
 
 // Every callback of the parameter controls on TabEvaluation, TabLight and
@@ -24,6 +26,6 @@ void RegisterTeachResetCallbacks(App& app, CallbackRegistry& registry);
 // couplings, the stored AUTO threshold curve is read and drawn when the set
 // asks for it and the sensor is there, and the recorder follows the output
 // mode.
-void ShowParameterDependentControls(App& app);
+void ShowParameterDependentControls(SensorSession& sensor, Platform& ui);
 
 }  // namespace torix

@@ -1,5 +1,6 @@
 // Send, Get and the target radio buttons.
 #include "app/app.h"
+#include "app/link_refusals.h"
 #include "app/callback_registry.h"
 #include "app/context_help.h"
 #include "app/params/para_gui.h"
@@ -42,59 +43,59 @@ int ChooseParaFile(SensorSession& sensor, Platform& ui, bool save) {
   return chosen;
 }
 
-void SaveParaFile(App& app) {
-  const int chosen = ChooseParaFile(app.sensor, app.ui, true);
+void SaveParaFile(SensorSession& sensor, Platform& ui) {
+  const int chosen = ChooseParaFile(sensor, ui, true);
   if (chosen <= 0) {
-    ShowStatus(app, "Parameter saving to file failed!");
+    ReportStatus(sensor, "Parameter saving to file failed!");
     return;
   }
   if (chosen == 1 &&
-      !app.ui.ConfirmPopup("ATTENTION!", "Parameter-File already exists - overwrite ?")) {
-    ShowStatus(app, "Parameter not saved to file!");
+      !ui.ConfirmPopup("ATTENTION!", "Parameter-File already exists - overwrite ?")) {
+    ReportStatus(sensor, "Parameter not saved to file!");
     return;
   }
   // A write that failed must not look like a saved file.
-  const bool written = WriteParaFile(app.sensor.params.set, app.sensor.params.paraFilePath,
-                                     IdentityCommentLines(app.sensor.identity, app.sensor.system.Now())) == 1;
-  ShowStatus(app, written ? "Parameter saved to file!" : "Parameter saving to file failed!");
+  const bool written = WriteParaFile(sensor.params.set, sensor.params.paraFilePath,
+                                     IdentityCommentLines(sensor.identity, sensor.system.Now())) == 1;
+  ReportStatus(sensor, written ? "Parameter saved to file!" : "Parameter saving to file failed!");
 }
 
 // false when nothing was loaded; the set is then as it was.
-bool LoadParaFile(App& app) {
-  if (ChooseParaFile(app.sensor, app.ui, false) <= 0 ||
-      ReadParaFile(app.sensor.params.set, app.sensor.params.paraFilePath) != 1) {
-    ShowStatus(app, "Parameter not read from file!");
+bool LoadParaFile(SensorSession& sensor, Platform& ui) {
+  if (ChooseParaFile(sensor, ui, false) <= 0 ||
+      ReadParaFile(sensor.params.set, sensor.params.paraFilePath) != 1) {
+    ReportStatus(sensor, "Parameter not read from file!");
     return false;
   }
-  ShowStatus(app, "Parameter read from file!");
+  ReportStatus(sensor, "Parameter read from file!");
   return true;
 }
 
-void SendProcedure(App& app) {
-  ParaFromGui(app.sensor, app.ui);
-  const int32_t target = app.sensor.params.paraTarget;
+void SendProcedure(SensorSession& sensor, Platform& ui) {
+  ParaFromGui(sensor, ui);
+  const int32_t target = sensor.params.paraTarget;
   if (target == kTargetFile) {
-    SaveParaFile(app);
+    SaveParaFile(sensor, ui);
     return;
   }
-  if (RefusedUntilParaRead(app.sensor)) return;
-  if (QueuedForRunningLoop(app.sensor, app.sensor.transfer.sendRequest)) return;
-  if (RefusedWhileLinkBusy(app, "Link busy - parameter-frame not sent!")) return;
-  (void)SendParaToTarget(app.sensor, target);  // shows its outcome in statusLine
-  app.sensor.transfer.sendRequest = 0;
+  if (RefusedUntilParaRead(sensor)) return;
+  if (QueuedForRunningLoop(sensor, sensor.transfer.sendRequest)) return;
+  if (RefusedWhileLinkBusy(sensor, "Link busy - parameter-frame not sent!")) return;
+  (void)SendParaToTarget(sensor, target);  // shows its outcome in statusLine
+  sensor.transfer.sendRequest = 0;
 }
 
-void GetProcedure(App& app) {
-  const int32_t target = app.sensor.params.paraTarget;
-  if (target == kTargetFile && !LoadParaFile(app)) return;
-  if (QueuedForRunningLoop(app.sensor, app.sensor.transfer.getRequest)) return;
+void GetProcedure(SensorSession& sensor, Platform& ui) {
+  const int32_t target = sensor.params.paraTarget;
+  if (target == kTargetFile && !LoadParaFile(sensor, ui)) return;
+  if (QueuedForRunningLoop(sensor, sensor.transfer.getRequest)) return;
   // Showing a loaded file needs no exchange.
   if (target != kTargetFile &&
-      RefusedWhileLinkBusy(app, "Link busy - parameter-frame not received!")) {
+      RefusedWhileLinkBusy(sensor, "Link busy - parameter-frame not received!")) {
     return;
   }
-  (void)ReceiveParaFrame(app.sensor, target);  // shows its outcome
-  app.sensor.transfer.getRequest = 0;
+  (void)ReceiveParaFrame(sensor, target);  // shows its outcome
+  sensor.transfer.getRequest = 0;
 }
 
 int CC_BTNSend(App& app, const CallbackArgs& args) {
@@ -104,7 +105,7 @@ int CC_BTNSend(App& app, const CallbackArgs& args) {
       app.ui.SetCtrlText("statusLine", "Transmit parameter-frame ...");
       break;
     case Event::Commit:
-      SendProcedure(app);
+      SendProcedure(app.sensor, app.ui);
       break;
     default:
       break;
@@ -119,7 +120,7 @@ int CC_BTNGet(App& app, const CallbackArgs& args) {
       app.ui.SetCtrlText("statusLine", "Waiting for parameter-frame ...");
       break;
     case Event::Commit:
-      GetProcedure(app);
+      GetProcedure(app.sensor, app.ui);
       break;
     default:
       break;

@@ -2,6 +2,7 @@
 // mainPanel: at once while no transfer owns the link, otherwise as a request
 // the running loop serves after its next frame.
 #include "app/app.h"
+#include "app/link_refusals.h"
 #include "app/callback_registry.h"
 #include "app/context_help.h"
 #include "app/params/parameter_controls.h"
@@ -25,7 +26,7 @@ int CC_ButtonTeach(App& app, const CallbackArgs& args) {
     case Event::Commit:
       if (QueuedForRunningLoop(app.sensor, t.teachRequest)) break;
       // The teach shows its own outcome.
-      if (!RefusedWhileLinkBusy(app, "Link busy - setpoint not taught!")) (void)TeachSetpoint(app.sensor);
+      if (!RefusedWhileLinkBusy(app.sensor, "Link busy - setpoint not taught!")) (void)TeachSetpoint(app.sensor);
       t.teachRequest = 0;
       break;
     default:
@@ -38,7 +39,7 @@ int CC_ButtonReset(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
   TransferState& t = app.sensor.transfer;
   if (QueuedForRunningLoop(app.sensor, t.resetRequest)) return 0;
-  if (!RefusedWhileLinkBusy(app, "Link busy - outputs not reset!")) (void)ResetOutputs(app.sensor);
+  if (!RefusedWhileLinkBusy(app.sensor, "Link busy - outputs not reset!")) (void)ResetOutputs(app.sensor);
   t.resetRequest = 0;
   return 0;
 }

@@ -2,6 +2,7 @@
 // button asks for an uncovered measuring section and hands the slider's
 // percentage and the switch's target to the store.
 #include "app/app.h"
+#include "app/link_refusals.h"
 #include "app/callback_registry.h"
 #include "app/context_help.h"
 #include "app/monitor/video_graph.h"
@@ -17,7 +18,7 @@ constexpr int kTargetSwitchRam = 1;
 
 int CC_CBTNSaveThreshold(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  if (RefusedWhileLinkBusy(app, "Link busy - video-threshold not saved!")) return 0;
+  if (RefusedWhileLinkBusy(app.sensor, "Link busy - video-threshold not saved!")) return 0;
   ShowVideoGraph(app.ui);
   if (!app.ui.ConfirmPopup(kQuestionTitle, kQuestion)) return 0;
   const auto percentage = static_cast<uint16_t>(app.ui.GetCtrlInt("SLIDEVideoThreshold"));

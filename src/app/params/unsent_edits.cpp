@@ -91,14 +91,14 @@ void RefreshUnsentMarks(SensorSession& sensor, Platform& ui) {
   });
 }
 
-void NoteParameterEdit(App& app, const CallbackArgs& args) {
+void NoteParameterEdit(SensorSession& sensor, Platform& ui, const CallbackArgs& args) {
   if (args.event != Event::Commit && args.event != Event::ValueChanged) return;
   if (!IsParameterControl(args.control)) return;
-  app.sensor.params.heldValues.erase(args.control);
-  RefreshUnsentMarks(app.sensor, app.ui);
-  if (args.event != Event::Commit || app.sensor.params.unsentControls.count(args.control) == 0) return;
-  const ControlField c = FieldOf(args.control, SetFromControls(app.sensor, app.ui));
-  ShowStatus(app, std::string(KeyOf(c)) + ": " + kTextNotSent);
+  sensor.params.heldValues.erase(args.control);
+  RefreshUnsentMarks(sensor, ui);
+  if (args.event != Event::Commit || sensor.params.unsentControls.count(args.control) == 0) return;
+  const ControlField c = FieldOf(args.control, SetFromControls(sensor, ui));
+  ReportStatus(sensor, std::string(KeyOf(c)) + ": " + kTextNotSent);
 }
 
 std::string ParameterHelpNote(const SensorSession& sensor, const std::string& control) {

@@ -25,7 +25,7 @@ inline constexpr int kUnsentMarkColor = 0xFF8C00;
 void RefreshUnsentMarks(SensorSession& sensor, Platform& ui);
 // After a parameter control's callback: the user moved it, so a value it
 // held for the sensor goes; on Enter a value not sent says so.
-void NoteParameterEdit(App& app, const CallbackArgs& args);
+void NoteParameterEdit(SensorSession& sensor, Platform& ui, const CallbackArgs& args);
 // Whether the control shows a field of the parameter set.
 bool IsParameterControl(const std::string& control);
 // What the help of a parameter control adds: Send takes it to the sensor,
