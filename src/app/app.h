@@ -11,15 +11,13 @@
 #include "app/params/parameter_window.h"
 #include "app/settings_state.h"
 #include "app/ui_handles.h"
+#include "app/window_files.h"
 #include "app/window_status.h"
 #include "platform/platform.h"
 #include "session/program_version.h"
 #include "session/sensor_session.h"
 
 namespace torix {
-
-inline constexpr const char* kWindowTitle = "TORIX-CAM-Series CONTROL-PANEL";
-inline constexpr const char* kLayoutFile = "TORIX-LineViewV40.uir";
 
 // The window's program: the sensor session it owns, shown on the window's
 // controls, and what only the window has.
@@ -36,11 +34,6 @@ struct App {
 
   SensorSession sensor;
   Platform& ui;
-  WindowStatus windowStatus;
-  LinkWindow linkWindow{*this};
-  ParameterWindow parameterWindow{*this};
-  CalibWindow calibWindow{*this};
-  MonitorWindow monitorWindow{*this};
   UiHandles panels;
   SettingsState settings;
   SerialPortListState serialPorts;
@@ -53,6 +46,14 @@ struct App {
   // The page in front when a failed link brought the connection page
   // forward; -1 when none is to come back.
   int pageBeforeConnection = -1;
+
+ private:
+  // The session's observers: reached through sensor.observers only.
+  WindowStatus windowStatus;
+  LinkWindow linkWindow{*this};
+  ParameterWindow parameterWindow{*this};
+  CalibWindow calibWindow{*this};
+  MonitorWindow monitorWindow{*this};
 };
 
 }  // namespace torix

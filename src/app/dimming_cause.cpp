@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "app/app.h"
+#include "platform/platform.h"
+#include "session/sensor_session.h"
 #include "app/params/control_couplings.h"
 
 namespace torix {

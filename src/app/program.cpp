@@ -165,7 +165,7 @@ namespace {
 // callback finds the window as if every cycle had been drawn.
 Callback AfterShowingPendingCycle(App& app, Callback callback) {
   return [&app, callback = std::move(callback)](const CallbackArgs& args) {
-    ShowPendingCycle(app);
+    ShowPendingCycle(app.sensor, app.ui);
     return callback(args);
   };
 }

@@ -12,7 +12,7 @@ using testing::ParaRig;
 struct DisplayRig : ParaRig {
   void Evaluate(const MeasurementFrame& f) {
     app.sensor.measurement = f;
-    EvaluateMeasurementFrame(app);
+    EvaluateMeasurementFrame(app.sensor, app.ui);
   }
   uint32_t Bg(const std::string& c) { return static_cast<uint32_t>(ui.GetCtrlAttr(c, Attr::TextBgColor)); }
 };

@@ -171,7 +171,7 @@ TEST(SensorValues, ValuesNotSentAreMarkedUntilTheSensorHasThem) {
   EXPECT_TRUE(Marked(rig, "NEDITTeach"));
   MeasurementFrame frame;
   frame.reference = 620;  // the sensor was taught on its housing meanwhile
-  EvaluateMeasurementFrame(rig.app, frame);
+  EvaluateMeasurementFrame(rig.app.sensor, rig.app.ui, frame);
   EXPECT_EQ(rig.ui.GetCtrlInt("NEDITTeach"), 620);
   EXPECT_FALSE(Marked(rig, "NEDITTeach"));
 }

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
+#include "app/window_files.h"
 #include "sim/server/sim_server.h"
 
 namespace torix {

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <string>
 
-#include "app/app.h"
 #include "platform/control_table.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/qt/qt_platform.h"

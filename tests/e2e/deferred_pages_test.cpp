@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "platform/control_table.h"
 #include "platform/qt/layout_split.h"
 #include "platform/qt/qt_platform.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/window_files.h"
 #include "platform/qt/graph_book.h"
 #include "platform/qt/qt_platform.h"
 #include "support/odd_targets.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app.h"
+#include "app/window_files.h"
 
 namespace torix::testing {
 

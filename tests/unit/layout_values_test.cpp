@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/app.h"
+#include "app/window_files.h"
 #include "platform/layout_values.h"
 #include "platform/windowless/compiled_layout.h"
 

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "app/app.h"
+#include "platform/platform.h"
+#include "session/sensor_session.h"
 #include "app/params/unlisted_value_controls.h"
 #include "params/fixed_point.h"
 

@@ -1,6 +1,7 @@
 #include "app/monitor/loop_view.h"
 
-#include "app/app.h"
+#include "platform/platform.h"
+#include "session/sensor_session.h"
 #include "app/monitor/measurement_readouts.h"
 #include "app/monitor/roll_graph.h"
 #include "app/monitor/video_graph.h"
@@ -44,19 +45,19 @@ bool CycleViewDue(SensorSession& sensor, Platform& ui) {
          sensor.session.abortRequested == 1;
 }
 
-void ShowPendingCycle(App& app) {
-  LoopView& view = app.sensor.monitor.view;
+void ShowPendingCycle(SensorSession& sensor, Platform& ui) {
+  LoopView& view = sensor.monitor.view;
   if (view.pending == LoopView::Loop::None) return;
   const LoopView::Loop loop = view.pending;
   view.pending = LoopView::Loop::None;
   view.shownOnce = true;
-  view.shownAtS = app.ui.Timer();
-  ShowCycleAlive(app.sensor, app.ui, view);
-  EvaluateMeasurementFrame(app, view.frame);
+  view.shownAtS = ui.Timer();
+  ShowCycleAlive(sensor, ui, view);
+  EvaluateMeasurementFrame(sensor, ui, view.frame);
   if (loop == LoopView::Loop::Measurement) {
-    DrawRollGraph(app.sensor, app.ui);
+    DrawRollGraph(sensor, ui);
   } else {
-    PlotVideoCycle(app.sensor, app.ui);
+    PlotVideoCycle(sensor, ui);
   }
 }
 

@@ -28,7 +28,7 @@ void TakeCycleForView(SensorSession& sensor, LoopView::Loop loop);
 bool CycleViewDue(SensorSession& sensor, Platform& ui);
 // Writes the indicators from the newest cycle if one waits; nothing
 // otherwise.
-void ShowPendingCycle(App& app);
+void ShowPendingCycle(SensorSession& sensor, Platform& ui);
 // A served request's answer stays in statusLine for a while.
 void HoldServedAnswer(SensorSession& sensor, Platform& ui);
 

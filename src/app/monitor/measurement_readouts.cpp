@@ -72,13 +72,14 @@ int CC_DECOmaxmin1(App& app, const CallbackArgs& args) {
 
 }  // namespace
 
-void EvaluateMeasurementFrame(App& app) { EvaluateMeasurementFrame(app, app.sensor.measurement); }
+void EvaluateMeasurementFrame(SensorSession& sensor, Platform& ui) {
+  EvaluateMeasurementFrame(sensor, ui, sensor.measurement);
+}
 
-void EvaluateMeasurementFrame(App& app, const MeasurementFrame& f) {
-  Platform& ui = app.ui;
-  const ParameterSet& set = app.sensor.params.set;
-  const int pixelCount = app.sensor.identity.hw.pixelCount;
-  const bool mm = app.sensor.params.mmMode == 1;
+void EvaluateMeasurementFrame(SensorSession& sensor, Platform& ui, const MeasurementFrame& f) {
+  const ParameterSet& set = sensor.params.set;
+  const int pixelCount = sensor.identity.hw.pixelCount;
+  const bool mm = sensor.params.mmMode == 1;
   auto inUnit = [&](double pixels) { return mm ? PixelsToMm(set.umSlope, pixels) : pixels; };
 
   ui.SetCtrlInt("leftEdgeDisplay", f.leftEdge);
@@ -105,10 +106,10 @@ void EvaluateMeasurementFrame(App& app, const MeasurementFrame& f) {
   ui.SetCtrlInt("NEDITToleranceLO", pair.lo);
   // The sensor's setpoint and tolerances are back in their fields: what was
   // typed there is gone, and so is its mark.
-  ParameterState& p = app.sensor.params;
+  ParameterState& p = sensor.params;
   if (p.sensorCopyKnown && (p.sensorCopy.teachValue != f.reference || !p.unsentControls.empty())) {
     p.sensorCopy.teachValue = f.reference;
-    RefreshUnsentMarks(app.sensor, app.ui);
+    RefreshUnsentMarks(sensor, ui);
   }
 
   ui.SetCtrlDouble("measValueMmDisplay", f.measValueUm / 1000.0);
@@ -124,7 +125,7 @@ void EvaluateMeasurementFrame(App& app, const MeasurementFrame& f) {
 
   if (ui.GetCtrlInt("CheckActivateCalib") != 0) ui.SetCtrlInt("calibPixelValue", f.measValue);
 
-  const LineGeometry line{pixelCount, app.sensor.identity.minPixel, app.sensor.identity.maxPixel};
+  const LineGeometry line{pixelCount, sensor.identity.minPixel, sensor.identity.maxPixel};
   DrawPositionBar(ui, BuildPositionBar(f, set.evalMode, ref, pair, line), set, pixelCount);
   FollowDynamicLight(ui, f, set.powerMode);
 }

@@ -7,12 +7,14 @@
 namespace torix {
 
 struct App;
+class Platform;
+struct SensorSession;
 class CallbackRegistry;
 
 // Every read-out from app.sensor.measurement; called for every recorded sample.
-void EvaluateMeasurementFrame(App& app);
+void EvaluateMeasurementFrame(SensorSession& sensor, Platform& ui);
 // Every read-out from `frame`; the loops show their newest frame with it.
-void EvaluateMeasurementFrame(App& app, const MeasurementFrame& frame);
+void EvaluateMeasurementFrame(SensorSession& sensor, Platform& ui, const MeasurementFrame& frame);
 
 // CC_DECOmaxmin1: a left double-click shows or hides the analog-output group.
 void RegisterMeasurementDisplayCallbacks(App& app, CallbackRegistry& registry);

@@ -88,13 +88,13 @@ const SampleTable* MonitorWindow::BinaryViewThreshold() { return torix::BinaryVi
 
 void MonitorWindow::CycleTaken(LoopView::Loop loop) {
   TakeCycleForView(app_.sensor, loop);
-  if (CycleViewDue(app_.sensor, app_.ui)) ShowPendingCycle(app_);
+  if (CycleViewDue(app_.sensor, app_.ui)) ShowPendingCycle(app_.sensor, app_.ui);
 }
 
 // A served request's answer is held in view for a while.
 void MonitorWindow::RequestsServed() { HoldServedAnswer(app_.sensor, app_.ui); }
 
-void MonitorWindow::FlushCycle() { ShowPendingCycle(app_); }
+void MonitorWindow::FlushCycle() { ShowPendingCycle(app_.sensor, app_.ui); }
 
 // The connection page to the front with the log's new line, the messages
 // in red.
@@ -164,7 +164,7 @@ void MonitorWindow::RecorderActivity(const char* text) {
   app_.ui.SetCtrlText("recorderStatus", text);
 }
 
-void MonitorWindow::SampleTaken() { EvaluateMeasurementFrame(app_); }
+void MonitorWindow::SampleTaken() { EvaluateMeasurementFrame(app_.sensor, app_.ui); }
 
 void MonitorWindow::SampleRecorded(int count) { app_.ui.SetCtrlInt("sampleCounter", count); }
 

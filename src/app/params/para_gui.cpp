@@ -5,7 +5,8 @@
 #include <iterator>
 #include <string>
 
-#include "app/app.h"
+#include "platform/platform.h"
+#include "session/sensor_session.h"
 #include "app/monitor/video_graph.h"
 #include "app/params/control_couplings.h"
 #include "app/params/unlisted_value_controls.h"

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/app.h"
+#include "platform/platform.h"
+#include "session/sensor_session.h"
 #include "app/params/para_gui.h"
 #include "params/field_controls.h"
 #include "params/fixed_point.h"
