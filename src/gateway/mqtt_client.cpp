@@ -120,7 +120,7 @@ std::optional<std::string> MqttClient::Start() {
       log_(LogLevel::Error, name_ + ": no disk queue (" + error + "): messages wait in memory");
     } else {
       if (!notice.empty()) log_(LogLevel::Warning, name_ + ": " + notice);
-      qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_) << "disk queue"
+      qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "disk queue"
                                         << QString::fromStdString(settings_.queueDir) << "opened:"
                                         << disk_->Records() << "messages waiting";
       if (disk_->Records() > 0) {
@@ -356,7 +356,7 @@ void MqttClient::LogAcks() {
   constexpr auto kEvery = std::chrono::seconds(1);
   if (lastProgress_ - acksLogged_ < kEvery) return;
   acksLogged_ = lastProgress_;
-  qCDebug(lcGatewayMqtt).noquote() << QString::fromStdString(name_) << "acknowledged"
+  qCDebug(lcGatewayMqtt).noquote() << QString::fromStdString(name_ + ":") << "acknowledged"
                                    << counters_.acknowledged << "in all," << inFlight_.size()
                                    << "in flight";
 }
@@ -401,7 +401,7 @@ void MqttClient::Connected(int rc) {
   if (everConnected_) ++counters_.reconnects;
   everConnected_ = true;
   backoff_.Reset();
-  qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_) << "broker back: queue"
+  qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "connected: queue"
                                     << queue_.Size() << "in memory,"
                                     << (disk_ ? disk_->Waiting() : 0) << "waiting on disk";
   log_(LogLevel::Info, name_ + ": connected to the broker " + Where());
@@ -430,7 +430,7 @@ void MqttClient::ReportDrops(const char* after) {
   }
   warnedFull_ = false;
   if (drops.messages == 0) return;
-  qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_) << "dropped" << drops.messages
+  qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "dropped" << drops.messages
                                     << "messages," << drops.frames << "frames, while" << after;
   counters_.droppedMessages += drops.messages;
   counters_.droppedFrames += drops.frames;
@@ -458,7 +458,7 @@ void MqttClient::EnterStall() {
   stalled_ = true;
   stalledSince_ = lastProgress_;
   ++counters_.stalls;
-  qCDebug(lcGatewayMqtt).noquote() << QString::fromStdString(name_) << "stalled:" << inFlight_.size()
+  qCDebug(lcGatewayMqtt).noquote() << QString::fromStdString(name_ + ":") << "stalled:" << inFlight_.size()
                                    << "in flight unacknowledged";
   log_(LogLevel::Warning, name_ + ": the broker " + Where() + " has acknowledged nothing for " +
                               std::to_string(settings_.broker.stallTimeoutS) +
@@ -494,7 +494,7 @@ std::optional<uint64_t> MqttClient::ToDisk(const OutgoingMessage& message, bool 
 // deliver it). Everything not acknowledged goes to the disk queue, oldest
 // first, so a crash now loses none of it; without one it waits in memory.
 void MqttClient::ToBacklog(bool lost) {
-  qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_) << "to the backlog,"
+  qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "to the backlog,"
                                     << (lost ? "connection lost:" : "stalled:") << inFlight_.size()
                                     << "in flight," << queue_.Size() << "in memory,"
                                     << (disk_ ? disk_->Records() : 0) << "on disk";
@@ -531,7 +531,7 @@ void MqttClient::ToBacklog(bool lost) {
 void MqttClient::Lost(int rc) {
   const bool wasUp = socketUp_;
   const bool wasConnected = connected_;
-  if (socketUp_) qCDebug(lcGatewayMqtt).noquote() << QString::fromStdString(name_) << "disconnected, rc" << rc;
+  if (socketUp_) qCDebug(lcGatewayMqtt).noquote() << QString::fromStdString(name_ + ":") << "disconnected, rc" << rc;
   connected_ = false;
   stalled_ = false;
   stall_.stop();
@@ -618,11 +618,11 @@ void MqttClient::NoteBacklog() {
   const size_t records = disk_->Records();
   if (!draining_ && records > 0 && disk_->Waiting() < records) {
     draining_ = true;
-    qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_) << "delivering the backlog:"
+    qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "delivering the backlog:"
                                       << records << "messages on disk";
   } else if (draining_ && records == 0) {
     draining_ = false;
-    qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_) << "backlog delivered";
+    qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "backlog delivered";
   }
 }
 
@@ -638,7 +638,7 @@ void MqttClient::Queue(OutgoingMessage message) {
   const size_t before = queue_.Size();
   queue_.Push(std::move(message));
   if (queue_.Size() == before && !warnedFull_) {
-    qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_) << "memory queue full at"
+    qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "memory queue full at"
                                       << before << "messages";
     warnedFull_ = true;
     log_(LogLevel::Warning, name_ + ": queue full (" + std::to_string(before) +

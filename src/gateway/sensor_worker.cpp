@@ -306,7 +306,10 @@ void SensorWorker::Run() {
                               std::to_string(sensor.identity.hw.serialNumber));
       Hand(Online{IdentityOf(sensor)});
       lastReason.clear();
+      TORIX_LOG(Loop) << "measuring from seq " << seq + 1;
       reason = Guard(sensor) ? Measure(sensor, seq) : DescribeLinkLoss(sensor);
+      TORIX_LOG(Loop) << "measuring ended at seq " << seq << ": "
+                      << (reason.empty() ? std::string("stopped") : reason);
       if (stop_) break;
     }
     heartbeat_.Expect(kExchangeLimit, "closing the link");
