@@ -60,7 +60,7 @@ bool ConfirmOverwrite(SensorSession& sensor) {
   return sensor.observers.status->Confirm("ATTENTION !", "File already exist - overwrite ?");
 }
 
-// The status message a recording ends with.
+// The outcome in the recorder's log line.
 const char* RecordingOutcomeName(Outcome outcome) {
   switch (outcome) {
     case Outcome::NotStarted: return "not started";
@@ -72,6 +72,7 @@ const char* RecordingOutcomeName(Outcome outcome) {
   return "?";
 }
 
+// The status message a recording ends with.
 const char* EndLine(Outcome outcome) {
   switch (outcome) {
     case Outcome::NotStarted: return nullptr;  // a refused start has said why already

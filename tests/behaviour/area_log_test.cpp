@@ -10,6 +10,7 @@
 #include "monitor/transfer_loop.h"
 #include "tests/behaviour/link_rig.h"
 #include "tests/behaviour/loop_rig.h"
+#include "tests/behaviour/recorder_rig.h"
 #include "tests/support/captured_area_log.h"
 
 namespace torix {
@@ -92,6 +93,27 @@ TEST(AreaLogOfLoops, RequestsServedByTheLoopAreNamed) {
   ASSERT_EQ(loop.size(), 3u);
   EXPECT_EQ(loop[1], "serving requests: teach");
   EXPECT_EQ(log.Lines(LogArea::Params), std::vector<std::string>{"teach: ok"});
+}
+
+TEST(AreaLogOfRecorder, ARecordingSaysHowItStartedAndEndedAndWhyItFailed) {
+  {
+    testing::RecorderRig rig;
+    CapturedAreaLog log({LogArea::Recorder});
+    ASSERT_TRUE(rig.ui.Click("CBTNStartRecord"));
+    EXPECT_EQ(log.Lines(LogArea::Recorder),
+              (std::vector<std::string>{
+                  "recording started: mode 0, interval 1 s, 3 samples, " + rig.RecordPath(),
+                  "recording ended: completed, 3 samples written"}));
+  }
+  {
+    testing::RecorderRig rig;
+    rig.app.recorder.recordFilePath = (rig.dir / "gone" / "RECORD.DAT").string();
+    CapturedAreaLog log({LogArea::Recorder});
+    rig.ui.Click("CBTNStartRecord");
+    const std::vector<std::string> lines = log.Lines(LogArea::Recorder);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "recording ended: file failed, 0 samples written, No such file or directory");
+  }
 }
 
 }  // namespace
