@@ -325,6 +325,9 @@ TEST_F(CliProgram, LoggingRulesSwitchAnAreaOnAndOffAndOffIsSilent) {
   EXPECT_NE(allButOne.err.find("torix-cli: torix.params: get from RAM: ok, 60 bytes\n"),
             std::string::npos)
       << allButOne.err;
+  // The link's events in its bare form, as its frames.
+  EXPECT_NE(allButOne.err.find("torix-cli: " + tcp_ + ": connected\n"), std::string::npos)
+      << allButOne.err;
 
   // A refused sensor: the last line says why, in the engineer's terms.
   sim::SensorConfig old;
