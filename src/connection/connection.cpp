@@ -100,7 +100,7 @@ int32_t OpenSerialLink(SensorSession& sensor, uint16_t port, uint16_t baudIndex)
     s.lastCause = "COM" + std::to_string(port);
     if (!device.empty() && device != s.lastCause) s.lastCause += " = " + device;
   }
-  TORIX_LOG(Link) << "COM" << port << " = " << sensor.system.ComPortDevice(port) << " at "
+  TORIX_LOG(Link) << "COM" << port << " (" << sensor.system.ComPortDevice(port) << ") at "
                   << cmd::BaudRate(baudIndex) << " baud: "
                   << (opened >= 0 ? "opened" : "not opened, " + s.statusText);
   sensor.observers.status->StatusChanged(s.statusText);
