@@ -19,7 +19,7 @@ struct SensorSession;
 // A screen frame: the indicators are written at most this often.
 inline constexpr double kScreenFrameS = 1.0 / 60.0;
 
-// The cycle's frame (app.sensor.measurement) and, for the video loop, the profile
+// The cycle's frame (sensor.measurement) and, for the video loop, the profile
 // are the newest to show. Each loop starts with a fresh LoopView: nothing
 // shown yet, the arrow points right first.
 void TakeCycleForView(SensorSession& sensor, LoopView::Loop loop);

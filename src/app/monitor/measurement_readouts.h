@@ -11,7 +11,7 @@ class Platform;
 struct SensorSession;
 class CallbackRegistry;
 
-// Every read-out from app.sensor.measurement; called for every recorded sample.
+// Every read-out from sensor.measurement; called for every recorded sample.
 void EvaluateMeasurementFrame(SensorSession& sensor, Platform& ui);
 // Every read-out from `frame`; the loops show their newest frame with it.
 void EvaluateMeasurementFrame(SensorSession& sensor, Platform& ui, const MeasurementFrame& frame);
