@@ -17,7 +17,7 @@
 #include "app/monitor/recorder.h"
 #include "cli/cli_run.h"
 #include "cli/cli_session.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "sim/model/sensor_model.h"

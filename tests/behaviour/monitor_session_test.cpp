@@ -17,7 +17,7 @@
 #include "monitor/reconnect.h"
 #include "monitor/recording.h"
 #include "monitor/transfer_loop.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 #include "sim/model/sensor_model.h"

@@ -16,7 +16,7 @@
 #include "app/app.h"
 #include "app/window_placement.h"
 #include "platform/file_access.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace torix {
 namespace {
