@@ -1,13 +1,16 @@
 // Each folder of the program is one library that links only the folders below
 // it; an include that points up (or sideways between two faces) would tie
 // them in a circle again, and the link would only work by the order of the
-// libraries. This walks the sources and holds every include to that order.
+// libraries. This walks the sources and holds every include to that order,
+// keeps the simulated sensor on the shared codecs alone, and keeps the view
+// out of the core even through a header that includes another.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,10 +22,10 @@ namespace fs = std::filesystem;
 // not include each other.
 const std::map<std::string, int>& FolderHeights() {
   static const std::map<std::string, int> heights = {
-      {"protocol", 0},  {"sim", 1},        {"platform", 2},    {"link", 3},
-      {"records", 4},   {"session", 5},    {"recording", 5},   {"params", 6},
-      {"calib", 7},     {"connection", 8}, {"monitor", 9},     {"cli", 10},
-      {"gateway", 10},  {"viewer", 10},    {"app", 11},
+      {"protocol", 0},   {"platform", 1}, {"link", 2},    {"records", 3},
+      {"session", 4},    {"recording", 4}, {"params", 5},  {"calib", 6},
+      {"connection", 7}, {"monitor", 8},   {"cli", 9},     {"gateway", 9},
+      {"viewer", 9},     {"sim", 9},       {"app", 10},
   };
   return heights;
 }
@@ -31,6 +34,7 @@ struct Include {
   std::string file;
   int line;
   std::string folder;  // the folder the include names
+  std::string path;    // what it names: "platform/view_port.h"
 };
 
 // The top folder of `path` below src/ or sim/ ("sim" for the simulator).
@@ -42,13 +46,13 @@ std::string TopFolder(const fs::path& root, const fs::path& path) {
 }
 
 std::vector<Include> ProjectIncludes(const fs::path& file) {
-  static const std::regex kInclude(R"(^\s*#\s*include\s+"([a-z_]+)/)");
+  static const std::regex kInclude(R"re(^\s*#\s*include\s+"(([a-z_]+)/[^"]+)")re");
   std::vector<Include> includes;
   std::ifstream in(file);
   std::string text;
   for (int line = 1; std::getline(in, text); ++line) {
     std::smatch m;
-    if (std::regex_search(text, m, kInclude)) includes.push_back({file.string(), line, m[1]});
+    if (std::regex_search(text, m, kInclude)) includes.push_back({file.string(), line, m[2], m[1]});
   }
   return includes;
 }
@@ -77,6 +81,67 @@ TEST(FolderLayers, EveryIncludePointsDown) {
   std::string list;
   for (const std::string& u : upward) list += "\n  " + u;
   EXPECT_TRUE(upward.empty()) << "includes that point up or sideways:" << list;
+}
+
+// The simulated sensor is a program of its own beside the faces: it shares
+// the frame codecs with the program and nothing else, so it can never come to
+// lean on how the program reads a sensor.
+TEST(FolderLayers, TheSimulatorUsesTheProtocolAlone) {
+  const fs::path root = TORIX_TEST_SOURCE_DIR;
+  std::vector<std::string> others;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "sim")) {
+    if (!entry.is_regular_file()) continue;
+    for (const Include& inc : ProjectIncludes(entry.path())) {
+      if (inc.folder != "sim" && inc.folder != "protocol") {
+        others.push_back(inc.file + ":" + std::to_string(inc.line) + " " + inc.path);
+      }
+    }
+  }
+  std::string list;
+  for (const std::string& o : others) list += "\n  " + o;
+  EXPECT_TRUE(others.empty()) << "the simulator includes beyond protocol/:" << list;
+}
+
+// The file an include names, below src/ or below the top of the tree.
+fs::path Resolve(const fs::path& root, const std::string& include) {
+  if (fs::exists(root / "src" / include)) return root / "src" / include;
+  return root / include;
+}
+
+// The core works on `SystemPort` alone: a header of the view reached through
+// any chain of includes would recompile the whole core at each change of a
+// panel and let a feature draw where only its observer should.
+TEST(FolderLayers, NoCoreFileReachesTheView) {
+  const fs::path root = TORIX_TEST_SOURCE_DIR;
+  const std::set<std::string> core = {"protocol", "link",    "records",    "session", "params",
+                                      "calib",    "monitor", "connection", "recording"};
+  const std::string view = "platform/view_port.h";
+  std::vector<std::string> reached;
+  for (const std::string& folder : core) {
+    for (const auto& entry : fs::recursive_directory_iterator(root / "src" / folder)) {
+      if (!entry.is_regular_file()) continue;
+      // Depth first over the project's includes; `chain` names how we got here.
+      std::set<std::string> seen;
+      std::vector<std::pair<fs::path, std::string>> open = {
+          {entry.path(), fs::relative(entry.path(), root).string()}};
+      while (!open.empty()) {
+        const auto [file, chain] = open.back();
+        open.pop_back();
+        for (const Include& inc : ProjectIncludes(file)) {
+          const std::string step = chain + " -> " + inc.path;
+          if (inc.path == view) {
+            reached.push_back(step);
+            continue;
+          }
+          const fs::path next = Resolve(root, inc.path);
+          if (fs::exists(next) && seen.insert(inc.path).second) open.push_back({next, step});
+        }
+      }
+    }
+  }
+  std::string list;
+  for (const std::string& r : reached) list += "\n  " + r;
+  EXPECT_TRUE(reached.empty()) << "core files that reach the view:" << list;
 }
 
 }  // namespace
