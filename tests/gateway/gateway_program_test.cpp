@@ -25,10 +25,7 @@ class GatewayProgramTest : public GatewayProcessTest {
   }
   fs::path WriteConfig(int port, const std::string& broker = "", std::string sensors = "") {
     if (sensors.empty()) sensors = NoSensor("line1");
-    const fs::path path = dir_.path / "gateway.ini";
-    WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(port) + "\n" +
-                        broker + "\n" + sensors + StateSection());
-    return path;
+    return ConfigFile(BrokerSection(port) + broker + "\n" + sensors + StateSection());
   }
 
   void Start(const fs::path& config, const QStringList& environment = {}) {
