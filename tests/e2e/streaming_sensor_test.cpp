@@ -19,15 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/program.h"
-#include "connection/connection.h"
-#include "connection/stored_link.h"
-#include "platform/qt/qt_platform.h"
 #include "protocol/frame.h"
-#include "support/program_dir.h"
 #include "support/program_process.h"
-#include "support/test_application.h"
+#include "support/window_identifications.h"
 
 namespace torix {
 namespace {
@@ -132,28 +126,10 @@ TEST_F(StreamingSensor, IsIdentifiedOverBothLinksAndSendSetsItBackToAnswering) {
 
 // The window's own link on the Qt platform, over TCP, every time.
 TEST_F(StreamingSensor, TheWindowIdentifiesItEveryTime) {
-  testing::Application();
-  const fs::path dir = testing::MakeProgramDir("torix-streaming-window");
-  testing::StoreTcpConnection(dir, port_);
-  QtPlatform ui;
-  ui.SetProgramDir(dir.string());
-  App app(ui);
-  ASSERT_TRUE(LoadWindowPanels(app));
-  app.session.transportKind = kTcp;
-  app.session.serverAddress = "127.0.0.1";
-  app.session.tcpPortText = std::to_string(port_);
-  int failures = 0;
-  std::string firstFailure;
-  for (int run = 0; run < 20; ++run) {
-    const bool identified = OpenStoredLink(app, app.closing);
-    if (!identified || !app.params.sensorSetRead) {
-      if (failures++ == 0) firstFailure = "run " + std::to_string(run) + ": " + app.session.statusText;
-    }
-    CloseLinkAtShutdown(app);
-  }
-  EXPECT_EQ(failures, 0) << firstFailure;
-  EXPECT_EQ(app.params.set.rs232Mode, 3);
-  fs::remove_all(dir);
+  const testing::Identifications result =
+      testing::IdentifyRepeatedly("torix-streaming-window", port_, 20);
+  EXPECT_EQ(result.failures, 0) << result.firstFailure;
+  EXPECT_EQ(result.rs232Mode, 3);
 }
 
 }  // namespace

@@ -11,14 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/program.h"
-#include "connection/connection.h"
-#include "connection/stored_link.h"
-#include "platform/qt/qt_platform.h"
-#include "support/program_dir.h"
 #include "support/program_process.h"
-#include "support/test_application.h"
+#include "support/window_identifications.h"
 
 namespace torix {
 namespace {
@@ -37,29 +31,10 @@ class TriggeredSensor : public ::testing::Test {
 };
 
 TEST_F(TriggeredSensor, EveryIdentificationOverTcpSucceeds) {
-  testing::Application();
-  const fs::path dir = testing::MakeProgramDir("torix-triggered");
-  testing::StoreTcpConnection(dir, port_);
-  QtPlatform ui;
-  ui.SetProgramDir(dir.string());
-  App app(ui);
-  ASSERT_TRUE(LoadWindowPanels(app));
-  app.session.transportKind = kTcp;
-  app.session.serverAddress = "127.0.0.1";
-  app.session.tcpPortText = std::to_string(port_);
-
-  int failures = 0;
-  std::string firstFailure;
-  for (int run = 0; run < kIdentifications; ++run) {
-    const bool identified = OpenStoredLink(app, app.closing);
-    if (!identified || !app.params.sensorSetRead) {
-      if (failures++ == 0) firstFailure = "run " + std::to_string(run) + ": " + app.session.statusText;
-    }
-    CloseLinkAtShutdown(app);
-  }
-  EXPECT_EQ(failures, 0) << firstFailure;
-  EXPECT_EQ(app.params.set.rs232Mode, 1);
-  fs::remove_all(dir);
+  const testing::Identifications result =
+      testing::IdentifyRepeatedly("torix-triggered", port_, kIdentifications);
+  EXPECT_EQ(result.failures, 0) << result.firstFailure;
+  EXPECT_EQ(result.rs232Mode, 1);
 }
 
 // torix-cli identifies the same sensor and records its triggered frames.
