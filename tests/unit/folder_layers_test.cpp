@@ -102,6 +102,26 @@ TEST(FolderLayers, TheSimulatorUsesTheProtocolAlone) {
   EXPECT_TRUE(others.empty()) << "the simulator includes beyond protocol/:" << list;
 }
 
+// The test platform and the other test helpers live under tests/; a program
+// that included one would ship test code and build only beside the tests.
+TEST(FolderLayers, TheProgramsIncludeNoTestCode) {
+  const fs::path root = TORIX_TEST_SOURCE_DIR;
+  std::vector<std::string> found;
+  for (const char* tree : {"src", "sim"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(root / tree)) {
+      if (!entry.is_regular_file()) continue;
+      for (const Include& inc : ProjectIncludes(entry.path())) {
+        if (inc.folder == "support" || inc.folder == "tests") {
+          found.push_back(inc.file + ":" + std::to_string(inc.line) + " " + inc.path);
+        }
+      }
+    }
+  }
+  std::string list;
+  for (const std::string& f : found) list += "\n  " + f;
+  EXPECT_TRUE(found.empty()) << "program sources that include test code:" << list;
+}
+
 // The file an include names, below src/ or below the top of the tree.
 fs::path Resolve(const fs::path& root, const std::string& include) {
   if (fs::exists(root / "src" / include)) return root / "src" / include;
