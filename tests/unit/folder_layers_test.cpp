@@ -57,69 +57,69 @@ std::vector<Include> ProjectIncludes(const fs::path& file) {
   return includes;
 }
 
+// The sources (.h, .cpp) below these folders of the tree.
+std::vector<fs::path> Sources(const fs::path& root, const std::vector<std::string>& trees) {
+  std::vector<fs::path> sources;
+  for (const std::string& tree : trees) {
+    for (const auto& entry : fs::recursive_directory_iterator(root / tree)) {
+      const std::string ext = entry.path().extension().string();
+      if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp")) sources.push_back(entry.path());
+    }
+  }
+  return sources;
+}
+
+// "file:line what" a line each, for a failure message.
+std::string Listed(const std::vector<std::string>& found) {
+  std::string list;
+  for (const std::string& f : found) list += "\n  " + f;
+  return list;
+}
+
+std::string Where(const Include& inc) { return inc.file + ":" + std::to_string(inc.line) + " "; }
+
 TEST(FolderLayers, EveryIncludePointsDown) {
   const fs::path root = TORIX_TEST_SOURCE_DIR;
   const auto& heights = FolderHeights();
   std::vector<std::string> upward;
-  for (const char* tree : {"src", "sim"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(root / tree)) {
-      const std::string ext = entry.path().extension().string();
-      if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-      const std::string from = TopFolder(root, entry.path());
-      const auto fromHeight = heights.find(from);
-      ASSERT_NE(fromHeight, heights.end()) << "a folder without a place in the order: " << from;
-      for (const Include& inc : ProjectIncludes(entry.path())) {
-        const auto toHeight = heights.find(inc.folder);
-        if (inc.folder == from || toHeight == heights.end()) continue;
-        if (toHeight->second >= fromHeight->second) {
-          upward.push_back(inc.file + ":" + std::to_string(inc.line) + " " + from + " -> " +
-                           inc.folder);
-        }
+  for (const fs::path& file : Sources(root, {"src", "sim"})) {
+    const std::string from = TopFolder(root, file);
+    const auto fromHeight = heights.find(from);
+    ASSERT_NE(fromHeight, heights.end()) << "a folder without a place in the order: " << from;
+    for (const Include& inc : ProjectIncludes(file)) {
+      const auto toHeight = heights.find(inc.folder);
+      if (inc.folder == from || toHeight == heights.end()) continue;
+      if (toHeight->second >= fromHeight->second) {
+        upward.push_back(Where(inc) + from + " -> " + inc.folder);
       }
     }
   }
-  std::string list;
-  for (const std::string& u : upward) list += "\n  " + u;
-  EXPECT_TRUE(upward.empty()) << "includes that point up or sideways:" << list;
+  EXPECT_TRUE(upward.empty()) << "includes that point up or sideways:" << Listed(upward);
 }
 
 // The simulated sensor is a program of its own beside the faces: it shares
 // the frame codecs with the program and nothing else, so it can never come to
 // lean on how the program reads a sensor.
 TEST(FolderLayers, TheSimulatorUsesTheProtocolAlone) {
-  const fs::path root = TORIX_TEST_SOURCE_DIR;
   std::vector<std::string> others;
-  for (const auto& entry : fs::recursive_directory_iterator(root / "sim")) {
-    if (!entry.is_regular_file()) continue;
-    for (const Include& inc : ProjectIncludes(entry.path())) {
-      if (inc.folder != "sim" && inc.folder != "protocol") {
-        others.push_back(inc.file + ":" + std::to_string(inc.line) + " " + inc.path);
-      }
+  for (const fs::path& file : Sources(TORIX_TEST_SOURCE_DIR, {"sim"})) {
+    for (const Include& inc : ProjectIncludes(file)) {
+      if (inc.folder != "sim" && inc.folder != "protocol") others.push_back(Where(inc) + inc.path);
     }
   }
-  std::string list;
-  for (const std::string& o : others) list += "\n  " + o;
-  EXPECT_TRUE(others.empty()) << "the simulator includes beyond protocol/:" << list;
+  EXPECT_TRUE(others.empty()) << "the simulator includes beyond protocol/:" << Listed(others);
 }
 
 // The test platform and the other test helpers live under tests/; a program
 // that included one would ship test code and build only beside the tests.
 TEST(FolderLayers, TheProgramsIncludeNoTestCode) {
-  const fs::path root = TORIX_TEST_SOURCE_DIR;
   std::vector<std::string> found;
-  for (const char* tree : {"src", "sim"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(root / tree)) {
-      if (!entry.is_regular_file()) continue;
-      for (const Include& inc : ProjectIncludes(entry.path())) {
-        if (inc.folder == "support" || inc.folder == "tests") {
-          found.push_back(inc.file + ":" + std::to_string(inc.line) + " " + inc.path);
-        }
-      }
+  for (const fs::path& file : Sources(TORIX_TEST_SOURCE_DIR, {"src", "sim"})) {
+    for (const Include& inc : ProjectIncludes(file)) {
+      if (inc.folder == "support" || inc.folder == "tests") found.push_back(Where(inc) + inc.path);
     }
   }
-  std::string list;
-  for (const std::string& f : found) list += "\n  " + f;
-  EXPECT_TRUE(found.empty()) << "program sources that include test code:" << list;
+  EXPECT_TRUE(found.empty()) << "program sources that include test code:" << Listed(found);
 }
 
 // The file an include names, below src/ or below the top of the tree.
@@ -133,35 +133,31 @@ fs::path Resolve(const fs::path& root, const std::string& include) {
 // panel and let a feature draw where only its observer should.
 TEST(FolderLayers, NoCoreFileReachesTheView) {
   const fs::path root = TORIX_TEST_SOURCE_DIR;
-  const std::set<std::string> core = {"protocol", "link",    "records",    "session", "params",
-                                      "calib",    "monitor", "connection", "recording"};
+  const std::vector<std::string> core = {"src/protocol", "src/link",       "src/records",
+                                         "src/session",  "src/params",     "src/calib",
+                                         "src/monitor",  "src/connection", "src/recording"};
   const std::string view = "platform/view_port.h";
   std::vector<std::string> reached;
-  for (const std::string& folder : core) {
-    for (const auto& entry : fs::recursive_directory_iterator(root / "src" / folder)) {
-      if (!entry.is_regular_file()) continue;
-      // Depth first over the project's includes; `chain` names how we got here.
-      std::set<std::string> seen;
-      std::vector<std::pair<fs::path, std::string>> open = {
-          {entry.path(), fs::relative(entry.path(), root).string()}};
-      while (!open.empty()) {
-        const auto [file, chain] = open.back();
-        open.pop_back();
-        for (const Include& inc : ProjectIncludes(file)) {
-          const std::string step = chain + " -> " + inc.path;
-          if (inc.path == view) {
-            reached.push_back(step);
-            continue;
-          }
-          const fs::path next = Resolve(root, inc.path);
-          if (fs::exists(next) && seen.insert(inc.path).second) open.push_back({next, step});
+  for (const fs::path& source : Sources(root, core)) {
+    // Depth first over the project's includes; `chain` names how we got here.
+    std::set<std::string> seen;
+    std::vector<std::pair<fs::path, std::string>> open = {
+        {source, fs::relative(source, root).string()}};
+    while (!open.empty()) {
+      const auto [file, chain] = open.back();
+      open.pop_back();
+      for (const Include& inc : ProjectIncludes(file)) {
+        const std::string step = chain + " -> " + inc.path;
+        if (inc.path == view) {
+          reached.push_back(step);
+          continue;
         }
+        const fs::path next = Resolve(root, inc.path);
+        if (fs::exists(next) && seen.insert(inc.path).second) open.push_back({next, step});
       }
     }
   }
-  std::string list;
-  for (const std::string& r : reached) list += "\n  " + r;
-  EXPECT_TRUE(reached.empty()) << "core files that reach the view:" << list;
+  EXPECT_TRUE(reached.empty()) << "core files that reach the view:" << Listed(reached);
 }
 
 }  // namespace
