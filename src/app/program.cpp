@@ -253,7 +253,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   app.serialPorts.listDue = app.sensor.session.transportKind != kRs232;
   if (!app.serialPorts.listDue) RefreshSerialPortList(app);
   TraceStartup("serial ports listed");
-  DescribeGraphs(app.sensor, app.ui);
+  DescribeGraphs(app.sensor, ui);
   TraceStartup("graphs described");
 
   ShowRecorderDefaults(app);
@@ -266,15 +266,15 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   // The window comes up at once: a sensor that is slow to answer, or an
   // address where nobody answers, must not keep it hidden for seconds. The
   // first page is chosen when the identification has ended.
-  ShowVideoFullScale(app.sensor, app.ui);
-  RefreshDependentControls(app.sensor, app.ui);
+  ShowVideoFullScale(app.sensor, ui);
+  RefreshDependentControls(app.sensor, ui);
   ui.SetCtrlText("statusLine", kTextConnecting);
   TraceStartup("controls set");
   ui.DisplayPanel(app.panels.mainPanel);
   TraceStartup("window shown");
   ui.SetActivePanel(app.panels.mainPanel);
   ui.SetActiveCtrl("BTNStop");
-  ShowConnecting(app.ui, true);
+  ShowConnecting(ui, true);
 
   // The window is already up: the waits keep it alive, and Connect stays
   // dimmed until the identification has ended.
@@ -284,7 +284,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   TraceStartup(identified ? "sensor identified" : "sensor not identified");
   // Closed meanwhile: the run ends without touching the window again.
   if (app.closing) return 0;
-  ShowStartState(app.sensor, app.ui, identified);
+  ShowStartState(app.sensor, ui, identified);
   app.startUpDone = true;
   TraceStartup("first page chosen");
   return 0;

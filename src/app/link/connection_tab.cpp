@@ -102,11 +102,11 @@ Identification OpenAndIdentify(App& app) {
 
   int32_t opened;
   if (s.transportKind == kRs232) {
-    ShowTransportControls(app.ui, kRs232, false);
+    ShowTransportControls(ui, kRs232, false);
     opened = OpenSerialLink(app.sensor, s.comPort, s.baudIndex);
     s.serialOpen = opened;
   } else {
-    ShowTransportControls(app.ui, kTcp, false);
+    ShowTransportControls(ui, kTcp, false);
     opened = ConnectTcpLink(app.sensor);
     s.tcpConnected = opened;
   }
@@ -116,7 +116,7 @@ Identification OpenAndIdentify(App& app) {
     app.sensor.identity.sensorUnusable = 1;
     // A link that did not open is a failure like a refused sensor: red,
     // and the sensor buttons dimmed.
-    ShowLinkFault(app.ui, 1);
+    ShowLinkFault(ui, 1);
     return Identification::NotIdentified;
   }
   // A refused sensor has been reported and marked by the identification. A

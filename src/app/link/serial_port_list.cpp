@@ -85,7 +85,7 @@ void RefreshSerialPortList(App& app) {
   // The field always tells the truth about what the COM number opens, also
   // when the system does not list that device (a pseudo-terminal, a path the
   // user added) or it is missing now (an adapter that is unplugged).
-  const std::string unlisted = UnlistedDeviceLabel(app.sensor, app.ui, current);
+  const std::string unlisted = UnlistedDeviceLabel(app.sensor, ui, current);
   if (selected == kUnlistedDeviceItem) {
     ui.InsertListItem(kSerialPortList, 0, unlisted, kUnlistedDeviceItem);
   }

@@ -90,7 +90,7 @@ int CC_NUMinctime(App& app, const CallbackArgs& args) {
   if (args.event != Event::ValueChanged) return 0;
   Platform& ui = app.ui;
   const double interval = ui.GetCtrlDouble(kInterval);
-  if (interval < kLongestInterval) ShowExpectedDuration(app.ui);
+  if (interval < kLongestInterval) ShowExpectedDuration(ui);
   if (interval == kServiceInterval) {
     ui.SetCtrlAttr("WriteXFLASH", Attr::Visible, 1);
     SetDimmed(ui, "WriteXFLASH", false);
@@ -105,7 +105,7 @@ void ShowRecorderDefaults(App& app) {
   Platform& ui = app.ui;
   app.sensor.recorder.recordFilePath =
       (std::filesystem::path(RecordDir(app)) / kRecordFileDefaultName).string();
-  ShowPath(app.sensor, app.ui);
+  ShowPath(app.sensor, ui);
   ui.SetCtrlText("startDateDisplay", FormatRecordDate(ui.Now()));
 }
 
@@ -150,7 +150,7 @@ void ChooseRecordFile(App& app) {
     RemoveRegularFile(path);
   }
   app.sensor.recorder.recordFilePath = path;
-  ShowPath(app.sensor, app.ui);
+  ShowPath(app.sensor, ui);
 }
 
 void StopRecording(SensorSession& sensor, Platform& ui) {

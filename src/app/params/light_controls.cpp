@@ -109,11 +109,11 @@ int CC_DROPpowerMode(App& app, const CallbackArgs& args) {
 int CC_DROPledSource(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
   Platform& ui = app.ui;
-  const int source = Shown(app.ui, "DROPledSource");
+  const int source = Shown(ui, "DROPledSource");
   const bool basic = source == 0 || source == 3;
   ui.SetCtrlAttr("DROPbgMode", Attr::Dimmed, basic ? 1 : 0);
   if (basic) ui.SetCtrlInt("DROPbgMode", 0);
-  const int powerMode = Shown(app.ui, kPowerModeList);
+  const int powerMode = Shown(ui, kPowerModeList);
   RefillPowerModeList(ui, !basic);
   if (ui.GetIndexFromValue(kPowerModeList, powerMode) >= 0) {
     ui.SetCtrlInt(kPowerModeList, powerMode);
