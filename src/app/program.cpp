@@ -280,7 +280,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   // The window is already up: the waits keep it alive, and Connect stays
   // dimmed until the identification has ended.
   ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 1);
-  const bool identified = OpenStoredLink(app, app.closing);
+  const bool identified = OpenStoredLink(app, app.closing).ok();
   ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 0);
   TraceStartup(identified ? "sensor identified" : "sensor not identified");
   // Closed meanwhile: the run ends without touching the window again.

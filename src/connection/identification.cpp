@@ -228,7 +228,7 @@ namespace {
 
 // Steps 1 to 10 of the identification; every failing step leaves at once.
 // `log` collects what goes into the connection log at the end.
-Identification RunIdentification(SensorSession& sensor, std::string& log) {
+IdentifyError RunIdentification(SensorSession& sensor, std::string& log) {
   LinkSession& s = sensor.session;
   IdentityState& id = sensor.identity;
   LinkObserver& view = *sensor.observers.link;
@@ -242,14 +242,14 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
     view.SensorSilent();
     view.LinkFault(true);
     id.sensorUnusable = 1;
-    return Identification::NotIdentified;
+    return IdentifyError::NoAnswer;
   }
   sensor.system.DelayWithEventProcessing(0.05);
 
   if (const Result<uint16_t> info = ReadFirmwareInfo(sensor);
       !info || info.value() < kFirmwareInfoMinLength) {
     s.statusText = "Timeout/Error reading firmware-info!";
-    return Identification::NotIdentified;
+    return IdentifyError::FirmwareUnread;
   }
 
   // Only the family name counts: "TORIX-CAMX..." is one of ours.
@@ -264,12 +264,12 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
     log = id.firmwareType + "\n";
     view.LogLine(s.statusText);
   }
-  if (id.sensorUnusable == 1) return Identification::NotIdentified;
+  if (id.sensorUnusable == 1) return IdentifyError::ForeignFamily;
 
   if (!ReadHardwareInfo(sensor)) {
     s.statusText = "Error reading HARDWARE-info!";
     id.sensorUnusable = 1;
-    return Identification::NotIdentified;
+    return IdentifyError::HardwareUnread;
   }
 
   const int16_t version = id.hw.firmwareVersion;
@@ -288,13 +288,13 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
     log = id.firmwareType + "\n";
     view.LinkFault(true);
     id.sensorUnusable = 1;
-    return Identification::NotIdentified;
+    return IdentifyError::UnsupportedFirmware;
   }
 
   uint8_t page[kCalibrationRecordSize] = {};
   if (!XflashReadCalibPage(sensor, page, kCalibrationRecordSize)) {
     s.statusText = "Error reading Xflash-Data";
-    return Identification::CalibPageUnread;
+    return IdentifyError::CalibPageUnread;
   }
   CalibState& calib = sensor.calib;
   calib.record = DecodeCalibrationRecord(page);
@@ -319,7 +319,7 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
     s.statusText = kTextParaNotRead;
     view.MessagesInRed(true);
   }
-  return Identification::Identified;
+  return IdentifyError::None;
 }
 
 // Only reads from the sensor: a changed sensor is reported, never put back.
@@ -342,14 +342,13 @@ Identification IdentifySensor(SensorSession& sensor) {
   // One sequence: its messages go into the one log written below.
   Link::ConnectingScope connecting(sensor.link);
   std::string log;
-  const Identification result = RunIdentification(sensor, log);
+  const IdentifyError error = RunIdentification(sensor, log);
   ReportStatus(sensor);
   sensor.observers.link->LogLine(log);
+  if (error != IdentifyError::None) return {error, sensor.session.statusText};
   // A sensor whose set could not be read has its red message to show first.
-  if (result == Identification::Identified && sensor.params.sensorSetRead) {
-    CompareWithItsReference(sensor);
-  }
-  return result;
+  if (sensor.params.sensorSetRead) CompareWithItsReference(sensor);
+  return {};
 }
 
 }  // namespace torix

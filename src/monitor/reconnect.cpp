@@ -22,20 +22,12 @@ Identification ReconnectLostSensor(SensorSession& sensor, const bool& closing) {
   sensor.observers.link->LogLine(FormatRecordTime(sensor.system.Now()) +
                                  " Connecting again with the stored settings ...");
   ReleaseLink(sensor);
-  int32_t opened;
-  if (s.transportKind == kRs232) {
-    opened = OpenSerialLink(sensor, s.comPort, s.baudIndex);
-    s.serialOpen = opened;
-  } else {
-    opened = ConnectTcpLink(sensor);
-    s.tcpConnected = opened;
-  }
-  if (opened != 1 || closing) {
+  const LinkResult opened = OpenChosenLink(sensor);
+  if (!opened || closing) {
     view.ReconnectFailed();
-    return Identification::NotIdentified;
+    return {opened ? IdentifyError::NotAsked : IdentifyError::LinkNotOpened, s.statusText};
   }
-  if (const Identification identified = IdentifySensor(sensor);
-      identified != Identification::Identified) {
+  if (Identification identified = IdentifySensor(sensor); !identified) {
     // The identification has said why and marked a refused sensor itself.
     view.ReconnectFailed();
     return identified;
@@ -43,7 +35,7 @@ Identification ReconnectLostSensor(SensorSession& sensor, const bool& closing) {
   sensor.identity.sensorUnusable = 0;
   view.SensorFoundAgain();
   sensor.transfer.linkLost = false;
-  return Identification::Identified;
+  return {};
 }
 
 }  // namespace torix

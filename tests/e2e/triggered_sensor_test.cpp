@@ -122,7 +122,7 @@ TEST_F(TriggeredSensor, EveryIdentificationOverTcpSucceeds) {
   int failures = 0;
   std::string firstFailure;
   for (int run = 0; run < kIdentifications; ++run) {
-    const bool identified = OpenStoredLink(app, app.closing);
+    const bool identified = OpenStoredLink(app, app.closing).ok();
     if (!identified || !app.params.sensorSetRead) {
       if (failures++ == 0) firstFailure = "run " + std::to_string(run) + ": " + app.session.statusText;
     }
