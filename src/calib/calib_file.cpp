@@ -133,10 +133,10 @@ int32_t ReadCalibFile(SensorSession& sensor, std::string* path) {
   if (!sensor.observers.calib->ChooseCalibFile(&chosen)) return 0;
   // Only a regular file of sensible size: a FIFO or a huge file picked by
   // mistake must not block the window.
-  std::string text;
-  if (ReadSmallFile(chosen, &text) != FileRead::Ok) return 0;
+  const Result<std::string, FileError> text = ReadSmallFile(chosen);
+  if (!text) return 0;
   CalibFileContent content;
-  if (!ParseCalibFile(text, sensor.calib.record, &content)) return 0;
+  if (!ParseCalibFile(text.value(), sensor.calib.record, &content)) return 0;
   CalibState& calib = sensor.calib;
   calib.record = content.record;
   calib.lookupTable = content.lookupTable;

@@ -197,8 +197,8 @@ int GetParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   bool clean = true;
   if (!ReadSource(sensor, o.arguments[0], &set, &clean, io)) return kExitFailure;
   if (!o.outputFile.empty()) {
-    if (const int target = CheckWriteTarget(o.outputFile); target != 0) {
-      return Fail(io, o.outputFile + ": " + WriteErrorText(target));
+    if (const FileResult target = CheckWriteTarget(o.outputFile); !target) {
+      return Fail(io, o.outputFile + ": " + target.text());
     }
     if (WriteParaFile(set, o.outputFile, IdentityCommentLines(sensor.identity, sensor.system.Now())) != 1) {
       return Fail(io, o.outputFile + ": cannot be written");

@@ -67,17 +67,16 @@ void ReadSerialDevices(SystemPort& system, const IniText& ini) {
 // Why a settings file that is there could not be taken; empty when it is
 // simply missing (a first start) or was read after all.
 std::string UnreadableSettingsReason(const std::string& path) {
-  std::string ignored;
-  switch (ReadSmallFile(path, &ignored)) {
-    case FileRead::TooLarge:
+  switch (ReadSmallFile(path).error()) {
+    case FileError::TooLarge:
       return "is larger than 1 MB";
-    case FileRead::Unreadable:
-      return "cannot be read";
-    case FileRead::NotRegular:
+    case FileError::NotRegular:
       return "is not a regular file";
-    case FileRead::Ok:
-    case FileRead::Missing:
+    case FileError::None:
+    case FileError::Missing:
       break;
+    default:
+      return "cannot be read";
   }
   return {};
 }

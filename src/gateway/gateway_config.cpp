@@ -505,13 +505,13 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
 }
 
 std::optional<std::string> ReadGatewayConfig(const std::string& path, GatewayConfig* config) {
-  std::string text;
-  switch (ReadSmallFile(path, &text)) {
-    case FileRead::Ok: return ParseGatewayConfig(text, path, config);
-    case FileRead::Missing: return path + ": no such file";
-    case FileRead::NotRegular: return path + ": not a regular file";
-    case FileRead::TooLarge: return path + ": too large for a configuration file";
-    case FileRead::Unreadable: break;
+  const Result<std::string, FileError> text = ReadSmallFile(path);
+  switch (text.error()) {
+    case FileError::None: return ParseGatewayConfig(text.value(), path, config);
+    case FileError::Missing: return path + ": no such file";
+    case FileError::NotRegular: return path + ": not a regular file";
+    case FileError::TooLarge: return path + ": too large for a configuration file";
+    default: break;
   }
   return path + ": cannot be read";
 }

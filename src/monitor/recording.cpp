@@ -43,7 +43,7 @@ void RefuseStart(SensorSession& sensor, const char* text) {
 bool ConfirmOverwrite(SensorSession& sensor) {
   if (sensor.recorder.output) return true;
   const std::string& path = sensor.recorder.recordFilePath;
-  if (CheckWriteTarget(path) == kNotRegularFile) {
+  if (CheckWriteTarget(path).error() == FileError::NotRegular) {
     ReportStatus(sensor, kTextRecordFileNotRegular);
     return false;
   }
@@ -271,8 +271,8 @@ bool WriteRecordHeader(SensorSession& sensor, uint16_t mode, const SystemPort::D
   values.fieldSizeUm = calib.fieldSizeUm;
   RecorderState& r = sensor.recorder;
   r.pendingHeader = FormatRecordHeader(values);
-  r.fileError = r.output ? 0 : CheckRecordFile(r.recordFilePath);
-  return r.fileError == 0;
+  r.fileError = r.output ? FileResult() : CheckRecordFile(r.recordFilePath);
+  return r.fileError.ok();
 }
 
 bool PutRecordBytes(SensorSession& sensor, std::string_view bytes, bool startFile) {
@@ -283,7 +283,7 @@ bool PutRecordBytes(SensorSession& sensor, std::string_view bytes, bool startFil
     r.fileError = startFile ? CreateRecordFile(r.recordFilePath, bytes)
                             : AppendRecordLine(r.recordFilePath, bytes);
   }
-  return r.fileError == 0;
+  return r.fileError.ok();
 }
 
 RecordingOutcome RunRecording(SensorSession& sensor) {

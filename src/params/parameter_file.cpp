@@ -153,9 +153,9 @@ int32_t ParseParaFile(std::string_view text, ParameterSet& set) {
 }
 
 int32_t ReadParaFile(ParameterSet& set, const std::string& path) {
-  std::string text;
-  if (ReadSmallFile(path, &text) != FileRead::Ok) return -1;
-  return ParseParaFile(text, set);
+  const Result<std::string, FileError> text = ReadSmallFile(path);
+  if (!text) return -1;
+  return ParseParaFile(text.value(), set);
 }
 
 }  // namespace torix

@@ -19,7 +19,7 @@ std::string WriteReferenceFile(const std::string& path, const ParameterSet& set,
   ini.leadingComments = IdentityCommentLines(sensor.identity, sensor.system.Now());
   PutParaIni(ini, set);
   const std::string text = Ini_FormatText(ini);
-  if (const int error = ReplaceFile(path, text); error != 0) return WriteErrorText(error);
+  if (const FileResult written = ReplaceFile(path, text); !written) return written.text();
   return "";
 }
 

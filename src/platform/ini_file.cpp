@@ -337,13 +337,13 @@ void Ini_ParseText(IniText& ini, std::string_view text, std::vector<IniSkippedLi
 int Ini_WriteToFile(const IniText& ini, const std::string& path) {
   // Written beside the target and renamed over it, so that a failure or a
   // crash at any point leaves the previous file as it was.
-  return ReplaceFile(path, Ini_FormatText(ini), kTempPrefix) == 0 ? kIniOk : kIniFileError;
+  return ReplaceFile(path, Ini_FormatText(ini), kTempPrefix) ? kIniOk : kIniFileError;
 }
 
 int Ini_ReadFromFile(IniText& ini, const std::string& path) {
-  std::string text;
-  if (ReadSmallFile(path, &text) != FileRead::Ok) return kIniFileError;
-  Ini_ParseText(ini, text);
+  const Result<std::string, FileError> text = ReadSmallFile(path);
+  if (!text) return kIniFileError;
+  Ini_ParseText(ini, text.value());
   return kIniOk;
 }
 
