@@ -92,7 +92,7 @@ void CloseMainWindow(App& app) {
   app.closing = true;
   StopTransfer(app.transfer);
   app.session.abortRequested = 1;
-  WriteSettingsFile(app, app.settings.path);  // a failed write at closing is not fatal
+  (void)WriteSettingsFile(app, app.settings.path);  // a failed write at closing is not fatal
   ui.DelayWithEventProcessing(kCloseGraceS);
   FlushSerialQueues(app);
   ui.QuitUserInterface(0);

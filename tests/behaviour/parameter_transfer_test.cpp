@@ -252,7 +252,7 @@ TEST(ParameterTransfer, ASavedFileNamesItsSensorAndReadsBack) {
       << text;
   ParameterSet read;
   read.power = 1;
-  ASSERT_EQ(ReadParaFile(read, path), 1);
+  ASSERT_TRUE(ReadParaFile(read, path).ok());
   EXPECT_EQ(read.power, 600);
 }
 

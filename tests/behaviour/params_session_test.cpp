@@ -405,10 +405,10 @@ TEST(ParamsSession, HardwareInfoFileAsksForItsPlaceAfterTheBlockCame) {
     EXPECT_EQ(std::filesystem::exists(path), c.written);
     if (c.written) {
       IniText ini;
-      ASSERT_EQ(Ini_ReadFromFile(ini, path), kIniOk);
-      int32_t power = 0;
-      EXPECT_EQ(Ini_GetInt(ini, "PARA", "Power", &power), 1);
-      EXPECT_EQ(power, 432);
+      ASSERT_TRUE(ini.ReadFromFile(path).ok());
+      const Result<int32_t, IniValueError> power = ini.GetInt("PARA", "Power");
+      EXPECT_TRUE(power.ok());
+      EXPECT_EQ(power.value(), 432);
     }
   }
 }

@@ -313,7 +313,7 @@ TEST_F(FileAccess, KilledParameterFileWriterLeavesAReadableSet) {
   ParameterSet first;
   first.power = 1;
   first.ledSource = 1;
-  ASSERT_EQ(WriteParaFile(first, path), 1);
+  ASSERT_TRUE(WriteParaFile(first, path).ok());
   std::mt19937 random(4);
   for (int round = 0; round < 200; ++round) {
     ParameterSet set;
@@ -322,7 +322,7 @@ TEST_F(FileAccess, KilledParameterFileWriterLeavesAReadableSet) {
       ++n;
       set.power = n;
       set.ledSource = n;  // first and last item of a file agree
-      WriteParaFile(set, path);
+      (void)WriteParaFile(set, path);
     });
     ASSERT_GE(child, 0);
     usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(random));
@@ -330,7 +330,7 @@ TEST_F(FileAccess, KilledParameterFileWriterLeavesAReadableSet) {
     waitpid(child, nullptr, 0);
     ParameterSet read;
     read.ledSource = 1;
-    ASSERT_EQ(ReadParaFile(read, path), 1) << round;
+    ASSERT_TRUE(ReadParaFile(read, path).ok()) << round;
     EXPECT_EQ(read.power, read.ledSource) << round;
   }
 }

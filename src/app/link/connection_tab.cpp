@@ -144,7 +144,7 @@ void Accept(App& app) {
   // transport and baud rate it was opened with until the next Connect, or
   // Get would talk to a port that is not open and Disconnect close the
   // wrong one.
-  if (WriteSettingsFile(app, app.settings.path) < 0) {
+  if (!WriteSettingsFile(app, app.settings.path)) {
     // A settings file that could not be written must not pass unnoticed:
     // the next start would come up with the old settings.
     s.statusText = "Settings file could not be written!";
