@@ -3,6 +3,7 @@
 #include "connection/connection.h"
 #include "connection/identification.h"
 #include "monitor/record_file.h"
+#include "platform/area_log.h"
 #include "session/sensor_session.h"
 
 namespace torix {
@@ -21,18 +22,22 @@ Identification ReconnectLostSensor(SensorSession& sensor, const bool& closing) {
   StopTransfer(sensor.transfer);
   sensor.observers.link->LogLine(FormatRecordTime(sensor.system.Now()) +
                                  " Connecting again with the stored settings ...");
+  TORIX_LOG(Loop) << "refind: connecting again with the stored settings";
   ReleaseLink(sensor);
   const LinkResult opened = OpenChosenLink(sensor);
   if (!opened || closing) {
+    TORIX_LOG(Loop) << "refind failed: " << (closing ? "closing" : "link not opened");
     view.ReconnectFailed();
     return {opened ? IdentifyError::NotAsked : IdentifyError::LinkNotOpened, s.statusText};
   }
   if (Identification identified = IdentifySensor(sensor); !identified) {
     // The identification has said why and marked a refused sensor itself.
+    TORIX_LOG(Loop) << "refind failed: not identified";
     view.ReconnectFailed();
     return identified;
   }
   sensor.identity.sensorUnusable = 0;
+  TORIX_LOG(Loop) << "refind: sensor found again";
   view.SensorFoundAgain();
   sensor.transfer.linkLost = false;
   return {};
