@@ -46,6 +46,7 @@ int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 // The sensor session shows nothing here: its messages reach the status text,
 // which the feed reports, and its questions go unanswered (the quiet
 // observers answer no).
+
 // The configuration's ADDRESS is host:port, an IPv6 host in brackets.
 LinkAim AimOf(const SensorConfig& config) {
   if (config.address.empty()) return {{}, {}, config.serial, config.baud};
