@@ -19,12 +19,14 @@
 
 #include "monitor/record_file.h"
 #include "params/parameter_file.h"
+#include "support/file_text.h"
 #include "support/odd_targets.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadText;
 
 // How a failed write says why: the system's words for its errno.
 std::string SystemText(int error) { return std::generic_category().message(error); }
@@ -35,11 +37,6 @@ std::string Told(const FileResult& r) {
 }
 const std::string kNotRegularTold = "not regular: not a regular file (a folder, device or pipe)";
 std::string NotWritten(int error) { return "not written: " + SystemText(error); }
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class FileAccess : public ::testing::Test {
  protected:
@@ -106,7 +103,7 @@ TEST_F(FileAccess, ReplaceKeepsLinksAndPermissionsAndLeavesNothingBehind) {
   ASSERT_EQ(Told(ReplaceFile((dir_ / "link").string(), "new")), "done");
   EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "a" / "hop"));
-  EXPECT_EQ(ReadBytes(real), "new");
+  EXPECT_EQ(ReadText(real), "new");
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::group_read);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "a" / "b"), fs::directory_iterator{}), 1);
@@ -114,7 +111,7 @@ TEST_F(FileAccess, ReplaceKeepsLinksAndPermissionsAndLeavesNothingBehind) {
   // A link to a file not made yet creates that file.
   fs::create_symlink("later", dir_ / "dangling");
   ASSERT_EQ(Told(ReplaceFile((dir_ / "dangling").string(), "made")), "done");
-  EXPECT_EQ(ReadBytes(dir_ / "later"), "made");
+  EXPECT_EQ(ReadText(dir_ / "later"), "made");
   EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
 }
 
@@ -144,7 +141,7 @@ TEST_F(FileAccess, FailedReplaceKeepsTheOldFile) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadBytes(file), "old");
+  EXPECT_EQ(ReadText(file), "old");
   EXPECT_EQ(Entries(), 2u);  // file and folder, no temporary file
 }
 
@@ -193,7 +190,7 @@ TEST_F(FileAccess, FullDiskLeavesOnlyWholeLines) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadBytes(record), "header\r\nline 1\r\n");
+  EXPECT_EQ(ReadText(record), "header\r\nline 1\r\n");
   EXPECT_FALSE(fs::exists(fresh));
   EXPECT_EQ(Entries(), 1u);
 }
@@ -239,7 +236,7 @@ TEST_F(FileAccess, KilledWriterLeavesTheOldOrTheNewFileWhole) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
-    const std::string text = ReadBytes(file);
+    const std::string text = ReadText(file);
     const size_t end = text.find('\n');
     const std::string mark = text.substr(0, end + 1);
     const bool whole = end != std::string::npos && mark.rfind("generation ", 0) == 0 &&
@@ -288,7 +285,7 @@ TEST_F(FileAccess, KilledRecorderLeavesOnlyWholeLines) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
-    const std::string text = ReadBytes(path);
+    const std::string text = ReadText(path);
     ASSERT_EQ(text.compare(0, header.size(), header), 0) << round;
     size_t at = header.size();
     int whole = 0;

@@ -9,19 +9,17 @@
 #include <string>
 
 #include "platform/file_access.h"
+#include "support/file_text.h"
 
 namespace torix {
 namespace {
+
+using testing::ReadText;
 
 std::string Line(const RecordSample& s) {
   char out[kRecordLineCapacity];
   const size_t size = FormatRecordLine(s, out);
   return std::string(out, size);
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(RecordFile, HeaderByteForByte) {
@@ -93,7 +91,7 @@ TEST(RecordFile, CreateReplacesAppendAddsAndFailuresAreReported) {
   ASSERT_TRUE(CreateRecordFile(path, "old contents").ok());
   ASSERT_TRUE(CreateRecordFile(path, "head\r\n").ok());
   ASSERT_TRUE(AppendRecordLine(path, "line\r\n").ok());
-  EXPECT_EQ(ReadAll(path), "head\r\nline\r\n");
+  EXPECT_EQ(ReadText(path), "head\r\nline\r\n");
 
   const FileResult missing = CreateRecordFile((dir / "missing" / "RECORD.DAT").string(), "x");
   EXPECT_EQ(missing.error(), FileError::NotWritten);
