@@ -105,7 +105,7 @@ struct Soak {
     s.transportKind = torix::kTcp;
     s.serverAddress = kAddress;
     s.tcpPort = kPort;
-    s.tcpConnected = torix::ConnectTcpLink(app.sensor);
+    (void)torix::ConnectTcpLink(app.sensor);
     return s.tcpConnected == 1;
   }
 

@@ -19,13 +19,13 @@ struct LinkRig : ProgramRig {
   void OpenSerial(uint16_t port = 1, uint16_t baudIndex = 4) {
     app.sensor.session.transportKind = kRs232;
     app.sensor.session.comPort = port;
-    app.sensor.session.serialOpen = OpenSerialLink(app.sensor, port, baudIndex);
+    (void)OpenSerialLink(app.sensor, port, baudIndex);
   }
   void ConnectTcp(const std::string& address = kSensorAddress, unsigned port = kSensorPort) {
     app.sensor.session.transportKind = kTcp;
     app.sensor.session.serverAddress = address;
     app.sensor.session.tcpPort = port;
-    app.sensor.session.tcpConnected = ConnectTcpLink(app.sensor);
+    (void)ConnectTcpLink(app.sensor);
   }
   // Connection-tab settings as the user would leave them.
   void ChooseSerial(int port, int baudIndex) {

@@ -42,7 +42,7 @@ struct LoopRig : ControlsRig {
     app.sensor.session.transportKind = kTcp;
     app.sensor.session.serverAddress = kSensorAddress;
     app.sensor.session.tcpPort = kSensorPort;
-    app.sensor.session.tcpConnected = ConnectTcpLink(app.sensor);
+    (void)ConnectTcpLink(app.sensor);
   }
   // Command bytes of the frames written on COM1.
   std::vector<uint8_t> Commands() {

@@ -17,7 +17,7 @@ struct ParaRig : ProgramRig {
     TakeSensorIdentity(app);
     app.sensor.session.transportKind = kRs232;
     app.sensor.session.comPort = 1;
-    app.sensor.session.serialOpen = OpenSerialLink(app.sensor, 1, 4);
+    (void)OpenSerialLink(app.sensor, 1, 4);
     ui.SetCtrlInt("RBTRam", 1);
     // As after an identification that read the sensor's set.
     app.sensor.params.sensorSetRead = true;

@@ -43,7 +43,7 @@ struct RecorderRig : ParaRig {
     app.sensor.session.transportKind = kTcp;
     app.sensor.session.serverAddress = kSensorAddress;
     app.sensor.session.tcpPort = kSensorPort;
-    app.sensor.session.tcpConnected = ConnectTcpLink(app.sensor);
+    (void)ConnectTcpLink(app.sensor);
     ASSERT_EQ(app.sensor.session.tcpConnected, 1);
     ASSERT_TRUE(app.sensor.link.Request(cmd::kEcho).ok());
   }

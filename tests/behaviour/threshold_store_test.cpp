@@ -19,7 +19,7 @@ struct StoreRig : testing::ControlsRig {
     app.sensor.session.transportKind = kTcp;
     app.sensor.session.serverAddress = testing::kSensorAddress;
     app.sensor.session.tcpPort = testing::kSensorPort;
-    app.sensor.session.tcpConnected = ConnectTcpLink(app.sensor);
+    (void)ConnectTcpLink(app.sensor);
   }
   // Every frame the program sent on the active transport: {command, parameter}.
   std::vector<std::pair<int, int>> Sent() {

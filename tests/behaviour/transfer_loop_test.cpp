@@ -333,7 +333,7 @@ TEST(TransferLoop, VideoDrawsTheProfileAndAShortReplyLeavesZeros) {
   LoopRig rig;
   rig.ui.SetComOpenResult(2, 0);
   rig.app.sensor.session.comPort = 2;
-  rig.app.sensor.session.serialOpen = OpenSerialLink(rig.app.sensor, 2, 4);
+  (void)OpenSerialLink(rig.app.sensor, 2, 4);
   rig.app.sensor.params.videoSamples.fill(777);
   rig.SetRadio("RBTEeprom", 1);
 

@@ -47,11 +47,11 @@ void Open(App& app, bool tcp) {
     app.sensor.session.transportKind = kTcp;
     app.sensor.session.serverAddress = kAddress;
     app.sensor.session.tcpPort = kPort;
-    app.sensor.session.tcpConnected = ConnectTcpLink(app.sensor);
+    (void)ConnectTcpLink(app.sensor);
   } else {
     app.sensor.session.transportKind = kRs232;
     app.sensor.session.comPort = kComPort;
-    app.sensor.session.serialOpen = OpenSerialLink(app.sensor, kComPort, 4);
+    (void)OpenSerialLink(app.sensor, kComPort, 4);
   }
 }
 

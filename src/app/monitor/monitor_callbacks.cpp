@@ -33,7 +33,7 @@ constexpr const char* kTextLoopBusy = "Link busy - data transfer not started!";
 bool ReadyToStartLoop(App& app) {
   if (LoopRunning(app.sensor) || RefusedWhileLinkBusy(app.sensor, kTextLoopBusy)) return false;
   return !NeedsReconnect(app.sensor) ||
-         ReconnectLostSensor(app.sensor, app.closing) == Identification::Identified;
+         ReconnectLostSensor(app.sensor, app.closing).ok();
 }
 
 int CC_BTNRun(App& app, const CallbackArgs& args) {

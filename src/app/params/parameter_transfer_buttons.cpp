@@ -56,14 +56,14 @@ void SaveParaFile(SensorSession& sensor, Platform& ui) {
   }
   // A write that failed must not look like a saved file.
   const bool written = WriteParaFile(sensor.params.set, sensor.params.paraFilePath,
-                                     IdentityCommentLines(sensor.identity, sensor.system.Now())) == 1;
+                                     IdentityCommentLines(sensor.identity, sensor.system.Now())).ok();
   ReportStatus(sensor, written ? "Parameter saved to file!" : "Parameter saving to file failed!");
 }
 
 // false when nothing was loaded; the set is then as it was.
 bool LoadParaFile(SensorSession& sensor, Platform& ui) {
   if (ChooseParaFile(sensor, ui, false) <= 0 ||
-      ReadParaFile(sensor.params.set, sensor.params.paraFilePath) != 1) {
+      !ReadParaFile(sensor.params.set, sensor.params.paraFilePath)) {
     ReportStatus(sensor, "Parameter not read from file!");
     return false;
   }
