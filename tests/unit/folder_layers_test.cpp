@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // not include each other.
 const std::map<std::string, int>& FolderHeights() {
   static const std::map<std::string, int> heights = {
-      {"protocol", 0},  {"sim", 1},        {"platform", 2},    {"link", 3},
+      {"protocol", 0},  {"command_line", 0}, {"sim", 1},        {"platform", 2},    {"link", 3},
       {"records", 4},   {"session", 5},    {"recording", 5},   {"params", 6},
       {"calib", 7},     {"connection", 8}, {"monitor", 9},     {"cli", 10},
       {"gateway", 10},  {"viewer", 10},    {"app", 11},

@@ -16,6 +16,8 @@
 #include "cli/fd_output.h"
 #include "cli/qt_main/cli_platform.h"
 #include "cli/qt_main/write_log_table.h"
+#include "command_line/log_categories.h"
+#include "command_line/program_options.h"
 #include "params/write_log.h"
 #include "platform/storage_places.h"
 #include "platform/qt/link_log.h"
@@ -23,11 +25,13 @@
 namespace {
 
 // Qt's own chatter is no business of a script reading stderr; only its
-// real errors pass, and the link's frames when the logging rules ask for them.
+// real errors pass, and the debug lines of our own categories (the link's
+// frames among them), which speak only when the logging rules or
+// --log-categories switch them on.
 void QtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  const bool linkFrame = context.category != nullptr &&
-                         std::strcmp(context.category, lcTorixLink().categoryName()) == 0;
-  if (type == QtCriticalMsg || type == QtFatalMsg || linkFrame) {
+  const bool ours = type == QtDebugMsg && context.category != nullptr &&
+                    std::strncmp(context.category, "torix.", 6) == 0;
+  if (type == QtCriticalMsg || type == QtFatalMsg || ours) {
     std::cerr << "torix-cli: " << message.toStdString() << '\n';
   }
 }
@@ -45,6 +49,13 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::cout << UsageText();
     return kExitOk;
+  }
+  if (options.version) {
+    std::cout << torix::VersionText("torix-cli") << '\n';
+    return kExitOk;
+  }
+  if (!options.logCategories.empty()) {
+    torix::SwitchOnLogCategories(QString::fromStdString(options.logCategories));
   }
   if (!options.linkLogFile.empty()) {
     if (const std::string problem = torix::LinkLogFileProblem(options.linkLogFile); !problem.empty()) {

@@ -1,0 +1,35 @@
+// The options every program of the project answers beside its own:
+// --version and --log-categories.
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torix {
+
+// The arguments as the parser takes them: the program's name first.
+QStringList ArgumentList(const char* program, const std::vector<std::string>& args);
+
+struct ProgramOptions {
+  QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the version")};
+  QCommandLineOption logCategories{QStringLiteral("log-categories"),
+                                   QStringLiteral("switch these logging categories on"),
+                                   QStringLiteral("LIST")};
+
+  void AddTo(QCommandLineParser& parser) const;
+};
+
+// "torix-cli 4.0.0"
+std::string VersionText(const char* program);
+
+// The option the parser did not know, as it was typed ("--bogus", "-x"), or
+// nothing when every option was known.
+std::optional<std::string> FirstUnknownOption(const QCommandLineParser& parser,
+                                              const QStringList& arguments);
+
+}  // namespace torix
