@@ -24,10 +24,10 @@ std::optional<std::string> FirstUnknownOption(const QCommandLineParser& parser,
   const QString& name = unknown.first();
   for (const QString& argument : arguments.mid(1)) {
     if (argument == QLatin1String("--")) break;
-    const bool isLong = argument.startsWith(QLatin1String("--"));
-    const QString word = argument.mid(isLong ? 2 : 1);
-    if (!argument.startsWith(u'-')) continue;
-    if (isLong ? word.section(u'=', 0, 0) == name : word.startsWith(name)) {
+    if (argument.startsWith(QLatin1String("--"))) {
+      if (argument.mid(2).section(u'=', 0, 0) == name) return argument.toStdString();
+    } else if (argument.startsWith(u'-') && name.size() == 1 && argument.mid(1).contains(name)) {
+      // Single letters may come together ("-vx"): the whole word is named.
       return argument.toStdString();
     }
   }
