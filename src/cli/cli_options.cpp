@@ -363,7 +363,7 @@ std::string UsageText() {
          "  --log-categories LIST      switch these logging categories on (debug and up),\n"
          "                             comma-separated, * at a start or an end:\n"
          "                             torix.link,torix.gateway.*\n"
-         "  --version                  the program's name and version\n"
+         "  --version                  show the program's name and version\n"
          "\n"
          "Exit codes: 0 done (also when the reader of the output stopped reading),\n"
          "1 link, sensor or file failure (also: check found no reference), 2 usage\n"

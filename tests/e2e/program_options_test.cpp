@@ -86,6 +86,12 @@ TEST_F(ProgramOptions, WrongWordsKeepTheirTextsAndExitCodes) {
       {"torix-gateway", {"-h"}, 0, "", "usage: torix-gateway [--config FILE]\n"},
       {"torix-cli", {"--tcp"}, 2, "torix-cli: --tcp needs HOST or HOST:PORT\n\nusage: torix-cli", ""},
       {"torix-sim", {"--seed", "-1"}, 2, "torix-sim: bad value '-1' for --seed", ""},
+      // The recording viewer is the window's program too.
+      {"TORIX-LineView", {"--view", "r.dat", "--version"}, 0, "", "TORIX-LineView 4.0.0\n"},
+      {"TORIX-LineView", {"--view", "r.dat", "--zoom", "5"}, 2,
+       "TORIX-LineView: --zoom needs FROM:TO in seconds, FROM below TO\n\nusage: TORIX-LineView --view", ""},
+      {"TORIX-LineView", {"--view", "r.dat", "--log-categories", "a b"}, 2,
+       "TORIX-LineView: --log-categories: 'a b': a category name is made of", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + (c.words.empty() ? "" : c.words[0]));
