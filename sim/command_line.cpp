@@ -179,13 +179,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return c;
   }
   if (!parser.positionalArguments().isEmpty()) {
-    c.error = "unknown option '" + parser.positionalArguments().first().toStdString() + "'";
+    c.error = "unknown option '" + ArgumentBytes(parser.positionalArguments().first()) + "'";
     return c;
   }
   // Each value as it came, so the first bad one is the one named.
   std::map<QString, qsizetype> taken;
   for (const QString& name : parser.optionNames()) {
-    const auto it = ValueOptions().find("--" + name.toStdString());
+    const auto it = ValueOptions().find("--" + ArgumentBytes(name));
     if (it == ValueOptions().end()) continue;
     const QStringList values = parser.values(name);
     const qsizetype index = taken[name]++;
@@ -193,7 +193,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       c.error = it->first + " needs a value (" + it->second.hint + ")";
       return c;
     }
-    const std::string value = values[index].toStdString();
+    const std::string value = ArgumentBytes(values[index]);
     if (!it->second.apply(value, c)) {
       c.error = "bad value '" + value + "' for " + it->first + ": expected " + it->second.hint;
       return c;
@@ -201,14 +201,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (parser.isSet(common.logCategories)) {
     QString rules;
-    c.logCategories = parser.value(common.logCategories).toStdString();
+    c.logCategories = ArgumentBytes(parser.value(common.logCategories));
     if (auto problem = LogCategoryRules(parser.value(common.logCategories), &rules)) {
       c.error = *problem;
       return c;
     }
   }
   if (!parsed) {
-    c.error = parser.errorText().toStdString();
+    c.error = ArgumentBytes(parser.errorText());
     return c;
   }
   c.help = parser.isSet(help);

@@ -249,11 +249,12 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
   CliOptions o;
   QCommandLineParser parser;
   const QCommandLineOption help({"h", "help"}, "usage");
-  const QCommandLineOption flags[] = {{"yes", "no question"}, {"strict", "warnings stop"},
-                                      {"clamp", "to the limit"}, {"json", "JSON"},
-                                      {"triggered", "by the sensor"}};
-  parser.addOption(help);
-  for (const QCommandLineOption& flag : flags) parser.addOption(flag);
+  const QCommandLineOption yes("yes", "no question");
+  const QCommandLineOption strict("strict", "warnings stop");
+  const QCommandLineOption clamp("clamp", "to the limit");
+  const QCommandLineOption json("json", "JSON");
+  const QCommandLineOption triggered("triggered", "by the sensor");
+  parser.addOptions({help, yes, strict, clamp, json, triggered});
   const ProgramOptions common;
   parser.addOption(common.version);
   for (const auto& [name, rule] : ValueRules()) {
@@ -274,20 +275,20 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
     if (rule == ValueRules().end()) continue;
     const QStringList values = parser.values(longName);
     const qsizetype index = taken[longName]++;
-    const std::string value = index < values.size() ? values[index].toStdString() : std::string();
+    const std::string value = index < values.size() ? ArgumentBytes(values[index]) : std::string();
     if (auto wrong = rule->second(value, o)) return wrong;
   }
-  if (!parsed) return parser.errorText().toStdString();
+  if (!parsed) return ArgumentBytes(parser.errorText());
   o.help = parser.isSet(help);
   o.version = parser.isSet(common.version);
-  o.yes = parser.isSet(flags[0]);
-  o.strict = parser.isSet(flags[1]);
-  o.clamp = parser.isSet(flags[2]);
-  o.json = parser.isSet(flags[3]);
-  o.triggered = parser.isSet(flags[4]);
+  o.yes = parser.isSet(yes);
+  o.strict = parser.isSet(strict);
+  o.clamp = parser.isSet(clamp);
+  o.json = parser.isSet(json);
+  o.triggered = parser.isSet(triggered);
   const QStringList positional = parser.positionalArguments();
   std::vector<std::string> words;
-  for (const QString& word : positional) words.push_back(word.toStdString());
+  for (const QString& word : positional) words.push_back(ArgumentBytes(word));
   if (o.help || o.version) {
     *options = o;
     return std::nullopt;

@@ -3,10 +3,12 @@
 namespace torix {
 
 QStringList ArgumentList(const char* program, const std::vector<std::string>& args) {
-  QStringList list{QString::fromLocal8Bit(program)};
-  for (const std::string& arg : args) list << QString::fromLocal8Bit(arg.c_str());
+  QStringList list{QString::fromLatin1(program)};
+  for (const std::string& arg : args) list << QString::fromLatin1(arg.data(), static_cast<qsizetype>(arg.size()));
   return list;
 }
+
+std::string ArgumentBytes(const QString& argument) { return argument.toLatin1().toStdString(); }
 
 void ProgramOptions::AddTo(QCommandLineParser& parser) const {
   parser.addOption(version);
@@ -25,13 +27,13 @@ std::optional<std::string> FirstUnknownOption(const QCommandLineParser& parser,
   for (const QString& argument : arguments.mid(1)) {
     if (argument == QLatin1String("--")) break;
     if (argument.startsWith(QLatin1String("--"))) {
-      if (argument.mid(2).section(u'=', 0, 0) == name) return argument.toStdString();
+      if (argument.mid(2).section(u'=', 0, 0) == name) return ArgumentBytes(argument);
     } else if (argument.startsWith(u'-') && name.size() == 1 && argument.mid(1).contains(name)) {
       // Single letters may come together ("-vx"): the whole word is named.
-      return argument.toStdString();
+      return ArgumentBytes(argument);
     }
   }
-  return "--" + name.toStdString();
+  return "--" + ArgumentBytes(name);
 }
 
 }  // namespace torix

@@ -12,8 +12,11 @@
 
 namespace torix {
 
-// The arguments as the parser takes them: the program's name first.
+// The arguments as the parser takes them, the program's name first: each
+// byte one character, so that a file name that is no valid UTF-8 comes back
+// from ArgumentBytes exactly as it was typed (option names are ASCII).
 QStringList ArgumentList(const char* program, const std::vector<std::string>& args);
+std::string ArgumentBytes(const QString& argument);
 
 struct ProgramOptions {
   QCommandLineOption version{QStringLiteral("version"), QStringLiteral("show the version")};

@@ -99,15 +99,15 @@ std::optional<std::string> ParseViewerOptions(const std::vector<std::string>& ar
   const bool parsed = parser.parse(arguments);
   if (auto unknown = FirstUnknownOption(parser, arguments)) return "unknown option '" + *unknown + "'";
   if (!parser.positionalArguments().isEmpty()) {
-    return "unknown option '" + parser.positionalArguments().first().toStdString() + "'";
+    return "unknown option '" + ArgumentBytes(parser.positionalArguments().first()) + "'";
   }
   // The values in the order they were typed, so the first wrong one is named.
   std::map<QString, qsizetype> taken;
   for (const QString& name : parser.optionNames()) {
     const QStringList values = parser.values(name);
     const qsizetype index = taken[name]++;
-    const std::string v = index < values.size() ? values[index].toStdString() : std::string();
-    const std::string arg = "--" + name.toStdString();
+    const std::string v = index < values.size() ? ArgumentBytes(values[index]) : std::string();
+    const std::string arg = "--" + ArgumentBytes(name);
     double value = 0.0;
     const bool number = ParseNumber(v, &value);
     if (name == "view") {
@@ -142,7 +142,7 @@ std::optional<std::string> ParseViewerOptions(const std::vector<std::string>& ar
       o.logCategories = v;
     }
   }
-  if (!parsed) return parser.errorText().toStdString();
+  if (!parsed) return ArgumentBytes(parser.errorText());
   o.help = parser.isSet(help);
   o.version = parser.isSet(common.version);
   if (parser.isSet(mm)) o.settings.mm = true;

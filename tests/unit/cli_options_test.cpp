@@ -67,6 +67,9 @@ TEST(CliOptions, GoodCommandLines) {
   EXPECT_EQ(o.tcpPort, 7u);
   EXPECT_EQ(o.outputFile, "-x");
   EXPECT_EQ(o.logCategories, "torix.*");
+  // File names are bytes: one that is no valid UTF-8 stays as it was typed.
+  ASSERT_EQ(ParseCommandLine({"get", "eeprom", "-o", "Ma\xDF" "e.ini"}, &o), std::nullopt);
+  EXPECT_EQ(o.outputFile, "Ma\xDF" "e.ini");
 }
 
 TEST(CliOptions, BadCommandLinesAreRefusedWithTheReason) {

@@ -55,7 +55,7 @@ std::optional<std::string> ParseWindowOptions(const std::vector<std::string>& ar
   const bool parsed = parser.parse(arguments);
   if (auto unknown = FirstUnknownOption(parser, arguments)) return "unknown option '" + *unknown + "'";
   if (!parser.positionalArguments().isEmpty()) {
-    return "unknown option '" + parser.positionalArguments().first().toStdString() + "'";
+    return "unknown option '" + ArgumentBytes(parser.positionalArguments().first()) + "'";
   }
   std::map<QString, qsizetype> taken;
   for (const QString& name : parser.optionNames()) {
@@ -64,10 +64,10 @@ std::optional<std::string> ParseWindowOptions(const std::vector<std::string>& ar
     const QStringList values = parser.values(name);
     const qsizetype index = taken[name]++;
     // An option without its value was never one the window knew.
-    if (index >= values.size()) return "unknown option '--" + name.toStdString() + "'";
-    rule->second(values[index].toStdString(), o);
+    if (index >= values.size()) return "unknown option '--" + ArgumentBytes(name) + "'";
+    rule->second(ArgumentBytes(values[index]), o);
   }
-  if (!parsed) return parser.errorText().toStdString();
+  if (!parsed) return ArgumentBytes(parser.errorText());
   if (parser.isSet(common.logCategories)) {
     QString rules;
     if (auto problem = LogCategoryRules(QString::fromStdString(o.logCategories), &rules)) return problem;

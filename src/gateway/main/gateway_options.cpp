@@ -20,20 +20,20 @@ std::optional<std::string> ParseGatewayOptions(const std::vector<std::string>& a
   const bool parsed = parser.parse(arguments);
   if (auto unknown = FirstUnknownOption(parser, arguments)) return "unknown argument " + *unknown;
   if (!parser.positionalArguments().isEmpty()) {
-    return "unknown argument " + parser.positionalArguments().first().toStdString();
+    return "unknown argument " + ArgumentBytes(parser.positionalArguments().first());
   }
   // A --config without its file was never an option the gateway knew.
   if (parser.isSet(config) && parser.values(config).size() < parser.optionNames().count("config")) {
     return "unknown argument --config";
   }
   GatewayOptions o;
-  o.configPath = parser.isSet(config) ? parser.value(config).toStdString() : kDefaultConfigFile;
-  o.logCategories = parser.value(common.logCategories).toStdString();
+  o.configPath = parser.isSet(config) ? ArgumentBytes(parser.value(config)) : kDefaultConfigFile;
+  o.logCategories = ArgumentBytes(parser.value(common.logCategories));
   if (parser.isSet(common.logCategories)) {
     QString rules;
     if (auto problem = LogCategoryRules(QString::fromStdString(o.logCategories), &rules)) return problem;
   }
-  if (!parsed) return parser.errorText().toStdString();
+  if (!parsed) return ArgumentBytes(parser.errorText());
   o.help = parser.isSet(help);
   o.version = parser.isSet(common.version);
   *options = o;
