@@ -182,27 +182,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     c.error = "unknown option '" + ArgumentBytes(parser.positionalArguments().first()) + "'";
     return c;
   }
-  // Each value as it came, so the first bad one is the one named.
-  std::map<QString, qsizetype> taken;
-  for (const QString& name : parser.optionNames()) {
+  const auto wrong = TakeValuesInOrder(parser, [&c](const QString& name, const std::optional<std::string>& value) {
     const auto it = ValueOptions().find("--" + ArgumentBytes(name));
-    if (it == ValueOptions().end()) continue;
-    const QStringList values = parser.values(name);
-    const qsizetype index = taken[name]++;
-    if (index >= values.size()) {
-      c.error = it->first + " needs a value (" + it->second.hint + ")";
-      return c;
+    if (it == ValueOptions().end()) return std::optional<std::string>();
+    if (!value) return std::optional<std::string>(it->first + " needs a value (" + it->second.hint + ")");
+    if (!it->second.apply(*value, c)) {
+      return std::optional<std::string>("bad value '" + *value + "' for " + it->first + ": expected " +
+                                        it->second.hint);
     }
-    const std::string value = ArgumentBytes(values[index]);
-    if (!it->second.apply(value, c)) {
-      c.error = "bad value '" + value + "' for " + it->first + ": expected " + it->second.hint;
-      return c;
-    }
+    return std::optional<std::string>();
+  });
+  if (wrong) {
+    c.error = *wrong;
+    return c;
   }
   if (parser.isSet(common.logCategories)) {
     QString rules;
     c.logCategories = ArgumentBytes(parser.value(common.logCategories));
-    if (auto problem = LogCategoryRules(parser.value(common.logCategories), &rules)) {
+    if (auto problem = LogCategoryRules(QString::fromStdString(c.logCategories), &rules)) {
       c.error = *problem;
       return c;
     }

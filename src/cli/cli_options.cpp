@@ -266,18 +266,12 @@ std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args
   const QStringList arguments = ArgumentList("torix-cli", args);
   const bool parsed = parser.parse(arguments);
   if (auto unknown = FirstUnknownOption(parser, arguments)) return "unknown option '" + *unknown + "'";
-  // The values in the order they were typed, so the first wrong one is named
-  // and a repeated option keeps its last value.
-  std::map<QString, qsizetype> taken;
-  for (const QString& name : parser.optionNames()) {
-    const QString longName = name == "o" ? QStringLiteral("output") : name;
-    const auto rule = ValueRules().find(longName);
-    if (rule == ValueRules().end()) continue;
-    const QStringList values = parser.values(longName);
-    const qsizetype index = taken[longName]++;
-    const std::string value = index < values.size() ? ArgumentBytes(values[index]) : std::string();
-    if (auto wrong = rule->second(value, o)) return wrong;
-  }
+  const auto wrong = TakeValuesInOrder(parser, [&o](const QString& name, const std::optional<std::string>& value) {
+    const auto rule = ValueRules().find(name == "o" ? QStringLiteral("output") : name);
+    // A value missing at the end is refused as an empty one.
+    return rule == ValueRules().end() ? std::nullopt : rule->second(value.value_or(""), o);
+  });
+  if (wrong) return wrong;
   if (!parsed) return ArgumentBytes(parser.errorText());
   o.help = parser.isSet(help);
   o.version = parser.isSet(common.version);

@@ -1,5 +1,7 @@
 #include "command_line/program_options.h"
 
+#include <map>
+
 namespace torix {
 
 QStringList ArgumentList(const char* program, const std::vector<std::string>& args) {
@@ -34,6 +36,18 @@ std::optional<std::string> FirstUnknownOption(const QCommandLineParser& parser,
     }
   }
   return "--" + ArgumentBytes(name);
+}
+
+std::optional<std::string> TakeValuesInOrder(const QCommandLineParser& parser, const ValueTaker& take) {
+  std::map<QString, qsizetype> taken;
+  for (const QString& name : parser.optionNames()) {
+    const QStringList values = parser.values(name);
+    const qsizetype index = taken[name]++;
+    const std::optional<std::string> value =
+        index < values.size() ? std::optional<std::string>(ArgumentBytes(values[index])) : std::nullopt;
+    if (auto wrong = take(name, value)) return wrong;
+  }
+  return std::nullopt;
 }
 
 }  // namespace torix

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,5 +35,14 @@ std::string VersionText(const char* program);
 // nothing when every option was known.
 std::optional<std::string> FirstUnknownOption(const QCommandLineParser& parser,
                                               const QStringList& arguments);
+
+// Hands each option's value to `take` in the order the options were typed,
+// so the first wrong value is the one named and a repeated option ends with
+// its last value; an option whose value is missing at the end of the line
+// comes with nullopt, and flags come too (without a value). Stops at the
+// first reason `take` gives.
+using ValueTaker = std::function<std::optional<std::string>(const QString& name,
+                                                            const std::optional<std::string>& value)>;
+std::optional<std::string> TakeValuesInOrder(const QCommandLineParser& parser, const ValueTaker& take);
 
 }  // namespace torix

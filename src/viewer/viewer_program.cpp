@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 #include "command_line/log_categories.h"
 #include "command_line/program_options.h"
@@ -73,6 +72,46 @@ class RecordDropFilter : public QObject {
   std::function<void(const QString&)> open_;
 };
 
+// What one option does with its value (empty when it is missing), or why
+// the value is wrong.
+std::optional<std::string> TakeViewerValue(const QString& name, const std::string& v, ViewerOptions& o) {
+  const std::string arg = "--" + ArgumentBytes(name);
+  double value = 0.0;
+  const bool number = ParseNumber(v, &value);
+  if (name == "view") {
+    if (v.empty()) return "--view needs a FILE";
+    o.file = v;
+  } else if (name == "screenshot") {
+    if (v.empty()) return "--screenshot needs a FILE";
+    o.screenshot = v;
+  } else if (name == "report") {
+    if (v.empty()) return "--report needs a FILE";
+    o.report = v;
+  } else if (name == "setpoint" || name == "upper" || name == "lower") {
+    if (!number || value < 0.0) return arg + " needs pixels, 0 or more";
+    if (name == "setpoint") o.settings.setpointPx = value;
+    if (name == "upper") o.settings.upperTolerancePx = value;
+    if (name == "lower") o.settings.lowerTolerancePx = value;
+  } else if (name == "reference" || name == "tolerance") {
+    if (!number || value <= 0.0) return arg + " needs millimetres above 0";
+    (name == "reference" ? o.settings.referenceMm : o.settings.toleranceMm) = value;
+  } else if (name == "zoom") {
+    const size_t colon = v.find(':');
+    double from = 0.0;
+    double to = 0.0;
+    if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), &from) ||
+        !ParseNumber(v.substr(colon + 1), &to) || !(to > from)) {
+      return "--zoom needs FROM:TO in seconds, FROM below TO";
+    }
+    o.zoom = std::make_pair(from, to);
+  } else if (name == QLatin1String("log-categories")) {
+    QString rules;
+    if (auto problem = LogCategoryRules(QString::fromStdString(v), &rules)) return problem;
+    o.logCategories = v;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool WantsRecordViewer(const std::vector<std::string>& args) {
@@ -101,47 +140,10 @@ std::optional<std::string> ParseViewerOptions(const std::vector<std::string>& ar
   if (!parser.positionalArguments().isEmpty()) {
     return "unknown option '" + ArgumentBytes(parser.positionalArguments().first()) + "'";
   }
-  // The values in the order they were typed, so the first wrong one is named.
-  std::map<QString, qsizetype> taken;
-  for (const QString& name : parser.optionNames()) {
-    const QStringList values = parser.values(name);
-    const qsizetype index = taken[name]++;
-    const std::string v = index < values.size() ? ArgumentBytes(values[index]) : std::string();
-    const std::string arg = "--" + ArgumentBytes(name);
-    double value = 0.0;
-    const bool number = ParseNumber(v, &value);
-    if (name == "view") {
-      if (v.empty()) return "--view needs a FILE";
-      o.file = v;
-    } else if (name == "screenshot") {
-      if (v.empty()) return "--screenshot needs a FILE";
-      o.screenshot = v;
-    } else if (name == "report") {
-      if (v.empty()) return "--report needs a FILE";
-      o.report = v;
-    } else if (name == "setpoint" || name == "upper" || name == "lower") {
-      if (!number || value < 0.0) return arg + " needs pixels, 0 or more";
-      if (name == "setpoint") o.settings.setpointPx = value;
-      if (name == "upper") o.settings.upperTolerancePx = value;
-      if (name == "lower") o.settings.lowerTolerancePx = value;
-    } else if (name == "reference" || name == "tolerance") {
-      if (!number || value <= 0.0) return arg + " needs millimetres above 0";
-      (name == "reference" ? o.settings.referenceMm : o.settings.toleranceMm) = value;
-    } else if (name == "zoom") {
-      const size_t colon = v.find(':');
-      double from = 0.0;
-      double to = 0.0;
-      if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), &from) ||
-          !ParseNumber(v.substr(colon + 1), &to) || !(to > from)) {
-        return "--zoom needs FROM:TO in seconds, FROM below TO";
-      }
-      o.zoom = std::make_pair(from, to);
-    } else if (name == common.logCategories.names().first()) {
-      QString rules;
-      if (auto problem = LogCategoryRules(QString::fromStdString(v), &rules)) return problem;
-      o.logCategories = v;
-    }
-  }
+  const auto wrong = TakeValuesInOrder(parser, [&o](const QString& name, const std::optional<std::string>& value) {
+    return TakeViewerValue(name, value.value_or(""), o);
+  });
+  if (wrong) return wrong;
   if (!parsed) return ArgumentBytes(parser.errorText());
   o.help = parser.isSet(help);
   o.version = parser.isSet(common.version);

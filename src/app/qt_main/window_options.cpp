@@ -57,16 +57,15 @@ std::optional<std::string> ParseWindowOptions(const std::vector<std::string>& ar
   if (!parser.positionalArguments().isEmpty()) {
     return "unknown option '" + ArgumentBytes(parser.positionalArguments().first()) + "'";
   }
-  std::map<QString, qsizetype> taken;
-  for (const QString& name : parser.optionNames()) {
+  const auto wrong = TakeValuesInOrder(parser, [&o](const QString& name, const std::optional<std::string>& value) {
     const auto rule = ValueRules().find(name);
-    if (rule == ValueRules().end()) continue;
-    const QStringList values = parser.values(name);
-    const qsizetype index = taken[name]++;
+    if (rule == ValueRules().end()) return std::optional<std::string>();
     // An option without its value was never one the window knew.
-    if (index >= values.size()) return "unknown option '--" + ArgumentBytes(name) + "'";
-    rule->second(ArgumentBytes(values[index]), o);
-  }
+    if (!value) return std::optional<std::string>("unknown option '--" + ArgumentBytes(name) + "'");
+    rule->second(*value, o);
+    return std::optional<std::string>();
+  });
+  if (wrong) return wrong;
   if (!parsed) return ArgumentBytes(parser.errorText());
   if (parser.isSet(common.logCategories)) {
     QString rules;
