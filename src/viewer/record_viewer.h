@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QCustomPlot;
+class QCPGraphData;
 class QDoubleSpinBox;
 class QLabel;
 class QTimer;
@@ -82,6 +83,14 @@ class RecordViewer : public QWidget {
   void BuildControls(const ViewerSettings& settings);
   void ShowHeader(const QString& path);
   void DrawTimePlot();
+  // The series as each plot's key axis shows them now, per pixel column.
+  void SampleTimePlot();
+  void SampleControlChart();
+  void SampleMovingRange();
+  // Where sample i stands on the time axis, and back.
+  double KeyAt(size_t i) const;
+  size_t NearestSample(double x) const;
+  SampleRange SamplesShown(double from, double to) const;
   // Statistics, histogram and study of the samples in the time plot's range.
   void RefreshRange();
   void ScheduleRefresh();
@@ -107,8 +116,9 @@ class RecordViewer : public QWidget {
   // stand at their interval from the header; a triggered one's samples by
   // number, their recorded time of day in the axis labels: the file keeps
   // whole seconds only, which would pile many triggers onto one second.
-  std::vector<double> plotX_;
   bool bySampleNumber_ = false;
+  // The points last handed to a plot, kept for their capacity.
+  QVector<QCPGraphData> sampled_;
   QCustomPlot* histogramPlot_ = nullptr;
   QCustomPlot* controlPlot_ = nullptr;
   QCustomPlot* movingRangePlot_ = nullptr;
