@@ -337,6 +337,7 @@ std::optional<Band> RecordViewer::BandInUnit() const {
 
 bool RecordViewer::Open(const QString& path) {
   path_ = path;
+  chartFor_.reset();
   recording_ = ReadRecordFile(path.toStdString());
   setWindowTitle(QStringLiteral("Recording - %1").arg(QFileInfo(path).fileName()));
   ShowHeader(path);
@@ -491,18 +492,28 @@ void RecordViewer::ScheduleRefresh() {
   refreshTimer_->start(0);
 }
 
+std::vector<RuleViolation> RecordViewer::Violations() const {
+  return limits_ ? FindRuleViolations(Values(), *limits_) : std::vector<RuleViolation>{};
+}
+
+void RecordViewer::MarkViolations() {
+  const std::vector<double>& values = Values();
+  const auto chartFor = std::make_tuple(Millimetres(), range_.first, range_.last);
+  if (chartFor_ == chartFor) return;
+  chartFor_ = chartFor;
+  limits_ = ComputeControlLimits(values, range_.first, range_.last);
+  violations_ = limits_ ? SummariseRuleViolations(values, *limits_, kListedViolations) : ViolationSummary{};
+  // Each point that fired is marked once, however many rules it fired.
+  QVector<QCPGraphData> marks;
+  marks.reserve(static_cast<qsizetype>(violations_.firedPoints.size()));
+  for (const uint32_t i : violations_.firedPoints) marks.append(QCPGraphData(i, values[i]));
+  violations_.firedPoints = {};
+  controlPlot_->graph(1)->data()->set(marks, /*alreadySorted=*/true);
+}
+
 void RecordViewer::DrawControlChart() {
   const std::vector<double>& values = Values();
-  limits_ = ComputeControlLimits(values, range_.first, range_.last);
-  violations_ = limits_ ? FindRuleViolations(values, *limits_) : std::vector<RuleViolation>{};
-  QVector<double> firedAt;
-  QVector<double> firedValue;
-  for (const RuleViolation& v : violations_) {
-    if (!firedAt.isEmpty() && firedAt.back() == static_cast<double>(v.index)) continue;
-    firedAt.push_back(static_cast<double>(v.index));
-    firedValue.push_back(v.value);
-  }
-  controlPlot_->graph(1)->setData(firedAt, firedValue, true);
+  MarkViolations();
   const double lines[] = {limits_ ? limits_->centre : 0.0, limits_ ? limits_->ucl : 0.0,
                           limits_ ? limits_->lcl : 0.0};
   for (int i = 0; i < 3; ++i) {
@@ -547,19 +558,18 @@ QString RecordViewer::ViolationsText() const {
                      .arg(limits_->lcl, 0, 'f', decimals + 1)
                      .arg(limits_->mrBar, 0, 'f', decimals + 1)
                      .arg(limits_->mrUcl, 0, 'f', decimals + 1);
-  if (violations_.empty()) return text + QStringLiteral("No rule violated.");
-  text += QStringLiteral("%1 rule violations:\n").arg(violations_.size());
+  if (violations_.count == 0) return text + QStringLiteral("No rule violated.");
+  text += QStringLiteral("%1 rule violations:\n").arg(violations_.count);
   const RecordSamples& s = recording_.samples;
-  for (size_t i = 0; i < violations_.size() && i < kListedViolations; ++i) {
-    const RuleViolation& v = violations_[i];
+  for (const RuleViolation& v : violations_.first) {
     text += QStringLiteral("rule %1  sample %2  %3 s  %4\n")
                 .arg(v.rule)
                 .arg(v.index)
                 .arg(s.timeS[v.index], 0, 'f', 1)
                 .arg(v.value, 0, 'f', decimals);
   }
-  if (violations_.size() > kListedViolations) {
-    text += QStringLiteral("... and %1 more").arg(violations_.size() - kListedViolations);
+  if (violations_.count > kListedViolations) {
+    text += QStringLiteral("... and %1 more").arg(violations_.count - kListedViolations);
   }
   return text;
 }

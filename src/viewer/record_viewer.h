@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <tuple>
 
 #include "recording/control_chart.h"
 #include "recording/range_statistics.h"
@@ -67,7 +68,11 @@ class RecordViewer : public QWidget {
   QString ViolationsText() const;
   // The limits the chart shows (from the zoomed stretch) and what fired.
   const std::optional<ControlLimits>& ChartLimits() const { return limits_; }
-  const std::vector<RuleViolation>& Violations() const { return violations_; }
+  // Every violation in full (worked out when asked: a long recording fires
+  // millions), their count and the first the list names.
+  std::vector<RuleViolation> Violations() const;
+  size_t ViolationCount() const { return violations_.count; }
+  const std::vector<RuleViolation>& ListedViolations() const { return violations_.first; }
   const Recording& Shown() const { return recording_; }
   // What a report of the shown stretch takes.
   QString HeaderText() const;
@@ -96,6 +101,8 @@ class RecordViewer : public QWidget {
   void ScheduleRefresh();
   // The I-MR chart of the whole recording, its limits from the zoomed range.
   void DrawControlChart();
+  // The limits from the zoomed range and the points that fire a rule.
+  void MarkViolations();
   void SaveUnderPointer();
   // The report of the shown stretch to a PDF file the user chooses.
   void SaveReport();
@@ -124,7 +131,10 @@ class RecordViewer : public QWidget {
   QCustomPlot* movingRangePlot_ = nullptr;
   QLabel* violationsList_ = nullptr;
   std::optional<ControlLimits> limits_;
-  std::vector<RuleViolation> violations_;
+  ViolationSummary violations_;
+  // What the chart's limits and marks were worked out for: the unit and the
+  // baseline; a refresh with the same ones leaves them.
+  std::optional<std::tuple<bool, size_t, size_t>> chartFor_;
   QLabel* statistics_ = nullptr;
   QLabel* study_ = nullptr;
   QDoubleSpinBox* setpoint_ = nullptr;
