@@ -16,9 +16,12 @@ namespace torix {
 
 // The points of samples [0, count) that the plot shows with keyAxis as it is
 // laid out now. key(i) ascends with i; value(i) is the sample's value.
+// An axis not laid out yet (no width) has no columns: nothing, until the
+// plot's layout asks again.
 template <class KeyAt, class ValueAt>
 void SampleForAxis(const QCPAxis& keyAxis, size_t count, KeyAt key, ValueAt value, QVector<QCPGraphData>* out) {
   out->clear();
+  if (keyAxis.axisRect() == nullptr || keyAxis.axisRect()->width() <= 0) return;
   // The visible samples and one more on either side, so that the line runs
   // out of the axis rect instead of stopping at its edge.
   const auto lowerBound = [&](double at, bool upper) {
@@ -42,6 +45,7 @@ void SampleForAxis(const QCPAxis& keyAxis, size_t count, KeyAt key, ValueAt valu
   if (begin >= end) return;
   const size_t dataCount = end - begin;
   const double span = std::fabs(keyAxis.coordToPixel(key(begin)) - keyAxis.coordToPixel(key(end - 1)));
+  if (!std::isfinite(span)) return;
   const bool fewPerPixel = 2 * span + 2 < static_cast<double>(std::numeric_limits<int>::max()) &&
                            static_cast<double>(dataCount) < static_cast<double>(static_cast<int>(2 * span + 2));
   if (fewPerPixel) {

@@ -412,29 +412,33 @@ SampleRange RecordViewer::SamplesShown(double from, double to) const {
 }
 
 void RecordViewer::SampleTimePlot() {
+  // A new vector each time: the plot shares the last one.
+  QVector<QCPGraphData> sampled;
   const std::vector<double>& values = Values();
   SampleForAxis(
       *timePlot_->xAxis, values.size(), [this](size_t i) { return KeyAt(i); },
-      [&values](size_t i) { return values[i]; }, &sampled_);
-  timePlot_->graph(0)->data()->set(sampled_, /*alreadySorted=*/true);
+      [&values](size_t i) { return values[i]; }, &sampled);
+  timePlot_->graph(0)->data()->set(sampled, /*alreadySorted=*/true);
 }
 
 void RecordViewer::SampleControlChart() {
+  QVector<QCPGraphData> sampled;
   const std::vector<double>& values = Values();
   SampleForAxis(
       *controlPlot_->xAxis, values.size(), [](size_t i) { return static_cast<double>(i); },
-      [&values](size_t i) { return values[i]; }, &sampled_);
-  controlPlot_->graph(0)->data()->set(sampled_, /*alreadySorted=*/true);
+      [&values](size_t i) { return values[i]; }, &sampled);
+  controlPlot_->graph(0)->data()->set(sampled, /*alreadySorted=*/true);
 }
 
 void RecordViewer::SampleMovingRange() {
+  QVector<QCPGraphData> sampled;
   // The moving range of sample i + 1 and the one before it, at i + 1.
   const std::vector<double>& values = Values();
   SampleForAxis(
       *movingRangePlot_->xAxis, values.size() > 1 ? values.size() - 1 : 0,
       [](size_t i) { return static_cast<double>(i + 1); },
-      [&values](size_t i) { return std::fabs(values[i + 1] - values[i]); }, &sampled_);
-  movingRangePlot_->graph(0)->data()->set(sampled_, /*alreadySorted=*/true);
+      [&values](size_t i) { return std::fabs(values[i + 1] - values[i]); }, &sampled);
+  movingRangePlot_->graph(0)->data()->set(sampled, /*alreadySorted=*/true);
 }
 
 void RecordViewer::DrawTimePlot() {

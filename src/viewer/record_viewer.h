@@ -18,7 +18,6 @@
 
 class QCheckBox;
 class QCustomPlot;
-class QCPGraphData;
 class QDoubleSpinBox;
 class QLabel;
 class QTimer;
@@ -124,8 +123,6 @@ class RecordViewer : public QWidget {
   // number, their recorded time of day in the axis labels: the file keeps
   // whole seconds only, which would pile many triggers onto one second.
   bool bySampleNumber_ = false;
-  // The points last handed to a plot, kept for their capacity.
-  QVector<QCPGraphData> sampled_;
   QCustomPlot* histogramPlot_ = nullptr;
   QCustomPlot* controlPlot_ = nullptr;
   QCustomPlot* movingRangePlot_ = nullptr;

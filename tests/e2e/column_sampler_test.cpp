@@ -96,5 +96,19 @@ TEST(ColumnSampler, DrawsTheLineThePlotDrawsFromEverySample) {
   }
 }
 
+// Before its first layout an axis has no width, hence no columns: sampling
+// it must give nothing rather than every sample.
+TEST(ColumnSampler, AnAxisNotLaidOutYetGetsNoPoints) {
+  testing::Application();
+  const Series s = Swinging(10000, false);
+  QCustomPlot plot;
+  plot.xAxis->setRange(0, 1000);
+  QVector<QCPGraphData> data;
+  SampleForAxis(
+      *plot.xAxis, s.keys.size(), [&](size_t i) { return s.keys[i]; }, [&](size_t i) { return s.values[i]; },
+      &data);
+  EXPECT_TRUE(data.isEmpty()) << data.size();
+}
+
 }  // namespace
 }  // namespace torix
