@@ -91,6 +91,15 @@ TEST(ColumnSampler, DrawsTheLineThePlotDrawsFromEverySample) {
     const QImage want = every.toPixmap(kWidth, kHeight).toImage();
     const QImage got = sampled.toPixmap(kWidth, kHeight).toImage();
     EXPECT_TRUE(want == got);
+    // A report paints the plot at a size of its own.
+    const auto painted = [](QCustomPlot& plot) {
+      QImage image(kWidth / 2, kHeight, QImage::Format_ARGB32);
+      image.fill(Qt::white);
+      QCPPainter painter(&image);
+      plot.toPainter(&painter, kWidth / 2, kHeight);
+      return image;
+    };
+    EXPECT_TRUE(painted(every) == painted(sampled));
     // At most four points a column, and a few beyond the edges.
     EXPECT_LE(points, static_cast<size_t>(4 * kWidth + 8));
   }
