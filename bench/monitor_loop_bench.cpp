@@ -20,6 +20,13 @@
 // nothing but exchange and keep its records. Each figure is min / median /
 // max over the rounds.
 //
+// The reference is a bare client of the protocol in plain C
+// (support/bare_client.c): blocking writes and reads on its own connection
+// to the same sensor (on RS-232 to a second sensor on a pseudo-terminal of
+// its own, paced alike), with the checks every client makes and nothing
+// drawn. Its rate and processor time per cycle are measured on the same
+// thread in each round, and the loops' figures are given as ratios to it.
+//
 // Run it from the build tree: the layout file is looked up beside it.
 //
 //   monitor_loop_bench [seconds per phase = 1.5] [rounds = 5] [roll time base = 0] [transports = all]
@@ -53,6 +60,7 @@
 #include "platform/qt/qt_platform.h"
 #include "protocol/commands.h"
 #include "sim/server/sim_server.h"
+#include "support/bare_client.h"
 
 // Heap allocations of the window thread, counted where the C library hands
 // them out (Qt's containers call malloc directly) and at operator new (C++
@@ -343,6 +351,34 @@ Phase RunBare(torix::App& app, CycleMarks& marks,
   return phase;
 }
 
+// The same exchanges through the bare C client, on its own connection.
+Phase RunBareC(int fd, bool serial, const std::vector<std::pair<uint8_t, uint16_t>>& requests,
+               double seconds) {
+  static uint8_t reply[BARE_FRAME_ROOM];
+  auto cycle = [&] {
+    for (const auto& [command, parameter] : requests) {
+      if (bare_exchange(fd, serial ? 1 : 0, command, parameter, reply) < 0) {
+        std::fprintf(stderr, "bare C client: the exchange failed\n");
+        std::exit(1);
+      }
+    }
+  };
+  for (int i = 0; i < 20; ++i) cycle();
+  long cycles = 0;
+  const double start = Now();
+  const double cpuAtStart = ThreadCpu();
+  double wall = 0.0;
+  do {
+    cycle();
+    ++cycles;
+    wall = Now() - start;
+  } while (wall < seconds);
+  Phase phase;
+  phase.cyclesPerS = static_cast<double>(cycles) / wall;
+  phase.cpuPerCycleUs = (ThreadCpu() - cpuAtStart) / static_cast<double>(cycles) * 1e6;
+  return phase;
+}
+
 // Starts the program's window on a link set up by `pointLink`, and waits
 // until the sensor is identified.
 bool StartProgram(torix::App& app, torix::CallbackRegistry& registry, const std::string& dir,
@@ -363,6 +399,7 @@ struct Ratios {
   std::vector<double> loop, bare, ratio, repaints;
   std::vector<double> loopAllocations, loopBetweenFrames, frameShare, bareAllocations;
   std::vector<double> loopCpu, bareCpu, cpuRatio;
+  std::vector<double> cRate, cCpu, rateToC, cpuToC;  // the bare C client
 };
 
 double Median(std::vector<double> v) {
@@ -388,6 +425,9 @@ void Report(const char* name, const Ratios& r, double limit) {
   std::printf("%-30s CPU of the loop's thread per cycle: loop %s us, bare %s us, loop / bare %s\n",
               "", Spread(r.loopCpu, "%.1f").c_str(), Spread(r.bareCpu, "%.1f").c_str(),
               Spread(r.cpuRatio, "%.2f").c_str());
+  std::printf("%-30s bare C client: %.1f cycles/s, CPU %s us a cycle; loop / C: rate %s, CPU %s\n",
+              "", Median(r.cRate), Spread(r.cCpu, "%.1f").c_str(), Spread(r.rateToC, "%.3f").c_str(),
+              Spread(r.cpuToC, "%.2f").c_str());
 #ifndef TORIX_BENCH_NO_MALLOC_COUNT
   std::printf("%-30s allocations per cycle: loop %s, between screen frames %s (%s of the cycles "
               "have one), bare exchanges %s\n",
@@ -398,7 +438,7 @@ void Report(const char* name, const Ratios& r, double limit) {
 }
 
 void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, double seconds,
-           int rounds, bool paced) {
+           int rounds, bool paced, int bareFd) {
   using torix::cmd::kMeasurement;
   using torix::cmd::kVideo;
   struct Case {
@@ -419,14 +459,20 @@ void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, 
     const int perCycle = static_cast<int>(c.requests.size());
     const uint8_t first = c.requests.front().first;
     for (int round = 0; round < rounds; ++round) {
-      Phase loop, bare;
+      Phase loop, bare, bareC;
       if (round % 2 == 0) {
         loop = RunLoop(platform, app, marks, c.loop, first, perCycle, seconds);
         bare = RunBare(app, marks, c.requests, seconds);
+        bareC = RunBareC(bareFd, paced, c.requests, seconds);
       } else {
+        bareC = RunBareC(bareFd, paced, c.requests, seconds);
         bare = RunBare(app, marks, c.requests, seconds);
         loop = RunLoop(platform, app, marks, c.loop, first, perCycle, seconds);
       }
+      r.cRate.push_back(bareC.cyclesPerS);
+      r.cCpu.push_back(bareC.cpuPerCycleUs);
+      r.rateToC.push_back(bareC.cyclesPerS > 0 ? loop.cyclesPerS / bareC.cyclesPerS : 0.0);
+      r.cpuToC.push_back(bareC.cpuPerCycleUs > 0 ? loop.cpuPerCycleUs / bareC.cpuPerCycleUs : 0.0);
       r.loop.push_back(loop.cyclesPerS);
       r.bare.push_back(bare.cyclesPerS);
       r.ratio.push_back(bare.cyclesPerS > 0 ? loop.cyclesPerS / bare.cyclesPerS : 0.0);
@@ -462,6 +508,10 @@ int main(int argc, char** argv) {
   auto tcpSensor = StartSensor("", 0.0);
   auto slowSensor = StartSensor("", 0.002);
   auto ptySensor = StartSensor(ptyPath, 0.0);
+  // The bare C client's own sensor on the serial line: a pseudo-terminal
+  // has one reader.
+  const std::string barePtyPath = (dir / "bare-sensor-pty").string();
+  auto barePtySensor = StartSensor(barePtyPath, 0.0);
 
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
@@ -481,10 +531,12 @@ int main(int argc, char** argv) {
     const char* key;
     const char* name;
     std::function<void(torix::App&)> pointLink;
+    std::function<int()> openBare;
   };
   const Transport transports[] = {
-      {"tcp", "TCP", tcpTo(tcpSensor->Port())},
-      {"tcp2", "TCP 2 ms", tcpTo(slowSensor->Port())},
+      {"tcp", "TCP", tcpTo(tcpSensor->Port()), [&] { return bare_open_tcp(tcpSensor->Port()); }},
+      {"tcp2", "TCP 2 ms", tcpTo(slowSensor->Port()),
+       [&] { return bare_open_tcp(slowSensor->Port()); }},
       {"rs232", "RS-232 115200",
        [ptyPath](torix::App& app) {
          app.session.transportKind = torix::kRs232;
@@ -492,11 +544,18 @@ int main(int argc, char** argv) {
          app.session.baudIndex = 4;  // 115200
          app.ui.SetComPortDevice(1, ptyPath);
          app.ui.SetCtrlInt("DROPComType", torix::kRs232);
-       }},
+       },
+       [&] { return bare_open_serial(barePtyPath.c_str(), 115200); }},
   };
   int failures = 0;
-  for (const auto& [key, name, pointLink] : transports) {
+  for (const auto& [key, name, pointLink, openBare] : transports) {
     if (!wanted(key)) continue;
+    const int bareFd = openBare();
+    if (bareFd < 0) {
+      std::fprintf(stderr, "%s: the bare C client cannot connect\n", name);
+      ++failures;
+      continue;
+    }
     torix::QtPlatform platform;
     torix::App app(platform);
     torix::CallbackRegistry registry;
@@ -506,13 +565,15 @@ int main(int argc, char** argv) {
       ++failures;
     } else {
       torix::SetRollTimeBase(app, rollTimeBase);
-      Bench(platform, app, name, seconds, rounds, app.session.transportKind == torix::kRs232);
+      Bench(platform, app, name, seconds, rounds, app.session.transportKind == torix::kRs232, bareFd);
     }
     torix::Shutdown(app);
+    bare_close(bareFd);
   }
   tcpSensor.reset();
   slowSensor.reset();
   ptySensor.reset();
+  barePtySensor.reset();
   fs::remove_all(dir);
   return failures == 0 ? 0 : 1;
 }
