@@ -80,6 +80,17 @@ void FitAxisTitles(QCustomPlot* plot, GraphBook::FittedTitles& fitted) {
   if (changed) plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
+GraphBook::Surround SurroundOf(const QCustomPlot* plot) {
+  const QCPRange x = plot->xAxis->range();
+  const QCPRange y = plot->yAxis->range();
+  const QCPRange y2 = plot->yAxis2->range();
+  return {{x.lower, x.upper, y.lower, y.upper, y2.lower, y2.upper}, plot->yAxis2->visible(), plot->size()};
+}
+
+// The layer the program's drawings go on; buffered apart from the grid
+// below and the axes above it, so it can be redrawn alone.
+QCPLayer* DrawingLayer(QCustomPlot* plot) { return plot->layer(QStringLiteral("main")); }
+
 // Sets the pen only when it changes: building a pen allocates.
 template <typename Drawing>
 void SetPen(Drawing* drawing, const QColor& color, double width, Qt::PenStyle style) {
@@ -100,6 +111,7 @@ GraphBook::State& GraphBook::Of(QCustomPlot* plot) {
   QObject::connect(plot, &QObject::destroyed, &lifetime_, [this, plot] { states_.erase(plot); });
   QObject::connect(plot, &QCustomPlot::afterLayout, &lifetime_,
                    [this, plot] { FitAxisTitles(plot, Of(plot).fittedTitles); });
+  if (QCPLayer* layer = DrawingLayer(plot)) layer->setMode(QCPLayer::lmBuffered);
   return states_[plot];
 }
 
@@ -127,15 +139,34 @@ void GraphBook::Repaint(QCustomPlot* plot, State& state) {
     state.repaintTimer = new QTimer(plot);
     state.repaintTimer->setSingleShot(true);
     // The timer goes with the plot, the connection with this book.
-    QObject::connect(state.repaintTimer, &QTimer::timeout, &lifetime_, [this, plot] {
-      Of(plot).lastRepaint.start();
-      plot->replot(QCustomPlot::rpQueuedRefresh);
-    });
+    QObject::connect(state.repaintTimer, &QTimer::timeout, &lifetime_,
+                     [this, plot] { RepaintNow(plot, Of(plot)); });
   }
   if (state.repaintTimer->isActive()) return;  // the coming frame shows this drawing too
   const int frameMs = FrameIntervalMs(plot);
   const qint64 sinceLast = state.lastRepaint.isValid() ? state.lastRepaint.elapsed() : frameMs;
   state.repaintTimer->start(static_cast<int>(std::max<qint64>(0, frameMs - sinceLast)));
+}
+
+void GraphBook::RepaintNow(QCustomPlot* plot, State& state) {
+  state.lastRepaint.start();
+  const Surround now = SurroundOf(plot);
+  QCPLayer* layer = DrawingLayer(plot);
+  if (layer != nullptr && state.drawnSurround == now) {
+    // Falls back to a whole replot by itself while the plot's buffers are
+    // to be laid out anew.
+    layer->replot();
+    return;
+  }
+  state.drawnSurround = now;
+  plot->replot(QCustomPlot::rpQueuedRefresh);
+}
+
+void GraphBook::RepaintDue(QCustomPlot* plot) {
+  State& state = Of(plot);
+  if (!state.repaintTimer || !state.repaintTimer->isActive()) return;
+  state.repaintTimer->stop();
+  RepaintNow(plot, state);
 }
 
 void GraphBook::Recycle(QCustomPlot* plot, State& state, QCPLayerable* layerable) {
@@ -244,12 +275,16 @@ void GraphBook::SetPrecision(QCustomPlot* plot, Axis axis, int decimals) {
   QCPAxis* a = AxisOf(plot, axis);
   a->setNumberFormat(QStringLiteral("f"));
   a->setNumberPrecision(std::max(0, decimals));
-  if (State& state = Of(plot); state.autoRefresh) Replot(plot, state);
+  State& state = Of(plot);
+  SurroundChanged(state);
+  if (state.autoRefresh) Replot(plot, state);
 }
 
 void GraphBook::SetName(QCustomPlot* plot, Axis axis, const QString& name) {
   AxisOf(plot, axis)->setLabel(name);
-  if (State& state = Of(plot); state.autoRefresh) Replot(plot, state);
+  State& state = Of(plot);
+  SurroundChanged(state);
+  if (state.autoRefresh) Replot(plot, state);
 }
 
 void GraphBook::SetCursor(QCustomPlot* plot, int cursor, double x, double y) {
@@ -350,6 +385,7 @@ void GraphBook::SetTraces(QCustomPlot* plot, int traces) {
     graph->setPen(QPen(DefaultTraceColor(t), 1.0));
     state.traces.emplace_back(graph);
   }
+  SurroundChanged(state);
   plot->xAxis->setTickLabels(false);  // point numbers mean nothing to the user
   // New points enter at the left edge and roll to the right, as the roll
   // graph's help describes it.

@@ -43,6 +43,14 @@ class GraphBook {
     std::array<QString, 3> titles;
   };
 
+  // The axes' ranges, the right axis shown or not, and the plot's size.
+  struct Surround {
+    std::array<double, 6> ranges{};
+    bool rightAxis = false;
+    QSize size;
+    bool operator==(const Surround&) const = default;
+  };
+
   GraphBook();
   ~GraphBook();
 
@@ -73,6 +81,8 @@ class GraphBook {
 
   // Number of plots on a graph (tests).
   int PlotCount(QCustomPlot* plot);
+  // The repaint that waits for the screen's next frame, made now (tests).
+  void RepaintDue(QCustomPlot* plot);
 
   // ---- exploring: described graphs zoom and move under the mouse; the
   // program's own scaling of the axis the user moved waits until a double
@@ -138,6 +148,10 @@ class GraphBook {
     std::array<std::optional<std::pair<double, double>>, 3> systemRange;
     QPointer<QCPItemText> readout;
     FittedTitles fittedTitles;
+    // What the last whole replot drew around the drawings: while the axes
+    // and the size stay as they were, a repaint redraws the drawings' own
+    // layer and leaves the grid, the ticks and the titles as they are.
+    std::optional<Surround> drawnSurround;
   };
   State& Of(QCustomPlot* plot);
   static QCPAxis* AxisOf(QCustomPlot* plot, Axis axis);
@@ -145,6 +159,10 @@ class GraphBook {
   // screen refreshes, and every drawing until then costs one repaint.
   void Replot(QCustomPlot* plot, State& state);
   void Repaint(QCustomPlot* plot, State& state);
+  // The timer's repaint: the drawings' layer alone where the rest stands.
+  void RepaintNow(QCustomPlot* plot, State& state);
+  // The axes' titles, ticks or look changed: the next repaint draws it all.
+  static void SurroundChanged(State& state) { state.drawnSurround.reset(); }
   // Hides a deleted drawing and keeps it for reuse.
   void Recycle(QCustomPlot* plot, State& state, QCPLayerable* layerable);
   void ScrollStrip(QCustomPlot* plot, State& state);
