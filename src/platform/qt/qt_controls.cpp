@@ -356,17 +356,19 @@ void QtPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value
     case Attr::TextBgColor: SetTextBgColor(w, Rgb(value)); break;
     case Attr::FrameColor: SetFrameColor(w, Rgb(value)); break;
     case Attr::MarkColor: SetMarkColor(w, n); break;
+    // The scan rate's decimals are set with every cycle shown; the same
+    // decimals or range again would format and lay out the box's text anew.
     case Attr::Precision:
-      if (spin) spin->setDecimals(n);
-      if (slider) slider->setDecimals(n);
+      if (spin && spin->decimals() != n) spin->setDecimals(n);
+      if (slider && slider->decimals() != n) slider->setDecimals(n);
       break;
     case Attr::MinValue:
-      if (spin) spin->setMinimum(value);
-      if (slider) slider->setMinimum(value);
+      if (spin && spin->minimum() != value) spin->setMinimum(value);
+      if (slider && slider->minimum() != value) slider->setMinimum(value);
       break;
     case Attr::MaxValue:
-      if (spin) spin->setMaximum(value);
-      if (slider) slider->setMaximum(value);
+      if (spin && spin->maximum() != value) spin->setMaximum(value);
+      if (slider && slider->maximum() != value) slider->setMaximum(value);
       break;
     case Attr::Top: r.moveTop(n); SetPanelGeometry(*ui_, w, r); break;
     case Attr::Left: r.moveLeft(n); SetPanelGeometry(*ui_, w, r); break;
