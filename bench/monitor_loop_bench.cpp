@@ -27,6 +27,10 @@
 // drawn. Its rate and processor time per cycle are measured on the same
 // thread in each round, and the loops' figures are given as ratios to it.
 //
+// With TORIX_BENCH_PAINTS=1 it also prints, for each loop, which widgets
+// were painted how often a second (the first round's loop): what each
+// screen frame draws.
+//
 // Run it from the build tree: the layout file is looked up beside it.
 //
 //   monitor_loop_bench [seconds per phase = 1.5] [rounds = 5] [roll time base = 0] [transports = all]
@@ -46,6 +50,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <utility>
 #include <new>
 #include <string>
@@ -204,6 +209,48 @@ class WindowWork final : public QObject {
   bool seen_ = false;
 };
 
+// Paint events by widget while a loop runs (TORIX_BENCH_PAINTS=1).
+class PaintCensus final : public QObject {
+ public:
+  PaintCensus() : on_(qEnvironmentVariableIsSet("TORIX_BENCH_PAINTS")) {}
+  void Start() {
+    if (!on_) return;
+    counts_.clear();
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  void Stop() { QCoreApplication::instance()->removeEventFilter(this); }
+  void Print(const char* loop, double seconds) const {
+    if (!on_) return;
+    std::vector<std::pair<long, std::string>> byCount;
+    for (const auto& [name, n] : counts_) byCount.emplace_back(n, name);
+    std::sort(byCount.rbegin(), byCount.rend());
+    std::printf("paints a second, %s:", loop);
+    for (size_t i = 0; i < byCount.size() && i < 24; ++i) {
+      std::printf(" %s %.0f", byCount[i].second.c_str(), byCount[i].first / seconds);
+    }
+    std::printf("\n");
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+      QString name = watched->objectName();
+      if (name.isEmpty()) {
+        const QObject* named = watched->parent();
+        while (named != nullptr && named->objectName().isEmpty()) named = named->parent();
+        name = QString::fromLatin1(watched->metaObject()->className()) + "@" +
+               (named != nullptr ? named->objectName() : QString());
+      }
+      ++counts_[name.toStdString()];
+    }
+    return false;
+  }
+
+ private:
+  bool on_;
+  std::map<std::string, long> counts_;
+};
+
 // Marks each cycle's start on the loop's thread: the link reports every
 // frame it sends, and a cycle begins with its first command. A mark keeps
 // the allocation count and what tells a screen frame (the window's repaints
@@ -269,7 +316,7 @@ size_t MarkRoom(double seconds) { return static_cast<size_t>(seconds * 60000.0) 
 // (the graphs have their drawings then), and Stop comes `seconds` later.
 Phase RunLoop(torix::QtPlatform& platform, torix::App& app, CycleMarks& marks,
               const std::function<void(torix::App&)>& loop, uint8_t firstCommand,
-              int requestsPerCycle, double seconds) {
+              int requestsPerCycle, double seconds, PaintCensus* census = nullptr) {
   constexpr int kWarmUpMs = 300;
   long requestsAtStart = 0;
   long requestsAtEnd = 0;
@@ -290,10 +337,12 @@ Phase RunLoop(torix::QtPlatform& platform, torix::App& app, CycleMarks& marks,
     start = Now();
     cpuAtStart = ThreadCpu();
     tAllocations = 0;
+    if (census != nullptr) census->Start();
     tCounting = true;
   });
   QObject::connect(&finish, &QTimer::timeout, [&] {
     tCounting = false;
+    if (census != nullptr) census->Stop();
     cpuAtEnd = ThreadCpu();
     requestsAtEnd = gRequests.load();
     repaintsAtEnd = platform.WindowRepaints();
@@ -460,8 +509,11 @@ void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, 
     const uint8_t first = c.requests.front().first;
     for (int round = 0; round < rounds; ++round) {
       Phase loop, bare, bareC;
+      PaintCensus census;
       if (round % 2 == 0) {
-        loop = RunLoop(platform, app, marks, c.loop, first, perCycle, seconds);
+        loop = RunLoop(platform, app, marks, c.loop, first, perCycle, seconds,
+                       round == 0 ? &census : nullptr);
+        if (round == 0) census.Print(c.name, seconds);
         bare = RunBare(app, marks, c.requests, seconds);
         bareC = RunBareC(bareFd, paced, c.requests, seconds);
       } else {
