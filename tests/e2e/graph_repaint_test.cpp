@@ -58,6 +58,12 @@ class GraphRepaintTest : public ::testing::Test {
     plot_->replot(QCustomPlot::rpImmediateRefresh);
     return Shown();
   }
+  // What the graph shows now, and then after a whole replot: the same
+  // picture when no repaint left anything stale.
+  void ExpectShowsAWholeReplot() {
+    const QImage shown = Shown();
+    EXPECT_EQ(shown, WholeReplot());
+  }
 
   QtPlatform ui_;
   int panel_ = 0;
@@ -76,6 +82,46 @@ TEST_F(GraphRepaintTest, ANewDrawingOnStandingAxesRedrawsTheDrawingsAlone) {
   Draw(200.0);
   Repaint();
   EXPECT_NE(Shown(), shown);
+}
+
+TEST_F(GraphRepaintTest, TheSameDrawingAgainRepaintsNothingAndAChangedOneRepaints) {
+  GraphBook& book = ui_.Graphs();
+  const long before = book.Repaints(plot_);
+  Draw(400.0);  // as in SetUp
+  Repaint();
+  EXPECT_EQ(book.Repaints(plot_), before);
+  // A replot made elsewhere drew other drawings: the book's same drawing
+  // as before is drawn again.
+  Draw(700.0);
+  plot_->replot(QCustomPlot::rpImmediateRefresh);
+  Draw(400.0);
+  Repaint();
+  ExpectShowsAWholeReplot();
+  // One point of the profile, one marker, one pen: each is a change.
+  const std::vector<std::function<void()>> changes = {
+      [this] { Draw(404.0); },
+      [this] {
+        Draw(404.0);
+        ui_.SetGraphMarker(kGraph, 1, true, 405.0, 0x0000C0, "Begin", MarkerSide::Right);
+      },
+      [this] {
+        Draw(404.0);
+        ui_.SetGraphMarker(kGraph, 1, true, 404.0, 0x0000C0, "End", MarkerSide::Right);
+      },
+      [this] {
+        ui_.DeleteGraphPlot(kGraph, -1, false);
+        ui_.PlotXY(kGraph, {1.0, 1024.0}, {410.0, 410.0}, 0x008000, LineStyle::Dash, false);
+      },
+  };
+  long repaints = book.Repaints(plot_);
+  for (size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    changes[i]();
+    ui_.RefreshGraph(kGraph);
+    Repaint();
+    EXPECT_EQ(book.Repaints(plot_), ++repaints);
+    ExpectShowsAWholeReplot();
+  }
 }
 
 TEST_F(GraphRepaintTest, AfterEveryChangeTheGraphShowsWhatAWholeReplotDraws) {
@@ -99,8 +145,7 @@ TEST_F(GraphRepaintTest, AfterEveryChangeTheGraphShowsWhatAWholeReplotDraws) {
     c.change(ui_);
     Draw(dip += 90.0);
     Repaint();
-    const QImage shown = Shown();
-    EXPECT_EQ(shown, WholeReplot());
+    ExpectShowsAWholeReplot();
   }
 }
 

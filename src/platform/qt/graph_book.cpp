@@ -91,6 +91,70 @@ GraphBook::Surround SurroundOf(const QCustomPlot* plot) {
 // below and the axes above it, so it can be redrawn alone.
 QCPLayer* DrawingLayer(QCustomPlot* plot) { return plot->layer(QStringLiteral("main")); }
 
+void AddPen(std::vector<double>& out, const QPen& pen) {
+  out.push_back(static_cast<double>(pen.color().rgba()));
+  out.push_back(pen.widthF());
+  out.push_back(static_cast<double>(pen.style()));
+}
+
+void AddBrush(std::vector<double>& out, const QBrush& brush) {
+  out.push_back(static_cast<double>(brush.color().rgba()));
+  out.push_back(static_cast<double>(brush.style()));
+}
+
+void AddPosition(std::vector<double>& out, const QCPItemPosition* position) {
+  out.push_back(position->key());
+  out.push_back(position->value());
+}
+
+// Describes what the drawings' layer shows, in the terms the book draws
+// it with. A drawing of another kind leaves `known` false: such a layer is
+// always repainted.
+void DescribeLayer(QCPLayer* layer, GraphBook::DrawnLayer& out) {
+  out.numbers.clear();
+  out.texts.clear();
+  out.known = false;
+  for (QCPLayerable* layerable : layer->children()) {
+    out.numbers.push_back(layerable->visible() ? 1.0 : 0.0);
+    // The plot's layout sits on this layer too and draws nothing itself.
+    if (!layerable->visible() || qobject_cast<QCPLayout*>(layerable) != nullptr) continue;
+    if (auto* graph = qobject_cast<QCPGraph*>(layerable)) {
+      AddPen(out.numbers, graph->pen());
+      const QCPGraphDataContainer& data = *graph->data();
+      out.numbers.push_back(data.size());
+      for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
+        out.numbers.push_back(it->key);
+        out.numbers.push_back(it->value);
+      }
+    } else if (auto* curve = qobject_cast<QCPCurve*>(layerable)) {
+      AddPen(out.numbers, curve->pen());
+      const QCPCurveDataContainer& data = *curve->data();
+      out.numbers.push_back(data.size());
+      for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
+        out.numbers.push_back(it->key);
+        out.numbers.push_back(it->value);
+      }
+    } else if (auto* rect = qobject_cast<QCPItemRect*>(layerable)) {
+      AddPen(out.numbers, rect->pen());
+      AddBrush(out.numbers, rect->brush());
+      AddPosition(out.numbers, rect->topLeft);
+      AddPosition(out.numbers, rect->bottomRight);
+    } else if (auto* line = qobject_cast<QCPItemStraightLine*>(layerable)) {
+      AddPen(out.numbers, line->pen());
+      AddPosition(out.numbers, line->point1);
+      AddPosition(out.numbers, line->point2);
+    } else if (auto* text = qobject_cast<QCPItemText*>(layerable)) {
+      out.numbers.push_back(static_cast<double>(text->color().rgba()));
+      out.numbers.push_back(static_cast<double>(text->positionAlignment()));
+      AddPosition(out.numbers, text->position);
+      out.texts.push_back(text->text());
+    } else {
+      return;
+    }
+  }
+  out.known = true;
+}
+
 // Sets the pen only when it changes: building a pen allocates.
 template <typename Drawing>
 void SetPen(Drawing* drawing, const QColor& color, double width, Qt::PenStyle style) {
@@ -112,6 +176,10 @@ GraphBook::State& GraphBook::Of(QCustomPlot* plot) {
   QObject::connect(plot, &QCustomPlot::afterLayout, &lifetime_,
                    [this, plot] { FitAxisTitles(plot, Of(plot).fittedTitles); });
   if (QCPLayer* layer = DrawingLayer(plot)) layer->setMode(QCPLayer::lmBuffered);
+  // A replot made elsewhere (the explorer's, a resize) may draw other
+  // drawings than the book last did: the next repaint draws for certain.
+  QObject::connect(plot, &QCustomPlot::beforeReplot, &lifetime_,
+                   [this, plot] { Of(plot).drawn.known = false; });
   return states_[plot];
 }
 
@@ -152,15 +220,31 @@ void GraphBook::RepaintNow(QCustomPlot* plot, State& state) {
   state.lastRepaint.start();
   const Surround now = SurroundOf(plot);
   QCPLayer* layer = DrawingLayer(plot);
-  if (layer != nullptr && state.drawnSurround == now) {
+  if (layer == nullptr) {
+    ++state.repaints;
+    plot->replot(QCustomPlot::rpQueuedRefresh);
+    return;
+  }
+  DescribeLayer(layer, state.next);
+  const bool known = state.next.known;
+  const bool sameDrawings = known && state.next == state.drawn;
+  std::swap(state.drawn, state.next);
+  if (state.drawnSurround == now) {
+    if (sameDrawings) return;  // the buffers show these drawings already
+    ++state.repaints;
     // Falls back to a whole replot by itself while the plot's buffers are
     // to be laid out anew.
     layer->replot();
-    return;
+  } else {
+    state.drawnSurround = now;
+    ++state.repaints;
+    plot->replot(QCustomPlot::rpQueuedRefresh);
   }
-  state.drawnSurround = now;
-  plot->replot(QCustomPlot::rpQueuedRefresh);
+  // A whole replot forgets what was drawn (see Of); this one drew just that.
+  state.drawn.known = known;
 }
+
+long GraphBook::Repaints(QCustomPlot* plot) { return Of(plot).repaints; }
 
 void GraphBook::RepaintDue(QCustomPlot* plot) {
   State& state = Of(plot);

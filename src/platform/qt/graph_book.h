@@ -43,6 +43,14 @@ class GraphBook {
     std::array<QString, 3> titles;
   };
 
+  // What the drawings' layer shows: every number of its drawings (shown or
+  // not, pens, brushes, points, positions) and the texts of its labels.
+  struct DrawnLayer {
+    std::vector<double> numbers;
+    std::vector<QString> texts;
+    bool known = false;  // the layer holds only drawings described here
+    bool operator==(const DrawnLayer&) const = default;
+  };
   // The axes' ranges, the right axis shown or not, and the plot's size.
   struct Surround {
     std::array<double, 6> ranges{};
@@ -83,6 +91,8 @@ class GraphBook {
   int PlotCount(QCustomPlot* plot);
   // The repaint that waits for the screen's next frame, made now (tests).
   void RepaintDue(QCustomPlot* plot);
+  // Repaints that drew something, whole or the drawings alone (tests).
+  long Repaints(QCustomPlot* plot);
 
   // ---- exploring: described graphs zoom and move under the mouse; the
   // program's own scaling of the axis the user moved waits until a double
@@ -152,6 +162,12 @@ class GraphBook {
     // and the size stay as they were, a repaint redraws the drawings' own
     // layer and leaves the grid, the ticks and the titles as they are.
     std::optional<Surround> drawnSurround;
+    // The drawings as last drawn, and the next ones described beside them
+    // (both keep their room, so describing allocates nothing once warm):
+    // the loops draw the same again while the sensor sees a standing part.
+    DrawnLayer drawn;
+    DrawnLayer next;
+    long repaints = 0;
   };
   State& Of(QCustomPlot* plot);
   static QCPAxis* AxisOf(QCustomPlot* plot, Axis axis);

@@ -65,6 +65,17 @@ void SetNumber(QWidget* w, Memo& memo, double value) {
     // The loops write every display each cycle; the same number again
     // would only format its text anew.
     if (memo.exact == exact && memo.exactShown == spin->value()) return;
+    // A new number the box shows as it shows the one before (the same
+    // digits at its decimals) changes nothing on the screen; setting it
+    // would lay out the same text again. While the box has the focus its
+    // text may be the user's, and the write replaces it as ever.
+    const double shown = std::clamp(QString::number(value, 'f', spin->decimals()).toDouble(),
+                                    spin->minimum(), spin->maximum());
+    if (memo.exact && shown == spin->value() && !spin->hasFocus()) {
+      memo.exact = exact;
+      memo.exactShown = spin->value();
+      return;
+    }
     spin->setValue(value);
     memo.exact = exact;
     memo.exactShown = spin->value();
