@@ -27,6 +27,7 @@
 // drawn. Its rate and processor time per cycle are measured on the same
 // thread in each round, and the loops' figures are given as ratios to it.
 //
+// With TORIX_BENCH_STILL=1 the sensors see a standing part without noise.
 // With TORIX_BENCH_PAINTS=1 it also prints, for each loop, which widgets
 // were painted how often a second (the first round's loop): what each
 // screen frame draws.
@@ -175,6 +176,11 @@ std::atomic<long> gRequests{0};
 std::unique_ptr<torix::sim::SimServer> StartSensor(const std::string& ptyPath, double latencyS) {
   torix::sim::SensorConfig config;
   config.replyLatencyS = latencyS;
+  // A standing part without noise: what a line shows while nothing moves.
+  if (qEnvironmentVariableIsSet("TORIX_BENCH_STILL")) {
+    config.objectPeriodS = 0.0;
+    config.noiseAmplitude = 0.0;
+  }
   torix::sim::SimServerOptions options;
   options.ptyPath = ptyPath;
   options.pace = !ptyPath.empty();
