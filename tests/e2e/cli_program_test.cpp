@@ -24,18 +24,15 @@
 
 #include "protocol/parameter_set.h"
 #include "sim/server/sim_server.h"
+#include "support/file_text.h"
+#include "support/program_process.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::Outcome;
+using testing::ReadText;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -43,12 +40,6 @@ std::vector<std::string> Lines(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
-
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
 
 class CliProgram : public ::testing::Test {
  protected:
@@ -102,9 +93,7 @@ class CliProgram : public ::testing::Test {
   }
   Outcome Finish(pid_t pid) {
     Outcome run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.code = testing::WaitExit(pid);
     run.out = ReadText(dir_ / "stdout");
     run.err = ReadText(dir_ / "stderr");
     return run;
@@ -285,6 +274,78 @@ TEST_F(CliProgram, LinkLogShowsEveryFrameInHexOnlyWhenAskedFor) {
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err.rfind("torix-cli: --log-link " + dir_.string() + ": not a regular file", 0), 0u)
       << run.err;
+}
+
+// The areas' lines go to stderr only for the categories the rules switch
+// on; what the command prints stays byte for byte the same.
+TEST_F(CliProgram, LoggingRulesSwitchAnAreaOnAndOffAndOffIsSilent) {
+  auto withRules = [](const char* rules) {
+    return [rules] {
+      if (*rules) {
+        setenv("QT_LOGGING_RULES", rules, 1);
+      } else {
+        unsetenv("QT_LOGGING_RULES");
+      }
+    };
+  };
+  auto identify = [&](const std::string& tcp, const char* rules) {
+    return Finish(Start({"--tcp", tcp, "identify"}, "", nullptr, withRules(rules)));
+  };
+  const Outcome quiet = identify(tcp_, "");
+  ASSERT_EQ(quiet.code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+
+  const Outcome on = identify(tcp_, "torix.identify.debug=true");
+  EXPECT_EQ(on.code, 0);
+  EXPECT_EQ(on.out, quiet.out);
+  const std::vector<std::string> lines = Lines(on.err);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.starts_with("torix-cli: torix.identify: ")) << line;
+  }
+  EXPECT_EQ(lines.back(),
+            "torix-cli: torix.identify: identified: TORIX-CAM.V4   17.03.2016, serial 1234, "
+            "parameter set read");
+
+  // Every area but the identification: its lines go, the others come.
+  const Outcome allButOne = identify(tcp_, "torix.*.debug=true;torix.identify.debug=false");
+  EXPECT_EQ(allButOne.out, quiet.out);
+  EXPECT_EQ(allButOne.err.find("torix.identify"), std::string::npos) << allButOne.err;
+  EXPECT_NE(allButOne.err.find("torix-cli: torix.params: get from RAM: ok, 60 bytes\n"),
+            std::string::npos)
+      << allButOne.err;
+  // The link's events in its bare form, as its frames.
+  EXPECT_NE(allButOne.err.find("torix-cli: " + tcp_ + ": connected\n"), std::string::npos)
+      << allButOne.err;
+
+  // A refused sensor: the last line says why, in the engineer's terms.
+  sim::SensorConfig old;
+  old.hardware.firmwareVersion = 399;
+  sim::SimServerOptions options;
+  options.log = [](const std::string&) {};
+  sim::SimServer oldSensor(old, options);
+  ASSERT_TRUE(oldSensor.Start()) << oldSensor.Error();
+  const std::string oldTcp = "127.0.0.1:" + std::to_string(oldSensor.Port());
+  const Outcome refusedQuiet = identify(oldTcp, "");
+  const Outcome refused = identify(oldTcp, "torix.identify.debug=true");
+  oldSensor.Stop();
+  EXPECT_NE(refused.code, 0);
+  EXPECT_EQ(refused.code, refusedQuiet.code);
+  EXPECT_EQ(refused.out, refusedQuiet.out);
+  // The program's own messages stay as they were, the area's lines between them.
+  const std::string prefix = "torix-cli: torix.identify: ";
+  std::string own;
+  std::vector<std::string> area;
+  for (const std::string& line : Lines(refused.err)) {
+    if (line.starts_with(prefix)) {
+      area.push_back(line.substr(prefix.size()));
+    } else {
+      own += line + "\n";
+    }
+  }
+  EXPECT_EQ(own, refusedQuiet.err);
+  ASSERT_FALSE(area.empty());
+  EXPECT_EQ(area.back(), "refused: firmware version 399 outside 400..409");
 }
 
 // A log that cannot be opened is refused before the sensor is asked; one
