@@ -1,6 +1,7 @@
 #include "monitor/calibration_mode.h"
 
 #include "calib/calib_command.h"
+#include "monitor/pending_requests.h"
 #include "monitor/transfer_loop.h"
 #include "session/sensor_session.h"
 
@@ -13,20 +14,20 @@ constexpr double kStartPauseS = 0.1;
 }  // namespace
 
 void StartCalibrationMode(SensorSession& sensor) {
-  if (QueuedForRunningLoop(sensor, sensor.transfer.calibStartRequest)) return;
+  if (QueuedForRunningLoop(sensor, PendingRequest::CalibStart)) return;
   (void)SendCalibCommand(sensor, kCalibStart);  // the loop finds a dead link itself
   sensor.system.Delay(kStartPauseS);
   RunMeasurementTransfer(sensor);
 }
 
 void StopCalibrationMode(SensorSession& sensor) {
-  if (!QueuedForRunningLoop(sensor, sensor.transfer.calibStopRequest)) {
+  if (!QueuedForRunningLoop(sensor, PendingRequest::CalibStop)) {
     (void)SendCalibCommand(sensor, kCalibStop);
   }
 }
 
 void SaveSlopeInUse(SensorSession& sensor) {
-  if (!QueuedForRunningLoop(sensor, sensor.transfer.calibSaveRequest)) {
+  if (!QueuedForRunningLoop(sensor, PendingRequest::CalibSave)) {
     (void)SendCalibCommand(sensor, kCalibSave);
   }
 }

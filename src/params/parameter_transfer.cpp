@@ -77,8 +77,8 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
 
     // The AUTO threshold lives in the sensor; show the curve it stores. Not
     // while a loop owns the link or a teach is still to be served.
-    if (sensor.params.set.videoThdMode == 1 && sensor.transfer.transferState == kTransferIdle &&
-        sensor.transfer.teachRequest == 0) {
+    if (sensor.params.set.videoThdMode == 1 && sensor.transfer.state == TransferState::Idle &&
+        !sensor.transfer.pending.Raised(PendingRequest::Teach)) {
       sensor.observers.link->StoredCurveDue();
       result = ReadVideoCurve(sensor, kStoredThreshold);
       if (result) {

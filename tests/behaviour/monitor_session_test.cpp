@@ -16,6 +16,7 @@
 #include "monitor/calibration_mode.h"
 #include "monitor/reconnect.h"
 #include "monitor/recording.h"
+#include "monitor/pending_requests.h"
 #include "monitor/transfer_loop.h"
 #include "platform/headless/headless_platform.h"
 #include "protocol/commands.h"
@@ -32,7 +33,7 @@ struct RecordingFace : MonitorObserver, LinkObserver {
   int stopAfter = 0;
   int cycles = 0;
   int requestAt = 0;
-  int32_t TransferState::*request = nullptr;
+  PendingRequest request = PendingRequest::Send;
   const SampleTable* binaryThreshold = nullptr;
   std::vector<std::string> events;
   std::vector<std::string> logLines;
@@ -45,7 +46,7 @@ struct RecordingFace : MonitorObserver, LinkObserver {
   void CycleTaken(LoopView::Loop) override {
     if (++cycles == stopAfter) StopTransfer(sensor->transfer);
     if (cycles == requestAt) {
-      EXPECT_TRUE(QueuedForRunningLoop(*sensor, sensor->transfer.*request));
+      EXPECT_TRUE(QueuedForRunningLoop(*sensor, request));
     }
   }
   void RequestsServed() override { events.push_back("served"); }
@@ -125,7 +126,7 @@ TEST(MonitorSession, MeasurementLoopFillsTheRecordsUntilTheFaceStopsIt) {
 
   EXPECT_EQ(rig.face.cycles, 5);
   EXPECT_EQ(rig.face.events, (std::vector<std::string>{"start", "flush", "ended"}));
-  EXPECT_EQ(rig.sensor.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.sensor.transfer.state, TransferState::Idle);
   EXPECT_EQ(rig.sensor.params.paraTarget, kTargetRam);
   // Every cycle reached the statistics and the roll history, the newest
   // last: high, low, setpoint, value, minimum, maximum.
@@ -152,7 +153,7 @@ TEST(MonitorSession, VideoLoopTakesTheProfileAndBinarisesItWhenTheFaceShowsTheBi
     RunVideoTransfer(rig.sensor);
 
     EXPECT_EQ(rig.face.cycles, 3);
-    EXPECT_EQ(rig.sensor.transfer.transferState, kTransferIdle);
+    EXPECT_EQ(rig.sensor.transfer.state, TransferState::Idle);
     const VideoTable& samples = rig.sensor.params.videoSamples;
     bool onlyBinary = true;
     bool lit = false;
@@ -176,7 +177,7 @@ TEST(MonitorSession, ALostSensorEndsTheLoopWithTheLossLoggedAndTheReadoutsStale)
                                                        "ended"}));
   ASSERT_EQ(rig.face.logLines.size(), 1u);
   EXPECT_NE(rig.face.logLines[0].find(" No answer from the sensor for 1.5 s"), std::string::npos);
-  EXPECT_EQ(rig.sensor.transfer.transferState, kTransferLinkFailed);
+  EXPECT_EQ(rig.sensor.transfer.state, TransferState::LinkFailed);
   EXPECT_TRUE(rig.sensor.transfer.linkLost);
   EXPECT_TRUE(rig.sensor.monitor.readoutsStale);
 }
@@ -213,7 +214,7 @@ TEST(MonitorSession, RecorderWritesWhatItsRecordsAskFor) {
     EXPECT_EQ(r.samplesWritten, c.samples);
     EXPECT_EQ(rig.sensor.session.statusText, c.status);
     EXPECT_FALSE(r.running);
-    EXPECT_EQ(rig.sensor.transfer.transferState, kTransferIdle);
+    EXPECT_EQ(rig.sensor.transfer.state, TransferState::Idle);
     const std::string file = rig.Read(r.recordFilePath);
     if (c.outcome == RecordingOutcome::Completed) {
       EXPECT_EQ(rig.face.recorded, (std::vector<int>{1, 2, 3}));
@@ -232,12 +233,12 @@ TEST(MonitorSession, RecorderWritesWhatItsRecordsAskFor) {
 TEST(MonitorSession, RequestsLeftForARunningLoopAreServedAfterTheNextCycle) {
   const struct {
     const char* name;
-    int32_t TransferState::*request;
+    PendingRequest request;
     uint8_t command;
     int cycles;  // the loop's, with a Stop after 5
   } cases[] = {
-      {"teach", &TransferState::teachRequest, cmd::kTeach, 5},
-      {"calibration stop", &TransferState::calibStopRequest, cmd::kCalibration, 2},
+      {"teach", PendingRequest::Teach, cmd::kTeach, 5},
+      {"calibration stop", PendingRequest::CalibStop, cmd::kCalibration, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,7 +250,7 @@ TEST(MonitorSession, RequestsLeftForARunningLoopAreServedAfterTheNextCycle) {
 
     EXPECT_EQ(rig.face.cycles, c.cycles);
     EXPECT_EQ(rig.face.events, (std::vector<std::string>{"start", "served", "flush", "ended"}));
-    EXPECT_EQ(rig.sensor.transfer.*c.request, 0);
+    EXPECT_FALSE(rig.sensor.transfer.pending.Raised(c.request));
     EXPECT_EQ(rig.Asked(c.command), 1);
   }
 }
@@ -264,7 +265,7 @@ TEST(MonitorSession, CalibrationModeStartsAndRunsTheMeasurementLoop) {
   EXPECT_TRUE(rig.simulated.CalibrationActive());
   EXPECT_EQ(rig.face.cycles, 2);
   EXPECT_EQ(rig.face.events, (std::vector<std::string>{"start", "flush", "ended"}));
-  EXPECT_EQ(rig.sensor.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.sensor.transfer.state, TransferState::Idle);
 }
 
 // Run or Video after a lost sensor: the link is opened anew with its stored

@@ -402,12 +402,12 @@ TEST(SessionLink, DiscardStopsTheCalibrationModeUnlessTheLinkIsOwned) {
     bool loopRunning;
     bool recording;
     bool stillActive;  // the sensor's calibration mode afterwards
-    int32_t stopRequest;
+    bool stopRequest;
     const char* status;
   } cases[] = {
-      {"nothing runs", false, false, false, 0, "STOP calibration ... -> Ok!"},
-      {"a loop runs", true, false, true, 1, ""},
-      {"the recorder runs", false, true, true, 0,
+      {"nothing runs", false, false, false, false, "STOP calibration ... -> Ok!"},
+      {"a loop runs", true, false, true, true, ""},
+      {"the recorder runs", false, true, true, false,
        "Data-Recorder active - stop the recording first!"},
   };
   for (const auto& c : cases) {
@@ -418,12 +418,12 @@ TEST(SessionLink, DiscardStopsTheCalibrationModeUnlessTheLinkIsOwned) {
     ASSERT_TRUE(SendCalibCommand(rig.session, kCalibStart).ok());
     ASSERT_TRUE(rig.sensor.CalibrationActive());
     rig.session.session.statusText.clear();
-    if (c.loopRunning) rig.session.transfer.transferState = kTransferRunning;
+    if (c.loopRunning) rig.session.transfer.state = TransferState::Running;
     rig.session.recorder.running = c.recording;
 
     StopCalibrationMode(rig.session);
     EXPECT_EQ(rig.sensor.CalibrationActive(), c.stillActive);
-    EXPECT_EQ(rig.session.transfer.calibStopRequest, c.stopRequest);
+    EXPECT_EQ(rig.session.transfer.pending.Raised(PendingRequest::CalibStop), c.stopRequest);
     EXPECT_EQ(rig.session.session.statusText, c.status);
   }
 }

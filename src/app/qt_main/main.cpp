@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
     // Timers also fire inside the start-up's waits: press once the window is
     // shown (the start-up is through) and the link is free.
     if (!app.startUpDone || app.link.Busy() ||
-        app.transfer.transferState == torix::kTransferRunning) {
+        app.transfer.state == torix::TransferState::Running) {
       QTimer::singleShot(100, pressButton);
       return;
     }
@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
   const double started = platform.Timer();
   std::function<void()> whenReady = [&] {
     // A pressed loop first runs for a while.
-    const bool looping = app.transfer.transferState == torix::kTransferRunning;
+    const bool looping = app.transfer.state == torix::TransferState::Running;
     const bool settled = press.empty() ? !app.link.Busy() : looping;
     const bool patienceOver = platform.Timer() - started > kLinkPatienceS;
     if (!platform.IsPanelVisible(app.panels.mainPanel) ||
