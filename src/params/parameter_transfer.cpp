@@ -79,7 +79,7 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
     // while a loop owns the link or a teach is still to be served.
     if (sensor.params.set.videoThdMode == 1 && sensor.transfer.state == TransferState::Idle &&
         !sensor.transfer.pending.Raised(PendingRequest::Teach)) {
-      sensor.observers.link->StoredCurveDue();
+      sensor.observers.params->StoredCurveDue();
       result = ReadVideoCurve(sensor, kStoredThreshold);
       if (result) {
         sensor.params.autoThdCurve = sensor.params.storedThdCurve;
@@ -94,7 +94,7 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
     sensor.params.sensorCopy = sensor.params.set;
     sensor.params.sensorCopyKnown = true;
   }
-  sensor.observers.link->ParameterSetArrived();
+  sensor.observers.params->ParameterSetArrived();
   if (target != kTargetFile) ReportStatus(sensor);
   return result;
 }

@@ -315,6 +315,30 @@ TEST(TransferLoop, PendingRequestsAreServedInTheirOrder) {
   EXPECT_EQ(t.state, TransferState::Idle);
 }
 
+// A request raised while an earlier one waits for its reply: one later in
+// the order still goes out in this pass, one earlier waits for the next cycle.
+TEST(TransferLoop, ARequestRaisedWhileServingWaitsOnlyIfItsTurnHasPassed) {
+  LoopRig rig;
+  TransferRecord& t = rig.app.transfer;
+  t.state = TransferState::Running;
+  t.pending.Raise(PendingRequest::Reset);
+  rig.ui.Post([&] {
+    EXPECT_TRUE(QueuedForRunningLoop(rig.app, PendingRequest::Teach));
+    EXPECT_TRUE(QueuedForRunningLoop(rig.app, PendingRequest::CalibSave));
+  });
+  EXPECT_TRUE(ServePendingRequests(rig.app));
+
+  std::vector<std::pair<uint8_t, uint16_t>> sent;
+  for (const auto& w : rig.Writes()) sent.emplace_back(w[1], ReadU16(w.data() + 2));
+  const std::vector<std::pair<uint8_t, uint16_t>> expected = {{cmd::kResetOutputs, 0},
+                                                              {cmd::kCalibration, 2}};
+  EXPECT_EQ(sent, expected);
+  EXPECT_TRUE(t.pending.Raised(PendingRequest::Teach));
+  EXPECT_FALSE(t.pending.Raised(PendingRequest::Reset));
+  EXPECT_FALSE(t.pending.Raised(PendingRequest::CalibSave));
+  EXPECT_EQ(t.state, TransferState::Running);
+}
+
 TEST(TransferLoop, AnAbortEndsTheWaitAtOnce) {
   LoopRig rig;
   rig.sensor.Config().replyLatencyS = 1.0;
