@@ -99,7 +99,7 @@ class Recording {
       if (sensor_.transfer.state != TransferState::Running) break;
     }
     return sensor_.transfer.state == TransferState::RecorderDone ? Outcome::Completed
-                                                                    : Outcome::Stopped;
+                                                                 : Outcome::Stopped;
   }
 
  private:

@@ -39,7 +39,8 @@ TEST(TeachResetButtons, WhileATransferRunsBothButtonsOnlyRaiseTheirRequests) {
   // The press alone raises the teach request, before any release.
   rig.ui.Fire("ButtonTeach", Event::LeftButtonDown);
   EXPECT_TRUE(rig.app.transfer.pending.Raised(PendingRequest::Teach));
-  rig.app.transfer.pending.Lower(PendingRequest::Teach);  // the loop served it between press and release
+  // The loop served it between press and release.
+  rig.app.transfer.pending.Lower(PendingRequest::Teach);
   rig.ui.Fire("ButtonTeach", Event::Commit);
   EXPECT_TRUE(rig.app.transfer.pending.Raised(PendingRequest::Teach));  // so the release asks again
 
