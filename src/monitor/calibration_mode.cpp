@@ -1,6 +1,5 @@
 #include "monitor/calibration_mode.h"
 
-#include "calib/calib_command.h"
 #include "monitor/pending_requests.h"
 #include "monitor/transfer_loop.h"
 #include "session/sensor_session.h"
@@ -15,20 +14,20 @@ constexpr double kStartPauseS = 0.1;
 
 void StartCalibrationMode(SensorSession& sensor) {
   if (QueuedForRunningLoop(sensor, PendingRequest::CalibStart)) return;
-  (void)SendCalibCommand(sensor, kCalibStart);  // the loop finds a dead link itself
+  ServeNow(sensor, PendingRequest::CalibStart);  // the loop finds a dead link itself
   sensor.system.Delay(kStartPauseS);
   RunMeasurementTransfer(sensor);
 }
 
 void StopCalibrationMode(SensorSession& sensor) {
   if (!QueuedForRunningLoop(sensor, PendingRequest::CalibStop)) {
-    (void)SendCalibCommand(sensor, kCalibStop);
+    ServeNow(sensor, PendingRequest::CalibStop);
   }
 }
 
 void SaveSlopeInUse(SensorSession& sensor) {
   if (!QueuedForRunningLoop(sensor, PendingRequest::CalibSave)) {
-    (void)SendCalibCommand(sensor, kCalibSave);
+    ServeNow(sensor, PendingRequest::CalibSave);
   }
 }
 

@@ -54,6 +54,11 @@ bool QueuedForRunningLoop(SensorSession& sensor, PendingRequest request) {
   return true;
 }
 
+void ServeNow(SensorSession& sensor, PendingRequest request) {
+  Serve(sensor, request);
+  sensor.transfer.pending.Lower(request);
+}
+
 bool ServePendingRequests(SensorSession& sensor) {
   TransferRecord& t = sensor.transfer;
   if (!t.pending.Any()) return false;

@@ -255,6 +255,34 @@ TEST(MonitorSession, RequestsLeftForARunningLoopAreServedAfterTheNextCycle) {
   }
 }
 
+// A calibration command left for a loop that lost the link before serving
+// it is done with once the user gives it again with no loop running: the
+// next loop neither repeats it nor, for a stop, ends after its first cycle.
+TEST(MonitorSession, ACalibrationCommandGivenAgainAtOnceIsNotLeftForTheNextLoop) {
+  const struct {
+    const char* name;
+    PendingRequest left;
+    void (*giveAgain)(SensorSession&);
+  } cases[] = {
+      {"start", PendingRequest::CalibStart, StartCalibrationMode},  // runs the loop itself
+      {"save", PendingRequest::CalibSave, SaveSlopeInUse},
+      {"stop", PendingRequest::CalibStop, StopCalibrationMode},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionRig rig;
+    rig.sensor.transfer.state = TransferState::LinkFailed;
+    rig.sensor.transfer.pending.Raise(c.left);
+    rig.face.stopAfter = 3;
+    c.giveAgain(rig.sensor);
+    if (c.left != PendingRequest::CalibStart) RunMeasurementTransfer(rig.sensor);
+
+    EXPECT_EQ(rig.face.cycles, 3);
+    EXPECT_EQ(rig.Asked(cmd::kCalibration), 1);
+    EXPECT_FALSE(rig.sensor.transfer.pending.Any());
+  }
+}
+
 // Calibration mode on: the start command, then a measurement loop, which
 // the face stops.
 TEST(MonitorSession, CalibrationModeStartsAndRunsTheMeasurementLoop) {

@@ -80,8 +80,7 @@ void SendProcedure(App& app) {
   if (RefusedUntilParaRead(app)) return;
   if (QueuedForRunningLoop(app, PendingRequest::Send)) return;
   if (RefusedWhileLinkBusy(app, "Link busy - parameter-frame not sent!")) return;
-  (void)SendParaToTarget(app, target);  // shows its outcome in statusLine
-  app.transfer.pending.Lower(PendingRequest::Send);
+  ServeNow(app, PendingRequest::Send);  // shows its outcome in statusLine
 }
 
 void GetProcedure(App& app) {
@@ -93,8 +92,7 @@ void GetProcedure(App& app) {
       RefusedWhileLinkBusy(app, "Link busy - parameter-frame not received!")) {
     return;
   }
-  (void)ReceiveParaFrame(app, target);  // shows its outcome
-  app.transfer.pending.Lower(PendingRequest::Get);
+  ServeNow(app, PendingRequest::Get);  // shows its outcome
 }
 
 int CC_BTNSend(App& app, const CallbackArgs& args) {

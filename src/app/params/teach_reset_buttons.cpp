@@ -6,7 +6,6 @@
 #include "app/context_help.h"
 #include "app/params/parameter_controls.h"
 #include "monitor/pending_requests.h"
-#include "params/teach_reset.h"
 
 namespace torix {
 namespace {
@@ -26,9 +25,11 @@ int CC_ButtonTeach(App& app, const CallbackArgs& args) {
       break;
     case Event::Commit:
       if (QueuedForRunningLoop(app, PendingRequest::Teach)) break;
-      // The teach shows its own outcome.
-      if (!RefusedWhileLinkBusy(app, "Link busy - setpoint not taught!")) (void)TeachSetpoint(app);
-      t.pending.Lower(PendingRequest::Teach);
+      if (RefusedWhileLinkBusy(app, "Link busy - setpoint not taught!")) {
+        t.pending.Lower(PendingRequest::Teach);
+        break;
+      }
+      ServeNow(app, PendingRequest::Teach);  // shows its own outcome
       break;
     default:
       break;
@@ -38,10 +39,12 @@ int CC_ButtonTeach(App& app, const CallbackArgs& args) {
 
 int CC_ButtonReset(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  TransferRecord& t = app.transfer;
   if (QueuedForRunningLoop(app, PendingRequest::Reset)) return 0;
-  if (!RefusedWhileLinkBusy(app, "Link busy - outputs not reset!")) (void)ResetOutputs(app);
-  t.pending.Lower(PendingRequest::Reset);
+  if (RefusedWhileLinkBusy(app, "Link busy - outputs not reset!")) {
+    app.transfer.pending.Lower(PendingRequest::Reset);
+    return 0;
+  }
+  ServeNow(app, PendingRequest::Reset);
   return 0;
 }
 
