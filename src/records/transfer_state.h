@@ -34,7 +34,18 @@ enum class PendingRequest {
 inline constexpr PendingRequest kPendingRequestOrder[] = {
     PendingRequest::Send,       PendingRequest::Get,       PendingRequest::Teach,
     PendingRequest::Reset,      PendingRequest::CalibStart, PendingRequest::CalibSave,
-    PendingRequest::CalibStop};
+    PendingRequest::CalibStop,
+};
+
+// A request missing from the list would never be served: the list is the
+// whole enum, in its own order.
+constexpr bool PendingRequestOrderComplete() {
+  for (size_t i = 0; i < std::size(kPendingRequestOrder); ++i) {
+    if (static_cast<size_t>(kPendingRequestOrder[i]) != i) return false;
+  }
+  return static_cast<size_t>(PendingRequest::CalibStop) + 1 == std::size(kPendingRequestOrder);
+}
+static_assert(PendingRequestOrderComplete());
 
 // The raised requests. A request is raised once however often its button is
 // pressed before the loop comes round to it.
