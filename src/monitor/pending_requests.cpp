@@ -4,10 +4,41 @@
 #include "params/eeprom_write.h"
 #include "params/parameter_transfer.h"
 #include "params/teach_reset.h"
+#include "platform/area_log.h"
 #include "session/sensor_session.h"
 
 namespace torix {
 namespace {
+
+const char* RequestName(PendingRequest request) {
+  switch (request) {
+    case PendingRequest::Send:
+      return "send";
+    case PendingRequest::Get:
+      return "get";
+    case PendingRequest::Teach:
+      return "teach";
+    case PendingRequest::Reset:
+      return "reset";
+    case PendingRequest::CalibStart:
+      return "calib-start";
+    case PendingRequest::CalibSave:
+      return "calib-save";
+    case PendingRequest::CalibStop:
+      return "calib-stop";
+  }
+  return "?";
+}
+
+// One line for the requests a cycle found raised, in the order they go out.
+void LogRaised(const PendingRequests& pending) {
+  if (!AreaLogEnabled(LogArea::Loop)) return;  // names built only for a reader
+  std::string names;
+  for (const PendingRequest request : kPendingRequestOrder) {
+    if (pending.Raised(request)) names += std::string(" ") + RequestName(request);
+  }
+  TORIX_LOG(Loop) << "serving requests:" << names;
+}
 
 // Each request shows its own outcome; the loop goes on whatever it was.
 void Serve(SensorSession& sensor, PendingRequest request) {
@@ -62,6 +93,7 @@ void ServeNow(SensorSession& sensor, PendingRequest request) {
 bool ServePendingRequests(SensorSession& sensor) {
   TransferRecord& t = sensor.transfer;
   if (!t.pending.Any()) return false;
+  LogRaised(t.pending);
   // Each one is looked at in its turn: a request raised while an earlier one
   // waits for its reply is still served in this cycle.
   for (const PendingRequest request : kPendingRequestOrder) {

@@ -8,6 +8,7 @@
 #include "monitor/pending_requests.h"
 #include "monitor/roll_history.h"
 #include "params/threshold_curve.h"
+#include "platform/area_log.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -21,6 +22,7 @@ constexpr const char* kTcpTimeout = "Timeout TCP-Server-error!";
 // been, then the loss and the loop's time-out text.
 void LoopLinkFailure(SensorSession& sensor, const char* text, const std::string& what) {
   MonitorObserver& view = *sensor.observers.monitor;
+  TORIX_LOG(Loop) << "link lost: " << what;
   view.FlushCycle();
   ReportLinkLoss(sensor, what);
   view.LoopLinkFailed(text);
@@ -71,11 +73,25 @@ void AddRollCycle(SensorSession& sensor) {
   m.rollTimeBases.Add(m.rollCycle.pixels);
 }
 
+const char* LoopName(LoopView::Loop loop) {
+  return loop == LoopView::Loop::Video ? "video loop" : "measurement loop";
+}
+
+// One line a loop: how long it ran and why it ended.
+void LogLoopEnd(const SensorSession& sensor, LoopView::Loop loop, uint64_t cycles) {
+  const char* why = sensor.transfer.state == TransferState::LinkFailed ? "link lost"
+                    : sensor.session.abortRequested == 1               ? "aborted"
+                                                                       : "stopped";
+  TORIX_LOG(Loop) << LoopName(loop) << " ended after " << cycles << " cycles: " << why;
+}
+
 }  // namespace
 
 void RunMeasurementTransfer(SensorSession& sensor) {
   MonitorObserver& view = *sensor.observers.monitor;
   view.LoopStarting(LoopView::Loop::Measurement);
+  TORIX_LOG(Loop) << "measurement loop started";
+  uint64_t cycles = 0;
   StartStatistics(sensor);
   // What the loops send and fetch goes to RAM.
   sensor.params.paraTarget = kTargetRam;
@@ -91,6 +107,7 @@ void RunMeasurementTransfer(SensorSession& sensor) {
       break;
     }
     TakeMeasurementFrame(sensor);
+    ++cycles;
     AddRollCycle(sensor);
     AddToStatistics(sensor);
     ShowAndServe(sensor, LoopView::Loop::Measurement);
@@ -101,12 +118,15 @@ void RunMeasurementTransfer(SensorSession& sensor) {
   } while (t.state == TransferState::Running);
   view.FlushCycle();
   ShowStatistics(sensor);  // the last cycles' values stay in view after Stop
+  LogLoopEnd(sensor, LoopView::Loop::Measurement, cycles);
   EndTransfer(sensor);
 }
 
 void RunVideoTransfer(SensorSession& sensor) {
   MonitorObserver& view = *sensor.observers.monitor;
   view.LoopStarting(LoopView::Loop::Video);
+  TORIX_LOG(Loop) << "video loop started";
+  uint64_t cycles = 0;
 
   TransferRecord& t = sensor.transfer;
   t.state = TransferState::Running;
@@ -127,10 +147,12 @@ void RunVideoTransfer(SensorSession& sensor) {
       break;
     }
     BinariseVideoCycle(sensor);
+    ++cycles;
     ShowAndServe(sensor, LoopView::Loop::Video);
     sensor.system.ProcessSystemEvents();
   } while (t.state == TransferState::Running);
   view.FlushCycle();
+  LogLoopEnd(sensor, LoopView::Loop::Video, cycles);
   EndTransfer(sensor);
 }
 
