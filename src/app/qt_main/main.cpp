@@ -280,16 +280,16 @@ int main(int argc, char** argv) {
     // folder, FIFO or device of that name.
     QByteArray picture;
     QBuffer buffer(&picture);
-    int error = EIO;
+    torix::FileResult written = torix::FromErrno(EIO);
     if (buffer.open(QIODevice::WriteOnly) &&
         platform.PanelWidget(app.panels.mainPanel)->grab().save(&buffer, "PNG")) {
-      error = torix::ReplaceFile(
+      written = torix::ReplaceFile(
           screenshot, std::string_view(picture.constData(), static_cast<size_t>(picture.size())));
     }
-    const bool saved = error == 0;
+    const bool saved = written.ok();
     if (!saved) {
       std::fprintf(stderr, "TORIX-LineView: cannot write %s: %s\n", screenshot.c_str(),
-                   torix::WriteErrorText(error).c_str());
+                   written.text().c_str());
     }
     torix::StopTransfer(app.transfer);  // a pressed loop ends, then the window
     // Whatever the link is doing, every wait ends now: the picture is taken.
