@@ -264,9 +264,9 @@ TEST(ParameterControls, PressingTheSliderInAutoModeEndsARunningTransfer) {
     SCOPED_TRACE(mode);
     ControlsRig rig;
     rig.ui.SetCtrlInt("DROPvthdmode", mode);
-    rig.app.sensor.transfer.transferState = kTransferRunning;
+    rig.app.sensor.transfer.state = TransferState::Running;
     rig.ui.Fire("SLIDEVideoThreshold", Event::LeftButtonDown);
-    EXPECT_EQ(rig.app.sensor.transfer.transferState, mode == 1 ? kTransferIdle : kTransferRunning);
+    EXPECT_EQ(rig.app.sensor.transfer.state, mode == 1 ? TransferState::Idle : TransferState::Running);
   }
 }
 

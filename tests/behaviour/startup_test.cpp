@@ -362,12 +362,12 @@ TEST_F(StartupTest, ALayoutNamingAnUnknownCallbackIsRefused) {
 TEST_F(StartupTest, ClosingStopsTheLoopWritesSettingsAndEndsWithZero) {
   ui.AttachSerialSensor(1, sensor);
   ASSERT_EQ(StartUp(app, registry, {}), 0);
-  app.sensor.transfer.transferState = kTransferRunning;
+  app.sensor.transfer.state = TransferState::Running;
   ui.PostFirePanel(app.panels.mainPanel, Event::Close);
   ui.RunUserInterface();
   EXPECT_TRUE(ui.QuitRequested());
   EXPECT_EQ(ui.QuitCode(), 0);
-  EXPECT_EQ(app.sensor.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(app.sensor.transfer.state, TransferState::Idle);
   EXPECT_EQ(app.sensor.session.abortRequested, 1);
   EXPECT_TRUE(fs::exists(dir / "LineView.ini"));
   Shutdown(app);

@@ -100,7 +100,7 @@ TEST(ThresholdStore, FailuresNameTheTransportAndKeepTheCurveInUse) {
     SCOPED_TRACE(c.status);
     StoreRig rig;
     if (c.tcp) rig.UseTcp();
-    rig.app.sensor.transfer.transferState = kTransferRunning;
+    rig.app.sensor.transfer.state = TransferState::Running;
     rig.sensor.Config().scriptedFaults = c.faults;
     rig.ui.QueueConfirm(1);
     rig.ui.SetCtrlInt("BINSWTarget", 1);
@@ -110,7 +110,7 @@ TEST(ThresholdStore, FailuresNameTheTransportAndKeepTheCurveInUse) {
     const SampleTable expected = c.readBack ? rig.sensor.StoredCurve(false) : rig.app.sensor.params.scaledThdCurve;
     EXPECT_EQ(rig.app.sensor.params.autoThdCurve, expected);
     // A failed read-back also ends a running transfer.
-    EXPECT_EQ(rig.app.sensor.transfer.transferState, c.readBack ? kTransferRunning : kTransferIdle);
+    EXPECT_EQ(rig.app.sensor.transfer.state, c.readBack ? TransferState::Running : TransferState::Idle);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "app/monitor/loop_view.h"
 
-#include "platform/platform.h"
-#include "session/sensor_session.h"
+#include "app/app.h"
 #include "app/monitor/measurement_readouts.h"
 #include "app/monitor/roll_graph.h"
 #include "app/monitor/video_graph.h"
@@ -13,11 +12,6 @@ namespace {
 // How long the answer of a served request (a declined EEPROM write, a
 // failed send ...) stays in statusLine before the cycle texts come back.
 constexpr double kServedTextHoldS = 3.0;
-
-bool RequestPending(const TransferState& t) {
-  return t.sendRequest == 1 || t.getRequest == 1 || t.teachRequest == 1 || t.resetRequest == 1 ||
-         t.calibStartRequest == 1 || t.calibSaveRequest == 1 || t.calibStopRequest == 1;
-}
 
 // The arrow alternates with every cycle shown, so a running link is seen to
 // be alive; while the answer of a served request is on show, it stays.
@@ -39,9 +33,9 @@ void TakeCycleForView(SensorSession& sensor, LoopView::Loop loop) {
 
 bool CycleViewDue(SensorSession& sensor, Platform& ui) {
   const LoopView& view = sensor.monitor.view;
-  const TransferState& t = sensor.transfer;
+  const TransferRecord& t = sensor.transfer;
   return !view.shownOnce || ui.Timer() - view.shownAtS >= kScreenFrameS ||
-         RequestPending(t) || t.transferState != kTransferRunning ||
+         t.pending.Any() || t.state != TransferState::Running ||
          sensor.session.abortRequested == 1;
 }
 

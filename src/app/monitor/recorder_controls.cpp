@@ -90,7 +90,7 @@ int CC_NUMinctime(App& app, const CallbackArgs& args) {
   if (args.event != Event::ValueChanged) return 0;
   Platform& ui = app.ui;
   const double interval = ui.GetCtrlDouble(kInterval);
-  if (interval < kLongestInterval) ShowExpectedDuration(ui);
+  if (interval < kLongestInterval) ShowExpectedDuration(app.ui);
   if (interval == kServiceInterval) {
     ui.SetCtrlAttr("WriteXFLASH", Attr::Visible, 1);
     SetDimmed(ui, "WriteXFLASH", false);
@@ -105,7 +105,7 @@ void ShowRecorderDefaults(App& app) {
   Platform& ui = app.ui;
   app.sensor.recorder.recordFilePath =
       (std::filesystem::path(RecordDir(app)) / kRecordFileDefaultName).string();
-  ShowPath(app.sensor, ui);
+  ShowPath(app.sensor, app.ui);
   ui.SetCtrlText("startDateDisplay", FormatRecordDate(ui.Now()));
 }
 
@@ -150,14 +150,14 @@ void ChooseRecordFile(App& app) {
     (void)RemoveRegularFile(path);  // what stays there is replaced at the first sample
   }
   app.sensor.recorder.recordFilePath = path;
-  ShowPath(app.sensor, ui);
+  ShowPath(app.sensor, app.ui);
 }
 
 void StopRecording(SensorSession& sensor, Platform& ui) {
   // A recording or loop still running gives the buttons back itself when it
   // ends; enabling Run or Video before that would let one start a second
   // exchange inside the running one's wait.
-  const bool linkOwned = sensor.transfer.transferState == kTransferRunning;
+  const bool linkOwned = sensor.transfer.state == TransferState::Running;
   StopTransfer(sensor.transfer);
   if (linkOwned) return;
   for (const char* c : {"BTNVideo", "BTNRun", "ButtonTeach", kStartButton}) SetDimmed(ui, c, false);

@@ -187,7 +187,7 @@ void ChangeVideoUnit(SensorSession& sensor, Platform& ui) {
     ui.SetCtrlAttr(c, Attr::Precision, decimals);
   }
   // A running loop redraws with the new unit in its next cycle.
-  if (sensor.transfer.transferState != kTransferIdle) return;
+  if (sensor.transfer.state != TransferState::Idle) return;
   PlotVideo(sensor, ui, p.videoSamples, ThresholdInUse(sensor, ui), CurrentAxis(p, sensor.identity));
 }
 

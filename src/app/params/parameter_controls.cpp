@@ -143,7 +143,7 @@ void ShowParameterDependentControls(SensorSession& sensor, Platform& ui) {
   // The AUTO threshold lives in the sensor: show the curve it stores. The
   // identification's message stays the one in the status line.
   if (s.videoThdMode != 1 || !SensorReachable(sensor) ||
-      sensor.transfer.transferState != kTransferIdle || sensor.link.Busy()) {
+      sensor.transfer.state != TransferState::Idle || sensor.link.Busy()) {
     return;
   }
   const std::string message = sensor.session.statusText;

@@ -5,7 +5,7 @@
 #include "app/context_help.h"
 #include "app/params/para_gui.h"
 #include "app/params/parameter_transfer_buttons.h"
-#include "monitor/transfer_loop.h"
+#include "monitor/pending_requests.h"
 #include "params/eeprom_write.h"
 #include "params/parameter_file.h"
 #include "params/identity_comments.h"
@@ -79,23 +79,21 @@ void SendProcedure(SensorSession& sensor, Platform& ui) {
     return;
   }
   if (RefusedUntilParaRead(sensor)) return;
-  if (QueuedForRunningLoop(sensor, sensor.transfer.sendRequest)) return;
+  if (QueuedForRunningLoop(sensor, PendingRequest::Send)) return;
   if (RefusedWhileLinkBusy(sensor, "Link busy - parameter-frame not sent!")) return;
-  (void)SendParaToTarget(sensor, target);  // shows its outcome in statusLine
-  sensor.transfer.sendRequest = 0;
+  ServeNow(sensor, PendingRequest::Send);  // shows its outcome in statusLine
 }
 
 void GetProcedure(SensorSession& sensor, Platform& ui) {
   const int32_t target = sensor.params.paraTarget;
   if (target == kTargetFile && !LoadParaFile(sensor, ui)) return;
-  if (QueuedForRunningLoop(sensor, sensor.transfer.getRequest)) return;
+  if (QueuedForRunningLoop(sensor, PendingRequest::Get)) return;
   // Showing a loaded file needs no exchange.
   if (target != kTargetFile &&
       RefusedWhileLinkBusy(sensor, "Link busy - parameter-frame not received!")) {
     return;
   }
-  (void)ReceiveParaFrame(sensor, target);  // shows its outcome
-  sensor.transfer.getRequest = 0;
+  ServeNow(sensor, PendingRequest::Get);  // shows its outcome
 }
 
 int CC_BTNSend(App& app, const CallbackArgs& args) {

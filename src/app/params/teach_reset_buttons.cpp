@@ -6,8 +6,7 @@
 #include "app/callback_registry.h"
 #include "app/context_help.h"
 #include "app/params/parameter_controls.h"
-#include "monitor/transfer_loop.h"
-#include "params/teach_reset.h"
+#include "monitor/pending_requests.h"
 
 namespace torix {
 namespace {
@@ -18,16 +17,20 @@ namespace {
 // button must not leave a teach behind for the next Run.
 int CC_ButtonTeach(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  TransferState& t = app.sensor.transfer;
+  TransferRecord& t = app.sensor.transfer;
   switch (args.event) {
     case Event::LeftButtonDown:
-      if (t.transferState == kTransferRunning && !app.sensor.recorder.running) t.teachRequest = 1;
+      if (t.state == TransferState::Running && !app.sensor.recorder.running) {
+        t.pending.Raise(PendingRequest::Teach);
+      }
       break;
     case Event::Commit:
-      if (QueuedForRunningLoop(app.sensor, t.teachRequest)) break;
-      // The teach shows its own outcome.
-      if (!RefusedWhileLinkBusy(app.sensor, "Link busy - setpoint not taught!")) (void)TeachSetpoint(app.sensor);
-      t.teachRequest = 0;
+      if (QueuedForRunningLoop(app.sensor, PendingRequest::Teach)) break;
+      if (RefusedWhileLinkBusy(app.sensor, "Link busy - setpoint not taught!")) {
+        t.pending.Lower(PendingRequest::Teach);
+        break;
+      }
+      ServeNow(app.sensor, PendingRequest::Teach);  // shows its own outcome
       break;
     default:
       break;
@@ -37,10 +40,12 @@ int CC_ButtonTeach(App& app, const CallbackArgs& args) {
 
 int CC_ButtonReset(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  TransferState& t = app.sensor.transfer;
-  if (QueuedForRunningLoop(app.sensor, t.resetRequest)) return 0;
-  if (!RefusedWhileLinkBusy(app.sensor, "Link busy - outputs not reset!")) (void)ResetOutputs(app.sensor);
-  t.resetRequest = 0;
+  if (QueuedForRunningLoop(app.sensor, PendingRequest::Reset)) return 0;
+  if (RefusedWhileLinkBusy(app.sensor, "Link busy - outputs not reset!")) {
+    app.sensor.transfer.pending.Lower(PendingRequest::Reset);
+    return 0;
+  }
+  ServeNow(app.sensor, PendingRequest::Reset);
   return 0;
 }
 
