@@ -59,12 +59,12 @@ void ShowBrandLogo(App& app, int32_t variant) {
   if (variant < 0 || variant > 3) return;
   const BrandVariant& v = kVariants[variant];
   Platform& ui = app.ui;
-  ui.SetCtrlAttr("logoBox", Attr::FrameColor, v.boxColor);
+  ui.SetCtrlAttribute("logoBox", Attr::FrameColor, v.boxColor);
   if (v.bitmap == nullptr) {
-    ui.SetCtrlAttr("logoPicture", Attr::Visible, 0);
+    ui.SetCtrlAttribute("logoPicture", Attr::Visible, 0);
   } else {
-    ui.SetCtrlAttr("logoPicture", Attr::Left, v.pictureLeft);
-    ui.SetCtrlAttr("logoPicture", Attr::Top, v.pictureTop);
+    ui.SetCtrlAttribute("logoPicture", Attr::Left, v.pictureLeft);
+    ui.SetCtrlAttribute("logoPicture", Attr::Top, v.pictureTop);
     // A missing bitmap leaves the picture empty; nothing to report.
     ui.DisplayImageFile("logoPicture", (std::filesystem::path(ui.ProgramDir()) / v.bitmap).string());
   }

@@ -52,7 +52,7 @@ const Setting* CauseOf(Platform& ui, std::string_view control) {
 }  // namespace
 
 std::string DimmingCause(Platform& ui, const std::string& control) {
-  if (ui.GetCtrlAttr(control, Attr::Dimmed) == 0.0) return {};
+  if (ui.GetCtrlAttribute(control, Attr::Dimmed) == 0.0) return {};
   const Setting* cause = CauseOf(ui, control);
   return cause != nullptr ? Describe(ui, *cause) : std::string();
 }

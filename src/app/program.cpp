@@ -67,7 +67,7 @@ constexpr const char* kStartUpSensorButtons[] = {"BTNRun",      "BTNVideo",    "
 
 void ShowConnecting(Platform& ui, bool connecting) {
   for (const char* button : kStartUpSensorButtons) {
-    ui.SetCtrlAttr(button, Attr::Dimmed, connecting ? 1 : 0);
+    ui.SetCtrlAttribute(button, Attr::Dimmed, connecting ? 1 : 0);
   }
   if (connecting) ui.SetActiveTabPage(kMainTab, kTabConnection);
 }
@@ -260,8 +260,8 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   // The video graph starts empty; drawings refresh it explicitly from now on.
   ui.DeleteGraphPlot("GRAPHVideo", -1, true);
 
-  ui.SetCtrlAttr("statusLine", Attr::TextColor, 0x000000);
-  ui.SetCtrlAttr("connectionLog", Attr::TextColor, 0x000000);
+  ui.SetCtrlAttribute("statusLine", Attr::TextColor, 0x000000);
+  ui.SetCtrlAttribute("connectionLog", Attr::TextColor, 0x000000);
 
   // The window comes up at once: a sensor that is slow to answer, or an
   // address where nobody answers, must not keep it hidden for seconds. The
@@ -278,9 +278,9 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
 
   // The window is already up: the waits keep it alive, and Connect stays
   // dimmed until the identification has ended.
-  ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 1);
+  ui.SetCtrlAttribute(kConnectButton, Attr::Dimmed, 1);
   const bool identified = OpenStoredLink(app.sensor, app.closing).ok();
-  ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 0);
+  ui.SetCtrlAttribute(kConnectButton, Attr::Dimmed, 0);
   TraceStartup(identified ? "sensor identified" : "sensor not identified");
   // Closed meanwhile: the run ends without touching the window again.
   if (app.closing) return 0;

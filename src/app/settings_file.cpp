@@ -173,7 +173,7 @@ FileResult WriteSettingsFile(App& app, const std::string& path) {
   ini.PutString(kConnection, kIpAddress, ui.GetCtrlText(kIpAddressCtrl));
   ini.PutString(kConnection, kPortNumber, ui.GetCtrlText(kPortNumberCtrl));
 
-  const int count = std::min(ui.GetNumListItems(kIpAddressCtrl), kMaxIpAddresses);
+  const int count = std::min(ui.ListItemCount(kIpAddressCtrl), kMaxIpAddresses);
   ini.PutInt(kIpAddresses, kListItems, count);
   for (int i = 1; i <= count; ++i) {
     ini.PutString(kIpAddresses, IpAddrTag(i), ui.GetListItemLabel(kIpAddressCtrl, i - 1));

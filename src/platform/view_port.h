@@ -146,10 +146,10 @@ class ViewPort {
   virtual std::string GetCtrlText(const std::string& control) = 0;
 
   // ---- control attributes ----------------------------------------------------------
-  virtual void SetCtrlAttr(const std::string& control, Attr attr, double value) = 0;
-  virtual void SetCtrlAttrText(const std::string& control, Attr attr, const std::string& value) = 0;
-  virtual double GetCtrlAttr(const std::string& control, Attr attr) = 0;
-  virtual std::string GetCtrlAttrText(const std::string& control, Attr attr) = 0;
+  virtual void SetCtrlAttribute(const std::string& control, Attr attr, double value) = 0;
+  virtual void SetCtrlAttributeText(const std::string& control, Attr attr, const std::string& value) = 0;
+  virtual double GetCtrlAttribute(const std::string& control, Attr attr) = 0;
+  virtual std::string GetCtrlAttributeText(const std::string& control, Attr attr) = 0;
   // Relative to the control's own panel or tab page.
   virtual Rect GetCtrlBoundingRect(const std::string& control) = 0;
   virtual void SetCtrlCallback(const std::string& control, Callback callback) = 0;
@@ -162,7 +162,7 @@ class ViewPort {
   virtual void InsertListItem(const std::string& control, int index, const std::string& label,
                               int value) = 0;
   virtual void DeleteListItem(const std::string& control, int index, int count) = 0;
-  virtual int GetNumListItems(const std::string& control) = 0;
+  virtual int ListItemCount(const std::string& control) = 0;
   virtual std::string GetListItemLabel(const std::string& control, int index) = 0;
   // Index of the first item with this value, or -1.
   virtual int GetIndexFromValue(const std::string& control, int value) = 0;
@@ -171,7 +171,7 @@ class ViewPort {
   // Appends raw text (a line break in the text starts a new line).
   virtual void AppendTextBox(const std::string& control, const std::string& text) = 0;
   virtual void ReplaceTextBoxLine(const std::string& control, int line, const std::string& text) = 0;
-  virtual int GetNumTextBoxLines(const std::string& control) = 0;
+  virtual int TextBoxLineCount(const std::string& control) = 0;
   virtual std::string GetTextBoxLine(const std::string& control, int line) = 0;
 
   // ---- pictures, run-time controls, cursor ----------------------------------------------

@@ -22,7 +22,7 @@ class BrandLogoTest : public ::testing::Test {
   void SetUp() override {
     ui.SetProgramDir("/nonexistent-dir");
     app.panels.mainPanel = ui.LoadPanel(0, "layout", 1);
-    ui.SetCtrlAttr("logoBox", Attr::FrameColor, 0x123456);
+    ui.SetCtrlAttribute("logoBox", Attr::FrameColor, 0x123456);
   }
   std::vector<Line> Lines() {
     std::vector<Line> lines;
@@ -30,9 +30,9 @@ class BrandLogoTest : public ::testing::Test {
       const std::string name = "brandText" + std::to_string(i);
       if (!ui.HasCtrl(name)) continue;
       const auto& s = ui.Control(name);
-      lines.push_back({s.text, static_cast<int>(ui.GetCtrlAttr(name, Attr::Top)),
-                       static_cast<int>(ui.GetCtrlAttr(name, Attr::Left)), s.pointSize});
-      EXPECT_EQ(ui.GetCtrlAttrText(name, Attr::Tooltip), "Build: V4.0.0  17/Mar/2016");
+      lines.push_back({s.text, static_cast<int>(ui.GetCtrlAttribute(name, Attr::Top)),
+                       static_cast<int>(ui.GetCtrlAttribute(name, Attr::Left)), s.pointSize});
+      EXPECT_EQ(ui.GetCtrlAttributeText(name, Attr::Tooltip), "Build: V4.0.0  17/Mar/2016");
     }
     return lines;
   }
@@ -43,9 +43,9 @@ class BrandLogoTest : public ::testing::Test {
 
 TEST_F(BrandLogoTest, VariantTwoIsABlueStripWithWhiteText) {
   ShowBrandLogo(app, 2);
-  EXPECT_EQ(ui.GetCtrlAttr("logoBox", Attr::FrameColor), 0x0080FF);
-  EXPECT_EQ(ui.GetCtrlAttr("logoPicture", Attr::Left), 300);
-  EXPECT_EQ(ui.GetCtrlAttr("logoPicture", Attr::Top), 10);
+  EXPECT_EQ(ui.GetCtrlAttribute("logoBox", Attr::FrameColor), 0x0080FF);
+  EXPECT_EQ(ui.GetCtrlAttribute("logoPicture", Attr::Left), 300);
+  EXPECT_EQ(ui.GetCtrlAttribute("logoPicture", Attr::Top), 10);
   const auto lines = Lines();
   ASSERT_EQ(lines.size(), 5u);
   const int expected[5][3] = {{10, 15, 11}, {25, 15, 11}, {40, 15, 11}, {35, 300, 18}, {42, 460, 11}};
@@ -59,14 +59,14 @@ TEST_F(BrandLogoTest, VariantTwoIsABlueStripWithWhiteText) {
   for (int i = 1; i < 100; ++i) {
     const std::string name = "brandText" + std::to_string(i);
     if (!ui.HasCtrl(name)) continue;
-    EXPECT_EQ(ui.GetCtrlAttr(name, Attr::TextColor), 0xFFFFFF);
-    EXPECT_EQ(ui.GetCtrlAttr(name, Attr::TextBgColor), 0x0080FF);
+    EXPECT_EQ(ui.GetCtrlAttribute(name, Attr::TextColor), 0xFFFFFF);
+    EXPECT_EQ(ui.GetCtrlAttribute(name, Attr::TextBgColor), 0x0080FF);
   }
 }
 
 TEST_F(BrandLogoTest, VariantZeroHidesThePictureAndShowsOnlyTheProgramLines) {
   ShowBrandLogo(app, 0);
-  EXPECT_EQ(ui.GetCtrlAttr("logoPicture", Attr::Visible), 0);
+  EXPECT_EQ(ui.GetCtrlAttribute("logoPicture", Attr::Visible), 0);
   const auto lines = Lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].left, 30);
@@ -77,7 +77,7 @@ TEST_F(BrandLogoTest, VariantZeroHidesThePictureAndShowsOnlyTheProgramLines) {
 TEST_F(BrandLogoTest, UnknownVariantsChangeNothing) {
   for (int variant : {4, -1}) {
     ShowBrandLogo(app, variant);
-    EXPECT_EQ(ui.GetCtrlAttr("logoBox", Attr::FrameColor), 0x123456);
+    EXPECT_EQ(ui.GetCtrlAttribute("logoBox", Attr::FrameColor), 0x123456);
     EXPECT_TRUE(Lines().empty());
   }
 }
@@ -85,7 +85,7 @@ TEST_F(BrandLogoTest, UnknownVariantsChangeNothing) {
 TEST_F(BrandLogoTest, MissingBitmapLeavesThePictureEmpty) {
   ShowBrandLogo(app, 3);
   EXPECT_EQ(ui.Control("logoPicture").imagePath, "");
-  EXPECT_EQ(ui.GetCtrlAttr("logoPicture", Attr::Left), 680);
+  EXPECT_EQ(ui.GetCtrlAttribute("logoPicture", Attr::Left), 680);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(CalibData, LoadShowsTheFileAndAFailedLoadKeepsTheRecord) {
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("calibFieldSize"), 250.0);
   // Loading changes neither the slope in use nor the description.
   EXPECT_DOUBLE_EQ(rig.app.sensor.calib.currentSlope, 125.0);
-  EXPECT_EQ(rig.ui.GetNumTextBoxLines("hwDescriptionText"), 0);
+  EXPECT_EQ(rig.ui.TextBoxLineCount("hwDescriptionText"), 0);
 
   const CalibrationRecord loaded = rig.app.sensor.calib.record;
   const struct {
@@ -108,7 +108,7 @@ TEST(CalibData, ServiceModeShowsTheXflashControls) {
   const char* fields[] = {"PICBTNcalibfile", "calibFileText",  "calibSerialNo",
                           "calibHwType",     "calibObjective", "calibLookupSize",
                           "calibSlope",      "calibObjectDistance", "calibFieldSize"};
-  rig.ui.SetCtrlAttr("RBTLookup", Attr::Dimmed, 1);
+  rig.ui.SetCtrlAttribute("RBTLookup", Attr::Dimmed, 1);
   for (bool on : {true, false, true}) {
     SCOPED_TRACE(on ? "on" : "off");
     rig.ui.SetActiveTabPage(kCalibTab, 0);
@@ -292,14 +292,14 @@ TEST(CalibData, UnlistedCodesShowAsTheyAreAndGoBackUnchanged) {
   config.calibration.objectiveCode = 571999;
   CalibRig rig(config);
   rig.ToggleServiceMode();
-  const int hwItems = rig.ui.GetNumListItems("calibHwType");
-  const int objectiveItems = rig.ui.GetNumListItems("calibObjective");
+  const int hwItems = rig.ui.ListItemCount("calibHwType");
+  const int objectiveItems = rig.ui.ListItemCount("calibObjective");
   ASSERT_TRUE(rig.ui.Click("ReadXFLASH"));
   EXPECT_EQ(rig.ui.GetCtrlInt("calibHwType"), 12345);
   EXPECT_EQ(rig.ui.GetCtrlText("calibHwType"), "12345");
   EXPECT_EQ(rig.ui.GetCtrlInt("calibObjective"), 571999);
   EXPECT_EQ(rig.ui.GetCtrlText("calibObjective"), "571999");
-  EXPECT_EQ(rig.ui.GetNumListItems("calibHwType"), hwItems + 1);
+  EXPECT_EQ(rig.ui.ListItemCount("calibHwType"), hwItems + 1);
   rig.ui.Fire("calibObjective", Event::Commit);
   EXPECT_EQ(rig.ui.GetTextBoxLine("hwDescriptionText", 3), " objective-type:   UNKNOWN");
 
@@ -320,14 +320,14 @@ TEST(CalibData, UnlistedCodesShowAsTheyAreAndGoBackUnchanged) {
   onSensor = writeHeader();
   EXPECT_EQ(onSensor.objectiveCode, 571852u);
   EXPECT_EQ(onSensor.hwType, 12345u);
-  EXPECT_EQ(rig.ui.GetNumListItems("calibObjective"), objectiveItems + 1);
+  EXPECT_EQ(rig.ui.ListItemCount("calibObjective"), objectiveItems + 1);
 
   // Listed codes read next take the extra items away.
   ASSERT_TRUE(rig.ui.Click("ReadXFLASH"));
   LoadFile(rig, HeaderText(1024));
   EXPECT_EQ(rig.ui.GetCtrlInt("calibHwType"), 571745);
-  EXPECT_EQ(rig.ui.GetNumListItems("calibHwType"), hwItems);
-  EXPECT_EQ(rig.ui.GetNumListItems("calibObjective"), objectiveItems);
+  EXPECT_EQ(rig.ui.ListItemCount("calibHwType"), hwItems);
+  EXPECT_EQ(rig.ui.ListItemCount("calibObjective"), objectiveItems);
 }
 
 TEST(CalibData, HardwareDropDownsRedescribeFromTheFields) {

@@ -44,7 +44,7 @@ TEST(CalibProcedure, NewSlopeFromTheReferenceLength) {
     rig.app.sensor.measurement.measValue = c.pixels;
     rig.ui.SetCtrlText("statusLine", "before");
     const size_t sent = rig.Writes().size();
-    rig.ui.SetCtrlAttr("ButtonAcceptCalib", Attr::Dimmed, 0);
+    rig.ui.SetCtrlAttribute("ButtonAcceptCalib", Attr::Dimmed, 0);
     ASSERT_TRUE(rig.ui.Click("ButtonAcceptCalib"));
     EXPECT_DOUBLE_EQ(rig.app.sensor.calib.newSlope, c.newSlope);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("newSlopeIndicator"), c.newSlope);
@@ -63,7 +63,7 @@ TEST(CalibProcedure, SaveWithTheLinkIdle) {
   rig.app.sensor.params.set.teachValue = 400;
   rig.ui.SetCtrlInt("unitSwitch", 1);
   rig.ui.SetCtrlInt("CheckActivateCalib", 1);
-  rig.ui.SetCtrlAttr("ButtonRefreshCalib", Attr::Dimmed, 0);
+  rig.ui.SetCtrlAttribute("ButtonRefreshCalib", Attr::Dimmed, 0);
   rig.app.sensor.calib.newSlope = 125.0;
   const size_t before = rig.Writes().size();
 
@@ -97,7 +97,7 @@ TEST(CalibProcedure, SaveWithTheLinkIdle) {
 // Nothing computed yet: a zero slope would make every length zero.
 TEST(CalibProcedure, SaveWithoutANewSlopeSendsNothing) {
   CalibRig rig;
-  rig.ui.SetCtrlAttr("ButtonRefreshCalib", Attr::Dimmed, 0);
+  rig.ui.SetCtrlAttribute("ButtonRefreshCalib", Attr::Dimmed, 0);
   rig.ui.SetCtrlInt("CheckActivateCalib", 1);
   const uint32_t slope = rig.app.sensor.params.set.umSlope;
   const size_t before = rig.Writes().size();
@@ -114,7 +114,7 @@ TEST(CalibProcedure, DiscardAndBoxOffSendStop) {
     CalibRig rig;
     rig.app.sensor.calib.newSlope = 99.0;
     rig.ui.SetCtrlInt("CheckActivateCalib", 1);
-    rig.ui.SetCtrlAttr("ButtonDiscardCalib", Attr::Dimmed, 0);
+    rig.ui.SetCtrlAttribute("ButtonDiscardCalib", Attr::Dimmed, 0);
     const size_t before = rig.Writes().size();
     if (byButton) {
       ASSERT_TRUE(rig.ui.Fire("ButtonDiscardCalib", Event::LeftButtonDown));
@@ -178,7 +178,7 @@ TEST(CalibProcedure, FactorySlopeIsProposedNotTaken) {
 
 TEST(CalibProcedure, TypedSlopeIsTheNewSlopeAtOnce) {
   CalibRig rig;
-  rig.ui.SetCtrlAttr("NUMslope", Attr::Dimmed, 0);
+  rig.ui.SetCtrlAttribute("NUMslope", Attr::Dimmed, 0);
   const size_t sent = rig.Writes().size();
   const uint32_t setSlope = rig.app.sensor.params.set.umSlope;
   rig.ui.SetCtrlDouble("NUMslope", 100.0);

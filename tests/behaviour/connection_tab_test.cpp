@@ -143,7 +143,7 @@ TEST(ConnectionTab, AddressListKeepsTenMostRecentWithoutDuplicates) {
   };
   const auto list = [&] {
     std::vector<std::string> labels;
-    for (int i = 0; i < rig.ui.GetNumListItems("STRINGipAddress"); ++i) {
+    for (int i = 0; i < rig.ui.ListItemCount("STRINGipAddress"); ++i) {
       labels.push_back(rig.ui.GetListItemLabel("STRINGipAddress", i));
     }
     return labels;
@@ -180,7 +180,7 @@ TEST(ConnectionTab, AddressThatIsNeitherIpNorHostNameIsRefused) {
                                 "\"! - Enter four numbers 0...255 (e.g. 192.168.2.153) or a host name.");
     EXPECT_EQ(rig.ui.GetCtrlText("STRINGipAddress"), "sensor-7.local");
     EXPECT_EQ(rig.app.sensor.session.serverAddress, "sensor-7.local");
-    ASSERT_EQ(rig.ui.GetNumListItems("STRINGipAddress"), 2);
+    ASSERT_EQ(rig.ui.ListItemCount("STRINGipAddress"), 2);
     EXPECT_EQ(rig.ui.GetListItemLabel("STRINGipAddress", 0), "sensor-7.local");
     EXPECT_EQ(rig.ui.GetListItemLabel("STRINGipAddress", 1), "192.168.2.10");
   }
@@ -223,8 +223,8 @@ TEST(ConnectionTab, ConnectIdentifiesAndEnablesTheSensorButtons) {
   for (int kind : {kRs232, kTcp}) {
     SCOPED_TRACE(kind);
     LinkRig rig;
-    for (const char* b : SensorButtons()) rig.ui.SetCtrlAttr(b, Attr::Dimmed, 1);
-    rig.ui.SetCtrlAttr("statusLine", Attr::TextColor, 0xFF0000);
+    for (const char* b : SensorButtons()) rig.ui.SetCtrlAttribute(b, Attr::Dimmed, 1);
+    rig.ui.SetCtrlAttribute("statusLine", Attr::TextColor, 0xFF0000);
     rig.app.sensor.transfer.state = TransferState::Running;
     if (kind == kRs232) {
       rig.ChooseSerial(1, 4);
@@ -236,7 +236,7 @@ TEST(ConnectionTab, ConnectIdentifiesAndEnablesTheSensorButtons) {
     rig.ui.Fire("CBTNTryToConnect", Event::Commit);
     EXPECT_EQ(rig.Log().front(), "TRY TO CONNECT! ...");
     EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
-    EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), 0);
+    EXPECT_EQ(rig.ui.GetCtrlAttribute("statusLine", Attr::TextColor), 0);
     EXPECT_EQ(rig.app.sensor.identity.sensorUnusable, 0);
     for (const char* b : SensorButtons()) EXPECT_FALSE(rig.Dimmed(b)) << b;
     EXPECT_EQ(kind == kRs232 ? rig.app.sensor.session.serialOpen : rig.app.sensor.session.tcpConnected, 1);
@@ -329,7 +329,7 @@ TEST(ConnectionTab, AcceptButtonIsDimmedByEditsAndFailedLinks) {
   }
   // Only a connection with an identified sensor brings it back.
   LinkRig rig;
-  rig.ui.SetCtrlAttr("CBTNAcceptComSetting", Attr::Dimmed, 1);
+  rig.ui.SetCtrlAttribute("CBTNAcceptComSetting", Attr::Dimmed, 1);
   rig.ChooseSerial(1, 4);
   rig.ui.Click("CBTNTryToConnect");
   EXPECT_FALSE(rig.Dimmed("CBTNAcceptComSetting"));

@@ -275,7 +275,7 @@ TEST(ReferenceGuard, TheWindowSaysWhetherTheSensorMatchesItsReference) {
   ASSERT_EQ(IdentifySensor(rig.app.sensor).error(), IdentifyError::None);
   EXPECT_EQ(rig.Status(), "Serial-No:1234 matches its reference");
   EXPECT_TRUE(LogHas(rig, "Serial-No:1234 matches its reference"));
-  EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), 0x000000);
+  EXPECT_EQ(rig.ui.GetCtrlAttribute("statusLine", Attr::TextColor), 0x000000);
 
   rig.sensor.Config().ram.average = 4;
   rig.sensor.Config().eeprom.power = 900;
@@ -284,7 +284,7 @@ TEST(ReferenceGuard, TheWindowSaysWhetherTheSensorMatchesItsReference) {
   EXPECT_EQ(rig.Status(), "Serial-No:1234 differs from its reference in Power, Average");
   EXPECT_TRUE(LogHas(rig, "Serial-No:1234 differs from its reference in Power, Average"));
   for (const char* text : {"statusLine", "connectionLog"}) {
-    EXPECT_EQ(rig.ui.GetCtrlAttr(text, Attr::TextColor), kOrange) << text;
+    EXPECT_EQ(rig.ui.GetCtrlAttribute(text, Attr::TextColor), kOrange) << text;
   }
   EXPECT_EQ(EncodeParameterSet(rig.sensor.Config().ram), EncodeParameterSet(ramBefore));
   EXPECT_EQ(rig.sensor.Config().eeprom.power, 900);

@@ -152,7 +152,7 @@ TEST(HeadlessTextBox, LinesAsTheBoxShowsThem) {
     }
     SCOPED_TRACE(all);
     EXPECT_EQ(ui.TextBoxLines("connectionLog"), c.lines);
-    EXPECT_EQ(ui.GetNumTextBoxLines("connectionLog"), static_cast<int>(c.lines.size()));
+    EXPECT_EQ(ui.TextBoxLineCount("connectionLog"), static_cast<int>(c.lines.size()));
   }
 
   HeadlessPlatform ui;
@@ -173,10 +173,10 @@ TEST(HeadlessWindow, EventsReachOnlyControlsTheUserCanReach) {
   EXPECT_TRUE(ui.Fire("TABmain", Event::TabChanged, 5));
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), 5);
 
-  ui.SetCtrlAttr("TABmain", Attr::Dimmed, 1);
+  ui.SetCtrlAttribute("TABmain", Attr::Dimmed, 1);
   EXPECT_FALSE(ui.Fire("TABmain", Event::Commit));
-  ui.SetCtrlAttr("TABmain", Attr::Dimmed, 0);
-  ui.SetCtrlAttr("TABmain", Attr::Visible, 0);
+  ui.SetCtrlAttribute("TABmain", Attr::Dimmed, 0);
+  ui.SetCtrlAttribute("TABmain", Attr::Visible, 0);
   EXPECT_FALSE(ui.Fire("TABmain", Event::Commit));
   EXPECT_EQ(seen, std::vector<Event>{Event::TabChanged});
 

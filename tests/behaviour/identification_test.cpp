@@ -66,7 +66,7 @@ TEST(Identification, IdentifiedSensorFillsIdentityCalibrationAndLog) {
   EXPECT_EQ(id.sensorUnusable, 0);
   EXPECT_EQ(id.firmwareType, "TORIX-CAM.V4   17.03.2016");
   EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
-  EXPECT_EQ(rig.ui.GetCtrlAttrText("statusLine", Attr::Tooltip), "TORIX-CAM.V4.02 17.03.2016 SIM");
+  EXPECT_EQ(rig.ui.GetCtrlAttributeText("statusLine", Attr::Tooltip), "TORIX-CAM.V4.02 17.03.2016 SIM");
   // The serial number comes last from the hardware record.
   EXPECT_EQ(rig.Log(), (std::vector<std::string>{"Echo Check - Line Ok!",
                                                  "Waiting for firmware info ...",
@@ -190,7 +190,7 @@ TEST(Identification, EachFailingStepReportsAndMarksTheSensor) {
     } else {
       EXPECT_TRUE(popups.empty());
     }
-    EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor) == kRed, c.red);
+    EXPECT_EQ(rig.ui.GetCtrlAttribute("statusLine", Attr::TextColor) == kRed, c.red);
   }
 }
 
@@ -263,8 +263,8 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
   ASSERT_EQ(IdentifySensor(rig.app.sensor).error(), IdentifyError::None);
   EXPECT_FALSE(rig.app.sensor.params.sensorSetRead);
   EXPECT_EQ(rig.Status(), kTextParaNotRead);
-  EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), kRed);
-  EXPECT_EQ(rig.ui.GetCtrlAttr("connectionLog", Attr::TextColor), kRed);
+  EXPECT_EQ(rig.ui.GetCtrlAttribute("statusLine", Attr::TextColor), kRed);
+  EXPECT_EQ(rig.ui.GetCtrlAttribute("connectionLog", Attr::TextColor), kRed);
   EXPECT_EQ(rig.Log(), (std::vector<std::string>{"Echo Check - Line Ok!",
                                                  "Waiting for firmware info ...",
                                                  "TORIX-CAM.V4   17.03.2016", "Serial-No:1234",
@@ -280,7 +280,7 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
   rig.ui.Click("BTNGet");
   EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
   EXPECT_TRUE(rig.app.sensor.params.sensorSetRead);
-  EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), 0x000000u);
+  EXPECT_EQ(rig.ui.GetCtrlAttribute("statusLine", Attr::TextColor), 0x000000u);
   rig.ui.Click("BTNSend");
   EXPECT_EQ(rig.Status(), "Transmission successful - Line Ok!");
   EXPECT_EQ(rig.sensor.Config().ram.teachValue, 300);  // what Get showed went back
@@ -387,7 +387,7 @@ TEST(HardwareInfo, UnknownTypeBlanksTheDescription) {
   const std::string blanks(25, ' ');
   EXPECT_EQ(rig.ui.TextBoxLines("hwDescriptionText"),
             (std::vector<std::string>{"No information avialable!", blanks, blanks, blanks, blanks}));
-  EXPECT_EQ(rig.ui.GetCtrlAttr("teachMmDisplay", Attr::Precision), 1);
+  EXPECT_EQ(rig.ui.GetCtrlAttribute("teachMmDisplay", Attr::Precision), 1);
 }
 
 TEST(HardwareInfo, MillimetreScaleAndDisplayUnitFollowTheSwitch) {

@@ -46,9 +46,9 @@ struct LinkRig : ProgramRig {
 
   std::vector<std::string> Log() { return ui.TextBoxLines("connectionLog"); }
   std::string Status() { return ui.GetCtrlText("statusLine"); }
-  bool Dimmed(const std::string& control) { return ui.GetCtrlAttr(control, Attr::Dimmed) != 0; }
+  bool Dimmed(const std::string& control) { return ui.GetCtrlAttribute(control, Attr::Dimmed) != 0; }
   bool Visible(const std::string& control) {
-    return ui.GetCtrlAttr(control, Attr::Visible) != 0;
+    return ui.GetCtrlAttribute(control, Attr::Visible) != 0;
   }
 };
 

@@ -51,7 +51,7 @@ struct LoopRig : ControlsRig {
     return c;
   }
   uint32_t TextColour(const std::string& c) {
-    return static_cast<uint32_t>(ui.GetCtrlAttr(c, Attr::TextColor));
+    return static_cast<uint32_t>(ui.GetCtrlAttribute(c, Attr::TextColor));
   }
 };
 

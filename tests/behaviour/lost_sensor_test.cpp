@@ -52,7 +52,7 @@ struct LostSensorRig : RecorderRig {
     return true;
   }
   uint32_t Colour(const std::string& c) {
-    return static_cast<uint32_t>(ui.GetCtrlAttr(c, Attr::TextColor));
+    return static_cast<uint32_t>(ui.GetCtrlAttribute(c, Attr::TextColor));
   }
   // Frames the program wrote since `from`, by command, on either transport.
   std::vector<uint8_t> Commands(size_t from = 0) {
@@ -112,7 +112,7 @@ TEST(LostSensor, TheLogSaysWhatHappenedAndTheReadoutsTurnGrey) {
     EXPECT_EQ(rig.Colour("connectionLog"), kRed);
     EXPECT_TRUE(rig.ReadoutsGreyed());
     // No verdict colour for a value that may be old.
-    EXPECT_EQ(rig.ui.GetCtrlAttr("measValuePixelDisplay", Attr::TextBgColor), 0xA0A0A0);
+    EXPECT_EQ(rig.ui.GetCtrlAttribute("measValuePixelDisplay", Attr::TextBgColor), 0xA0A0A0);
     EXPECT_TRUE(rig.app.sensor.transfer.linkLost);
   }
 }
@@ -156,7 +156,7 @@ TEST(LostSensor, OnePressOnRunFindsTheSensorAgainAndRuns) {
     EXPECT_EQ(rig.Status(), "Data-Transfer Stopped!");
     EXPECT_EQ(rig.Colour("statusLine"), 0x000000u);
     EXPECT_TRUE(rig.ReadoutsShown());
-    const auto verdict = static_cast<uint32_t>(rig.ui.GetCtrlAttr("measValuePixelDisplay", Attr::TextBgColor));
+    const auto verdict = static_cast<uint32_t>(rig.ui.GetCtrlAttribute("measValuePixelDisplay", Attr::TextBgColor));
     EXPECT_TRUE(verdict == 0xFF0000u || verdict == 0x008000u) << verdict;
     EXPECT_FALSE(rig.app.sensor.transfer.linkLost);
     EXPECT_GT(rig.ui.GetCtrlInt("measValuePixelDisplay"), 0);
@@ -196,7 +196,7 @@ TEST(LostSensor, AfterALostLinkEveryRequestGoesOutAtOnce) {
       {"teach", [](LostSensorRig& r) { r.Press("ButtonTeach"); }, cmd::kTeach, 0},
       {"reset",
        [](LostSensorRig& r) {
-         r.ui.SetCtrlAttr("ButtonReset", Attr::Visible, 1);
+         r.ui.SetCtrlAttribute("ButtonReset", Attr::Visible, 1);
          r.Press("ButtonReset");
        },
        cmd::kResetOutputs, 0},
@@ -210,13 +210,13 @@ TEST(LostSensor, AfterALostLinkEveryRequestGoesOutAtOnce) {
       {"calibration save",
        [](LostSensorRig& r) {
          r.app.sensor.calib.newSlope = 125.0;
-         r.ui.SetCtrlAttr("ButtonRefreshCalib", Attr::Dimmed, 0);
+         r.ui.SetCtrlAttribute("ButtonRefreshCalib", Attr::Dimmed, 0);
          r.Press("ButtonRefreshCalib");
        },
        cmd::kCalibration, 2},
       {"calibration stop",
        [](LostSensorRig& r) {
-         r.ui.SetCtrlAttr("ButtonDiscardCalib", Attr::Dimmed, 0);
+         r.ui.SetCtrlAttribute("ButtonDiscardCalib", Attr::Dimmed, 0);
          r.Press("ButtonDiscardCalib");
        },
        cmd::kCalibration, 0},

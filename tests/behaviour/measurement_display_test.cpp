@@ -14,7 +14,7 @@ struct DisplayRig : ParaRig {
     app.sensor.measurement = f;
     EvaluateMeasurementFrame(app.sensor, app.ui);
   }
-  uint32_t Bg(const std::string& c) { return static_cast<uint32_t>(ui.GetCtrlAttr(c, Attr::TextBgColor)); }
+  uint32_t Bg(const std::string& c) { return static_cast<uint32_t>(ui.GetCtrlAttribute(c, Attr::TextBgColor)); }
 };
 
 MeasurementFrame Typical() {
@@ -49,7 +49,7 @@ TEST(MeasurementDisplay, ReadOutsVerdictAndPositionBar) {
   EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), 510);
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("measValueMmDisplay"), 63.75);
   EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("scanRateDisplay"), 20.0);
-  EXPECT_EQ(rig.ui.GetCtrlAttr("scanRateDisplay", Attr::Precision), 0);
+  EXPECT_EQ(rig.ui.GetCtrlAttribute("scanRateDisplay", Attr::Precision), 0);
   EXPECT_EQ(rig.ui.GetCtrlInt("NEDITTeach"), 500);
   EXPECT_EQ(rig.ui.GetCtrlInt("NEDITToleranceUP"), 10);
   EXPECT_EQ(rig.ui.GetCtrlInt("NEDITToleranceLO"), 20);
@@ -107,7 +107,7 @@ TEST(MeasurementDisplay, LampsTriggerDynamicLightAndCalibration) {
   set.hardwareMode = 1;
   rig.Evaluate(f);
   EXPECT_EQ(rig.ui.GetCtrlInt("in1Lamp"), 1);
-  EXPECT_EQ(rig.ui.GetCtrlAttrText("in1Lamp", Attr::LabelText), "BTN");
+  EXPECT_EQ(rig.ui.GetCtrlAttributeText("in1Lamp", Attr::LabelText), "BTN");
   // Without a housing button the code changes nothing.
   f.inputState = 1;
   rig.Evaluate(f);
@@ -116,7 +116,7 @@ TEST(MeasurementDisplay, LampsTriggerDynamicLightAndCalibration) {
   rig.Evaluate(f);
   EXPECT_EQ(rig.ui.GetCtrlInt("in0Lamp"), 1);
   EXPECT_EQ(rig.ui.GetCtrlInt("in1Lamp"), 0);
-  EXPECT_EQ(rig.ui.GetCtrlAttrText("in1Lamp", Attr::LabelText), "IN1");
+  EXPECT_EQ(rig.ui.GetCtrlAttributeText("in1Lamp", Attr::LabelText), "IN1");
 
   // The internal trigger compares the dark pixels with its threshold.
   set.intTriggerMode = 1;

@@ -37,7 +37,7 @@ TEST(MeasurementStatistics, RunStartsAfreshAndTheTextFollowsAtMostFourTimesASeco
   StatisticsRig rig;
   StartStatistics(rig.app.sensor);
   EXPECT_EQ(rig.Text(), "N 0");
-  EXPECT_EQ(rig.ui.GetCtrlAttr(kStatisticsText, Attr::Visible), 1);
+  EXPECT_EQ(rig.ui.GetCtrlAttribute(kStatisticsText, Attr::Visible), 1);
 
   rig.Cycle(500, 0.3);  // shown: a quarter second has passed since Run
   EXPECT_EQ(rig.Text(), "N 1 mean 500.00 \u03c3 0.00\nmin 500 max 500 Cp - Cpk -");
@@ -74,7 +74,7 @@ TEST(MeasurementStatistics, GoesWithTheRollGraph) {
   StatisticsRig rig;
   StartStatistics(rig.app.sensor);
   HideStatistics(rig.app.ui);
-  EXPECT_EQ(rig.ui.GetCtrlAttr(kStatisticsText, Attr::Visible), 0);
+  EXPECT_EQ(rig.ui.GetCtrlAttribute(kStatisticsText, Attr::Visible), 0);
 }
 
 }  // namespace

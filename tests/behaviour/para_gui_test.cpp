@@ -73,7 +73,7 @@ TEST(ParaGui, LightSourceAndPowerModeCouplings) {
     s.powerMode = c.powerMode;
     s.backgroundMode = 1;
     ParaToGui(rig.app.sensor, rig.app.ui);
-    EXPECT_EQ(rig.ui.GetNumListItems("DROPpowerMode"), c.items);
+    EXPECT_EQ(rig.ui.ListItemCount("DROPpowerMode"), c.items);
     EXPECT_EQ(rig.ui.GetListItemLabel("DROPpowerMode", c.items - 1), "DYN EXPOSE");
     EXPECT_EQ(rig.Dimmed("DROPbgMode"), c.bgDimmed);
     EXPECT_EQ(rig.ui.GetCtrlInt("DROPbgMode"), c.bgDimmed ? 0 : 1);
@@ -106,7 +106,7 @@ TEST(ParaGui, CcdModeSetsTheMinimumExposureAndTheResolutionText) {
     rig.app.sensor.params.set.ccdOpMode = c.ccdMode;
     rig.app.sensor.params.set.exposureTime = c.exposureUs;
     ParaToGui(rig.app.sensor, rig.app.ui);
-    EXPECT_DOUBLE_EQ(rig.ui.GetCtrlAttr("SLIDEIntegrationTime", Attr::MinValue), c.minimum);
+    EXPECT_DOUBLE_EQ(rig.ui.GetCtrlAttribute("SLIDEIntegrationTime", Attr::MinValue), c.minimum);
     EXPECT_DOUBLE_EQ(rig.ui.GetCtrlDouble("SLIDEIntegrationTime"), c.shown);
     EXPECT_EQ(rig.ui.GetTextBoxLine("hwDescriptionText", 1), c.line1);
     EXPECT_EQ(rig.ui.GetTextBoxLine("hwDescriptionText", 2), "tail");
@@ -136,7 +136,7 @@ TEST(ParaGui, TolerancesTriggerAndRecorderControls) {
     s.lowerTolerance = 90;
     s.teachValue = 512;
     rig.app.sensor.measurement.toleranceWindow = c.window;
-    rig.ui.SetCtrlAttr("DROPtolMode", Attr::Dimmed, 1);
+    rig.ui.SetCtrlAttribute("DROPtolMode", Attr::Dimmed, 1);
     ParaToGui(rig.app.sensor, rig.app.ui);
     EXPECT_EQ(rig.Dimmed("NEDITToleranceUP"), c.tolDimmed);
     EXPECT_EQ(rig.Dimmed("NEDITToleranceLO"), c.tolDimmed);
@@ -200,7 +200,7 @@ TEST(ParaGui, VideoThresholdPositionBarAndDisplayUnit) {
     EXPECT_EQ(video.min, mm ? 0.0 : 1.0);
     EXPECT_EQ(video.max, mm ? 127.5 : 1024.0);
     EXPECT_EQ(rig.ui.Graph("GRAPHRaw").axes.at(Axis::YLeft).max, mm ? 128.0 : 1024.0);
-    EXPECT_EQ(rig.ui.GetCtrlAttr("maxDisplay", Attr::Precision), mm ? 2 : 0);
+    EXPECT_EQ(rig.ui.GetCtrlAttribute("maxDisplay", Attr::Precision), mm ? 2 : 0);
   }
 }
 

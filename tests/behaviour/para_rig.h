@@ -25,8 +25,8 @@ struct ParaRig : ProgramRig {
   }
 
   std::string Status() { return ui.GetCtrlText("statusLine"); }
-  bool Dimmed(const std::string& control) { return ui.GetCtrlAttr(control, Attr::Dimmed) != 0; }
-  bool Visible(const std::string& control) { return ui.GetCtrlAttr(control, Attr::Visible) != 0; }
+  bool Dimmed(const std::string& control) { return ui.GetCtrlAttribute(control, Attr::Dimmed) != 0; }
+  bool Visible(const std::string& control) { return ui.GetCtrlAttribute(control, Attr::Visible) != 0; }
   // Frames the program wrote to the sensor.
   const std::vector<std::vector<uint8_t>>& Writes() { return ui.Serial(1).writes; }
   uint8_t LastCommand() { return Writes().empty() ? 0 : Writes().back()[1]; }

@@ -188,7 +188,7 @@ TEST(ParameterControls, LightSourceRefillsThePowerModesAndDimsBackgroundCompensa
 
   // Source 0: two power modes, DYN EXPOSE still chosen; no background compensation.
   rig.Enter("DROPledSource", 0, Event::Commit);
-  EXPECT_EQ(rig.ui.GetNumListItems("DROPpowerMode"), 2);
+  EXPECT_EQ(rig.ui.ListItemCount("DROPpowerMode"), 2);
   EXPECT_EQ(rig.Shown("DROPpowerMode"), 2);
   EXPECT_TRUE(rig.Dimmed("DROPbgMode"));
   EXPECT_EQ(rig.Shown("DROPbgMode"), 0);
@@ -196,7 +196,7 @@ TEST(ParameterControls, LightSourceRefillsThePowerModesAndDimsBackgroundCompensa
 
   // Back to source 1: enabled again, its value left at 0.
   rig.Enter("DROPledSource", 1, Event::Commit);
-  EXPECT_EQ(rig.ui.GetNumListItems("DROPpowerMode"), 3);
+  EXPECT_EQ(rig.ui.ListItemCount("DROPpowerMode"), 3);
   EXPECT_EQ(rig.ui.GetListItemLabel("DROPpowerMode", 1), "DYN POWER");
   EXPECT_FALSE(rig.Dimmed("DROPbgMode"));
   EXPECT_EQ(rig.Shown("DROPbgMode"), 0);
@@ -219,8 +219,8 @@ void FillProfile(VideoTable& samples) {
 TEST(ParameterControls, FixedThresholdSliderRedrawsTheLine) {
   ControlsRig rig;
   FillProfile(rig.app.sensor.params.videoSamples);
-  rig.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 0);
-  rig.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 1);
+  rig.ui.SetCtrlAttribute("GRAPHVideo", Attr::Visible, 0);
+  rig.ui.SetCtrlAttribute("GRAPHRaw", Attr::Visible, 1);
   rig.ui.SetCtrlInt("DROPvthdmode", 0);
   rig.Enter("SLIDEVideoThreshold", 55, Event::Commit);
   EXPECT_TRUE(rig.Visible("GRAPHVideo"));
@@ -300,8 +300,8 @@ TEST(ParameterControls, ThresholdSliderWidensOnlyForALargerValueShown) {
   ControlsRig rig;
   ParameterState& p = rig.app.sensor.params;
   const auto range = [&rig] {
-    return std::pair<int, int>(static_cast<int>(rig.ui.GetCtrlAttr("SLIDEVideoThreshold", Attr::MinValue)),
-                               static_cast<int>(rig.ui.GetCtrlAttr("SLIDEVideoThreshold", Attr::MaxValue)));
+    return std::pair<int, int>(static_cast<int>(rig.ui.GetCtrlAttribute("SLIDEVideoThreshold", Attr::MinValue)),
+                               static_cast<int>(rig.ui.GetCtrlAttribute("SLIDEVideoThreshold", Attr::MaxValue)));
   };
   EXPECT_EQ(range(), std::pair(10, 95));
 

@@ -148,7 +148,7 @@ TEST(ParameterTransfer, GetInAutoModeReadsTheStoredCurveUnlessATeachIsPending) {
     ParaRig rig;
     rig.sensor.Config().ram.videoThdMode = 1;
     if (teachPending) rig.app.sensor.transfer.pending.Raise(PendingRequest::Teach);
-    rig.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 0);
+    rig.ui.SetCtrlAttribute("GRAPHVideo", Attr::Visible, 0);
     rig.ui.Click("BTNGet");
     if (teachPending) {
       EXPECT_EQ(rig.LastCommand(), cmd::kReadRam);
@@ -501,8 +501,8 @@ TEST(ParameterTransfer, LinkFaultColoursTheTextsAndDimsTheSensorButtons) {
     SCOPED_TRACE(on);
     ShowLinkFault(rig.app.ui, on);
     const double colour = on ? 0xFF0000 : 0x000000;
-    EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), colour);
-    EXPECT_EQ(rig.ui.GetCtrlAttr("connectionLog", Attr::TextColor), colour);
+    EXPECT_EQ(rig.ui.GetCtrlAttribute("statusLine", Attr::TextColor), colour);
+    EXPECT_EQ(rig.ui.GetCtrlAttribute("connectionLog", Attr::TextColor), colour);
     for (const char* b :
          {"BTNSend", "BTNGet", "BTNVideo", "BTNRun", "ButtonReset", "ButtonTeach"}) {
       EXPECT_EQ(rig.Dimmed(b), on != 0) << b;

@@ -60,9 +60,9 @@ TEST(RecorderControls, ExpectedDurationAndServiceInterval) {
   rig.ui.Fire("NUMinctime", Event::ValueChanged);
   EXPECT_EQ(rig.ui.GetCtrlInt("elapsedDays"), 1333);
 
-  rig.ui.SetCtrlAttr("WriteXFLASH", Attr::Visible, 0);
-  rig.ui.SetCtrlAttr("WriteXFLASH", Attr::Dimmed, 1);
-  rig.ui.SetCtrlAttr("NUMslope", Attr::Dimmed, 1);
+  rig.ui.SetCtrlAttribute("WriteXFLASH", Attr::Visible, 0);
+  rig.ui.SetCtrlAttribute("WriteXFLASH", Attr::Dimmed, 1);
+  rig.ui.SetCtrlAttribute("NUMslope", Attr::Dimmed, 1);
   rig.ui.SetCtrlDouble("NUMinctime", 5172.9);
   rig.ui.Fire("NUMinctime", Event::ValueChanged);
   EXPECT_FALSE(rig.Visible("WriteXFLASH"));
@@ -158,7 +158,7 @@ TEST(RecorderControls, FileChoiceDeletesOnlyARegularFile) {
 TEST(RecorderControls, StopButtonOutsideARecordingGivesTheButtonsBack) {
   RecorderRig rig;
   for (const char* c : {"BTNVideo", "BTNRun", "ButtonTeach", "CBTNStartRecord"}) {
-    rig.ui.SetCtrlAttr(c, Attr::Dimmed, 1);
+    rig.ui.SetCtrlAttribute(c, Attr::Dimmed, 1);
   }
   rig.app.sensor.transfer.state = TransferState::LinkFailed;
   rig.ui.Click("StopRecordButton");

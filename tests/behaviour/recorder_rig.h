@@ -78,7 +78,7 @@ struct RecorderRig : ParaRig {
   }
 
   std::string RecorderStatus() { return ui.GetCtrlText("recorderStatus"); }
-  int RecorderColour() { return static_cast<int>(ui.GetCtrlAttr("recorderStatus", Attr::TextColor)); }
+  int RecorderColour() { return static_cast<int>(ui.GetCtrlAttribute("recorderStatus", Attr::TextColor)); }
 };
 
 }  // namespace torix::testing

@@ -26,18 +26,18 @@ TEST(RoundTrip, ExtraItemsComeAndGoWithTheSets) {
   HeadlessPlatform ui;
   App app{ui};
   testing::IdentifyRoundTripSensor(app);
-  const int layoutItems = ui.GetNumListItems("DROPaverage");
+  const int layoutItems = ui.ListItemCount("DROPaverage");
   // Each goes after the nearest lower item: "3" after "2", "5" after "4".
   for (const auto& [average, at] : {std::pair<uint16_t, int>{3, 2}, {5, 3}}) {
     app.sensor.params.set.average = average;
     ParaToGui(app.sensor, app.ui);
-    EXPECT_EQ(ui.GetNumListItems("DROPaverage"), layoutItems + 1);
+    EXPECT_EQ(ui.ListItemCount("DROPaverage"), layoutItems + 1);
     EXPECT_EQ(ui.GetCtrlText("DROPaverage"), std::to_string(average));
     EXPECT_EQ(ui.GetListItemLabel("DROPaverage", at), std::to_string(average));
   }
   app.sensor.params.set.average = 4;
   ParaToGui(app.sensor, app.ui);
-  EXPECT_EQ(ui.GetNumListItems("DROPaverage"), layoutItems);
+  EXPECT_EQ(ui.ListItemCount("DROPaverage"), layoutItems);
   EXPECT_EQ(ui.GetCtrlText("DROPaverage"), "4");
 
   // With external light the list has no DYN POWER; a set asking for it
@@ -46,11 +46,11 @@ TEST(RoundTrip, ExtraItemsComeAndGoWithTheSets) {
   app.sensor.params.set.powerMode = 1;
   ParaToGui(app.sensor, app.ui);
   EXPECT_EQ(ui.GetCtrlInt("DROPpowerMode"), 1);
-  EXPECT_EQ(ui.GetNumListItems("DROPpowerMode"), 3);
+  EXPECT_EQ(ui.ListItemCount("DROPpowerMode"), 3);
   app.sensor.params.set.ledSource = 1;
   ParaToGui(app.sensor, app.ui);
   EXPECT_EQ(ui.GetCtrlText("DROPpowerMode"), "DYN POWER");
-  EXPECT_EQ(ui.GetNumListItems("DROPpowerMode"), 3);
+  EXPECT_EQ(ui.ListItemCount("DROPpowerMode"), 3);
 }
 
 }  // namespace

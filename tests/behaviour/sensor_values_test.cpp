@@ -34,7 +34,7 @@ std::string Help(ParaRig& rig, const std::string& control) {
 }
 
 bool Marked(ParaRig& rig, const std::string& control) {
-  return rig.ui.GetCtrlAttr(control, Attr::MarkColor) == kUnsentMarkColor;
+  return rig.ui.GetCtrlAttribute(control, Attr::MarkColor) == kUnsentMarkColor;
 }
 
 // Every slider and numeric of the set, each with a value at or beyond the

@@ -23,7 +23,7 @@ const SerialPortInfo kAdapter{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "0403:6
 
 std::vector<std::string> Items(LinkRig& rig) {
   std::vector<std::string> labels;
-  for (int i = 0; i < rig.ui.GetNumListItems(kSerialPortList); ++i) {
+  for (int i = 0; i < rig.ui.ListItemCount(kSerialPortList); ++i) {
     labels.push_back(rig.ui.GetListItemLabel(kSerialPortList, i));
   }
   return labels;

@@ -15,7 +15,7 @@ namespace {
 void CalibrateTo120(RecorderRig& rig) {
   rig.app.sensor.measurement.measValue = 613;
   rig.ui.SetCtrlInt("CheckActivateCalib", 1);
-  for (const char* b : {"ButtonAcceptCalib", "ButtonRefreshCalib"}) rig.ui.SetCtrlAttr(b, Attr::Dimmed, 0);
+  for (const char* b : {"ButtonAcceptCalib", "ButtonRefreshCalib"}) rig.ui.SetCtrlAttribute(b, Attr::Dimmed, 0);
   rig.ui.SetCtrlDouble("refLengthNum", 73.56);
   ASSERT_TRUE(rig.ui.Click("ButtonAcceptCalib"));
   ASSERT_TRUE(rig.ui.Click("ButtonRefreshCalib"));

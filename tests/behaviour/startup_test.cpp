@@ -107,10 +107,10 @@ TEST_F(StartupTest, AFailedConnectionIsShownAsAFailure) {
     // The log adds where the link was to go.
     const std::string logged = platform.TextBoxLines("connectionLog").back();
     EXPECT_TRUE(logged.starts_with(text + " (")) << logged;
-    EXPECT_EQ(platform.GetCtrlAttr("statusLine", Attr::TextColor), 0xFF0000);
-    EXPECT_EQ(platform.GetCtrlAttr("connectionLog", Attr::TextColor), 0xFF0000);
+    EXPECT_EQ(platform.GetCtrlAttribute("statusLine", Attr::TextColor), 0xFF0000);
+    EXPECT_EQ(platform.GetCtrlAttribute("connectionLog", Attr::TextColor), 0xFF0000);
     for (const char* button : {"BTNRun", "BTNVideo", "BTNSend", "BTNGet"}) {
-      EXPECT_NE(platform.GetCtrlAttr(button, Attr::Dimmed), 0) << button;
+      EXPECT_NE(platform.GetCtrlAttribute(button, Attr::Dimmed), 0) << button;
     }
     EXPECT_EQ(platform.GetActiveTabPage("TABmain"), kTabConnection);
     const double before = platform.Timer();
@@ -133,7 +133,7 @@ TEST_F(StartupTest, AnUnansweringSensorIsATimeOutAndNothingLooksReadyMeanwhile) 
   ui.Post([&] {
     pageMeanwhile = ui.GetActiveTabPage("TABmain");
     for (const char* b : {"BTNRun", "BTNVideo", "BTNSend", "BTNGet", "ButtonTeach", "CBTNStartRecord"}) {
-      if (ui.GetCtrlAttr(b, Attr::Dimmed) != 0) dimmedMeanwhile.push_back(b);
+      if (ui.GetCtrlAttribute(b, Attr::Dimmed) != 0) dimmedMeanwhile.push_back(b);
     }
   }, 1.0);
   ASSERT_EQ(StartUp(app, registry, {}), 0);
@@ -143,8 +143,8 @@ TEST_F(StartupTest, AnUnansweringSensorIsATimeOutAndNothingLooksReadyMeanwhile) 
   EXPECT_EQ(ui.TextBoxLines("connectionLog"),
             (std::vector<std::string>{"TCP-server-connect successful!",
                                       "Timeout TCP-Server-error! (127.0.0.1:5001: no answer for 2 s)", ""}));
-  EXPECT_EQ(ui.GetCtrlAttr("statusLine", Attr::TextColor), 0xFF0000);
-  EXPECT_NE(ui.GetCtrlAttr("BTNRun", Attr::Dimmed), 0);
+  EXPECT_EQ(ui.GetCtrlAttribute("statusLine", Attr::TextColor), 0xFF0000);
+  EXPECT_NE(ui.GetCtrlAttribute("BTNRun", Attr::Dimmed), 0);
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
 }
 
@@ -166,9 +166,9 @@ TEST_F(StartupTest, WithoutASensorTheWindowShowsTheStartValuesAndTheirCouplings)
   EXPECT_EQ(ui.Graph("GRAPHVideo").axes.at(Axis::X).max, app.sensor.identity.hw.pixelCount);
   // Start values: hardware mode 1 locks the tolerances, FIXED threshold,
   // timed recording.
-  EXPECT_EQ(ui.GetCtrlAttr("NEDITToleranceUP", Attr::Dimmed), 1);
-  EXPECT_EQ(ui.GetCtrlAttr("CBTNSaveThreshold", Attr::Dimmed), 1);
-  EXPECT_EQ(ui.GetCtrlAttr("NUMinctime", Attr::Dimmed), 0);
+  EXPECT_EQ(ui.GetCtrlAttribute("NEDITToleranceUP", Attr::Dimmed), 1);
+  EXPECT_EQ(ui.GetCtrlAttribute("CBTNSaveThreshold", Attr::Dimmed), 1);
+  EXPECT_EQ(ui.GetCtrlAttribute("NUMinctime", Attr::Dimmed), 0);
   // Nothing was sent, and the open error is still the message.
   EXPECT_EQ(ui.GetCtrlText("statusLine"), openError);
   EXPECT_TRUE(ui.UnknownControls().empty());
@@ -188,7 +188,7 @@ TEST_F(StartupTest, AnAutoThresholdSensorHasItsStoredCurveDrawnAtStart) {
   const auto& plots = ui.Graph("GRAPHVideo").plots;
   ASSERT_EQ(plots.size(), 2u);
   EXPECT_EQ(plots[1].y[128], curve[128]);
-  EXPECT_EQ(ui.GetCtrlAttr("CBTNSaveThreshold", Attr::Dimmed), 0);
+  EXPECT_EQ(ui.GetCtrlAttribute("CBTNSaveThreshold", Attr::Dimmed), 0);
   // The identification's message stays.
   EXPECT_EQ(ui.GetCtrlText("statusLine"), app.sensor.identity.firmwareType);
 }
@@ -202,8 +202,8 @@ TEST_F(StartupTest, IncompatibleFirmwareLeavesTheLinkFaultOnConnection) {
   ASSERT_EQ(StartUp(app, registry, {}), 0);
   EXPECT_EQ(app.sensor.identity.sensorUnusable, 1);
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
-  EXPECT_EQ(ui.GetCtrlAttr("statusLine", Attr::TextColor), 0xFF0000);
-  EXPECT_NE(ui.GetCtrlAttr("BTNSend", Attr::Dimmed), 0);
+  EXPECT_EQ(ui.GetCtrlAttribute("statusLine", Attr::TextColor), 0xFF0000);
+  EXPECT_NE(ui.GetCtrlAttribute("BTNSend", Attr::Dimmed), 0);
 }
 
 // An address where nobody answers: the window is up at once and alive
@@ -220,8 +220,8 @@ TEST_F(StartupTest, AnUnansweringAddressShowsTheWindowAtOnce) {
   ui.Post([&] {
     visible = ui.IsPanelVisible(app.panels.mainPanel);
     statusWhileConnecting = ui.GetCtrlText("statusLine");
-    connectDimmed = ui.GetCtrlAttr("CBTNTryToConnect", Attr::Dimmed) != 0;
-    getDimmed = ui.GetCtrlAttr("BTNGet", Attr::Dimmed) != 0;
+    connectDimmed = ui.GetCtrlAttribute("CBTNTryToConnect", Attr::Dimmed) != 0;
+    getDimmed = ui.GetCtrlAttribute("BTNGet", Attr::Dimmed) != 0;
   }, 1.0);
   ASSERT_EQ(StartUp(app, registry, {}), 0);
 
@@ -232,7 +232,7 @@ TEST_F(StartupTest, AnUnansweringAddressShowsTheWindowAtOnce) {
   EXPECT_NEAR(ui.Timer(), 4.0, 0.01);  // the connect's own time-out
   EXPECT_EQ(ui.GetCtrlText("statusLine"), "UnableToEstablishConnection");
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
-  EXPECT_EQ(ui.GetCtrlAttr("CBTNTryToConnect", Attr::Dimmed), 0);
+  EXPECT_EQ(ui.GetCtrlAttribute("CBTNTryToConnect", Attr::Dimmed), 0);
   EXPECT_TRUE(app.startUpDone);
 }
 
@@ -258,8 +258,8 @@ TEST_F(StartupTest, ATcpStartListsTheSerialPortsWhenTheTransportIsChosen) {
     const auto switchToRs232 = [&] {
       platform.SetCtrlInt("DROPComType", kRs232);
       platform.Fire("DROPComType", Event::Commit);
-      itemsAfterSwitch = platform.GetNumListItems("DROPserialPort");
-      shownAfterSwitch = platform.GetCtrlAttr("DROPserialPort", Attr::Visible) != 0;
+      itemsAfterSwitch = platform.ListItemCount("DROPserialPort");
+      shownAfterSwitch = platform.GetCtrlAttribute("DROPserialPort", Attr::Visible) != 0;
     };
     platform.Post([&] { listingsWhileConnecting = platform.SerialPortListings(); }, 0.1);
     if (switchAtS < 1.0) platform.Post(switchToRs232, switchAtS);

@@ -46,7 +46,7 @@ TEST(StreamingSensor, IsIdentifiedShownAndSetBackToAnsweringOnly) {
       EXPECT_EQ(rig.ui.GetCtrlInt("DROPrs232mode"), mode);
       for (const char* c : kRecorderControls) EXPECT_TRUE(rig.Dimmed(c)) << c;
       EXPECT_EQ(rig.ui.GetCtrlText("recorderStatus"), kTextNoRecordingInStream);
-      EXPECT_NE(rig.ui.GetCtrlAttrText("recorderStatus", Attr::Tooltip).find("STATIC(REC)"),
+      EXPECT_NE(rig.ui.GetCtrlAttributeText("recorderStatus", Attr::Tooltip).find("STATIC(REC)"),
                 std::string::npos);
 
       rig.ui.SetCtrlInt("DROPrs232mode", 0);

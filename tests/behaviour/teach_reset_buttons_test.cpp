@@ -32,7 +32,7 @@ TEST(TeachResetButtons, TeachAtOnceWhileIdleMovesTheSetpointAndItsCursor) {
 TEST(TeachResetButtons, WhileATransferRunsBothButtonsOnlyRaiseTheirRequests) {
   ControlsRig rig;
   rig.app.sensor.params.set.analogMode = 1;
-  rig.ui.SetCtrlAttr("ButtonReset", Attr::Visible, 1);
+  rig.ui.SetCtrlAttribute("ButtonReset", Attr::Visible, 1);
   rig.app.sensor.transfer.state = TransferState::Running;
   const size_t sent = rig.Writes().size();
 
@@ -51,7 +51,7 @@ TEST(TeachResetButtons, WhileATransferRunsBothButtonsOnlyRaiseTheirRequests) {
 
 TEST(TeachResetButtons, ResetAtOnceWhileIdle) {
   ControlsRig rig;
-  rig.ui.SetCtrlAttr("ButtonReset", Attr::Visible, 1);
+  rig.ui.SetCtrlAttribute("ButtonReset", Attr::Visible, 1);
   rig.app.sensor.transfer.pending.Raise(PendingRequest::Reset);
   rig.ui.Click("ButtonReset");
   EXPECT_EQ(rig.LastCommand(), cmd::kResetOutputs);
@@ -61,7 +61,7 @@ TEST(TeachResetButtons, ResetAtOnceWhileIdle) {
 
 TEST(TeachResetButtons, RefusedWhileAnotherExchangeWaitsForItsReply) {
   ControlsRig rig;
-  rig.ui.SetCtrlAttr("ButtonReset", Attr::Visible, 1);
+  rig.ui.SetCtrlAttribute("ButtonReset", Attr::Visible, 1);
   rig.sensor.Config().scriptedFaults = {sim::Fault::DelayedReply};
   std::vector<std::string> seen;
   rig.ui.Post(
@@ -86,7 +86,7 @@ using testing::LoopRig;
 
 TEST(TeachResetButtons, AResetDuringTheLoopGoesOutAfterItsNextFrame) {
   LoopRig rig;
-  rig.ui.SetCtrlAttr("ButtonReset", Attr::Visible, 1);
+  rig.ui.SetCtrlAttribute("ButtonReset", Attr::Visible, 1);
   const size_t before = rig.Writes().size();
   rig.Press("ButtonReset", 0.05);
   rig.Press("BTNStop", 0.3);

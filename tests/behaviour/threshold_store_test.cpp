@@ -35,7 +35,7 @@ struct StoreRig : testing::ControlsRig {
 TEST(ThresholdStore, DecliningTheQuestionSendsNothing) {
   StoreRig rig;
   const size_t before = rig.Writes().size();
-  rig.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 0);
+  rig.ui.SetCtrlAttribute("GRAPHVideo", Attr::Visible, 0);
   rig.ui.QueueConfirm(0);
   rig.ui.SetCtrlInt("SLIDEVideoThreshold", 55);
   rig.ui.Click("CBTNSaveThreshold");

@@ -82,7 +82,7 @@ TEST(VideoGraph, UnitSwitchRedrawsOverMillimetresAtOnceWhenIdle) {
   EXPECT_EQ(graph.axes.at(Axis::X).max, 128.0);  // rounded up to a whole millimetre
   EXPECT_EQ(graph.axes.at(Axis::X).precision, 1);
   EXPECT_EQ(rig.ui.Graph("GRAPHRaw").axes.at(Axis::YLeft).max, 128.0);
-  EXPECT_EQ(rig.ui.GetCtrlAttr("analogValueDisplay", Attr::Precision), 2);
+  EXPECT_EQ(rig.ui.GetCtrlAttribute("analogValueDisplay", Attr::Precision), 2);
   ASSERT_EQ(graph.plots.size(), 2u);
   EXPECT_DOUBLE_EQ(graph.plots[0].x[255], 127.5);
   EXPECT_EQ(graph.plots[0].y[255], 1020);

@@ -43,10 +43,10 @@ TEST_F(ControlValues, EveryValueControlStartsAlikeOnBothPlatforms) {
     SCOPED_TRACE(name);
     EXPECT_DOUBLE_EQ(h.GetCtrlDouble(name), qt_.GetCtrlDouble(name));
     for (Attr a : {Attr::MinValue, Attr::MaxValue, Attr::Precision}) {
-      EXPECT_DOUBLE_EQ(h.GetCtrlAttr(name, a), qt_.GetCtrlAttr(name, a));
+      EXPECT_DOUBLE_EQ(h.GetCtrlAttribute(name, a), qt_.GetCtrlAttribute(name, a));
     }
-    ASSERT_EQ(h.GetNumListItems(name), qt_.GetNumListItems(name));
-    for (int i = 0; i < h.GetNumListItems(name); ++i) {
+    ASSERT_EQ(h.ListItemCount(name), qt_.ListItemCount(name));
+    for (int i = 0; i < h.ListItemCount(name); ++i) {
       EXPECT_EQ(h.GetListItemLabel(name, i), qt_.GetListItemLabel(name, i));
       const int value = headless.Control(name).items[static_cast<size_t>(i)].value;
       EXPECT_EQ(qt_.GetIndexFromValue(name, value), h.GetIndexFromValue(name, value));

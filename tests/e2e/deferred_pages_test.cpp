@@ -159,7 +159,7 @@ TEST_F(DeferredPages, APageIsBuiltWhenShownOrLookedUpNotWhenReadOrWritten) {
   // Reads and writes of its controls leave a page unbuilt.
   qt_.SetCtrlInt("DROPpowerMode", 1);
   (void)qt_.GetCtrlInt("DROPpowerMode");
-  (void)qt_.GetCtrlAttr("SLIDEpower", Attr::MaxValue);
+  (void)qt_.GetCtrlAttribute("SLIDEpower", Attr::MaxValue);
   EXPECT_FALSE(Built("TabLight"));
   // Its widget asked for by name builds it, and so does showing it.
   EXPECT_NE(qt_.CtrlWidget("SLIDEpower"), nullptr);
@@ -175,10 +175,10 @@ std::vector<std::string> Readouts(Platform& p) {
     const std::string name(c.name);
     std::string line = name + " value " + std::to_string(p.GetCtrlDouble(name));
     for (Attr a : {Attr::MinValue, Attr::MaxValue, Attr::Precision, Attr::Dimmed, Attr::Visible}) {
-      line += " " + std::to_string(p.GetCtrlAttr(name, a));
+      line += " " + std::to_string(p.GetCtrlAttribute(name, a));
     }
-    line += " items " + std::to_string(p.GetNumListItems(name));
-    for (int i = 0; i < p.GetNumListItems(name); ++i) line += " " + p.GetListItemLabel(name, i);
+    line += " items " + std::to_string(p.ListItemCount(name));
+    for (int i = 0; i < p.ListItemCount(name); ++i) line += " " + p.GetListItemLabel(name, i);
     using K = ControlKind;
     if (c.kind == K::DropDown || c.kind == K::ComboBox || c.kind == K::String || c.kind == K::TextMessage) {
       line += " text " + p.GetCtrlText(name);

@@ -301,8 +301,8 @@ class StripExploreTest : public GraphExploreTest {
     GraphExploreTest::SetUp();
     chart_ = qobject_cast<QCustomPlot*>(ui_.CtrlWidget("GRAPHRaw"));
     ASSERT_NE(chart_, nullptr);
-    ui_.SetCtrlAttr("GRAPHVideo", Attr::Visible, 0);
-    ui_.SetCtrlAttr("GRAPHRaw", Attr::Visible, 1);
+    ui_.SetCtrlAttribute("GRAPHVideo", Attr::Visible, 0);
+    ui_.SetCtrlAttribute("GRAPHRaw", Attr::Visible, 1);
     ui_.SetGraphDescription("GRAPHRaw", {"cycle", {"high", "low", "setpoint", "value", "min", "max"}, false});
     ui_.SetStripTraces("GRAPHRaw", 6);
     ui_.SetAxisRange("GRAPHRaw", Axis::YLeft, 0.0, 1024.0);

@@ -27,7 +27,7 @@ using testing::Application;
 
 std::vector<std::string> LogLines(QtPlatform& ui) {
   std::vector<std::string> lines;
-  for (int i = 0; i < ui.GetNumTextBoxLines("connectionLog"); ++i) {
+  for (int i = 0; i < ui.TextBoxLineCount("connectionLog"); ++i) {
     lines.push_back(ui.GetTextBoxLine("connectionLog", i));
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();

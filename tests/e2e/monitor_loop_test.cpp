@@ -51,8 +51,8 @@ TEST_P(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
       stateWhileRunning = app.sensor.transfer.state;
       runningText = ui.GetCtrlText("statusLine");
       valueWhileRunning = ui.GetCtrlInt("measValuePixelDisplay");
-      runDimmed = ui.GetCtrlAttr("BTNRun", Attr::Dimmed) != 0;
-      rollShown = ui.GetCtrlAttr("GRAPHRaw", Attr::Visible) != 0;
+      runDimmed = ui.GetCtrlAttribute("BTNRun", Attr::Dimmed) != 0;
+      rollShown = ui.GetCtrlAttribute("GRAPHRaw", Attr::Visible) != 0;
       QTest::mouseClick(ui.CtrlWidget("BTNStop"), Qt::LeftButton);
     });
     QTest::mouseClick(ui.CtrlWidget("BTNRun"), Qt::LeftButton);  // returns when the loop ends

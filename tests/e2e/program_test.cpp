@@ -193,7 +193,7 @@ TEST_F(ProgramTest, CalibrationFileGoesToTheSensorAndReadsBack) {
   WhenShown(app, [&] {
     ui.SetActiveTabPage("TABmain", kTabCalibration);
     QTest::mouseDClick(ui.CtrlWidget("TEXTcalibration"), Qt::RightButton);
-    serviceShown = ui.GetCtrlAttr("WriteXFLASH", Attr::Visible) != 0;
+    serviceShown = ui.GetCtrlAttribute("WriteXFLASH", Attr::Visible) != 0;
     // The dialog runs its own loop; the user picks the file there.
     QTimer::singleShot(50, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());

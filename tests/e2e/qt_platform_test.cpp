@@ -179,7 +179,7 @@ TEST_F(QtPlatformTest, RightClickOnAControlOrItsPartsIsOneRightClick) {
   // A dimmed control raises only the right click that asks for its help, and
   // no click of it reaches the panel.
   events_.clear();
-  ui_.SetCtrlAttr("BTNRun", Attr::Dimmed, 1);
+  ui_.SetCtrlAttribute("BTNRun", Attr::Dimmed, 1);
   QTest::mouseClick(ui_.CtrlWidget("BTNRun"), Qt::LeftButton, {}, QPoint(5, 5));
   QTest::mouseDClick(ui_.CtrlWidget("BTNRun"), Qt::RightButton, {}, QPoint(5, 5));
   EXPECT_TRUE(ClickEvents().empty());
@@ -213,15 +213,15 @@ TEST_F(QtPlatformTest, AttributesRoundTrip) {
       {"BTNRun", Attr::Left, 123},        {"NUMsample", Attr::Top, 40},
   };
   for (const Case& c : cases) {
-    ui_.SetCtrlAttr(c.control, c.attr, c.value);
-    EXPECT_EQ(ui_.GetCtrlAttr(c.control, c.attr), c.value) << c.control << " attr " << static_cast<int>(c.attr);
+    ui_.SetCtrlAttribute(c.control, c.attr, c.value);
+    EXPECT_EQ(ui_.GetCtrlAttribute(c.control, c.attr), c.value) << c.control << " attr " << static_cast<int>(c.attr);
   }
-  ui_.SetCtrlAttrText("BTNRun", Attr::LabelText, "Go");
-  EXPECT_EQ(ui_.GetCtrlAttrText("BTNRun", Attr::LabelText), "Go");
+  ui_.SetCtrlAttributeText("BTNRun", Attr::LabelText, "Go");
+  EXPECT_EQ(ui_.GetCtrlAttributeText("BTNRun", Attr::LabelText), "Go");
   // Dimmed and hidden are the control's own state, also on a page not shown.
-  ui_.SetCtrlAttr("logBox", Attr::Dimmed, 1);
-  EXPECT_EQ(ui_.GetCtrlAttr("logBox", Attr::Dimmed), 1);
-  EXPECT_EQ(ui_.GetCtrlAttr("logBox", Attr::Visible), 1);
+  ui_.SetCtrlAttribute("logBox", Attr::Dimmed, 1);
+  EXPECT_EQ(ui_.GetCtrlAttribute("logBox", Attr::Dimmed), 1);
+  EXPECT_EQ(ui_.GetCtrlAttribute("logBox", Attr::Visible), 1);
   EXPECT_TRUE(events_.empty());  // the program's own changes raise no events
 }
 
@@ -233,13 +233,13 @@ TEST_F(QtPlatformTest, RepeatedValuesStillShowWhatWasSetLast) {
   ui_.SetCtrlDouble("statusLine", 12.5);  // the same number after a text
   EXPECT_EQ(ui_.GetCtrlText("statusLine"), "12.5");
 
-  ui_.SetCtrlAttr("statusLine", Attr::TextBgColor, 0x00FF00);
-  ui_.SetCtrlAttr("statusLine", Attr::TextBgColor, 0x00FF00);
+  ui_.SetCtrlAttribute("statusLine", Attr::TextBgColor, 0x00FF00);
+  ui_.SetCtrlAttribute("statusLine", Attr::TextBgColor, 0x00FF00);
   EXPECT_TRUE(ui_.CtrlWidget("statusLine")->autoFillBackground());
-  ui_.SetCtrlAttr("statusLine", Attr::TextBgColor, 0xFF0000);
-  EXPECT_EQ(ui_.GetCtrlAttr("statusLine", Attr::TextBgColor), 0xFF0000);
+  ui_.SetCtrlAttribute("statusLine", Attr::TextBgColor, 0xFF0000);
+  EXPECT_EQ(ui_.GetCtrlAttribute("statusLine", Attr::TextBgColor), 0xFF0000);
 
-  ui_.SetCtrlAttr("NUMsample", Attr::MaxValue, 500);
+  ui_.SetCtrlAttribute("NUMsample", Attr::MaxValue, 500);
   ui_.SetCtrlDouble("NUMsample", 7.25);
   ui_.SetCtrlDouble("NUMsample", 7.25);
   auto* spin = qobject_cast<QDoubleSpinBox*>(ui_.CtrlWidget("NUMsample"));
@@ -249,7 +249,7 @@ TEST_F(QtPlatformTest, RepeatedValuesStillShowWhatWasSetLast) {
   EXPECT_DOUBLE_EQ(ui_.GetCtrlDouble("NUMsample"), 7.25);
 
   // A new number that shows with the same digits is still the one read back.
-  ui_.SetCtrlAttr("NUMsample", Attr::Precision, 1);
+  ui_.SetCtrlAttribute("NUMsample", Attr::Precision, 1);
   ui_.SetCtrlDouble("NUMsample", 7.21);
   const QString shown = spin->text();
   ui_.SetCtrlDouble("NUMsample", 7.24);
@@ -272,13 +272,13 @@ TEST_F(QtPlatformTest, ColouringASpinBoxAgainAndAgainKeepsItsPalette) {
   uint32_t colour = 0;
   for (int i = 0; i < 50; ++i) {
     colour = i % 2 ? 0x00FF00 : 0xFF0000;
-    ui_.SetCtrlAttr("NUMsample", Attr::TextBgColor, colour);
-    ui_.SetCtrlAttr("NUMsample", Attr::TextColor, colour ^ 0xFFFFFF);
+    ui_.SetCtrlAttribute("NUMsample", Attr::TextBgColor, colour);
+    ui_.SetCtrlAttribute("NUMsample", Attr::TextColor, colour ^ 0xFFFFFF);
     spin->grab();
   }
   EXPECT_EQ(spin->palette().cacheKey(), key);
-  EXPECT_EQ(ui_.GetCtrlAttr("NUMsample", Attr::TextBgColor), colour);
-  EXPECT_EQ(ui_.GetCtrlAttr("NUMsample", Attr::TextColor), colour ^ 0xFFFFFF);
+  EXPECT_EQ(ui_.GetCtrlAttribute("NUMsample", Attr::TextBgColor), colour);
+  EXPECT_EQ(ui_.GetCtrlAttribute("NUMsample", Attr::TextColor), colour ^ 0xFFFFFF);
   // And the colour is what the user sees, beside the number.
   const QImage shown = spin->grab().toImage();
   EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2).rgb() & 0xFFFFFFu, colour);
@@ -289,7 +289,7 @@ TEST_F(QtPlatformTest, DropDownItemsCarryValues) {
   ui_.InsertListItem("DROPmode", -1, "slow", 10);
   ui_.InsertListItem("DROPmode", -1, "fast", 30);
   ui_.InsertListItem("DROPmode", 1, "medium", 20);
-  EXPECT_EQ(ui_.GetNumListItems("DROPmode"), 3);
+  EXPECT_EQ(ui_.ListItemCount("DROPmode"), 3);
   EXPECT_EQ(ui_.GetListItemLabel("DROPmode", 1), "medium");
   EXPECT_EQ(ui_.GetIndexFromValue("DROPmode", 30), 2);
   EXPECT_EQ(ui_.GetIndexFromValue("DROPmode", 99), -1);
@@ -305,18 +305,18 @@ TEST_F(QtPlatformTest, DropDownItemsCarryValues) {
   EXPECT_EQ(Count("DROPmode", Event::Commit), 1);
   EXPECT_EQ(ui_.GetCtrlInt("DROPmode"), 30);
   ui_.DeleteListItem("DROPmode", 1, -1);
-  EXPECT_EQ(ui_.GetNumListItems("DROPmode"), 1);
+  EXPECT_EQ(ui_.ListItemCount("DROPmode"), 1);
 }
 
 TEST_F(QtPlatformTest, TextBoxLines) {
   ui_.AppendTextBox("logBox", "first\nsecond\n");
   ui_.AppendTextBox("logBox", "third");
-  EXPECT_EQ(ui_.GetNumTextBoxLines("logBox"), 3);
+  EXPECT_EQ(ui_.TextBoxLineCount("logBox"), 3);
   EXPECT_EQ(ui_.GetTextBoxLine("logBox", 1), "second");
   ui_.ReplaceTextBoxLine("logBox", 0, "changed");
   EXPECT_EQ(ui_.GetCtrlText("logBox"), "changed\nsecond\nthird");
   ui_.SetCtrlText("logBox", "");
-  EXPECT_EQ(ui_.GetNumTextBoxLines("logBox"), 0);
+  EXPECT_EQ(ui_.TextBoxLineCount("logBox"), 0);
 }
 
 TEST_F(QtPlatformTest, TabChangesByTheUserOnly) {
@@ -342,7 +342,7 @@ TEST_F(QtPlatformTest, CloseRequestIsAnEventAndTheWindowStays) {
 }
 
 TEST_F(QtPlatformTest, ResizeMovesAnchoredControls) {
-  ui_.SetCtrlAttr("BTNRun", Attr::Left, 270);  // moved by the program first
+  ui_.SetCtrlAttribute("BTNRun", Attr::Left, 270);  // moved by the program first
   ui_.SetPanelSize(main_, 400, 500);
   QApplication::processEvents();
   const Rect graph = ui_.GetCtrlBoundingRect("GRAPHVideo");  // "lrtb": grows
@@ -429,8 +429,8 @@ TEST_F(QtPlatformTest, PicturesAndRunTimeTextControls) {
   EXPECT_EQ(ui_.NewTextCtrl(main_, "brandLine", "again", 0, 0, style), -2);  // name taken
   EXPECT_EQ(ui_.NewTextCtrl(9999, "otherLine", "x", 0, 0, style), -1);       // no such panel
   EXPECT_EQ(ui_.GetCtrlText("brandLine"), "TORIX-LineView");
-  EXPECT_EQ(ui_.GetCtrlAttrText("brandLine", Attr::Tooltip), "Build");
-  EXPECT_EQ(ui_.GetCtrlAttr("brandLine", Attr::TextColor), 0xFFFFFF);
+  EXPECT_EQ(ui_.GetCtrlAttributeText("brandLine", Attr::Tooltip), "Build");
+  EXPECT_EQ(ui_.GetCtrlAttribute("brandLine", Attr::TextColor), 0xFFFFFF);
   const Rect r = ui_.GetCtrlBoundingRect("brandLine");
   EXPECT_EQ(r.top, 35);
   EXPECT_EQ(r.left, 300);

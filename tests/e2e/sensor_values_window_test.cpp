@@ -53,11 +53,11 @@ TEST(SensorValuesWindow, UnshownValuesGoBackAndAMovedSliderIsMarkedUntilSent) {
 
     exposure->slider()->setFocus();
     QTest::keyClick(exposure->slider(), Qt::Key_Right);  // one step up, as the user moves it
-    markedAfterMove = ui.GetCtrlAttr("SLIDEIntegrationTime", Attr::MarkColor) == kUnsentMarkColor;
+    markedAfterMove = ui.GetCtrlAttribute("SLIDEIntegrationTime", Attr::MarkColor) == kUnsentMarkColor;
     statusAfterMove = ui.GetCtrlText("statusLine");
     QTest::mouseClick(ui.CtrlWidget("BTNSend"), Qt::LeftButton);
     moved = onSensor();
-    markedAfterSend = ui.GetCtrlAttr("SLIDEIntegrationTime", Attr::MarkColor) == kUnsentMarkColor;
+    markedAfterSend = ui.GetCtrlAttribute("SLIDEIntegrationTime", Attr::MarkColor) == kUnsentMarkColor;
     ui.PanelWidget(app.panels.mainPanel)->close();
   });
   EXPECT_EQ(RunProgram(app, {}), 0);

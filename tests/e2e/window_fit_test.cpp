@@ -116,7 +116,7 @@ TEST_F(WindowFit, EnteredAddressStaysInTheBoxAndHeadsTheList) {
   EXPECT_EQ(ui_.GetCtrlText("STRINGipAddress"), "10.0.0.7");
   EXPECT_EQ(edit->text().toStdString(), "10.0.0.7");
   EXPECT_EQ(app_.sensor.session.serverAddress, "10.0.0.7");
-  ASSERT_EQ(ui_.GetNumListItems("STRINGipAddress"), 3);
+  ASSERT_EQ(ui_.ListItemCount("STRINGipAddress"), 3);
   EXPECT_EQ(ui_.GetListItemLabel("STRINGipAddress", 0), "10.0.0.7");
   EXPECT_EQ(ui_.GetListItemLabel("STRINGipAddress", 1), "192.168.2.153");
 
@@ -153,7 +153,7 @@ TEST_F(WindowFit, EnteredAddressStaysInTheBoxAndHeadsTheList) {
     QApplication::processEvents();
     EXPECT_EQ(edit->text().toStdString(), "10.0.0.7");
     EXPECT_EQ(ui_.GetCtrlText("statusLine").rfind("Invalid IP address \"999.1.1.1\"!", 0), 0u);
-    EXPECT_EQ(ui_.GetNumListItems("STRINGipAddress"), 4);
+    EXPECT_EQ(ui_.ListItemCount("STRINGipAddress"), 4);
   }
 }
 

@@ -30,7 +30,7 @@ struct Program {
   }
   std::vector<std::string> IpList() {
     std::vector<std::string> list;
-    for (int i = 0; i < ui.GetNumListItems("STRINGipAddress"); ++i) {
+    for (int i = 0; i < ui.ListItemCount("STRINGipAddress"); ++i) {
       list.push_back(ui.GetListItemLabel("STRINGipAddress", i));
     }
     return list;
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const LinkSession& s = first.app.sensor.session;
   Check(s.transportKind <= 1 && s.comPort >= 1 && s.comPort <= 255 && s.baudIndex <= 4);
   Check(s.serverAddress.size() <= 259 && s.tcpPortText.size() <= 259);
-  Check(first.ui.GetNumListItems("STRINGipAddress") <= kMaxIpAddresses);
+  Check(first.ui.ListItemCount("STRINGipAddress") <= kMaxIpAddresses);
   const int panel = first.app.panels.mainPanel;
   const Rect r = first.ui.GetPanelRect(panel);
   const bool untouched = r.top == kLayoutRect.top && r.left == kLayoutRect.left &&

@@ -55,14 +55,14 @@ inline const std::vector<ControlStep>& ControlScript() {
       {"fewer decimals keep the exact number while it shows the same",
        [](P& ui) {
          ui.SetCtrlDouble("NUMslope", 10.00001);
-         ui.SetCtrlAttr("NUMslope", Attr::Precision, 2);
+         ui.SetCtrlAttribute("NUMslope", Attr::Precision, 2);
        },
        {{"NUMslope", Read::Number, 10.00001}}},
       {"... and round it where it shows otherwise",
        [](P& ui) {
-         ui.SetCtrlAttr("NUMslope", Attr::Precision, 4);
+         ui.SetCtrlAttribute("NUMslope", Attr::Precision, 4);
          ui.SetCtrlDouble("NUMslope", 10.126);
-         ui.SetCtrlAttr("NUMslope", Attr::Precision, 2);
+         ui.SetCtrlAttribute("NUMslope", Attr::Precision, 2);
        },
        {{"NUMslope", Read::Number, 10.13}}},
       {"a slider rounds to its decimals",
@@ -73,7 +73,7 @@ inline const std::vector<ControlStep>& ControlScript() {
       {"a raised minimum raises the value",
        [](P& ui) {
          ui.SetCtrlDouble("SLIDEIntegrationTime", 0.5);
-         ui.SetCtrlAttr("SLIDEIntegrationTime", Attr::MinValue, 1.4);
+         ui.SetCtrlAttribute("SLIDEIntegrationTime", Attr::MinValue, 1.4);
        },
        {{"SLIDEIntegrationTime", Read::Number, 1.4},
         {"SLIDEIntegrationTime", Read::Minimum, 1.4}}},
@@ -81,21 +81,21 @@ inline const std::vector<ControlStep>& ControlScript() {
        [](P& ui) { ui.SetCtrlDouble("SLIDEIntegrationTime", 0.7); },
        {{"SLIDEIntegrationTime", Read::Number, 1.4}}},
       {"a lowered minimum leaves the value",
-       [](P& ui) { ui.SetCtrlAttr("SLIDEIntegrationTime", Attr::MinValue, 0.7); },
+       [](P& ui) { ui.SetCtrlAttribute("SLIDEIntegrationTime", Attr::MinValue, 0.7); },
        {{"SLIDEIntegrationTime", Read::Number, 1.4},
         {"SLIDEIntegrationTime", Read::Minimum, 0.7}}},
       {"a slider with fewer decimals rounds its value",
        [](P& ui) {
          ui.SetCtrlDouble("SLIDEIntegrationTime", 1.26);
-         ui.SetCtrlAttr("SLIDEIntegrationTime", Attr::Precision, 1);
+         ui.SetCtrlAttribute("SLIDEIntegrationTime", Attr::Precision, 1);
        },
        {{"SLIDEIntegrationTime", Read::Number, 1.3}}},
       {"a numeric box lowers its minimum to a maximum below it",
        [](P& ui) {
          ui.SetCtrlInt("NUMtrgPix", 100);
-         ui.SetCtrlAttr("NUMtrgPix", Attr::MaxValue, 50);
-         ui.SetCtrlAttr("NUMtrgPix", Attr::MinValue, 20);
-         ui.SetCtrlAttr("NUMtrgPix", Attr::MaxValue, 10);
+         ui.SetCtrlAttribute("NUMtrgPix", Attr::MaxValue, 50);
+         ui.SetCtrlAttribute("NUMtrgPix", Attr::MinValue, 20);
+         ui.SetCtrlAttribute("NUMtrgPix", Attr::MaxValue, 10);
        },
        {{"NUMtrgPix", Read::Number, 10},
         {"NUMtrgPix", Read::Minimum, 10},
@@ -177,12 +177,12 @@ inline void PlayControlScript(Platform& ui) {
         case Read::Number: EXPECT_NEAR(ui.GetCtrlDouble(e.control), e.number, 1e-9); break;
         case Read::Text: EXPECT_EQ(ui.GetCtrlText(e.control), e.text); break;
         case Read::Minimum:
-          EXPECT_NEAR(ui.GetCtrlAttr(e.control, Attr::MinValue), e.number, 1e-9);
+          EXPECT_NEAR(ui.GetCtrlAttribute(e.control, Attr::MinValue), e.number, 1e-9);
           break;
         case Read::Maximum:
-          EXPECT_NEAR(ui.GetCtrlAttr(e.control, Attr::MaxValue), e.number, 1e-9);
+          EXPECT_NEAR(ui.GetCtrlAttribute(e.control, Attr::MaxValue), e.number, 1e-9);
           break;
-        case Read::Items: EXPECT_EQ(ui.GetNumListItems(e.control), e.number); break;
+        case Read::Items: EXPECT_EQ(ui.ListItemCount(e.control), e.number); break;
       }
     }
   }

@@ -18,7 +18,7 @@ constexpr const char* kReadButton = "ReadXFLASH";
 constexpr int kCalibDataPage = 1;
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
-  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+  ui.SetCtrlAttribute(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
 
 }  // namespace
@@ -27,10 +27,10 @@ void SetServiceMode(SensorSession& sensor, Platform& ui, bool on) {
   sensor.calib.serviceMode = on;
   ui.SetActiveTabPage(kCalibTab, kCalibDataPage);
   for (const char* c : {kWriteButton, kReadButton, kRadioHeader, kRadioLookup}) {
-    ui.SetCtrlAttr(c, Attr::Visible, on ? 1 : 0);
+    ui.SetCtrlAttribute(c, Attr::Visible, on ? 1 : 0);
   }
   if (on) SetDimmed(ui, kRadioLookup, false);
-  ui.SetCtrlAttr(kHwDescriptionBox, Attr::Visible, on ? 0 : 1);
+  ui.SetCtrlAttribute(kHwDescriptionBox, Attr::Visible, on ? 0 : 1);
   for (const char* c : kCalibDataControls) SetDimmed(ui, c, !on);
   for (const char* c : {"BTNSend", "BTNGet"}) SetDimmed(ui, c, on);
 }

@@ -19,7 +19,7 @@ constexpr const char* kDiscardButton = "ButtonDiscardCalib";
 constexpr const char* kSlopeInUse = "NUMslope";
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
-  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+  ui.SetCtrlAttribute(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
 
 // Discard stays usable: sending stop again is harmless and lets the user

@@ -61,7 +61,7 @@ void CalibWindow::HwDescriptionLineChanged(int line, const std::string& text) {
   Platform& ui = app_.ui;
   // Keep whatever other lines the box holds (the parameter gateway rewrites
   // line 1 on its own); only a box shorter than five lines is rebuilt.
-  const int have = ui.GetNumTextBoxLines(kHwDescriptionBox);
+  const int have = ui.TextBoxLineCount(kHwDescriptionBox);
   if (have > line) {
     ui.ReplaceTextBoxLine(kHwDescriptionBox, line, text);
     return;

@@ -39,7 +39,7 @@ constexpr uint32_t kBlack = 0x000000;
 
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
-  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+  ui.SetCtrlAttribute(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
 
 void SetSensorButtonsDimmed(Platform& ui, bool dimmed) {
@@ -47,7 +47,7 @@ void SetSensorButtonsDimmed(Platform& ui, bool dimmed) {
 }
 
 void SetVisible(Platform& ui, const char* control, bool visible) {
-  ui.SetCtrlAttr(control, Attr::Visible, visible ? 1 : 0);
+  ui.SetCtrlAttribute(control, Attr::Visible, visible ? 1 : 0);
 }
 
 constexpr const char* kConnect = "CBTNTryToConnect";
@@ -83,8 +83,8 @@ Identification OpenAndIdentify(App& app) {
   // A Disconnect pressed but released off its button left the abort set:
   // it must not end the waits of this new connection.
   s.abortRequested = 0;
-  ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kBlack);
-  ui.SetCtrlAttr(kConnectionLog, Attr::TextColor, kBlack);
+  ui.SetCtrlAttribute(kStatusLine, Attr::TextColor, kBlack);
+  ui.SetCtrlAttribute(kConnectionLog, Attr::TextColor, kBlack);
   ShowLinkMessage(app.sensor, "TRY TO CONNECT! ...");
   const LinkChoice choice = ReadLinkChoice(ui);
 
@@ -171,11 +171,11 @@ void ShowTransportControls(Platform& ui, uint16_t transportKind, bool withTcpOnl
 }
 
 void PushRecentAddress(Platform& ui, const std::string& address) {
-  for (int i = ui.GetNumListItems(kIpAddress) - 1; i >= 0; --i) {
+  for (int i = ui.ListItemCount(kIpAddress) - 1; i >= 0; --i) {
     if (ui.GetListItemLabel(kIpAddress, i) == address) ui.DeleteListItem(kIpAddress, i, 1);
   }
   ui.InsertListItem(kIpAddress, 0, address, 0);
-  const int count = ui.GetNumListItems(kIpAddress);
+  const int count = ui.ListItemCount(kIpAddress);
   if (count > kMaxIpAddresses) {
     ui.DeleteListItem(kIpAddress, kMaxIpAddresses, count - kMaxIpAddresses);
   }
@@ -316,7 +316,7 @@ int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
   // otherwise would let exchanges and the release act on a port that is not
   // there.
   if (reopened) {
-    ui.SetCtrlAttr("CBTNTryToConnect", Attr::Dimmed, 0);
+    ui.SetCtrlAttribute("CBTNTryToConnect", Attr::Dimmed, 0);
   } else {
     s.statusText = reopened.text();
   }

@@ -38,17 +38,17 @@ void LinkWindow::LinkFault(bool fault) { ShowLinkFault(app_.ui, fault ? 1 : 0); 
 
 void LinkWindow::MessagesInRed(bool red) {
   for (const char* text : {kStatusLine, kConnectionLog}) {
-    app_.ui.SetCtrlAttr(text, Attr::TextColor, red ? kRed : kBlack);
+    app_.ui.SetCtrlAttribute(text, Attr::TextColor, red ? kRed : kBlack);
   }
 }
 
 void LinkWindow::SensorSilent() {
   BringConnectionPageForward(app_);
-  app_.ui.SetCtrlAttr("CBTNAcceptComSetting", Attr::Dimmed, 1);
+  app_.ui.SetCtrlAttribute("CBTNAcceptComSetting", Attr::Dimmed, 1);
 }
 
 void LinkWindow::FirmwareInfoRead(const std::string& info) {
-  app_.ui.SetCtrlAttrText(kStatusLine, Attr::Tooltip, info);
+  app_.ui.SetCtrlAttributeText(kStatusLine, Attr::Tooltip, info);
 }
 
 void LinkWindow::VideoPixelSpan(int pixelCount) {
@@ -56,12 +56,12 @@ void LinkWindow::VideoPixelSpan(int pixelCount) {
 }
 
 void LinkWindow::MmDecimals(int decimals) {
-  for (const char* name : kMmIndicators) app_.ui.SetCtrlAttr(name, Attr::Precision, decimals);
+  for (const char* name : kMmIndicators) app_.ui.SetCtrlAttribute(name, Attr::Precision, decimals);
 }
 
 void LinkWindow::ThresholdTargetOffered() {
   app_.ui.SetCtrlInt("BINSWTarget", 1);
-  app_.ui.SetCtrlAttr("BINSWTarget", Attr::Dimmed, 0);
+  app_.ui.SetCtrlAttribute("BINSWTarget", Attr::Dimmed, 0);
 }
 
 // The unit switch says whether the new scale is shown in millimetres.
@@ -69,7 +69,7 @@ void LinkWindow::ScaleChanged() { ApplyDisplayUnit(app_.sensor, app_.ui, AxisLab
 
 void LinkWindow::ReferenceCompared(bool changed) {
   for (const char* text : {kStatusLine, kConnectionLog}) {
-    app_.ui.SetCtrlAttr(text, Attr::TextColor, changed ? kOrange : kBlack);
+    app_.ui.SetCtrlAttribute(text, Attr::TextColor, changed ? kOrange : kBlack);
   }
 }
 

@@ -73,7 +73,7 @@ void RefreshSerialPortList(App& app) {
   if (ports.empty()) {
     ui.InsertListItem(kSerialPortList, -1, kTextNoSerialPorts, kNoPortItem);
     ui.SetCtrlInt(kSerialPortList, kNoPortItem);
-    ui.SetCtrlAttrText(kSerialPortList, Attr::Tooltip, kTextNoSerialPorts);
+    ui.SetCtrlAttributeText(kSerialPortList, Attr::Tooltip, kTextNoSerialPorts);
     return;
   }
   const std::string current = ui.ComPortDevice(ui.GetCtrlInt(kComPortField));
@@ -90,7 +90,7 @@ void RefreshSerialPortList(App& app) {
     ui.InsertListItem(kSerialPortList, 0, unlisted, kUnlistedDeviceItem);
   }
   ui.SetCtrlInt(kSerialPortList, selected);
-  ui.SetCtrlAttrText(kSerialPortList, Attr::Tooltip,
+  ui.SetCtrlAttributeText(kSerialPortList, Attr::Tooltip,
                      selected >= 0 ? SerialPortLabel(ports[static_cast<size_t>(selected)]) : unlisted);
 }
 

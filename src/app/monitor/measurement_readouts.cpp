@@ -15,8 +15,8 @@ constexpr double kBarBottom = 0.0;
 
 void ShowVerdict(Platform& ui, bool good) {
   const uint32_t colour = good ? kVerdictGood : kVerdictBad;
-  ui.SetCtrlAttr("measValueMmDisplay", Attr::TextBgColor, colour);
-  ui.SetCtrlAttr("measValuePixelDisplay", Attr::TextBgColor, colour);
+  ui.SetCtrlAttribute("measValueMmDisplay", Attr::TextBgColor, colour);
+  ui.SetCtrlAttribute("measValuePixelDisplay", Attr::TextBgColor, colour);
 }
 
 void ShowLamps(Platform& ui, uint16_t inputState, uint16_t hardwareMode) {
@@ -24,13 +24,13 @@ void ShowLamps(Platform& ui, uint16_t inputState, uint16_t hardwareMode) {
   if (!lamps) return;
   ui.SetCtrlInt("in0Lamp", lamps->in0 ? 1 : 0);
   ui.SetCtrlInt("in1Lamp", lamps->in1 ? 1 : 0);
-  ui.SetCtrlAttrText("in1Lamp", Attr::LabelText, lamps->button ? "BTN" : "IN1");
+  ui.SetCtrlAttributeText("in1Lamp", Attr::LabelText, lamps->button ? "BTN" : "IN1");
 }
 
 void ShowInternalTrigger(Platform& ui, const MeasurementFrame& f, const ParameterSet& set) {
   if (set.intTriggerMode == 0) return;  // its read-outs are hidden then
   const bool dark = f.darkPixels > set.triggerPixel;
-  ui.SetCtrlAttr("darkPixelDisplay", Attr::TextBgColor, dark ? kTriggeredBg : kUntriggeredBg);
+  ui.SetCtrlAttribute("darkPixelDisplay", Attr::TextBgColor, dark ? kTriggeredBg : kUntriggeredBg);
   ui.SetCtrlInt("triggerLamp", dark ? 1 : 0);
 }
 
@@ -64,9 +64,9 @@ int CC_DECOmaxmin1(App& app, const CallbackArgs& args) {
   MonitorState& m = app.sensor.monitor;
   m.maxMinShown = m.maxMinShown == 0 ? 1 : 0;
   for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay", "ButtonReset"}) {
-    app.ui.SetCtrlAttr(c, Attr::Visible, m.maxMinShown);
+    app.ui.SetCtrlAttribute(c, Attr::Visible, m.maxMinShown);
   }
-  app.ui.SetCtrlAttr("maxMinFrame", Attr::Visible, 1);
+  app.ui.SetCtrlAttribute("maxMinFrame", Attr::Visible, 1);
   return 0;
 }
 
@@ -89,7 +89,7 @@ void EvaluateMeasurementFrame(SensorSession& sensor, Platform& ui, const Measure
   ui.SetCtrlDouble("minDisplay", inUnit(f.minValue));
 
   const ScanRate rate = ScanRateOf(f.cycleTime);
-  ui.SetCtrlAttr("scanRateDisplay", Attr::Precision, rate.decimals);
+  ui.SetCtrlAttribute("scanRateDisplay", Attr::Precision, rate.decimals);
   ui.SetCtrlDouble("scanRateDisplay", rate.value);
 
   ui.SetCtrlInt("darkPixelDisplay", f.darkPixels);

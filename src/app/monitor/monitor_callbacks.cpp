@@ -13,8 +13,8 @@ namespace torix {
 namespace {
 
 void BlackMessages(Platform& ui) {
-  ui.SetCtrlAttr("statusLine", Attr::TextColor, 0x000000);
-  ui.SetCtrlAttr("connectionLog", Attr::TextColor, 0x000000);
+  ui.SetCtrlAttribute("statusLine", Attr::TextColor, 0x000000);
+  ui.SetCtrlAttribute("connectionLog", Attr::TextColor, 0x000000);
 }
 
 // A loop already owns the link (the recorder, or a loop whose button

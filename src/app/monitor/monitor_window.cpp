@@ -37,10 +37,10 @@ constexpr const char* kVerdictReadouts[] = {"measValuePixelDisplay", "measValueM
 constexpr uint32_t kStaleGrey = 0xA0A0A0;
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
-  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+  ui.SetCtrlAttribute(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
 void SetVisible(Platform& ui, const char* control, bool visible) {
-  ui.SetCtrlAttr(control, Attr::Visible, visible ? 1 : 0);
+  ui.SetCtrlAttribute(control, Attr::Visible, visible ? 1 : 0);
 }
 
 void LockButtonsForLoop(Platform& ui) {
@@ -57,7 +57,7 @@ void SelectRamTarget(SensorSession& sensor, Platform& ui) {
   sensor.params.paraTarget = kTargetRam;
 }
 
-void HideStatistics(Platform& ui) { ui.SetCtrlAttr(kStatisticsText, Attr::Visible, 0); }
+void HideStatistics(Platform& ui) { ui.SetCtrlAttribute(kStatisticsText, Attr::Visible, 0); }
 
 void MonitorWindow::LoopStarting(LoopView::Loop loop) {
   Platform& ui = app_.ui;
@@ -101,8 +101,8 @@ void MonitorWindow::FlushCycle() { ShowPendingCycle(app_.sensor, app_.ui); }
 void MonitorWindow::LoopLinkFailed(const char* text) {
   Platform& ui = app_.ui;
   BringConnectionPageForward(app_);
-  ui.SetCtrlAttr("connectionLog", Attr::TextColor, kRed);
-  ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
+  ui.SetCtrlAttribute("connectionLog", Attr::TextColor, kRed);
+  ui.SetCtrlAttribute(kStatusLine, Attr::TextColor, kRed);
   ui.SetCtrlText(kStatusLine, text);
 }
 
@@ -122,7 +122,7 @@ void MonitorWindow::TransferEnded() {
   SetDimmed(ui, "CBTNSaveThreshold", ui.GetCtrlInt("DROPvthdmode") == 0);
 }
 
-void MonitorWindow::StatisticsStarted() { app_.ui.SetCtrlAttr(kStatisticsText, Attr::Visible, 1); }
+void MonitorWindow::StatisticsStarted() { app_.ui.SetCtrlAttribute(kStatisticsText, Attr::Visible, 1); }
 
 void MonitorWindow::StatisticsShown(const char* line) {
   app_.ui.SetCtrlText(kStatisticsText, line);
@@ -130,10 +130,10 @@ void MonitorWindow::StatisticsShown(const char* line) {
 
 void MonitorWindow::ReadoutsStale(bool stale) {
   Platform& ui = app_.ui;
-  for (const char* c : kReadouts) ui.SetCtrlAttr(c, Attr::Dimmed, stale ? 1 : 0);
+  for (const char* c : kReadouts) ui.SetCtrlAttribute(c, Attr::Dimmed, stale ? 1 : 0);
   // The next good frame's evaluation gives the verdict its colour again.
   if (stale) {
-    for (const char* c : kVerdictReadouts) ui.SetCtrlAttr(c, Attr::TextBgColor, kStaleGrey);
+    for (const char* c : kVerdictReadouts) ui.SetCtrlAttribute(c, Attr::TextBgColor, kStaleGrey);
   }
 }
 
@@ -145,8 +145,8 @@ void MonitorWindow::LinkLossLogged(const std::string& line) {
 void MonitorWindow::ReconnectFailed() {
   Platform& ui = app_.ui;
   BringConnectionPageForward(app_);
-  ui.SetCtrlAttr(kStatusLine, Attr::TextColor, kRed);
-  ui.SetCtrlAttr("connectionLog", Attr::TextColor, kRed);
+  ui.SetCtrlAttribute(kStatusLine, Attr::TextColor, kRed);
+  ui.SetCtrlAttribute("connectionLog", Attr::TextColor, kRed);
 }
 
 void MonitorWindow::SensorFoundAgain() {

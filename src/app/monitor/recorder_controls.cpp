@@ -23,7 +23,7 @@ constexpr uint32_t kRed = 0xFF0000;
 constexpr double kLongestInterval = 3600.0;
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
-  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+  ui.SetCtrlAttribute(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
 
 // Send, Get and Reset too: the recorder serves no requests, and an exchange
@@ -92,7 +92,7 @@ int CC_NUMinctime(App& app, const CallbackArgs& args) {
   const double interval = ui.GetCtrlDouble(kInterval);
   if (interval < kLongestInterval) ShowExpectedDuration(app.ui);
   if (interval == kServiceInterval) {
-    ui.SetCtrlAttr("WriteXFLASH", Attr::Visible, 1);
+    ui.SetCtrlAttribute("WriteXFLASH", Attr::Visible, 1);
     SetDimmed(ui, "WriteXFLASH", false);
     SetDimmed(ui, "NUMslope", false);
   }
@@ -175,7 +175,7 @@ RecordingOutcome RunRecordingAsShown(SensorSession& sensor, Platform& ui) {
 // where the user pressed Start and where no loop writes over it.
 void ShowRecordingRefused(Platform& ui, const char* text) {
   ui.SetCtrlText(kStatus, text);
-  ui.SetCtrlAttr(kStatus, Attr::TextColor, kRed);
+  ui.SetCtrlAttribute(kStatus, Attr::TextColor, kRed);
 }
 
 void ShowRecordingStart(Platform& ui, const Platform::DateTime& start) {
@@ -187,7 +187,7 @@ void ShowRecordingStart(Platform& ui, const Platform::DateTime& start) {
   ui.SetCtrlText("startDateDisplay", FormatRecordDate(start));
   ui.SetCtrlText("startTimeDisplay", FormatRecordTime(start));
   ui.SetCtrlInt("sampleCounter", 0);
-  ui.SetCtrlAttr(kStatus, Attr::TextColor, kRecorderBlue);
+  ui.SetCtrlAttribute(kStatus, Attr::TextColor, kRecorderBlue);
 }
 
 void ShowRecordingEnd(Platform& ui, RecordingOutcome outcome) {
@@ -216,7 +216,7 @@ void ShowRecordingEnd(Platform& ui, RecordingOutcome outcome) {
       break;
   }
   ui.SetCtrlText(kStatus, texts.status);
-  ui.SetCtrlAttr(kStatus, Attr::TextColor, texts.colour);
+  ui.SetCtrlAttribute(kStatus, Attr::TextColor, texts.colour);
 }
 
 void RegisterRecorderCallbacks(App& app, CallbackRegistry& registry) {

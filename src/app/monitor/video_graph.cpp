@@ -138,9 +138,9 @@ void ShowVideoMarkers(SensorSession& sensor, Platform& ui) {
 }
 
 void ShowVideoGraph(Platform& ui) {
-  ui.SetCtrlAttr(kGraph, Attr::Visible, 1);
-  ui.SetCtrlAttr(kMarkerSwitch, Attr::Visible, 1);
-  ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
+  ui.SetCtrlAttribute(kGraph, Attr::Visible, 1);
+  ui.SetCtrlAttribute(kMarkerSwitch, Attr::Visible, 1);
+  ui.SetCtrlAttribute("GRAPHRaw", Attr::Visible, 0);
   HideStatistics(ui);
 }
 
@@ -184,7 +184,7 @@ void ChangeVideoUnit(SensorSession& sensor, Platform& ui) {
   }
   const int decimals = mm ? sensor.identity.mmDecimals : 0;
   for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay"}) {
-    ui.SetCtrlAttr(c, Attr::Precision, decimals);
+    ui.SetCtrlAttribute(c, Attr::Precision, decimals);
   }
   // A running loop redraws with the new unit in its next cycle.
   if (sensor.transfer.state != TransferState::Idle) return;

@@ -9,11 +9,11 @@ namespace torix {
 namespace {
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
-  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+  ui.SetCtrlAttribute(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
 
 void SetVisible(Platform& ui, const char* control, bool visible) {
-  ui.SetCtrlAttr(control, Attr::Visible, visible ? 1 : 0);
+  ui.SetCtrlAttribute(control, Attr::Visible, visible ? 1 : 0);
 }
 
 }  // namespace
@@ -69,11 +69,11 @@ void ApplyRecorderModeDimming(Platform& ui, int rs232Mode) {
   // outcome otherwise, so only this text of its own is taken back.
   if (streaming) {
     ui.SetCtrlText("recorderStatus", kTextNoRecordingInStream);
-    ui.SetCtrlAttr("recorderStatus", Attr::TextColor, 0xFF0000);
-    ui.SetCtrlAttrText("recorderStatus", Attr::Tooltip, kTipNoRecordingInStream);
+    ui.SetCtrlAttribute("recorderStatus", Attr::TextColor, 0xFF0000);
+    ui.SetCtrlAttributeText("recorderStatus", Attr::Tooltip, kTipNoRecordingInStream);
   } else if (ui.GetCtrlText("recorderStatus") == kTextNoRecordingInStream) {
     ui.SetCtrlText("recorderStatus", "");
-    ui.SetCtrlAttrText("recorderStatus", Attr::Tooltip, "");
+    ui.SetCtrlAttributeText("recorderStatus", Attr::Tooltip, "");
   }
 }
 

@@ -84,7 +84,7 @@ int CC_DROPvthdmode(App& app, const CallbackArgs& args) {
   const AxisTable& axis = CurrentAxis(p, app.sensor.identity);
   const int mode = Shown(app.ui, kThresholdMode);
   // Only an AUTO curve can be stored in the sensor.
-  app.ui.SetCtrlAttr("CBTNSaveThreshold", Attr::Dimmed, mode == kModeFixed ? 1 : 0);
+  app.ui.SetCtrlAttribute("CBTNSaveThreshold", Attr::Dimmed, mode == kModeFixed ? 1 : 0);
   if (mode == kModeFixed) {
     FillThresholdLevel(p.fixedThdLine, app.sensor.identity.videoFullScale, p.set.videoThdFix);
     ShowThresholdOnSlider(app.sensor, app.ui, p.set.videoThdFix);
@@ -111,7 +111,7 @@ int CC_DROPledSource(App& app, const CallbackArgs& args) {
   Platform& ui = app.ui;
   const int source = Shown(ui, "DROPledSource");
   const bool basic = source == 0 || source == 3;
-  ui.SetCtrlAttr("DROPbgMode", Attr::Dimmed, basic ? 1 : 0);
+  ui.SetCtrlAttribute("DROPbgMode", Attr::Dimmed, basic ? 1 : 0);
   if (basic) ui.SetCtrlInt("DROPbgMode", 0);
   const int powerMode = Shown(ui, kPowerModeList);
   RefillPowerModeList(ui, !basic);

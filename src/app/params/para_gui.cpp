@@ -40,12 +40,12 @@ bool IsDropDown(const char* control) {
 }
 
 void SetDimmed(Platform& ui, const char* control, bool dimmed) {
-  ui.SetCtrlAttr(control, Attr::Dimmed, dimmed ? 1 : 0);
+  ui.SetCtrlAttribute(control, Attr::Dimmed, dimmed ? 1 : 0);
 }
 
 void ShowEvalModeText(SensorSession& sensor, Platform& ui) {
   const int index = sensor.params.set.evalMode;
-  if (index < ui.GetNumListItems(kEvalModeList)) {
+  if (index < ui.ListItemCount(kEvalModeList)) {
     ui.SetCtrlText("evalModeText", ui.GetListItemLabel(kEvalModeList, index));
   }
 }
@@ -124,7 +124,7 @@ ExposureLimit MinimumExposure(const SensorSession& sensor) {
 
 void ApplyMinimumExposure(SensorSession& sensor, Platform& ui) {
   const ExposureLimit limit = MinimumExposure(sensor);
-  ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, limit.minimum);
+  ui.SetCtrlAttribute(kExposureSlider, Attr::MinValue, limit.minimum);
   if (ui.GetCtrlDouble(kExposureSlider) < limit.minimum)
     ui.SetCtrlDouble(kExposureSlider, limit.raised);
 }
@@ -200,7 +200,7 @@ void ApplyDisplayUnit(SensorSession& sensor, Platform& ui, AxisLabelDecimals lab
   if (labels == AxisLabelDecimals::Set) ui.SetAxisPrecision("GRAPHVideo", Axis::X, mm ? 1 : 0);
   const int decimals = mm ? sensor.identity.mmDecimals : 0;
   for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay"}) {
-    ui.SetCtrlAttr(c, Attr::Precision, decimals);
+    ui.SetCtrlAttribute(c, Attr::Precision, decimals);
   }
 }
 
@@ -311,7 +311,7 @@ void ParaToGui(SensorSession& sensor, Platform& ui) {
   // The slider clamps what it is given: its minimum for the set's CCD mode
   // must be in place before the exposure arrives, or a short exposure that
   // this mode allows would come back from the next Send as the old minimum.
-  ui.SetCtrlAttr(kExposureSlider, Attr::MinValue, MinimumExposure(sensor).minimum);
+  ui.SetCtrlAttribute(kExposureSlider, Attr::MinValue, MinimumExposure(sensor).minimum);
   for (const FieldControl& c : kFieldControls) {
     if (IsDropDown(c.control)) {
       ShowListValue(sensor, ui, c.control, s.*c.field);

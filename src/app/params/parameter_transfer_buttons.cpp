@@ -153,11 +153,11 @@ int TargetRadio(SensorSession& sensor, Platform& ui, const CallbackArgs& args, i
 void ShowLinkFault(Platform& ui, int32_t on) {
   const bool fault = on >= 1;
   for (const char* text : {"statusLine", "connectionLog"}) {
-    ui.SetCtrlAttr(text, Attr::TextColor, fault ? kRed : kBlack);
+    ui.SetCtrlAttribute(text, Attr::TextColor, fault ? kRed : kBlack);
   }
   for (const char* button :
        {"BTNSend", "BTNGet", "BTNVideo", "BTNRun", "ButtonReset", "ButtonTeach"}) {
-    ui.SetCtrlAttr(button, Attr::Dimmed, fault ? 1 : 0);
+    ui.SetCtrlAttribute(button, Attr::Dimmed, fault ? 1 : 0);
   }
 }
 

@@ -15,9 +15,9 @@ constexpr double kTeachCursorY = 0.75;  // above the shadow/band divide of the b
 void ParameterWindow::ParameterSetArrived() { ParaToGui(app_.sensor, app_.ui); }
 
 void ParameterWindow::StoredCurveDue() {
-  app_.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 1);
-  app_.ui.SetCtrlAttr("BINSWvideoMarkers", Attr::Visible, 1);
-  app_.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
+  app_.ui.SetCtrlAttribute("GRAPHVideo", Attr::Visible, 1);
+  app_.ui.SetCtrlAttribute("BINSWvideoMarkers", Attr::Visible, 1);
+  app_.ui.SetCtrlAttribute("GRAPHRaw", Attr::Visible, 0);
 }
 
 void ParameterWindow::SetpointTaught(uint16_t teachValue, double teachMm) {

@@ -42,13 +42,13 @@ void ShowSliderValue(Platform& ui, UnlistedValues& unlisted, const std::string& 
                      int value) {
   auto& widened = unlisted.sliderMaximums;
   if (auto it = widened.find(slider); it != widened.end()) {
-    ui.SetCtrlAttr(slider, Attr::MaxValue, it->second);
+    ui.SetCtrlAttribute(slider, Attr::MaxValue, it->second);
     widened.erase(it);
   }
-  const double ownMaximum = ui.GetCtrlAttr(slider, Attr::MaxValue);
+  const double ownMaximum = ui.GetCtrlAttribute(slider, Attr::MaxValue);
   if (value > ownMaximum) {
     widened[slider] = ownMaximum;
-    ui.SetCtrlAttr(slider, Attr::MaxValue, value);
+    ui.SetCtrlAttribute(slider, Attr::MaxValue, value);
   }
   ui.SetCtrlInt(slider, value);
 }
@@ -57,7 +57,7 @@ void NarrowSliderToItsRange(Platform& ui, UnlistedValues& unlisted, const std::s
   auto& widened = unlisted.sliderMaximums;
   const auto it = widened.find(slider);
   if (it == widened.end() || ui.GetCtrlDouble(slider) > it->second) return;
-  ui.SetCtrlAttr(slider, Attr::MaxValue, it->second);
+  ui.SetCtrlAttribute(slider, Attr::MaxValue, it->second);
   widened.erase(it);
 }
 

@@ -83,7 +83,7 @@ void RefreshUnsentMarks(SensorSession& sensor, Platform& ui) {
     const bool unsent = p.sensorCopyKnown && ValueOf(c, fromControls) != ValueOf(c, p.sensorCopy);
     const bool marked = p.unsentControls.count(control) != 0;
     if (unsent == marked) return;
-    ui.SetCtrlAttr(control, Attr::MarkColor, unsent ? kUnsentMarkColor : 0);
+    ui.SetCtrlAttribute(control, Attr::MarkColor, unsent ? kUnsentMarkColor : 0);
     if (unsent) {
       p.unsentControls.insert(control);
     } else {

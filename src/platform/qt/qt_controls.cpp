@@ -343,9 +343,9 @@ std::string QtPlatform::GetCtrlText(const std::string& control) {
 
 // ---------------------------------------------------------------- attributes
 
-void QtPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value) {
-  if (ui_->HoldWrite(control, [this, control, attr, value] { SetCtrlAttr(control, attr, value); })) {
-    heldView_->SetCtrlAttr(control, attr, value);
+void QtPlatform::SetCtrlAttribute(const std::string& control, Attr attr, double value) {
+  if (ui_->HoldWrite(control, [this, control, attr, value] { SetCtrlAttribute(control, attr, value); })) {
+    heldView_->SetCtrlAttribute(control, attr, value);
     return;
   }
   const UiModel::Control c = ui_->Find(control);
@@ -387,13 +387,13 @@ void QtPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value
     case Attr::Height: r.setHeight(n); SetPanelGeometry(*ui_, w, r); break;
     case Attr::LabelText:
     case Attr::Tooltip:
-    case Attr::Title: break;  // texts: SetCtrlAttrText
+    case Attr::Title: break;  // texts: SetCtrlAttributeText
   }
 }
 
-void QtPlatform::SetCtrlAttrText(const std::string& control, Attr attr, const std::string& value) {
-  if (ui_->HoldWrite(control, [this, control, attr, value] { SetCtrlAttrText(control, attr, value); })) {
-    heldView_->SetCtrlAttrText(control, attr, value);
+void QtPlatform::SetCtrlAttributeText(const std::string& control, Attr attr, const std::string& value) {
+  if (ui_->HoldWrite(control, [this, control, attr, value] { SetCtrlAttributeText(control, attr, value); })) {
+    heldView_->SetCtrlAttributeText(control, attr, value);
     return;
   }
   const UiModel::Control c = ui_->Find(control);
@@ -407,11 +407,11 @@ void QtPlatform::SetCtrlAttrText(const std::string& control, Attr attr, const st
   }
 }
 
-double QtPlatform::GetCtrlAttr(const std::string& control, Attr attr) {
+double QtPlatform::GetCtrlAttribute(const std::string& control, Attr attr) {
   // The held view knows a control's range and decimals from the layout;
   // everything else is read from the built control.
   const bool range = attr == Attr::MinValue || attr == Attr::MaxValue || attr == Attr::Precision;
-  if (range && Held(control)) return heldView_->GetCtrlAttr(control, attr);
+  if (range && Held(control)) return heldView_->GetCtrlAttribute(control, attr);
   const QWidget* w = ui_->Ctrl(control);
   if (w == nullptr) return 0.0;
   auto* spin = qobject_cast<const QDoubleSpinBox*>(w);
@@ -441,7 +441,7 @@ double QtPlatform::GetCtrlAttr(const std::string& control, Attr attr) {
   }
 }
 
-std::string QtPlatform::GetCtrlAttrText(const std::string& control, Attr attr) {
+std::string QtPlatform::GetCtrlAttributeText(const std::string& control, Attr attr) {
   const UiModel::Control c = ui_->Find(control);
   const QWidget* w = c.widget;
   if (w == nullptr) return std::string();

@@ -95,8 +95,8 @@ void QtPlatform::DeleteListItem(const std::string& control, int index, int count
   for (int i = last - 1; i >= index; --i) combo->removeItem(i);
 }
 
-int QtPlatform::GetNumListItems(const std::string& control) {
-  if (Held(control)) return heldView_->GetNumListItems(control);
+int QtPlatform::ListItemCount(const std::string& control) {
+  if (Held(control)) return heldView_->ListItemCount(control);
   auto* combo = qobject_cast<QComboBox*>(ui_->Ctrl(control));
   return combo == nullptr ? 0 : combo->count();
 }
@@ -146,7 +146,7 @@ void QtPlatform::ReplaceTextBoxLine(const std::string& control, int line, const 
   cursor.insertText(QString::fromStdString(text));
 }
 
-int QtPlatform::GetNumTextBoxLines(const std::string& control) {
+int QtPlatform::TextBoxLineCount(const std::string& control) {
   auto* box = qobject_cast<QPlainTextEdit*>(ui_->Ctrl(control));
   return box == nullptr ? 0 : LineCount(box);
 }

@@ -76,10 +76,10 @@ class QtPlatform : public Platform, public QtSystem {
   std::string GetCtrlText(const std::string& control) override;
 
   // ---- control attributes
-  void SetCtrlAttr(const std::string& control, Attr attr, double value) override;
-  void SetCtrlAttrText(const std::string& control, Attr attr, const std::string& value) override;
-  double GetCtrlAttr(const std::string& control, Attr attr) override;
-  std::string GetCtrlAttrText(const std::string& control, Attr attr) override;
+  void SetCtrlAttribute(const std::string& control, Attr attr, double value) override;
+  void SetCtrlAttributeText(const std::string& control, Attr attr, const std::string& value) override;
+  double GetCtrlAttribute(const std::string& control, Attr attr) override;
+  std::string GetCtrlAttributeText(const std::string& control, Attr attr) override;
   Rect GetCtrlBoundingRect(const std::string& control) override;
   void SetCtrlCallback(const std::string& control, Callback callback) override;
   std::string CtrlCallbackName(const std::string& control) override;
@@ -89,14 +89,14 @@ class QtPlatform : public Platform, public QtSystem {
   void InsertListItem(const std::string& control, int index, const std::string& label,
                       int value) override;
   void DeleteListItem(const std::string& control, int index, int count) override;
-  int GetNumListItems(const std::string& control) override;
+  int ListItemCount(const std::string& control) override;
   std::string GetListItemLabel(const std::string& control, int index) override;
   int GetIndexFromValue(const std::string& control, int value) override;
 
   // ---- text boxes
   void AppendTextBox(const std::string& control, const std::string& text) override;
   void ReplaceTextBoxLine(const std::string& control, int line, const std::string& text) override;
-  int GetNumTextBoxLines(const std::string& control) override;
+  int TextBoxLineCount(const std::string& control) override;
   std::string GetTextBoxLine(const std::string& control, int line) override;
 
   // ---- pictures, run-time controls, cursor

@@ -316,7 +316,7 @@ void WindowlessView::DeleteListItem(const std::string& control, int index, int c
   KeepEditText(*c, text);
 }
 
-int WindowlessView::GetNumListItems(const std::string& control) {
+int WindowlessView::ListItemCount(const std::string& control) {
   const ControlState* c = Find(control);
   return c ? static_cast<int>(c->items.size()) : 0;
 }

@@ -62,10 +62,10 @@ class WindowlessView : public virtual ViewPort {
   double GetCtrlDouble(const std::string& control) override;
   std::string GetCtrlText(const std::string& control) override;
 
-  void SetCtrlAttr(const std::string& control, Attr attr, double value) override;
-  void SetCtrlAttrText(const std::string& control, Attr attr, const std::string& value) override;
-  double GetCtrlAttr(const std::string& control, Attr attr) override;
-  std::string GetCtrlAttrText(const std::string& control, Attr attr) override;
+  void SetCtrlAttribute(const std::string& control, Attr attr, double value) override;
+  void SetCtrlAttributeText(const std::string& control, Attr attr, const std::string& value) override;
+  double GetCtrlAttribute(const std::string& control, Attr attr) override;
+  std::string GetCtrlAttributeText(const std::string& control, Attr attr) override;
   Rect GetCtrlBoundingRect(const std::string& control) override;
   void SetCtrlCallback(const std::string& control, Callback callback) override;
   std::string CtrlCallbackName(const std::string& control) override;
@@ -74,7 +74,7 @@ class WindowlessView : public virtual ViewPort {
   void InsertListItem(const std::string& control, int index, const std::string& label,
                       int value) override;
   void DeleteListItem(const std::string& control, int index, int count) override;
-  int GetNumListItems(const std::string& control) override;
+  int ListItemCount(const std::string& control) override;
   std::string GetListItemLabel(const std::string& control, int index) override;
   int GetIndexFromValue(const std::string& control, int value) override;
 
@@ -82,7 +82,7 @@ class WindowlessView : public virtual ViewPort {
   // "a\nb" and "a\nb\n" are both two lines, the first with "b" still open.
   void AppendTextBox(const std::string& control, const std::string& text) override;
   void ReplaceTextBoxLine(const std::string& control, int line, const std::string& text) override;
-  int GetNumTextBoxLines(const std::string& control) override;
+  int TextBoxLineCount(const std::string& control) override;
   std::string GetTextBoxLine(const std::string& control, int line) override;
 
   // Fails (-1, picture left empty) when the file does not exist; relative

@@ -255,7 +255,7 @@ bool WindowlessView::HasCtrl(const std::string& control) { return controls_.coun
 
 // ---------------------------------------------------------------- attributes
 
-void WindowlessView::SetCtrlAttr(const std::string& control, Attr attr, double value) {
+void WindowlessView::SetCtrlAttribute(const std::string& control, Attr attr, double value) {
   ControlState* c = Find(control);
   if (c == nullptr) return;
   if (SetRangeAttr(*c, attr, value)) return;
@@ -269,12 +269,12 @@ void WindowlessView::SetCtrlAttr(const std::string& control, Attr attr, double v
   }
 }
 
-void WindowlessView::SetCtrlAttrText(const std::string& control, Attr attr,
+void WindowlessView::SetCtrlAttributeText(const std::string& control, Attr attr,
                                        const std::string& value) {
   if (ControlState* c = Find(control)) c->attrTexts[attr] = value;
 }
 
-double WindowlessView::GetCtrlAttr(const std::string& control, Attr attr) {
+double WindowlessView::GetCtrlAttribute(const std::string& control, Attr attr) {
   const ControlState* c = Find(control);
   if (c == nullptr) return 0.0;
   switch (attr) {
@@ -289,7 +289,7 @@ double WindowlessView::GetCtrlAttr(const std::string& control, Attr attr) {
   return it != c->attrs.end() ? it->second : DefaultAttr(attr);
 }
 
-std::string WindowlessView::GetCtrlAttrText(const std::string& control, Attr attr) {
+std::string WindowlessView::GetCtrlAttributeText(const std::string& control, Attr attr) {
   const ControlState* c = Find(control);
   if (c == nullptr) return {};
   auto it = c->attrTexts.find(attr);
@@ -340,7 +340,7 @@ void WindowlessView::ReplaceTextBoxLine(const std::string& control, int line,
   c->text = joined;
 }
 
-int WindowlessView::GetNumTextBoxLines(const std::string& control) {
+int WindowlessView::TextBoxLineCount(const std::string& control) {
   const ControlState* c = Find(control);
   return c ? static_cast<int>(SplitLines(c->text).size()) : 0;
 }
