@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     while (app.sensor.identity.firmwareInfoText.empty() && Now() < identifyBy) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    if (app.sensor.identity.firmwareInfoText.empty() || app.sensor.identity.sensorUnusable != 0) {
+    if (app.sensor.identity.firmwareInfoText.empty() || app.sensor.identity.sensorUnusable) {
       std::fprintf(stderr, "the sensor was not identified: %s\n", app.sensor.session.statusText.c_str());
       return 1;
     }

@@ -448,7 +448,7 @@ bool StartProgram(torix::App& app, torix::CallbackRegistry& registry, const std:
   while (app.sensor.identity.firmwareInfoText.empty() && Now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
-  return !app.sensor.identity.firmwareInfoText.empty() && app.sensor.identity.sensorUnusable == 0;
+  return !app.sensor.identity.firmwareInfoText.empty() && !app.sensor.identity.sensorUnusable;
 }
 struct Ratios {
   std::vector<double> loop, bare, ratio, repaints;

@@ -91,7 +91,7 @@ void CloseMainWindow(App& app) {
   Platform& ui = app.ui;
   app.closing = true;
   StopTransfer(app.sensor.transfer);
-  app.sensor.session.abortRequested = 1;
+  app.sensor.session.abortRequested = true;
   (void)WriteSettingsFile(app, app.settings.path);  // a failed write at closing is not fatal
   ui.DelayWithEventProcessing(kCloseGraceS);
   FlushSerialQueues(app.sensor);
@@ -138,7 +138,7 @@ void RefreshDependentControls(SensorSession& sensor, Platform& ui) {
   ui.SetCtrlInt("comPortIndicator", sensor.session.comPort);
   ui.SetCtrlText("ipAddressIndicator", sensor.session.serverAddress);
   ShowParameterDependentControls(sensor, ui);
-  if (sensor.identity.sensorUnusable == 1) {
+  if (sensor.identity.sensorUnusable) {
     ShowLinkFault(ui, 1);
     ui.SetActiveTabPage(kMainTab, kTabConnection);
   }

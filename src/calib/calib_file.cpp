@@ -149,11 +149,11 @@ FileResult LoadCalibFile(SensorSession& sensor) {
   CalibState& calib = sensor.calib;
   std::string path;
   if (FileResult read = ReadCalibFile(sensor, &path); !read) {
-    calib.calibFileLoaded = 0;
+    calib.calibFileLoaded = false;
     sensor.observers.calib->CalibFileLoaded(false);
     return read;
   }
-  calib.calibFileLoaded = 1;
+  calib.calibFileLoaded = true;
   calib.calibFilePath = path;
   sensor.observers.calib->CalibFileLoaded(true);
   sensor.observers.calib->CalibRecordChanged(calib.record, calib.record.umSlope / kSlopeScale);

@@ -69,7 +69,7 @@ LinkResult WriteHeaderPart(SensorSession& sensor, const XflashHeader& header, Pr
 
 LinkResult WriteLookupPart(SensorSession& sensor, Progress& progress, int firstPage) {
   CalibState& calib = sensor.calib;
-  if (calib.calibFileLoaded != 1) {
+  if (!calib.calibFileLoaded) {
     sensor.observers.status->Message("Info", kTextNoCalibFileForLookup);
     return LinkError::Refused;
   }

@@ -22,7 +22,7 @@ namespace {
 constexpr uint16_t kTimedOutputMode = 0;      // STATIC(REC)
 constexpr uint16_t kTriggeredOutputMode = 1;  // EXT-IN0-L/H
 
-bool Interrupted(SensorSession& sensor) { return sensor.session.abortRequested == 1; }
+bool Interrupted(SensorSession& sensor) { return sensor.session.abortRequested; }
 
 // The verdicts, the threshold in use and the output mode come from the
 // sensor's parameter set; without it they would be the program's start

@@ -35,7 +35,7 @@ constexpr Entry kCommands[] = {
 
 void Interrupt(CliSession& cli) {
   cli.closing = true;  // no identification starts after it
-  cli.session.abortRequested = 1;
+  cli.session.abortRequested = true;
   StopTransfer(cli.transfer);
 }
 

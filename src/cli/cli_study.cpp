@@ -10,7 +10,7 @@
 namespace torix::cli {
 namespace {
 
-bool Interrupted(SensorSession& sensor) { return sensor.session.abortRequested == 1; }
+bool Interrupted(SensorSession& sensor) { return sensor.session.abortRequested; }
 
 // Sleeps on the event source until the deadline; false when Ctrl+C came first.
 bool WaitUntil(SensorSession& sensor, double deadline) {

@@ -170,11 +170,11 @@ void DisconnectLink(SensorSession& sensor, uint16_t port) {
     serial.Discard();
     serial.Close();
     s.comPort = port;
-    s.abortRequested = 0;
+    s.abortRequested = false;
   }
   if (s.tcpConnected > 0) {
     sensor.link.Tcp().Close();
-    s.abortRequested = 0;
+    s.abortRequested = false;
   }
 }
 

@@ -44,7 +44,7 @@ void FlushSerialQueues(SensorSession& sensor);
 // Release before a new connection: queues flushed only where they hold bytes.
 void ReleaseLink(SensorSession& sensor);
 // Release by the disconnect button: `port` is the port the COM field shows
-// now; both queues are flushed unconditionally and abortRequested ends at 0.
+// now; both queues are flushed unconditionally and abortRequested ends cleared.
 void DisconnectLink(SensorSession& sensor, uint16_t port);
 // Release at program end: close and disconnect only.
 void CloseLinkAtShutdown(SensorSession& sensor);

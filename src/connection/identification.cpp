@@ -252,7 +252,7 @@ IdentifyError RunIdentification(SensorSession& sensor, std::string& log) {
     log.clear();
     view.SensorSilent();
     view.LinkFault(true);
-    id.sensorUnusable = 1;
+    id.sensorUnusable = true;
     return IdentifyError::NoAnswer;
   }
   sensor.system.DelayWithEventProcessing(0.05);
@@ -268,7 +268,7 @@ IdentifyError RunIdentification(SensorSession& sensor, std::string& log) {
   // Only the family name counts: "TORIX-CAMX..." is one of ours.
   const bool ownFamily = StartsWith(id.firmwareType, kOwnFamilyPrefix);
   view.LinkFault(!ownFamily);
-  id.sensorUnusable = ownFamily ? 0 : 1;
+  id.sensorUnusable = !ownFamily;
   for (const SensorFamily& family : kForeignFamilies) {
     if (!StartsWith(id.firmwareType, family.prefix)) continue;
     view.LinkFault(family.linkFault >= 1);
@@ -277,7 +277,7 @@ IdentifyError RunIdentification(SensorSession& sensor, std::string& log) {
     log = id.firmwareType + "\n";
     view.LogLine(s.statusText);
   }
-  if (id.sensorUnusable == 1) {
+  if (id.sensorUnusable) {
     TORIX_LOG(Identify) << "refused: firmware type \"" << id.firmwareType << "\" is not "
                         << kOwnFamilyPrefix;
     return IdentifyError::ForeignFamily;
@@ -286,7 +286,7 @@ IdentifyError RunIdentification(SensorSession& sensor, std::string& log) {
   if (!ReadHardwareInfo(sensor)) {
     s.statusText = "Error reading HARDWARE-info!";
     TORIX_LOG(Identify) << "refused: no hardware info";
-    id.sensorUnusable = 1;
+    id.sensorUnusable = true;
     return IdentifyError::HardwareUnread;
   }
 
@@ -307,7 +307,7 @@ IdentifyError RunIdentification(SensorSession& sensor, std::string& log) {
                         << kFirmwareVersionMin << ".." << kFirmwareVersionMax;
     log = id.firmwareType + "\n";
     view.LinkFault(true);
-    id.sensorUnusable = 1;
+    id.sensorUnusable = true;
     return IdentifyError::UnsupportedFirmware;
   }
 
@@ -333,7 +333,7 @@ IdentifyError RunIdentification(SensorSession& sensor, std::string& log) {
 
   s.statusText = id.firmwareType;
   log = id.firmwareType + "\nSerial-No:" + std::to_string(id.hw.serialNumber) + "\n";
-  id.sensorUnusable = 0;
+  id.sensorUnusable = false;
   TORIX_LOG(Identify) << "identified: " << id.firmwareType << ", serial " << id.hw.serialNumber
                       << (sensor.params.sensorSetRead ? ", parameter set read"
                                                       : ", parameter set NOT read");

@@ -13,11 +13,11 @@ Identification OpenStoredLink(SensorSession& sensor, const bool& closing) {
   if (!opened) {
     // No link, no sensor: the refresh shows it as the link fault, as after a
     // failed Connect.
-    sensor.identity.sensorUnusable = 1;
+    sensor.identity.sensorUnusable = true;
     return {IdentifyError::LinkNotOpened, opened.text()};
   }
   if (closing) return {IdentifyError::NotAsked, s.statusText};
-  s.abortRequested = 0;
+  s.abortRequested = false;
   return IdentifySensor(sensor);
 }
 

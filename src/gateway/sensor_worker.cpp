@@ -237,7 +237,7 @@ void SensorWorker::Run() {
   // an exchange's wait at once, an identification before it starts.
   abortWaits_ = [&sensor, &closing] {
     closing = true;
-    sensor.session.abortRequested = 1;
+    sensor.session.abortRequested = true;
   };
   QObject inbox;
   {

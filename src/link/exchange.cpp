@@ -68,7 +68,7 @@ Link::WaitResult Link::WaitForBytes(Transport& transport, uint32_t needed, doubl
   const double deadline = start + limitS;
   // Bytes that came with what was read before (a payload right behind its
   // header) are taken at once: there is nothing to wait for.
-  if (s_.abortRequested != 1) {
+  if (!s_.abortRequested) {
     const size_t there = std::min(transport.BytesAvailable(), kFrameBufferSize);
     if (there >= needed) {
       s_.bytesAvailable = static_cast<uint32_t>(there);
@@ -78,11 +78,11 @@ Link::WaitResult Link::WaitForBytes(Transport& transport, uint32_t needed, doubl
   // The look above took in what the port's buffer held, so the first pass
   // may sleep: what is missing wakes the event source when it comes. Only an
   // abort already asked for needs a pass that does not sleep.
-  double block = s_.abortRequested == 1 ? 0.0 : limitS + kDeadlineMarginS;
+  double block = s_.abortRequested ? 0.0 : limitS + kDeadlineMarginS;
   for (;;) {
     transport.WaitForInput(block);
     s_.bytesAvailable = static_cast<uint32_t>(std::min(transport.BytesAvailable(), kFrameBufferSize));
-    if (s_.abortRequested == 1) return WaitResult::Aborted;
+    if (s_.abortRequested) return WaitResult::Aborted;
     if (s_.bytesAvailable >= needed) return WaitResult::Ready;
     const double now = platform_.Timer();
     if (now - start > limitS) return WaitResult::TimedOut;

@@ -26,7 +26,7 @@ struct IdentityState {
   HardwareInfo hw;
   std::string firmwareType = "V4.0";
   std::string firmwareInfoText;
-  int32_t sensorUnusable = 0;
+  bool sensorUnusable = false;
   AxisTable pixelAxis = [] {
     AxisTable a{};
     for (size_t i = 0; i < a.size(); ++i) a[i] = 4.0 * static_cast<double>(i);

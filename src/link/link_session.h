@@ -38,7 +38,7 @@ struct LinkSession {
   std::array<uint8_t, kFrameBufferSize> receiveBuffer{};
   FrameHeader lastHeader{};
   std::string statusText;
-  int32_t abortRequested = 0;
+  bool abortRequested = false;
   // How the last exchange ended, for the messages that name a cause; the
   // other side had closed the conversation when lastDropped is set.
   // lastCause says it in words (empty after a good exchange), also for a

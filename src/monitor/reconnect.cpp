@@ -36,7 +36,7 @@ Identification ReconnectLostSensor(SensorSession& sensor, const bool& closing) {
     view.ReconnectFailed();
     return identified;
   }
-  sensor.identity.sensorUnusable = 0;
+  sensor.identity.sensorUnusable = false;
   TORIX_LOG(Loop) << "refind: sensor found again";
   view.SensorFoundAgain();
   sensor.transfer.linkLost = false;

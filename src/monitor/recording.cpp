@@ -147,7 +147,7 @@ class Recording {
     view_.RecorderActivity("DATA-RECORDER: RS-232-BUSY ...");
     if (!sensor_.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize)) {
       // Closing the window or disconnecting ends the wait on purpose.
-      if (sensor_.session.abortRequested == 1) {
+      if (sensor_.session.abortRequested) {
         StopTransfer(sensor_.transfer);
         return Outcome::Stopped;
       }

@@ -51,7 +51,7 @@ void CopyVideoSamples(SensorSession& sensor) {
 // Closing the window (or disconnecting) cuts the wait short: that is no
 // link failure, the loop just ends.
 bool EndedByAbort(SensorSession& sensor) {
-  if (sensor.session.abortRequested != 1) return false;
+  if (!sensor.session.abortRequested) return false;
   sensor.transfer.state = TransferState::Idle;
   return true;
 }
@@ -80,7 +80,7 @@ const char* LoopName(LoopView::Loop loop) {
 // One line a loop: how long it ran and why it ended.
 void LogLoopEnd(const SensorSession& sensor, LoopView::Loop loop, uint64_t cycles) {
   const char* why = sensor.transfer.state == TransferState::LinkFailed ? "link lost"
-                    : sensor.session.abortRequested == 1               ? "aborted"
+                    : sensor.session.abortRequested               ? "aborted"
                                                                        : "stopped";
   TORIX_LOG(Loop) << LoopName(loop) << " ended after " << cycles << " cycles: " << why;
 }
@@ -111,7 +111,7 @@ void RunMeasurementTransfer(SensorSession& sensor) {
     AddRollCycle(sensor);
     AddToStatistics(sensor);
     ShowAndServe(sensor, LoopView::Loop::Measurement);
-    if (sensor.session.abortRequested == 1) {
+    if (sensor.session.abortRequested) {
       t.state = TransferState::Idle;
       break;
     }

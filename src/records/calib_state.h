@@ -26,7 +26,7 @@ struct CalibState {
   double newSlope = 0.0;
 
   std::string calibFilePath;
-  int32_t calibFileLoaded = 0;  // 1 after a successful load
+  bool calibFileLoaded = false;  // after a successful load
   bool serviceMode = false;     // the XFLASH controls are shown
   // Extra items of the hardware-type and objective drop-downs for codes a
   // sensor holds that they have no item for.

@@ -28,7 +28,7 @@ struct LoopView {
 };
 
 struct MonitorState {
-  int32_t maxMinShown = 0;  // 1 while the analog-output read-outs are shown
+  bool maxMinShown = false;  // while the analog-output read-outs are shown
   // The read-outs still show the frame before the sensor was lost.
   bool readoutsStale = false;
   // What the video loop's failed measurement exchange said about the sensor.

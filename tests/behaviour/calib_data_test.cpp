@@ -65,7 +65,7 @@ TEST(CalibData, LoadShowsTheFileAndAFailedLoadKeepsTheRecord) {
   EXPECT_TRUE(dialog.fixedFilter);
   EXPECT_FALSE(dialog.save);
 
-  EXPECT_EQ(rig.app.sensor.calib.calibFileLoaded, 1);
+  EXPECT_TRUE(rig.app.sensor.calib.calibFileLoaded);
   EXPECT_EQ(rig.ui.GetCtrlText("calibFileText"), (rig.dir / "sensor.dat").string());
   EXPECT_EQ(rig.ui.GetCtrlInt("calibSerialNo"), 4711);
   EXPECT_EQ(rig.ui.GetCtrlInt("calibHwType"), 571745);
@@ -93,11 +93,11 @@ TEST(CalibData, LoadShowsTheFileAndAFailedLoadKeepsTheRecord) {
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.name);
-    rig.app.sensor.calib.calibFileLoaded = 1;
+    rig.app.sensor.calib.calibFileLoaded = true;
     f.choose();
     rig.ui.Click("PICBTNcalibfile");
     EXPECT_EQ(rig.ui.GetCtrlText("calibFileText"), "No valid calib.-file selected!");
-    EXPECT_EQ(rig.app.sensor.calib.calibFileLoaded, 0);
+    EXPECT_FALSE(rig.app.sensor.calib.calibFileLoaded);
     EXPECT_EQ(EncodeCalibrationRecord(rig.app.sensor.calib.record), EncodeCalibrationRecord(loaded));
   }
 }

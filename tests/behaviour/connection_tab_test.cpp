@@ -86,11 +86,11 @@ TEST(ConnectionTab, ConnectClearsAnAbortLeftBehind) {
   LinkRig rig;
   rig.OpenSerial();
   rig.ui.Fire("CBTNDisconnect", Event::LeftButtonDown);
-  ASSERT_EQ(rig.app.sensor.session.abortRequested, 1);
+  ASSERT_TRUE(rig.app.sensor.session.abortRequested);
   rig.ChooseSerial(1, 4);
   rig.ui.Click("CBTNTryToConnect");
-  EXPECT_EQ(rig.app.sensor.session.abortRequested, 0);
-  EXPECT_EQ(rig.app.sensor.identity.sensorUnusable, 0);
+  EXPECT_FALSE(rig.app.sensor.session.abortRequested);
+  EXPECT_FALSE(rig.app.sensor.identity.sensorUnusable);
   EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
 }
 
@@ -116,7 +116,7 @@ TEST(ConnectionTab, ConnectWhileTheLinkIsBusyIsRefused) {
   EXPECT_TRUE(dimmedMeanwhile);
   EXPECT_EQ(refusal, "Link busy - connection not started!");
   EXPECT_FALSE(rig.Dimmed("CBTNTryToConnect"));
-  EXPECT_EQ(rig.app.sensor.identity.sensorUnusable, 0);
+  EXPECT_FALSE(rig.app.sensor.identity.sensorUnusable);
   EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
   const auto log = rig.Log();
   EXPECT_EQ(std::count(log.begin(), log.end(), "TRY TO CONNECT! ..."), 1);
@@ -216,7 +216,7 @@ TEST(ConnectionTab, PortTextWithoutDigitFailsTheConnect) {
   EXPECT_EQ(rig.Status(), "InvalidParameter");
   EXPECT_EQ(rig.Log(), (std::vector<std::string>{
                           "TRY TO CONNECT! ...", "InvalidParameter (10.0.0.5:0: not a usable address)"}));
-  EXPECT_EQ(rig.app.sensor.identity.sensorUnusable, 1);
+  EXPECT_TRUE(rig.app.sensor.identity.sensorUnusable);
 }
 
 TEST(ConnectionTab, ConnectIdentifiesAndEnablesTheSensorButtons) {
@@ -237,7 +237,7 @@ TEST(ConnectionTab, ConnectIdentifiesAndEnablesTheSensorButtons) {
     EXPECT_EQ(rig.Log().front(), "TRY TO CONNECT! ...");
     EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
     EXPECT_EQ(rig.ui.GetCtrlAttribute("statusLine", Attr::TextColor), 0);
-    EXPECT_EQ(rig.app.sensor.identity.sensorUnusable, 0);
+    EXPECT_FALSE(rig.app.sensor.identity.sensorUnusable);
     for (const char* b : SensorButtons()) EXPECT_FALSE(rig.Dimmed(b)) << b;
     EXPECT_EQ(kind == kRs232 ? rig.app.sensor.session.serialOpen : rig.app.sensor.session.tcpConnected, 1);
   }
@@ -260,7 +260,7 @@ TEST(ConnectionTab, DisconnectWithNothingOpenStillReportsAndDims) {
   EXPECT_EQ(rig.Log(), std::vector<std::string>{"SENSOR DISCONNECTED!"});
   for (const char* b : SensorButtons()) EXPECT_TRUE(rig.Dimmed(b)) << b;
   EXPECT_EQ(rig.ui.Serial(1).closes, 0);
-  EXPECT_EQ(rig.app.sensor.session.abortRequested, 0);
+  EXPECT_FALSE(rig.app.sensor.session.abortRequested);
 }
 
 TEST(ConnectionTab, DisconnectPressAbortsAndCommitClearsTheAbort) {
@@ -269,10 +269,10 @@ TEST(ConnectionTab, DisconnectPressAbortsAndCommitClearsTheAbort) {
   rig.app.sensor.transfer.state = TransferState::Running;
   rig.ui.Fire("CBTNDisconnect", Event::LeftButtonDown);
   EXPECT_EQ(rig.Status(), "DISCONNECTION ...");
-  EXPECT_EQ(rig.app.sensor.session.abortRequested, 1);
+  EXPECT_TRUE(rig.app.sensor.session.abortRequested);
   EXPECT_EQ(rig.app.sensor.transfer.state, TransferState::Idle);
   rig.ui.Fire("CBTNDisconnect", Event::Commit);
-  EXPECT_EQ(rig.app.sensor.session.abortRequested, 0);
+  EXPECT_FALSE(rig.app.sensor.session.abortRequested);
   EXPECT_EQ(rig.app.sensor.session.tcpConnected, 0);
   EXPECT_TRUE(rig.ui.OpenTcpHandles().empty());
 }

@@ -409,7 +409,7 @@ TEST(Exchange, EveryFailureGivesItsKindAndText) {
       {"abort during the wait keeps the text", Where::Both, echo,
        [](Rig& r) {
          r.Silence();
-         r.ui.Post([&r] { r.session.abortRequested = 1; }, 0.5);
+         r.ui.Post([&r] { r.session.abortRequested = true; }, 0.5);
        },
        kEarlierText, echo, 0, LinkError::Aborted},
       {"header announcing more than the buffer holds", Where::Both, readRam,
@@ -471,7 +471,7 @@ TEST(Exchange, TimeOutsRunOnTheVirtualClock) {
   for (Transport t : kBoth) {
     Rig rig(t);
     rig.Silence();
-    rig.ui.Post([&rig] { rig.session.abortRequested = 1; }, 0.5);
+    rig.ui.Post([&rig] { rig.session.abortRequested = true; }, 0.5);
     EXPECT_EQ(rig.Exchange(cmd::kEcho), LinkError::Aborted);
     EXPECT_NEAR(rig.elapsed, 0.5, 0.005) << Name(t);
   }

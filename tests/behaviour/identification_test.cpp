@@ -59,11 +59,11 @@ TEST(Identification, IdentifiedSensorFillsIdentityCalibrationAndLog) {
   cal.xfSize = 1024;
   config.hardware.serialNumber = 4321;
   IdentifyRig rig(config);
-  rig.app.sensor.identity.sensorUnusable = 1;
+  rig.app.sensor.identity.sensorUnusable = true;
 
   ASSERT_EQ(IdentifySensor(rig.app.sensor).error(), IdentifyError::None);
   const IdentityState& id = rig.app.sensor.identity;
-  EXPECT_EQ(id.sensorUnusable, 0);
+  EXPECT_FALSE(id.sensorUnusable);
   EXPECT_EQ(id.firmwareType, "TORIX-CAM.V4   17.03.2016");
   EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
   EXPECT_EQ(rig.ui.GetCtrlAttributeText("statusLine", Attr::Tooltip), "TORIX-CAM.V4.02 17.03.2016 SIM");
@@ -176,7 +176,7 @@ TEST(Identification, EachFailingStepReportsAndMarksTheSensor) {
     SCOPED_TRACE(c.name);
     IdentifyRig rig;
     c.setUp(rig.sensor.Config());
-    rig.app.sensor.identity.sensorUnusable = 1;
+    rig.app.sensor.identity.sensorUnusable = true;
     const Identification result = IdentifySensor(rig.app.sensor);
     EXPECT_EQ(result.error(), c.result);
     EXPECT_EQ(rig.Status(), c.status);

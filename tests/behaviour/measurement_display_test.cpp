@@ -162,7 +162,7 @@ TEST(MeasurementDisplay, DoubleClickOnTheFrameTogglesTheAnalogGroup) {
     EXPECT_TRUE(rig.Visible("maxMinFrame"));
   }
   rig.ui.Fire("maxMinFrame", Event::LeftButtonDown);
-  EXPECT_EQ(rig.app.sensor.monitor.maxMinShown, 0);
+  EXPECT_FALSE(rig.app.sensor.monitor.maxMinShown);
 }
 
 }  // namespace

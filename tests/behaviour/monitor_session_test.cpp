@@ -318,7 +318,7 @@ TEST(MonitorSession, ALostSensorIsFoundAgainOrTheFaceIsToldItIsNot) {
     SCOPED_TRACE(c.name);
     SessionRig rig;
     rig.sensor.transfer.linkLost = true;
-    rig.sensor.identity.sensorUnusable = 1;
+    rig.sensor.identity.sensorUnusable = true;
     c.setUp(rig);
     const bool closing = c.closing;
     ASSERT_TRUE(NeedsReconnect(rig.sensor));
@@ -330,7 +330,7 @@ TEST(MonitorSession, ALostSensorIsFoundAgainOrTheFaceIsToldItIsNot) {
               "12:00:00 Connecting again with the stored settings ...");
     const bool found = c.result == None;
     EXPECT_EQ(NeedsReconnect(rig.sensor), !found);
-    EXPECT_EQ(rig.sensor.identity.sensorUnusable, found ? 0 : 1);
+    EXPECT_EQ(rig.sensor.identity.sensorUnusable, !found);
     // Only an open link is identified, and only while the run goes on.
     EXPECT_EQ(rig.Asked(cmd::kEcho) > 0, c.identifying);
   }

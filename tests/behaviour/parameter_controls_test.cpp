@@ -74,10 +74,10 @@ TEST(ParameterControls, AnalogModeShowsOrHidesTheExtremesAndTheirReset) {
   const char* group[] = {"analogValueDisplay", "maxDisplay", "minDisplay", "ButtonReset"};
   rig.Enter("DROPanaMode", 0, Event::Commit);
   for (const char* c : group) EXPECT_FALSE(rig.Visible(c)) << c;
-  EXPECT_EQ(rig.app.sensor.monitor.maxMinShown, 0);
+  EXPECT_FALSE(rig.app.sensor.monitor.maxMinShown);
   rig.Enter("DROPanaMode", 3, Event::Commit);
   for (const char* c : group) EXPECT_TRUE(rig.Visible(c)) << c;
-  EXPECT_EQ(rig.app.sensor.monitor.maxMinShown, 1);  // the frame's double click hides it next
+  EXPECT_TRUE(rig.app.sensor.monitor.maxMinShown);  // the frame's double click hides it next
 }
 
 TEST(ParameterControls, TeachNumericStaysOnTheLineWithoutTouchingTheSetpoint) {

@@ -485,7 +485,7 @@ TEST(ParamsSession, CalibrationFileLoadsOnlyAWholeHeader) {
     }
     EXPECT_EQ(LoadCalibFile(s).error(), c.result);
     const bool loaded = c.result == FileError::None;
-    EXPECT_EQ(s.calib.calibFileLoaded, loaded ? 1 : 0);
+    EXPECT_EQ(s.calib.calibFileLoaded, loaded);
     EXPECT_EQ(s.calib.record.serialNo, loaded ? 77 : 5);
     if (loaded) {
       EXPECT_EQ(s.calib.calibFilePath, rig.seen.calibFile);

@@ -154,7 +154,7 @@ TEST(SessionLink, OpensEitherTransportAndIdentifiesTheSensor) {
     ASSERT_TRUE(OpenStoredLink(rig.session, rig.closing)) << rig.session.session.statusText;
 
     const IdentityState& id = rig.session.identity;
-    EXPECT_EQ(id.sensorUnusable, 0);
+    EXPECT_FALSE(id.sensorUnusable);
     EXPECT_EQ(id.firmwareType, "TORIX-CAM.V4   17.03.2016");
     EXPECT_EQ(id.firmwareInfoText, "TORIX-CAM.V4.02 17.03.2016 SIM");
     EXPECT_EQ(id.hw.serialNumber, 4321);
@@ -260,7 +260,7 @@ TEST(SessionLink, RefusalsAreToldToTheFace) {
     // What a face that serves many sensors gives up on: only a sensor that
     // answered and was turned away.
     EXPECT_EQ(IsRefusal(result.error()), *c.popup != '\0');
-    EXPECT_EQ(rig.session.identity.sensorUnusable, c.result == CalibPageUnread ? 0 : 1);
+    EXPECT_EQ(rig.session.identity.sensorUnusable, c.result != CalibPageUnread);
     EXPECT_EQ(rig.face.Only({"silent", "fault", "no fault"}), c.faults);
     const Calls popups = rig.face.Only({"message"});
     if (*c.popup) {
@@ -354,9 +354,9 @@ TEST(SessionLink, ClosingWhileTheLinkOpensSkipsTheIdentification) {
   SessionRig rig;
   rig.UseSerial();
   rig.closing = true;
-  rig.session.session.abortRequested = 1;
+  rig.session.session.abortRequested = true;
   EXPECT_FALSE(OpenStoredLink(rig.session, rig.closing));
-  EXPECT_EQ(rig.session.session.abortRequested, 1);
+  EXPECT_TRUE(rig.session.session.abortRequested);
   EXPECT_EQ(rig.face.calls.back(), "opened");
 }
 

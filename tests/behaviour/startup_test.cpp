@@ -200,7 +200,7 @@ TEST_F(StartupTest, IncompatibleFirmwareLeavesTheLinkFaultOnConnection) {
   ui.AttachSerialSensor(1, old);
   ui.SetDefaultConfirm(1);
   ASSERT_EQ(StartUp(app, registry, {}), 0);
-  EXPECT_EQ(app.sensor.identity.sensorUnusable, 1);
+  EXPECT_TRUE(app.sensor.identity.sensorUnusable);
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabConnection);
   EXPECT_EQ(ui.GetCtrlAttribute("statusLine", Attr::TextColor), 0xFF0000);
   EXPECT_NE(ui.GetCtrlAttribute("BTNSend", Attr::Dimmed), 0);
@@ -264,7 +264,7 @@ TEST_F(StartupTest, ATcpStartListsTheSerialPortsWhenTheTransportIsChosen) {
     platform.Post([&] { listingsWhileConnecting = platform.SerialPortListings(); }, 0.1);
     if (switchAtS < 1.0) platform.Post(switchToRs232, switchAtS);
     ASSERT_EQ(StartUp(started, callbacks, {}), 0);
-    EXPECT_EQ(started.sensor.identity.sensorUnusable, 0);
+    EXPECT_FALSE(started.sensor.identity.sensorUnusable);
     EXPECT_EQ(listingsWhileConnecting, 0);
     if (switchAtS >= 1.0) {
       EXPECT_EQ(platform.SerialPortListings(), 0);
@@ -311,7 +311,7 @@ TEST_F(StartupTest, SensorButtonsAreRefusedWhileTheStartUpConnects) {
     EXPECT_EQ(seen[i], cases[i].status) << cases[i].button;
   }
   EXPECT_EQ(CommandsOn(ui.Serial(1).writes), (std::vector<int>{0x05, 0x07, 0x0A, 0x18, 0x02}));
-  EXPECT_EQ(app.sensor.identity.sensorUnusable, 0);
+  EXPECT_FALSE(app.sensor.identity.sensorUnusable);
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabEvaluation);
 }
 
@@ -336,10 +336,10 @@ TEST_F(StartupTest, ClosingWhileTheStartUpConnectWaitsEndsTheRun) {
 TEST_F(StartupTest, ASuccessfulOpenClearsAStaleAbort) {
   ui.AttachSerialSensor(1, sensor);
   StartOptions options;
-  options.beforeConnect = [](App& a) { a.sensor.session.abortRequested = 1; };
+  options.beforeConnect = [](App& a) { a.sensor.session.abortRequested = true; };
   ASSERT_EQ(StartUp(app, registry, options), 0);
-  EXPECT_EQ(app.sensor.session.abortRequested, 0);
-  EXPECT_EQ(app.sensor.identity.sensorUnusable, 0);
+  EXPECT_FALSE(app.sensor.session.abortRequested);
+  EXPECT_FALSE(app.sensor.identity.sensorUnusable);
   EXPECT_EQ(ui.GetActiveTabPage("TABmain"), kTabEvaluation);
 }
 
@@ -368,7 +368,7 @@ TEST_F(StartupTest, ClosingStopsTheLoopWritesSettingsAndEndsWithZero) {
   EXPECT_TRUE(ui.QuitRequested());
   EXPECT_EQ(ui.QuitCode(), 0);
   EXPECT_EQ(app.sensor.transfer.state, TransferState::Idle);
-  EXPECT_EQ(app.sensor.session.abortRequested, 1);
+  EXPECT_TRUE(app.sensor.session.abortRequested);
   EXPECT_TRUE(fs::exists(dir / "LineView.ini"));
   Shutdown(app);
   EXPECT_EQ(ui.Serial(1).closes, 1);

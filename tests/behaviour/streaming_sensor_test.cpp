@@ -38,7 +38,7 @@ TEST(StreamingSensor, IsIdentifiedShownAndSetBackToAnsweringOnly) {
         rig.ChooseSerial(1, 4);
       }
       rig.ui.Click("CBTNTryToConnect");
-      EXPECT_EQ(rig.app.sensor.identity.sensorUnusable, 0);
+      EXPECT_FALSE(rig.app.sensor.identity.sensorUnusable);
       EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
       EXPECT_TRUE(rig.app.sensor.params.sensorSetRead);
       EXPECT_TRUE(rig.app.sensor.link.HeardStream());

@@ -344,7 +344,7 @@ TEST(TransferLoop, AnAbortEndsTheWaitAtOnce) {
   rig.sensor.Config().replyLatencyS = 1.0;
   rig.ui.Post([&] {
     StopTransfer(rig.app.sensor.transfer);
-    rig.app.sensor.session.abortRequested = 1;
+    rig.app.sensor.session.abortRequested = true;
   }, 0.1);
   rig.Run();
   EXPECT_LT(rig.ui.Timer(), 0.2);

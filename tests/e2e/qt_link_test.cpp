@@ -104,7 +104,7 @@ TEST_F(QtLinkTest, WaitWakesForTheReplyAndForAnAbort) {
 
   server_->WithModel([](sim::SensorModel& m) { m.Config().scriptedFaults.push_back(sim::Fault::NoReply); });
   session_.statusText = "before";
-  QTimer::singleShot(200, [this] { session_.abortRequested = 1; });
+  QTimer::singleShot(200, [this] { session_.abortRequested = true; });
   start = qt_.Timer();
   EXPECT_EQ(link_.Request(cmd::kEcho).error(), LinkError::Aborted);
   EXPECT_LT(qt_.Timer() - start, 1.0);

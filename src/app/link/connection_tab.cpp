@@ -82,7 +82,7 @@ Identification OpenAndIdentify(App& app) {
   StopTransfer(app.sensor.transfer);
   // A Disconnect pressed but released off its button left the abort set:
   // it must not end the waits of this new connection.
-  s.abortRequested = 0;
+  s.abortRequested = false;
   ui.SetCtrlAttribute(kStatusLine, Attr::TextColor, kBlack);
   ui.SetCtrlAttribute(kConnectionLog, Attr::TextColor, kBlack);
   ShowLinkMessage(app.sensor, "TRY TO CONNECT! ...");
@@ -103,7 +103,7 @@ Identification OpenAndIdentify(App& app) {
   if (const LinkResult opened = OpenChosenLink(app.sensor); !opened) {
     SetDimmed(ui, kConnect, false);
     SetDimmed(ui, kAccept, true);
-    app.sensor.identity.sensorUnusable = 1;
+    app.sensor.identity.sensorUnusable = true;
     // A link that did not open is a failure like a refused sensor: red,
     // and the sensor buttons dimmed.
     ShowLinkFault(app.ui, 1);
@@ -125,7 +125,7 @@ void Connect(App& app) {
   if (!OpenAndIdentify(app)) return;
   SetSensorButtonsDimmed(app.ui, false);
   RefreshDependentControls(app.sensor, app.ui);
-  app.sensor.identity.sensorUnusable = 0;
+  app.sensor.identity.sensorUnusable = false;
   app.sensor.transfer.linkLost = false;  // found again: Run need not reconnect
   ReturnFromConnectionPage(app);
 }
@@ -246,7 +246,7 @@ int CC_CBTNDisconnect(App& app, const CallbackArgs& args) {
     // Ends a running loop and any exchange waiting inside it.
     if (LinkOpen(app.sensor.session)) {
       StopTransfer(app.sensor.transfer);
-      app.sensor.session.abortRequested = 1;
+      app.sensor.session.abortRequested = true;
     }
   }
   if (args.event == Event::Commit) Disconnect(app.sensor, app.ui);

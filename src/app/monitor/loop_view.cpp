@@ -36,7 +36,7 @@ bool CycleViewDue(SensorSession& sensor, Platform& ui) {
   const TransferRecord& t = sensor.transfer;
   return !view.shownOnce || ui.Timer() - view.shownAtS >= kScreenFrameS ||
          t.pending.Any() || t.state != TransferState::Running ||
-         sensor.session.abortRequested == 1;
+         sensor.session.abortRequested;
 }
 
 void ShowPendingCycle(SensorSession& sensor, Platform& ui) {

@@ -62,7 +62,7 @@ void FollowDynamicLight(Platform& ui, const MeasurementFrame& f, uint16_t powerM
 int CC_DECOmaxmin1(App& app, const CallbackArgs& args) {
   if (args.event != Event::LeftDoubleClick) return 0;
   MonitorState& m = app.sensor.monitor;
-  m.maxMinShown = m.maxMinShown == 0 ? 1 : 0;
+  m.maxMinShown = !m.maxMinShown;
   for (const char* c : {"analogValueDisplay", "maxDisplay", "minDisplay", "ButtonReset"}) {
     app.ui.SetCtrlAttribute(c, Attr::Visible, m.maxMinShown);
   }

@@ -53,7 +53,7 @@ int CC_DROPanaMode(App& app, const CallbackArgs& args) {
   const bool shown = Shown(app.ui, "DROPanaMode") != 0;
   ShowAnalogOutputGroup(app.ui, shown);
   // A double click on the group's frame toggles from what is shown now.
-  app.sensor.monitor.maxMinShown = shown ? 1 : 0;
+  app.sensor.monitor.maxMinShown = shown;
   return 0;
 }
 
@@ -129,7 +129,7 @@ int CC_DROPrs232mode(App& app, const CallbackArgs& args) {
 bool SensorReachable(const SensorSession& sensor) {
   const LinkSession& s = sensor.session;
   const bool open = s.transportKind == kTcp ? s.tcpConnected > 0 : s.serialOpen > 0;
-  return open && sensor.identity.sensorUnusable == 0;
+  return open && !sensor.identity.sensorUnusable;
 }
 
 }  // namespace

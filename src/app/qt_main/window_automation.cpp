@@ -128,7 +128,7 @@ void WindowAutomation::TakePicture() {
   }
   StopTransfer(app_.sensor.transfer);  // a pressed loop ends, then the window
   // Whatever the link is doing, every wait ends now: the picture is taken.
-  app_.sensor.session.abortRequested = 1;
+  app_.sensor.session.abortRequested = true;
   platform_.QuitUserInterface(saved ? 0 : 1);
 }
 
