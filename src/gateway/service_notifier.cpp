@@ -27,8 +27,12 @@ void ServiceNotifier::Ready() {
   Tick();
 }
 
+ServiceNotifier::~ServiceNotifier() { Stopping(); }
+
 void ServiceNotifier::Stopping() {
   timer_.stop();
+  if (stopping_) return;
+  stopping_ = true;
   sd_notify(0, "STOPPING=1");
 }
 
