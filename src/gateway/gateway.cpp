@@ -1,6 +1,5 @@
 #include "gateway/gateway.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
 #include <QUuid>
@@ -87,8 +86,7 @@ std::optional<std::string> Gateway::StartSensors(const std::vector<SensorConfig>
   for (const SensorConfig& sensor : sensors) {
     // Deferred: the client reports from inside the library's callbacks.
     auto fatal = [alive = alive_, fatal = fatal_, name = sensor.name](const std::string& text) {
-      // On the event loop's thread, whichever thread the client reported on.
-      QTimer::singleShot(0, QCoreApplication::instance(), [alive, fatal, text, name] {
+      QTimer::singleShot(0, [alive, fatal, text, name] {
         if (*alive && fatal) fatal("sensor " + name + ": " + text);
       });
     };

@@ -2,8 +2,6 @@
 
 #include <mosquitto.h>
 
-#include <QThread>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -70,27 +68,16 @@ MqttClient::MqttClient(ClientSettings settings, std::string name, LogSink log, E
       queue_(settings_.broker.queueLimit) {
   misc_.setInterval(kMiscEvery);
   QObject::connect(&misc_, &QTimer::timeout, context_.get(), [this] {
-    const auto held = Guard();
     if (socketUp_) AfterLoop(mosquitto_loop_misc(mosq_));
   });
   retry_.setSingleShot(true);
-  QObject::connect(&retry_, &QTimer::timeout, context_.get(), [this] {
-    const auto held = Guard();
-    StartConnect();
-  });
+  QObject::connect(&retry_, &QTimer::timeout, context_.get(), [this] { StartConnect(); });
   finishLimit_.setSingleShot(true);
-  QObject::connect(&finishLimit_, &QTimer::timeout, context_.get(), [this] {
-    const auto held = Guard();
-    EndFinish();
-  });
+  QObject::connect(&finishLimit_, &QTimer::timeout, context_.get(), [this] { EndFinish(); });
   stall_.setSingleShot(true);
-  QObject::connect(&stall_, &QTimer::timeout, context_.get(), [this] {
-    const auto held = Guard();
-    CheckStall();
-  });
+  QObject::connect(&stall_, &QTimer::timeout, context_.get(), [this] { CheckStall(); });
   sync_.setInterval(kSyncEvery);
   QObject::connect(&sync_, &QTimer::timeout, context_.get(), [this] {
-    const auto held = Guard();
     if (disk_) disk_->Sync();
   });
 }
@@ -118,7 +105,6 @@ MqttClient::~MqttClient() {
 }
 
 std::optional<std::string> MqttClient::Start() {
-  const auto held = Guard();
   InitMosquittoOnce();
   mosq_ = mosquitto_new(settings_.clientId.c_str(), true, this);
   if (mosq_ == nullptr) return "cannot create an MQTT client: " + std::string(std::strerror(errno));
@@ -225,13 +211,8 @@ void MqttClient::StartConnect() {
       mosquitto_destroy(mosq);
       return;
     }
-    QMetaObject::invokeMethod(
-        context,
-        [this, rc, error] {
-          const auto held = Guard();
-          ConnectDone(rc, error);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(context, [this, rc, error] { ConnectDone(rc, error); },
+                              Qt::QueuedConnection);
   });
 }
 
@@ -293,7 +274,6 @@ void MqttClient::WatchSocket() {
   // published meanwhile waits in the library: written at once, as
   // mosquitto_loop would, not one more turn of the event loop later.
   QObject::connect(reader_, &QSocketNotifier::activated, context_.get(), [this] {
-    const auto held = Guard();
     if (!connected_) {
       AfterLoop(mosquitto_loop(mosq_, 0, 1));
       return;
@@ -305,7 +285,6 @@ void MqttClient::WatchSocket() {
     AfterLoop(rc);
   });
   QObject::connect(writer_, &QSocketNotifier::activated, context_.get(), [this] {
-    const auto held = Guard();
     AfterLoop(connected_ ? mosquitto_loop_write(mosq_, 1) : mosquitto_loop(mosq_, 0, 1));
   });
   writer_->setEnabled(mosquitto_want_write(mosq_));
@@ -457,12 +436,10 @@ void MqttClient::ReportDrops(const char* after) {
 }
 
 void MqttClient::CheckStall() {
-  stallArmed_ = false;
   if (!connected_ || stalled_ || inFlight_.empty()) return;
   const std::chrono::milliseconds limit{settings_.broker.stallTimeoutS * 1000};
   const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress_);
   if (quiet < limit) {
-    stallArmed_ = true;
     stall_.start(limit - quiet);
     return;
   }
@@ -543,7 +520,6 @@ void MqttClient::Lost(int rc) {
   connected_ = false;
   stalled_ = false;
   stall_.stop();
-  stallArmed_ = false;
   DropSocket();
   if (!wasUp || failed_) return;
   needsReset_ = true;
@@ -588,50 +564,11 @@ bool MqttClient::PublishNow(const std::string& topic, const QByteArray& payload,
   }
   if (inFlight_.empty()) {
     lastProgress_ = Clock::now();
-    WatchStall();
+    if (!stall_.isActive()) stall_.start(settings_.broker.stallTimeoutS * 1000);
   }
   inFlight_.push_back({mid, std::move(copy), diskIndex});
   if (diskIndex) ++diskInFlight_;
   return true;
-}
-
-bool MqttClient::OnLoopThread() const {
-  return QThread::currentThread() == context_->thread();
-}
-
-void MqttClient::WatchWrites() {
-  if (writer_ == nullptr || mosq_ == nullptr) return;
-  if (OnLoopThread()) {
-    writer_->setEnabled(mosquitto_want_write(mosq_));
-    return;
-  }
-  // Usually the publish went out whole inside mosquitto_publish: nothing to ask.
-  if (!mosquitto_want_write(mosq_)) return;
-  QMetaObject::invokeMethod(
-      context_.get(),
-      [this] {
-        const auto held = Guard();
-        if (writer_ != nullptr && socketUp_) writer_->setEnabled(mosquitto_want_write(mosq_));
-      },
-      Qt::QueuedConnection);
-}
-
-void MqttClient::WatchStall() {
-  // Armed once and left running while messages keep going out: a message
-  // published from another thread then costs the loop's thread nothing.
-  if (stallArmed_) return;
-  stallArmed_ = true;
-  if (OnLoopThread()) {
-    stall_.start(settings_.broker.stallTimeoutS * 1000);
-    return;
-  }
-  QMetaObject::invokeMethod(
-      context_.get(),
-      [this] {
-        const auto held = Guard();
-        if (stallArmed_ && !stall_.isActive()) stall_.start(settings_.broker.stallTimeoutS * 1000);
-      },
-      Qt::QueuedConnection);
 }
 
 void MqttClient::Pump() {
@@ -654,13 +591,12 @@ void MqttClient::Pump() {
       }
     }
   }
-  WatchWrites();
+  if (writer_ != nullptr && mosq_ != nullptr) writer_->setEnabled(mosquitto_want_write(mosq_));
   // At QoS 0 the last message may have gone out inside the loop above.
   CheckFinished();
 }
 
 void MqttClient::Publish(OutgoingMessage message) {
-  const auto held = Guard();
   // Away or stalled: straight to the disk queue, in order behind what
   // waits there already.
   if (!(connected_ && !stalled_) && disk_ && queue_.Empty() && ToDisk(message, false)) return;
@@ -679,7 +615,6 @@ void MqttClient::Queue(OutgoingMessage message) {
 }
 
 DeliveryCounters MqttClient::Counters() const {
-  const auto held = Guard();
   DeliveryCounters c = counters_;
   c.connected = connected_;
   c.stalled = stalled_;
@@ -694,14 +629,12 @@ DeliveryCounters MqttClient::Counters() const {
 }
 
 size_t MqttClient::DiscardQueued() {
-  const auto held = Guard();
   size_t dropped = 0;
   for (; !queue_.Empty(); ++dropped) queue_.Pop();
   return dropped;
 }
 
 void MqttClient::SetRetained(const std::string& topic, const QByteArray& payload) {
-  const auto held = Guard();
   bool found = false;
   for (auto& [t, p] : retained_) {
     if (t == topic) {
@@ -712,12 +645,11 @@ void MqttClient::SetRetained(const std::string& topic, const QByteArray& payload
   if (!found) retained_.emplace_back(topic, payload);
   if (connected_) {
     PublishNow(topic, payload, true);
-    WatchWrites();
+    if (writer_ != nullptr) writer_->setEnabled(mosquitto_want_write(mosq_));
   }
 }
 
 void MqttClient::Finish(std::chrono::milliseconds limit, std::function<void(size_t)> done) {
-  const auto held = Guard();
   finishing_ = true;
   finished_ = std::move(done);
   finishLimit_.start(limit);
@@ -733,13 +665,7 @@ void MqttClient::CheckFinished() {
   if (!finishing_ || !connected_ || !queue_.Empty() || LiveInFlight() > 0) return;
   // Usually reached inside the library's acknowledgement callback, where
   // the library holds its own locks: the disconnect waits for the loop.
-  QMetaObject::invokeMethod(
-      context_.get(),
-      [this] {
-        const auto held = Guard();
-        EndFinish();
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(context_.get(), [this] { EndFinish(); }, Qt::QueuedConnection);
 }
 
 void MqttClient::EndFinish() {
@@ -750,7 +676,6 @@ void MqttClient::EndFinish() {
   retry_.stop();
   finishLimit_.stop();
   stall_.stop();
-  stallArmed_ = false;
   size_t undelivered = queue_.Size();
   for (const InFlight& f : inFlight_) undelivered += f.copy ? 1 : 0;
   if (disk_) {

@@ -114,39 +114,17 @@ class MqttClient {
   // must not destroy the client there (post that to the event loop).
   void Finish(std::chrono::milliseconds limit, std::function<void(size_t)> done);
 
-  bool Connected() const {
-    const auto held = Guard();
-    return connected_;
-  }
-  bool Stalled() const {
-    const auto held = Guard();
-    return stalled_;
-  }
+  bool Connected() const { return connected_; }
+  bool Stalled() const { return stalled_; }
   // Messages waiting in memory (the disk backlog is in Counters).
-  size_t Queued() const {
-    const auto held = Guard();
-    return queue_.Size();
-  }
+  size_t Queued() const { return queue_.Size(); }
   // Drops what waits in memory (not what the library holds), for messages
   // that are only valid on the connection they were made for; the count
   // dropped. For a client without a disk queue.
   size_t DiscardQueued();
   DeliveryCounters Counters() const;
-  // Held by every call and every event of the client: Publish and
-  // SetRetained may come from another thread than the event loop's that
-  // serves the socket. Recursive: the library calls back into the client.
-  std::recursive_mutex& Mutex() const { return mutex_; }
 
  private:
-  std::lock_guard<std::recursive_mutex> Guard() const {
-    return std::lock_guard<std::recursive_mutex>(mutex_);
-  }
-  bool OnLoopThread() const;
-  // The write notifier as the library wants it; from another thread only
-  // asked of the loop's thread, which owns the notifier.
-  void WatchWrites();
-  // The stall timer started for the first message in flight, likewise.
-  void WatchStall();
   static void OnConnect(mosquitto*, void* self, int rc);
   static void OnDisconnect(mosquitto*, void* self, int rc);
   static void OnPublish(mosquitto*, void* self, int mid);
@@ -178,7 +156,6 @@ class MqttClient {
   std::string LastLibraryError();
   std::string Where() const;
 
-  mutable std::recursive_mutex mutex_;
   ClientSettings settings_;
   std::string name_;
   LogSink log_;
@@ -225,7 +202,6 @@ class MqttClient {
   std::chrono::steady_clock::time_point lastProgress_;
   std::chrono::steady_clock::time_point stalledSince_;
   QTimer stall_;
-  bool stallArmed_ = false;  // stall_ runs, or the loop's thread was asked to start it
   QTimer sync_;
   DeliveryCounters counters_;
   std::vector<std::pair<std::string, QByteArray>> retained_;

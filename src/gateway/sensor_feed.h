@@ -1,10 +1,8 @@
 // The seam between a sensor's session and the broker: what the sensor side
 // calls as it connects, loses, identifies and measures its sensor. One feed
-// per configured sensor; all calls on the event loop's thread, or under the
-// feed's lock (FeedLock).
+// per configured sensor; all calls on the event loop's thread.
 #pragma once
 
-#include <mutex>
 #include <string>
 
 #include "gateway/fleet_records.h"
@@ -35,12 +33,6 @@ class SensorFeed {
   // takes no more frames meanwhile) instead; while the broker is away the
   // queue takes everything, as it should.
   virtual bool Congested() const { return false; }
-  // When not null, the sensor side may make every call above from its own
-  // thread while it holds this lock, which the feed takes too wherever the
-  // event loop's thread touches what those calls touch. Handing each frame
-  // to the event loop's thread instead costs a wake-up of that thread per
-  // frame. Fixed for the feed's life.
-  virtual std::recursive_mutex* FeedLock() { return nullptr; }
 };
 
 // What drives one sensor's feed. Created and ended on the event loop's thread.

@@ -56,10 +56,7 @@ SensorPublisher::SensorPublisher(const BrokerConfig& broker, const SensorConfig&
       intervalStartMs_(NowMs()) {
   if (sensor_.statisticsIntervalS > 0) {
     statistics_.setInterval(sensor_.statisticsIntervalS * 1000);
-    QObject::connect(&statistics_, &QTimer::timeout, [this] {
-      const std::lock_guard held(client_.Mutex());
-      PublishStatistics();
-    });
+    QObject::connect(&statistics_, &QTimer::timeout, [this] { PublishStatistics(); });
     statistics_.start();
   }
 }
@@ -126,7 +123,6 @@ void SensorPublisher::PublishMeasurement(const MeasurementMessage& message) {
 }
 
 bool SensorPublisher::Congested() const {
-  const std::lock_guard held(client_.Mutex());
   // Beyond the library's window of unacknowledged messages: a few more.
   constexpr size_t kWaiting = 2;
   for (const PayloadDoor* door : doors_) {
@@ -137,12 +133,7 @@ bool SensorPublisher::Congested() const {
          client_.Queued() >= kWaiting;
 }
 
-std::recursive_mutex* SensorPublisher::FeedLock() {
-  return broker_.json && doors_.empty() ? &client_.Mutex() : nullptr;
-}
-
 SensorHealth SensorPublisher::Health() const {
-  const std::lock_guard held(client_.Mutex());
   SensorHealth h;
   h.name = sensor_.name;
   h.online = online_;
@@ -192,7 +183,6 @@ void SensorPublisher::PublishStatistics() {
 
 void SensorPublisher::Finish(const std::string& reason, std::chrono::milliseconds limit,
                              std::function<void(size_t)> done) {
-  const std::lock_guard held(client_.Mutex());
   statistics_.stop();
   if (auto rest = aggregator_.Flush()) PublishMeasurement(*rest);
   // Done once the JSON connection and every door are through; the counts

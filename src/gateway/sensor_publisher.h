@@ -57,10 +57,6 @@ class SensorPublisher : public SensorFeed, public HealthSource {
   void GuardChecked(const GuardRecord& guard) override;
   void AlarmRaised(const AlarmRecord& alarm) override;
   bool Congested() const override;
-  // With the JSON topics only, the sensor's own thread publishes each frame
-  // on the sensor's connection; the other doors take their records on the
-  // event loop's thread.
-  std::recursive_mutex* FeedLock() override;
   SensorHealth Health() const override;
 
   // Called on the event loop's thread for each video request.

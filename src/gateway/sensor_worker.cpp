@@ -154,7 +154,6 @@ std::string Seconds(Backoff::Ms wait) {
 SensorWorker::SensorWorker(SensorFeed& feed, const SensorConfig& sensor, LogSink log,
                            SensorTiming timing)
     : feed_(feed),
-      feedLock_(feed.FeedLock()),
       sensor_(sensor),
       log_(std::move(log)),
       timing_(timing),
@@ -184,10 +183,6 @@ void SensorWorker::RequestStop() {
   // What was taken before the stop still reaches the feed.
   Deliver(true);
   {
-    // A call the worker makes into the feed right now ends first; the
-    // worker looks at the stop before its next one.
-    std::unique_lock<std::recursive_mutex> station;
-    if (feedLock_ != nullptr) station = std::unique_lock(*feedLock_);
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
@@ -203,30 +198,7 @@ void SensorWorker::WakeWorker() {
       workerInbox_, [this] { abortWaits_(); }, Qt::QueuedConnection);
 }
 
-void SensorWorker::HandDirect(const Event& event) {
-  // Waiting for the broker is no step of the worker's own (see Hand).
-  heartbeat_.Waiting();
-  for (;;) {
-    {
-      std::lock_guard station(*feedLock_);
-      if (stop_) return;
-      if (!feed_.Congested()) {
-        DeliverOne(event);
-        return;
-      }
-    }
-    // The acknowledgements that end a congestion come on the event loop's
-    // thread; looked at again as soon as the old hand-over's retry would.
-    std::unique_lock lock(mutex_);
-    drained_.wait_for(lock, std::chrono::milliseconds(kCongestionRetryMs), [this] { return stop_.load(); });
-  }
-}
-
 void SensorWorker::Hand(Event event) {
-  if (feedLock_ != nullptr) {
-    HandDirect(event);
-    return;
-  }
   std::unique_lock lock(mutex_);
   // Waiting here is waiting for the event loop's thread, not being stuck.
   heartbeat_.Waiting();
@@ -259,30 +231,26 @@ void SensorWorker::Deliver(bool all) {
   drained_.notify_all();
   for (const Event& event : events) {
     if (stop_) return;
-    DeliverOne(event);
+    if (const auto* frame = std::get_if<MeasurementRecord>(&event)) {
+      feed_.FrameTaken(*frame);
+    } else if (const auto* video = std::get_if<VideoRecord>(&event)) {
+      feed_.VideoTaken(*video);
+    } else if (const auto* online = std::get_if<Online>(&event)) {
+      feed_.SensorOnline(online->identity);
+    } else if (const auto* offline = std::get_if<Offline>(&event)) {
+      if (offline->refused) {
+        feed_.SensorRefused(offline->reason);
+      } else {
+        feed_.SensorOffline(offline->reason);
+      }
+    } else if (const auto* guard = std::get_if<GuardRecord>(&event)) {
+      feed_.GuardChecked(*guard);
+    } else if (const auto* alarm = std::get_if<AlarmRecord>(&event)) {
+      feed_.AlarmRaised(*alarm);
+    }
   }
   events.clear();
   spare_ = std::move(events);
-}
-
-void SensorWorker::DeliverOne(const Event& event) {
-  if (const auto* frame = std::get_if<MeasurementRecord>(&event)) {
-    feed_.FrameTaken(*frame);
-  } else if (const auto* video = std::get_if<VideoRecord>(&event)) {
-    feed_.VideoTaken(*video);
-  } else if (const auto* online = std::get_if<Online>(&event)) {
-    feed_.SensorOnline(online->identity);
-  } else if (const auto* offline = std::get_if<Offline>(&event)) {
-    if (offline->refused) {
-      feed_.SensorRefused(offline->reason);
-    } else {
-      feed_.SensorOffline(offline->reason);
-    }
-  } else if (const auto* guard = std::get_if<GuardRecord>(&event)) {
-    feed_.GuardChecked(*guard);
-  } else if (const auto* alarm = std::get_if<AlarmRecord>(&event)) {
-    feed_.AlarmRaised(*alarm);
-  }
 }
 
 void SensorWorker::Run() {

@@ -80,16 +80,10 @@ class SensorWorker final : public SensorSide {
   // On the event loop's thread; holds back while the feed is congested
   // unless `all`.
   void Deliver(bool all = false);
-  // One event to the feed, on whichever thread may call it.
-  void DeliverOne(const Event& event);
-  // On the worker's thread, for a feed that takes its calls there: waits
-  // while the feed is congested, then calls it under its lock.
-  void HandDirect(const Event& event);
   // Cuts the worker's current wait short (its thread sets the abort).
   void WakeWorker();
 
   SensorFeed& feed_;
-  std::recursive_mutex* const feedLock_;  // none: everything through the hand-over
   const SensorConfig sensor_;
   LogSink log_;
   const SensorTiming timing_;

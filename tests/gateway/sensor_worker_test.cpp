@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -16,37 +15,19 @@
 namespace torix::gateway {
 namespace {
 
-// `direct`: the feed takes the worker's calls on the worker's own thread,
-// under its lock, as a publisher with the JSON topics only does.
 struct RecordingFeed : SensorFeed {
   void SensorOnline(const IdentityRecord& identity) override {
     statuses.push_back("online " + identity.firmware);
   }
   void SensorOffline(const std::string& reason) override { statuses.push_back(reason); }
-  void FrameTaken(const MeasurementRecord& frame) override {
-    frames.push_back(frame);
-    frameThread = std::this_thread::get_id();
-  }
+  void FrameTaken(const MeasurementRecord& frame) override { frames.push_back(frame); }
   void VideoTaken(const VideoRecord& video) override { videos.push_back(video); }
   bool Congested() const override { return congested; }
-  std::recursive_mutex* FeedLock() override { return direct ? &lock : nullptr; }
 
-  size_t Frames() {
-    std::lock_guard held(lock);
-    return frames.size();
-  }
-  size_t Statuses() {
-    std::lock_guard held(lock);
-    return statuses.size();
-  }
-
-  bool direct = false;
-  std::recursive_mutex lock;
   std::vector<std::string> statuses;
   std::vector<MeasurementRecord> frames;
   std::vector<VideoRecord> videos;
-  std::thread::id frameThread;
-  std::atomic<bool> congested{false};
+  bool congested = false;
 };
 
 // Runs the test thread's events (the worker's deliveries) for a while, or
@@ -85,57 +66,36 @@ class SensorWorkerTest : public ::testing::Test {
   LogSink quiet_ = [](LogLevel, const std::string&) {};
 };
 
-// Both ways a worker hands its records on: through the event loop's thread,
-// and on its own thread to a feed that takes them there.
-class SensorWorkerDeliveryTest : public SensorWorkerTest, public ::testing::WithParamInterface<bool> {
- protected:
-  void SetUp() override {
-    SensorWorkerTest::SetUp();
-    feed_.direct = GetParam();
-  }
-};
-
-TEST_P(SensorWorkerDeliveryTest, ACongestedBrokerHoldsTheWorkerBackWithoutLosingAFrame) {
+TEST_F(SensorWorkerTest, ACongestedBrokerHoldsTheWorkerBackWithoutLosingAFrame) {
   SensorWorker worker(feed_, config_, quiet_);
-  ASSERT_TRUE(Pump(std::chrono::seconds(5), [&] { return feed_.Frames() >= 20; }));
-  {
-    std::lock_guard held(feed_.lock);
-    EXPECT_EQ(feed_.statuses.front().rfind("online TORIX-CAM", 0), 0u);
-    EXPECT_EQ(feed_.frameThread == std::this_thread::get_id(), !feed_.direct)
-        << "the frames arrive on the thread the feed asked for";
-  }
+  ASSERT_TRUE(Pump(std::chrono::seconds(5), [&] { return feed_.frames.size() >= 20; }));
+  EXPECT_EQ(feed_.statuses.front().rfind("online TORIX-CAM", 0), 0u);
 
   feed_.congested = true;
   Pump(std::chrono::milliseconds(100));  // what was already handed over
-  const size_t held = feed_.Frames();
+  const size_t held = feed_.frames.size();
   Pump(std::chrono::milliseconds(300));  // about 120 frames at the sensor's pace
-  EXPECT_EQ(feed_.Frames(), held) << "nothing is delivered into a congested broker";
+  EXPECT_EQ(feed_.frames.size(), held) << "nothing is delivered into a congested broker";
 
   feed_.congested = false;
-  ASSERT_TRUE(Pump(std::chrono::seconds(5), [&] { return feed_.Frames() >= held + 50; }));
-  std::lock_guard lock(feed_.lock);
+  ASSERT_TRUE(Pump(std::chrono::seconds(5), [&] { return feed_.frames.size() >= held + 50; }));
   for (size_t i = 0; i < feed_.frames.size(); ++i) {
     ASSERT_EQ(feed_.frames[i].seq, i + 1) << "a frame was lost or repeated";
   }
 }
 
-TEST_P(SensorWorkerDeliveryTest, AfterAStopTheFeedHearsNothingMore) {
+TEST_F(SensorWorkerTest, AfterAStopTheFeedHearsNothingMore) {
   auto worker = std::make_unique<SensorWorker>(feed_, config_, quiet_);
-  ASSERT_TRUE(Pump(std::chrono::seconds(5), [&] { return feed_.Frames() >= 5; }));
+  ASSERT_TRUE(Pump(std::chrono::seconds(5), [&] { return feed_.frames.size() >= 5; }));
   worker->RequestStop();
-  const size_t frames = feed_.Frames();
-  const size_t statuses = feed_.Statuses();
+  const size_t frames = feed_.frames.size();
+  const size_t statuses = feed_.statuses.size();
   Pump(std::chrono::milliseconds(100));
   worker.reset();  // joins the thread
   Pump(std::chrono::milliseconds(50));
-  EXPECT_EQ(feed_.Frames(), frames);
-  EXPECT_EQ(feed_.Statuses(), statuses);
+  EXPECT_EQ(feed_.frames.size(), frames);
+  EXPECT_EQ(feed_.statuses.size(), statuses);
 }
-
-INSTANTIATE_TEST_SUITE_P(HandOverOrOwnThread, SensorWorkerDeliveryTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "OnTheWorkersThread" : "ThroughTheEventLoop";
-                         });
 
 // The sensor may hold values out of range; what is published is evaluated
 // with the set as the program repairs it, and the video's threshold is the
