@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 
+#include "link/link_error_name.h"
 #include "params/logged_write.h"
+#include "platform/area_log.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -34,6 +36,7 @@ LinkResult SendCalibCommand(SensorSession& sensor, uint16_t mode) {
   sensor.session.statusText = text;
   const LinkResult result =
       sensor.link.Request(cmd::kCalibration, mode, length ? slope.data() : nullptr, length);
+  TORIX_LOG(Calib) << text << " " << LinkErrorName(result.error());
   if (!result) {
     ReportStatus(sensor, ByTransport(sensor, "Reset-Error:Timeout RS232-Line!",
                                      "Reset-Error:Timeout TCP-Server-error!"));

@@ -2,6 +2,7 @@
 
 #include "calib/xflash.h"
 #include "params/fixed_point.h"
+#include "platform/area_log.h"
 #include "protocol/calibration_record.h"
 #include "session/sensor_session.h"
 
@@ -21,6 +22,7 @@ bool ProposeSlopeFromReference(SensorSession& sensor, double referenceMm) {
   if (!(referenceMm > 0.0)) return false;
   const uint16_t pixels = sensor.measurement.measValue;
   if (pixels == 0) return false;
+  TORIX_LOG(Calib) << "reference " << referenceMm << " mm over " << pixels << " pixels";
   ProposeSlope(sensor, referenceMm * 1000.0 / pixels);
   return true;
 }
@@ -33,6 +35,7 @@ bool AdoptNewSlope(SensorSession& sensor) {
   }
   ReportStatus(sensor, "SAVE new calibration value to RAM ...");
   calib.currentSlope = calib.newSlope;
+  TORIX_LOG(Calib) << "new slope " << calib.currentSlope << " um/pixel taken into the set";
   sensor.observers.calib->SlopeInUseChanged(calib.currentSlope);
   sensor.params.set.umSlope = TruncateToU32(calib.currentSlope * kSlopeScale);
   return true;

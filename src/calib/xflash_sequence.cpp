@@ -3,8 +3,10 @@
 #include <string>
 
 #include "calib/xflash.h"
+#include "link/link_error_name.h"
 #include "params/fixed_point.h"
 #include "params/logged_write.h"
+#include "platform/area_log.h"
 #include "session/sensor_session.h"
 
 namespace torix {
@@ -141,6 +143,8 @@ LinkResult WriteXflash(SensorSession& sensor, const XflashHeader* header, bool l
   if (header) result = WriteHeaderPart(sensor, *header, progress);
   if (result && lookup) result = WriteLookupPart(sensor, progress, header ? 2 : 1);
   sensor.observers.link->LongWait(false);
+  TORIX_LOG(Calib) << "XFLASH write" << (header ? " header" : "") << (lookup ? " lookup" : "")
+                   << ": " << LinkErrorName(result.error());
   // A lookup part refused before anything of it went out wrote nothing.
   if (header || result.error() != LinkError::Refused) {
     EnterWrite(sensor, kWriteTargetXflash, fields, result);
@@ -151,11 +155,13 @@ LinkResult WriteXflash(SensorSession& sensor, const XflashHeader* header, bool l
 LinkResult ReadXflash(SensorSession& sensor) {
   uint8_t page[kCalibrationRecordSize] = {};
   if (const LinkResult read = XflashReadCalibPage(sensor, page, kCalibrationRecordSize); !read) {
+    TORIX_LOG(Calib) << "XFLASH calibration page not read: " << LinkErrorName(read.error());
     return read;
   }
   CalibState& calib = sensor.calib;
   calib.record = DecodeCalibrationRecord(page);
   calib.currentSlope = calib.record.umSlope / kSlopeScale;
+  TORIX_LOG(Calib) << "XFLASH calibration page read, slope " << calib.currentSlope << " um/pixel";
   sensor.observers.link->CalibRecordRead(calib.record, calib.currentSlope);
   return {};
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "link/link_failure.h"
+#include "platform/area_log.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -99,6 +100,9 @@ int32_t OpenSerialLink(SensorSession& sensor, uint16_t port, uint16_t baudIndex)
     s.lastCause = "COM" + std::to_string(port);
     if (!device.empty() && device != s.lastCause) s.lastCause += " = " + device;
   }
+  TORIX_LOG(Link) << "COM" << port << " (" << sensor.system.ComPortDevice(port) << ") at "
+                  << cmd::BaudRate(baudIndex) << " baud: "
+                  << (opened >= 0 ? "opened" : "not opened, " + s.statusText);
   sensor.observers.status->StatusChanged(s.statusText);
   sensor.observers.link->LogLine(WithCause(s.statusText, s.lastCause));
   return result;
@@ -124,6 +128,8 @@ int32_t ConnectTcpLink(SensorSession& sensor) {
     s.tcpConnected = 0;
     s.lastCause = TcpConnectCause(s, connected);
   }
+  TORIX_LOG(Link) << LinkPlace(s) << ": "
+                  << (connected >= 0 ? "connected" : "not connected, " + s.statusText);
   // The log says where the program tried to connect and what became of it.
   sensor.observers.status->StatusChanged(s.statusText);
   sensor.observers.link->LogLine(WithCause(s.statusText, connected >= 0 ? std::string() : s.lastCause));
@@ -139,6 +145,9 @@ void FlushSerialQueues(SensorSession& sensor) {
 
 void ReleaseLink(SensorSession& sensor) {
   LinkSession& s = sensor.session;
+  if (s.serialOpen > 0 || s.tcpConnected > 0) {
+    TORIX_LOG(Link) << LinkPlace(s) << ": released";
+  }
   if (s.serialOpen > 0) {
     FlushSerialQueues(sensor);
     sensor.link.Serial().Close();
@@ -148,6 +157,9 @@ void ReleaseLink(SensorSession& sensor) {
 
 void DisconnectLink(SensorSession& sensor, uint16_t port) {
   LinkSession& s = sensor.session;
+  if (s.serialOpen > 0 || s.tcpConnected > 0) {
+    TORIX_LOG(Link) << LinkPlace(s) << ": disconnected";
+  }
   if (s.serialOpen > 0) {
     // The user may have typed another port number since connecting: the
     // port the link really uses is the one closed, or it would stay open

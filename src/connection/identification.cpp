@@ -6,10 +6,12 @@
 #include "calib/hw_defines.h"
 #include "calib/xflash.h"
 #include "connection/connection.h"
+#include "link/link_error_name.h"
 #include "link/link_failure.h"
 #include "params/mm_scale.h"
 #include "params/parameter_transfer.h"
 #include "params/reference_set.h"
+#include "platform/area_log.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -164,6 +166,7 @@ LinkResult CheckEcho(SensorSession& sensor) {
   }
   if (result) {
     sensor.identity.hw.serialNumber = static_cast<int16_t>(s.lastHeader.parameter);
+    TORIX_LOG(Identify) << LinkPlace(s) << ": echo answered, serial " << sensor.identity.hw.serialNumber;
     s.statusText = "Echo Check - Line Ok!";
   } else {
     // Nothing (or too little) in time is a sensor that does not answer;
@@ -171,6 +174,7 @@ LinkResult CheckEcho(SensorSession& sensor) {
     s.statusText = result.error() == LinkError::Timeout
                        ? ByTransport(sensor, kTextTimeoutRs232, kTextTimeoutTcp)
                        : "read error - not sync byte 0x55!";
+    TORIX_LOG(Identify) << LinkPlace(s) << ": no echo (" << LinkErrorName(result.error()) << ")";
   }
   sensor.observers.status->StatusChanged(s.statusText);
   sensor.observers.link->LogLine(result ? s.statusText : WithCause(s.statusText, s.lastCause));
@@ -185,12 +189,15 @@ Result<uint16_t> ReadFirmwareInfo(SensorSession& sensor) {
   if (const LinkResult done = sensor.link.ExchangeFrame(static_cast<uint16_t>(kHeaderSize));
       !done) {
     s.statusText = "Timeout - reading firmware info!";
+    TORIX_LOG(Identify) << "firmware info not read (" << LinkErrorName(done.error()) << ")";
     return done.error();
   }
   id.firmwareInfoText = FirmwareInfoFromPayload(s.Payload(), kIdentityTextMax);
   id.hw.serialNumber = static_cast<int16_t>(s.lastHeader.parameter);
   id.firmwareType = ComposeFirmwareType(id.firmwareInfoText);
   s.statusText = id.firmwareType;
+  TORIX_LOG(Identify) << "firmware info \"" << id.firmwareInfoText << "\", " << s.lastHeader.length
+                      << " bytes";
   sensor.observers.link->FirmwareInfoRead(id.firmwareInfoText);
   return s.lastHeader.length;
 }
@@ -207,8 +214,12 @@ LinkResult ReadHardwareInfo(SensorSession& sensor) {
   }
   if (result) {
     id.hw = DecodeHardwareInfo(s.Payload());
+    TORIX_LOG(Identify) << "hardware info: sensor type " << id.hw.sensorTypeCode << ", article "
+                        << id.hw.articleCode << ", firmware version " << id.hw.firmwareVersion
+                        << ", " << id.hw.pixelCount << " pixels";
   } else {
     s.statusText = "Timeout-RS-232...";
+    TORIX_LOG(Identify) << "hardware info not read (" << LinkErrorName(result.error()) << ")";
   }
   if (id.hw.pixelCount < 256) id.hw.pixelCount = 256;
   if (!result) return result;
@@ -249,6 +260,8 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
   if (const Result<uint16_t> info = ReadFirmwareInfo(sensor);
       !info || info.value() < kFirmwareInfoMinLength) {
     s.statusText = "Timeout/Error reading firmware-info!";
+    TORIX_LOG(Identify) << "refused: no firmware info of at least " << kFirmwareInfoMinLength
+                        << " bytes";
     return Identification::NotIdentified;
   }
 
@@ -264,10 +277,15 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
     log = id.firmwareType + "\n";
     view.LogLine(s.statusText);
   }
-  if (id.sensorUnusable == 1) return Identification::NotIdentified;
+  if (id.sensorUnusable == 1) {
+    TORIX_LOG(Identify) << "refused: firmware type \"" << id.firmwareType << "\" is not "
+                        << kOwnFamilyPrefix;
+    return Identification::NotIdentified;
+  }
 
   if (!ReadHardwareInfo(sensor)) {
     s.statusText = "Error reading HARDWARE-info!";
+    TORIX_LOG(Identify) << "refused: no hardware info";
     id.sensorUnusable = 1;
     return Identification::NotIdentified;
   }
@@ -285,6 +303,8 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
                                        "TORIX-LineView software version V4.1 or higher !");
       s.statusText = "Please use TORIX-LineView Version V4.1 or higher !";
     }
+    TORIX_LOG(Identify) << "refused: firmware version " << version << " outside "
+                        << kFirmwareVersionMin << ".." << kFirmwareVersionMax;
     log = id.firmwareType + "\n";
     view.LinkFault(true);
     id.sensorUnusable = 1;
@@ -294,12 +314,14 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
   uint8_t page[kCalibrationRecordSize] = {};
   if (!XflashReadCalibPage(sensor, page, kCalibrationRecordSize)) {
     s.statusText = "Error reading Xflash-Data";
+    TORIX_LOG(Identify) << "calibration page not read: not identified";
     return Identification::CalibPageUnread;
   }
   CalibState& calib = sensor.calib;
   calib.record = DecodeCalibrationRecord(page);
   calib.currentSlope = calib.record.umSlope / 16384.0;
   view.CalibRecordRead(calib.record, calib.currentSlope);
+  TORIX_LOG(Identify) << "calibration page read, slope " << calib.currentSlope << " um/pixel";
   // Lines 1..4 describe the optics of the record just read.
   const auto lines = HwDescriptionLines(calib.record.objectiveCode, calib.currentSlope,
                                         calib.record.fieldSizeUm / 1000.0,
@@ -312,6 +334,9 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
   s.statusText = id.firmwareType;
   log = id.firmwareType + "\nSerial-No:" + std::to_string(id.hw.serialNumber) + "\n";
   id.sensorUnusable = 0;
+  TORIX_LOG(Identify) << "identified: " << id.firmwareType << ", serial " << id.hw.serialNumber
+                      << (sensor.params.sensorSetRead ? ", parameter set read"
+                                                      : ", parameter set NOT read");
   if (!sensor.params.sensorSetRead) {
     // The sensor is identified, but the controls still hold values that are
     // not its own: the failed read stays in view, in red, with what to do.
@@ -332,6 +357,7 @@ void CompareWithItsReference(SensorSession& sensor) {
       (checked ? GuardMessage(checked.value())
                : std::string("not compared with its reference: ") + sensor.session.statusText);
   ReportStatus(sensor, text);
+  TORIX_LOG(Identify) << "reference: " << text;
   sensor.observers.link->LogLine(text);
   sensor.observers.link->ReferenceCompared(!checked || checked.value().status == GuardStatus::Differs);
 }

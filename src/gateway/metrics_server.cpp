@@ -3,15 +3,13 @@
 #include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerResponse>
-#include <QLoggingCategory>
 #include <QTcpServer>
 
+#include "gateway/gateway_categories.h"
 #include "gateway/health_report.h"
 
 namespace torix::gateway {
 namespace {
-
-Q_LOGGING_CATEGORY(lcHealth, "torix.gateway.health", QtInfoMsg)
 
 constexpr const char* kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
 
@@ -20,12 +18,12 @@ constexpr const char* kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
 MetricsServer::MetricsServer(std::function<GatewayHealth()> snapshot)
     : snapshot_(std::move(snapshot)), server_(std::make_unique<QHttpServer>()) {
   server_->route("/metrics", QHttpServerRequest::Method::Get, [this] {
-    qCDebug(lcHealth) << "scrape of /metrics";
+    qCDebug(lcGatewayHealth) << "scrape of /metrics";
     return QHttpServerResponse(kMetricsType, MetricsText(snapshot_()));
   });
   server_->route("/health", QHttpServerRequest::Method::Get, [this] {
     const HealthAnswer answer = HealthVerdict(snapshot_());
-    qCDebug(lcHealth) << "/health answered" << answer.httpStatus;
+    qCDebug(lcGatewayHealth) << "/health answered" << answer.httpStatus;
     return QHttpServerResponse("application/json", answer.json,
                                static_cast<QHttpServerResponse::StatusCode>(answer.httpStatus));
   });

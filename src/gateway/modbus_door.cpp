@@ -1,5 +1,7 @@
 #include "gateway/modbus_door.h"
 
+#include "gateway/gateway_categories.h"
+
 namespace torix::gateway {
 
 ModbusDoor::ModbusDoor(ModbusServer& server, const SensorConfig& sensor, LogSink log)
@@ -69,6 +71,9 @@ std::optional<ModbusException> ModbusDoor::Write(int offset, const std::vector<u
     return check.refusal;
   }
   if (side_ == nullptr) return ModbusException::DeviceFailure;
+  qCDebug(lcGatewayModbus).noquote() << QString::fromStdString("sensor " + sensor_.name + ":")
+                                     << "setpoint write at register" << offset << "of"
+                                     << values.size() << "registers passed to the sensor";
   side_->RequestSetpointWrite(*check.write);
   // Reads answer what was asked for until the sensor's frames show it.
   pendingWrite_ = *check.write;

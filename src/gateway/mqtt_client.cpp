@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "gateway/gateway_categories.h"
+
 namespace torix::gateway {
 namespace {
 
@@ -118,6 +120,9 @@ std::optional<std::string> MqttClient::Start() {
       log_(LogLevel::Error, name_ + ": no disk queue (" + error + "): messages wait in memory");
     } else {
       if (!notice.empty()) log_(LogLevel::Warning, name_ + ": " + notice);
+      qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "disk queue"
+                                        << QString::fromStdString(settings_.queueDir) << "opened:"
+                                        << disk_->Records() << "messages waiting";
       if (disk_->Records() > 0) {
         log_(LogLevel::Notice, name_ + ": " + std::to_string(disk_->Records()) +
                                    " messages of an earlier run wait in " + settings_.queueDir);
@@ -193,6 +198,8 @@ void MqttClient::StartConnect() {
                        settings_.willRetain);
   }
   connecting_ = true;
+  qCDebug(lcGatewayMqtt).noquote() << QString::fromStdString(name_ + ": connecting to " + Where()) +
+                                          (settings_.broker.tls ? " with TLS" : "");
   {
     std::lock_guard lock(libraryErrorMutex_);
     libraryError_.clear();
@@ -224,6 +231,7 @@ void MqttClient::ConnectDone(int rc, int error) {
     return;
   }
   if (rc == MOSQ_ERR_SUCCESS) {
+    qCDebug(lcGatewayMqtt).noquote() << QString::fromStdString(name_ + ": socket open, waiting for CONNACK");
     WatchSocket();
     return;
   }
@@ -343,6 +351,7 @@ void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
     inFlight.erase(it);
     ++client->counters_.acknowledged;
     client->lastProgress_ = Clock::now();
+    if (lcGatewayMqtt().isDebugEnabled()) client->LogAcks();
     if (client->stalled_) {
       client->stalled_ = false;
       const auto stalled = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -356,6 +365,16 @@ void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
   }
   client->Pump();
   client->CheckFinished();
+}
+
+// At most one line a second, however fast the broker acknowledges.
+void MqttClient::LogAcks() {
+  constexpr auto kEvery = std::chrono::seconds(1);
+  if (lastProgress_ - acksLogged_ < kEvery) return;
+  acksLogged_ = lastProgress_;
+  qCDebug(lcGatewayMqtt).noquote() << QString::fromStdString(name_ + ":") << "acknowledged"
+                                   << counters_.acknowledged << "in all," << inFlight_.size()
+                                   << "in flight";
 }
 
 void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
@@ -398,6 +417,9 @@ void MqttClient::Connected(int rc) {
   if (everConnected_) ++counters_.reconnects;
   everConnected_ = true;
   backoff_.Reset();
+  qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "connected: queue"
+                                    << queue_.Size() << "in memory,"
+                                    << (disk_ ? disk_->Waiting() : 0) << "waiting on disk";
   log_(LogLevel::Info, name_ + ": connected to the broker " + Where());
   if (events_.connected) events_.connected();
   for (const auto& [topic, payload] : retained_) PublishNow(topic, payload, true);
@@ -424,6 +446,8 @@ void MqttClient::ReportDrops(const char* after) {
   }
   warnedFull_ = false;
   if (drops.messages == 0) return;
+  qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "dropped" << drops.messages
+                                    << "messages," << drops.frames << "frames, while" << after;
   counters_.droppedMessages += drops.messages;
   counters_.droppedFrames += drops.frames;
   log_(LogLevel::Warning, name_ + ": " + std::to_string(drops.messages) + " messages (" +
@@ -450,6 +474,8 @@ void MqttClient::EnterStall() {
   stalled_ = true;
   stalledSince_ = lastProgress_;
   ++counters_.stalls;
+  qCDebug(lcGatewayMqtt).noquote() << QString::fromStdString(name_ + ":") << "stalled:" << inFlight_.size()
+                                   << "in flight unacknowledged";
   log_(LogLevel::Warning, name_ + ": the broker " + Where() + " has acknowledged nothing for " +
                               std::to_string(settings_.broker.stallTimeoutS) +
                               " s: counted as away, messages wait in the queue");
@@ -484,6 +510,10 @@ std::optional<uint64_t> MqttClient::ToDisk(const OutgoingMessage& message, bool 
 // deliver it). Everything not acknowledged goes to the disk queue, oldest
 // first, so a crash now loses none of it; without one it waits in memory.
 void MqttClient::ToBacklog(bool lost) {
+  qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "to the backlog,"
+                                    << (lost ? "connection lost:" : "stalled:") << inFlight_.size()
+                                    << "in flight," << queue_.Size() << "in memory,"
+                                    << (disk_ ? disk_->Records() : 0) << "on disk";
   if (disk_) {
     for (InFlight& f : inFlight_) {
       if (f.disk) {
@@ -517,6 +547,7 @@ void MqttClient::ToBacklog(bool lost) {
 void MqttClient::Lost(int rc) {
   const bool wasUp = socketUp_;
   const bool wasConnected = connected_;
+  if (socketUp_) qCDebug(lcGatewayMqtt).noquote() << QString::fromStdString(name_ + ":") << "disconnected, rc" << rc;
   connected_ = false;
   stalled_ = false;
   stall_.stop();
@@ -590,10 +621,25 @@ void MqttClient::Pump() {
         break;
       }
     }
+    if (disk_ && lcGatewayQueue().isDebugEnabled()) NoteBacklog();
   }
   if (writer_ != nullptr && mosq_ != nullptr) writer_->setEnabled(mosquitto_want_write(mosq_));
   // At QoS 0 the last message may have gone out inside the loop above.
   CheckFinished();
+}
+
+// The backlog on disk: when its delivery starts and when the last of it
+// is acknowledged.
+void MqttClient::NoteBacklog() {
+  const size_t records = disk_->Records();
+  if (!draining_ && records > 0 && disk_->Waiting() < records) {
+    draining_ = true;
+    qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "delivering the backlog:"
+                                      << records << "messages on disk";
+  } else if (draining_ && records == 0) {
+    draining_ = false;
+    qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "backlog delivered";
+  }
 }
 
 void MqttClient::Publish(OutgoingMessage message) {
@@ -608,6 +654,8 @@ void MqttClient::Queue(OutgoingMessage message) {
   const size_t before = queue_.Size();
   queue_.Push(std::move(message));
   if (queue_.Size() == before && !warnedFull_) {
+    qCDebug(lcGatewayQueue).noquote() << QString::fromStdString(name_ + ":") << "memory queue full at"
+                                      << before << "messages";
     warnedFull_ = true;
     log_(LogLevel::Warning, name_ + ": queue full (" + std::to_string(before) +
                                 " messages): dropping the oldest until the broker is back");

@@ -148,6 +148,9 @@ class MqttClient {
   std::optional<uint64_t> ToDisk(const OutgoingMessage& message, bool claimed);
   void ToBacklog(bool lost);
   void ReportDrops(const char* after);
+  // Debug lines of torix.gateway.mqtt and torix.gateway.queue.
+  void LogAcks();
+  void NoteBacklog();
   void CheckStall();
   void EnterStall();
   size_t LiveInFlight() const { return inFlight_.size() - diskInFlight_; }
@@ -201,6 +204,8 @@ class MqttClient {
   bool stalled_ = false;
   std::chrono::steady_clock::time_point lastProgress_;
   std::chrono::steady_clock::time_point stalledSince_;
+  std::chrono::steady_clock::time_point acksLogged_;
+  bool draining_ = false;  // the disk backlog is being delivered
   QTimer stall_;
   QTimer sync_;
   DeliveryCounters counters_;

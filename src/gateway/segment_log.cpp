@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "gateway/gateway_categories.h"
+
 namespace torix::gateway {
 namespace {
 
@@ -250,6 +252,9 @@ bool SegmentLog::Load(std::string* error, std::string* notice) {
     segments_.push_back({id, offset});
   }
   *notice = found;
+  qCDebug(lcGatewayQueue).noquote() << "disk queue" << QString::fromStdString(dir_) << "loaded:"
+                                    << entries_.size() << "records in" << segments_.size()
+                                    << "segments";
   // An earlier run's segments are only read from now on; appending starts a
   // new one, so an old tail is never written into.
   nextSegment_ = segments_.empty() ? std::max<uint64_t>(cursorSegment, ids.empty() ? 0 : ids.back() + 1)
@@ -278,6 +283,7 @@ bool SegmentLog::OpenWriter(std::string* error) {
     return false;
   }
   ++nextSegment_;
+  qCDebug(lcGatewayQueue).noquote() << "new disk segment" << QString::fromStdString(path);
   writer_ = fd;
   segments_.push_back({id, 0});
   SyncFolder(dir_);  // the new name survives a power cut too
@@ -389,6 +395,8 @@ void SegmentLog::RemoveDeadSegments() {
       reader_ = -1;
     }
     ::unlink(PathOf(oldest.id).c_str());
+    qCDebug(lcGatewayQueue).noquote() << "disk segment delivered and removed:"
+                                      << QString::fromStdString(PathOf(oldest.id));
     segments_.pop_front();
   }
 }

@@ -19,6 +19,7 @@
 #include "params/reference_set.h"
 #include "params/write_log.h"
 #include "params/set_threshold.h"
+#include "platform/area_log.h"
 #include "platform/qt/qt_system.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
@@ -262,6 +263,8 @@ void SensorWorker::Run() {
   // Set by a stop: a link opened meanwhile is not identified.
   bool closing = false;
   const std::string name = "sensor " + sensor_.name;
+  // The core's area lines of this thread say which sensor they are about.
+  const AreaLogContext logContext(name);
   // Log lines go out from the event loop's thread, like every other line.
   auto log = [this, name](LogLevel level, const std::string& text) {
     QMetaObject::invokeMethod(
@@ -308,7 +311,10 @@ void SensorWorker::Run() {
                               std::to_string(sensor.identity.hw.serialNumber));
       Hand(Online{IdentityOf(sensor)});
       lastReason.clear();
+      TORIX_LOG(Loop) << "measuring from seq " << seq + 1;
       reason = Guard(sensor) ? Measure(sensor, seq) : DescribeLinkLoss(sensor);
+      TORIX_LOG(Loop) << "measuring ended at seq " << seq << ": "
+                      << (reason.empty() ? std::string("stopped") : reason);
       if (stop_) break;
     }
     heartbeat_.Expect(kExchangeLimit, "closing the link");

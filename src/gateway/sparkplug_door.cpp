@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include "gateway/gateway_categories.h"
 #include "gateway/sparkplug_codec.h"
 
 namespace torix::gateway {
@@ -91,6 +92,8 @@ void SparkplugDoor::Birth() {
   birth.metrics = BirthMetrics(state_, birth.timestampMs);
   Send("NBIRTH", EncodeSparkplug(birth, true), std::monostate{});
   born_ = true;
+  qCDebug(lcGatewaySparkplug).noquote() << QString::fromStdString("sensor " + sensor_.name + ":")
+                                        << "NBIRTH with" << birth.metrics.size() << "metrics";
 }
 
 void SparkplugDoor::Born() {
@@ -103,6 +106,9 @@ void SparkplugDoor::Born() {
   }
   queued_.clear();
   held_.insert(held_.begin(), again.begin(), again.end());
+  qCDebug(lcGatewaySparkplug).noquote() << QString::fromStdString("sensor " + sensor_.name + ":")
+                                        << "born again:" << again.size()
+                                        << "records go again as history";
   Birth();
   if (heldDropped_ > 0) {
     log_(LogLevel::Warning, "sensor " + sensor_.name + ": " + std::to_string(heldDropped_) +

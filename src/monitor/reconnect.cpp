@@ -3,6 +3,7 @@
 #include "connection/connection.h"
 #include "connection/identification.h"
 #include "monitor/record_file.h"
+#include "platform/area_log.h"
 #include "session/sensor_session.h"
 
 namespace torix {
@@ -21,6 +22,7 @@ Identification ReconnectLostSensor(SensorSession& sensor, const bool& closing) {
   StopTransfer(sensor.transfer);
   sensor.observers.link->LogLine(FormatRecordTime(sensor.system.Now()) +
                                  " Connecting again with the stored settings ...");
+  TORIX_LOG(Loop) << "refind: connecting again with the stored settings";
   ReleaseLink(sensor);
   int32_t opened;
   if (s.transportKind == kRs232) {
@@ -31,16 +33,19 @@ Identification ReconnectLostSensor(SensorSession& sensor, const bool& closing) {
     s.tcpConnected = opened;
   }
   if (opened != 1 || closing) {
+    TORIX_LOG(Loop) << "refind failed: " << (closing ? "closing" : "link not opened");
     view.ReconnectFailed();
     return Identification::NotIdentified;
   }
   if (const Identification identified = IdentifySensor(sensor);
       identified != Identification::Identified) {
     // The identification has said why and marked a refused sensor itself.
+    TORIX_LOG(Loop) << "refind failed: not identified";
     view.ReconnectFailed();
     return identified;
   }
   sensor.identity.sensorUnusable = 0;
+  TORIX_LOG(Loop) << "refind: sensor found again";
   view.SensorFoundAgain();
   sensor.transfer.linkLost = false;
   return Identification::Identified;

@@ -17,6 +17,7 @@
 #include "monitor/record_file.h"
 #include "monitor/triggered_frames.h"
 #include "params/own_settings_file.h"
+#include "platform/area_log.h"
 #include "platform/file_access.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
@@ -34,6 +35,7 @@ using Outcome = RecordingOutcome;
 // A start that cannot go ahead says why where the user pressed Start, and
 // in the status message.
 void RefuseStart(SensorSession& sensor, const char* text) {
+  TORIX_LOG(Recorder) << "recording refused: " << text;
   sensor.observers.monitor->RecordingRefused(text);
   ReportStatus(sensor, text);
 }
@@ -56,6 +58,18 @@ bool ConfirmOverwrite(SensorSession& sensor) {
   // Yes: the file is replaced only with the first sample, so a recording
   // that fails before it leaves the last one as it was.
   return sensor.observers.status->Confirm("ATTENTION !", "File already exist - overwrite ?");
+}
+
+// The outcome in the recorder's log line.
+const char* RecordingOutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::NotStarted: return "not started";
+    case Outcome::Completed: return "completed";
+    case Outcome::Stopped: return "stopped";
+    case Outcome::LinkFailed: return "link failed";
+    case Outcome::FileFailed: return "file failed";
+  }
+  return "?";
 }
 
 // The status message a recording ends with.
@@ -303,6 +317,9 @@ RecordingOutcome RunRecording(SensorSession& sensor) {
     return Outcome::NotStarted;
   }
   if (!ConfirmOverwrite(sensor)) return Outcome::NotStarted;
+  TORIX_LOG(Recorder) << "recording started: mode " << mode << ", interval " << r.intervalS
+                      << " s, " << r.sampleCount << " samples, "
+                      << (r.output ? std::string("to the caller's output") : r.recordFilePath);
   const SystemPort::DateTime start = sensor.system.Now();
   r.samplesWritten = 0;
   sensor.observers.monitor->RecordingStarted(start);
@@ -311,6 +328,9 @@ RecordingOutcome RunRecording(SensorSession& sensor) {
                               ? Recording(sensor, mode, r.intervalS, r.sampleCount).Run()
                               : Outcome::FileFailed;
   r.running = false;
+  TORIX_LOG(Recorder) << "recording ended: " << RecordingOutcomeName(outcome) << ", "
+                      << r.samplesWritten << " samples written"
+                      << (r.fileError != 0 ? ", " + WriteErrorText(r.fileError) : std::string());
   r.pendingHeader.clear();
   sensor.observers.monitor->RecordingEnded(outcome);
   if (const char* line = EndLine(outcome)) ReportStatus(sensor, line);

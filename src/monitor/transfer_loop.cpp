@@ -11,6 +11,7 @@
 #include "params/parameter_transfer.h"
 #include "params/teach_reset.h"
 #include "params/threshold_curve.h"
+#include "platform/area_log.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -24,6 +25,7 @@ constexpr const char* kTcpTimeout = "Timeout TCP-Server-error!";
 // been, then the loss and the loop's time-out text.
 void LoopLinkFailure(SensorSession& sensor, const char* text, const std::string& what) {
   MonitorObserver& view = *sensor.observers.monitor;
+  TORIX_LOG(Loop) << "link lost: " << what;
   view.FlushCycle();
   ReportLinkLoss(sensor, what);
   view.LoopLinkFailed(text);
@@ -74,11 +76,25 @@ void AddRollCycle(SensorSession& sensor) {
   m.rollTimeBases.Add(m.rollCycle.pixels);
 }
 
+const char* LoopName(LoopView::Loop loop) {
+  return loop == LoopView::Loop::Video ? "video loop" : "measurement loop";
+}
+
+// One line a loop: how long it ran and why it ended.
+void LogLoopEnd(const SensorSession& sensor, LoopView::Loop loop, uint64_t cycles) {
+  const char* why = sensor.transfer.transferState == kTransferLinkFailed ? "link lost"
+                    : sensor.session.abortRequested == 1                 ? "aborted"
+                                                                         : "stopped";
+  TORIX_LOG(Loop) << LoopName(loop) << " ended after " << cycles << " cycles: " << why;
+}
+
 }  // namespace
 
 void RunMeasurementTransfer(SensorSession& sensor) {
   MonitorObserver& view = *sensor.observers.monitor;
   view.LoopStarting(LoopView::Loop::Measurement);
+  TORIX_LOG(Loop) << "measurement loop started";
+  uint64_t cycles = 0;
   StartStatistics(sensor);
   // What the loops send and fetch goes to RAM.
   sensor.params.paraTarget = kTargetRam;
@@ -94,6 +110,7 @@ void RunMeasurementTransfer(SensorSession& sensor) {
       break;
     }
     TakeMeasurementFrame(sensor);
+    ++cycles;
     AddRollCycle(sensor);
     AddToStatistics(sensor);
     ShowAndServe(sensor, LoopView::Loop::Measurement);
@@ -104,12 +121,15 @@ void RunMeasurementTransfer(SensorSession& sensor) {
   } while (t.transferState == kTransferRunning);
   view.FlushCycle();
   ShowStatistics(sensor);  // the last cycles' values stay in view after Stop
+  LogLoopEnd(sensor, LoopView::Loop::Measurement, cycles);
   EndTransfer(sensor);
 }
 
 void RunVideoTransfer(SensorSession& sensor) {
   MonitorObserver& view = *sensor.observers.monitor;
   view.LoopStarting(LoopView::Loop::Video);
+  TORIX_LOG(Loop) << "video loop started";
+  uint64_t cycles = 0;
 
   TransferState& t = sensor.transfer;
   t.transferState = kTransferRunning;
@@ -130,10 +150,12 @@ void RunVideoTransfer(SensorSession& sensor) {
       break;
     }
     BinariseVideoCycle(sensor);
+    ++cycles;
     ShowAndServe(sensor, LoopView::Loop::Video);
     sensor.system.ProcessSystemEvents();
   } while (t.transferState == kTransferRunning);
   view.FlushCycle();
+  LogLoopEnd(sensor, LoopView::Loop::Video, cycles);
   EndTransfer(sensor);
 }
 
@@ -189,6 +211,14 @@ bool ServePendingRequests(SensorSession& sensor) {
   const bool any = t.sendRequest == 1 || t.getRequest == 1 || t.teachRequest == 1 ||
                    t.resetRequest == 1 || t.calibStartRequest == 1 || t.calibSaveRequest == 1 ||
                    t.calibStopRequest == 1;
+  if (any) {
+    TORIX_LOG(Loop) << "serving requests:" << (t.sendRequest == 1 ? " send" : "")
+                    << (t.getRequest == 1 ? " get" : "") << (t.teachRequest == 1 ? " teach" : "")
+                    << (t.resetRequest == 1 ? " reset" : "")
+                    << (t.calibStartRequest == 1 ? " calib-start" : "")
+                    << (t.calibSaveRequest == 1 ? " calib-save" : "")
+                    << (t.calibStopRequest == 1 ? " calib-stop" : "");
+  }
   // Each request shows its own outcome; the loop goes on whatever it was.
   if (t.sendRequest == 1) {
     (void)SendParaToTarget(sensor, sensor.params.paraTarget);

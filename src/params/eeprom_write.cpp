@@ -1,7 +1,9 @@
 #include "params/eeprom_write.h"
 
+#include "link/link_error_name.h"
 #include "params/logged_write.h"
 #include "params/parameter_transfer.h"
+#include "platform/area_log.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -39,10 +41,13 @@ Result<bool> SendParaToEeprom(SensorSession& sensor) {
   ParameterSet held;
   if (const LinkResult read = ReadHeldParaSet(sensor, kTargetEeprom, &held); !read) {
     // Without knowing what the EEPROM holds, nothing is written blindly.
+    TORIX_LOG(Params) << "EEPROM: held set not read (" << LinkErrorName(read.error())
+                      << "), nothing written";
     ReportStatus(sensor, "Transmission error [SEND]!");
     return read.error();
   }
   const std::vector<ParaChange> changes = DiffParaSets(held, sensor.params.set);
+  TORIX_LOG(Params) << "EEPROM: " << changes.size() << " parameters differ from the sensor's";
   if (changes.empty()) {
     ReportStatus(sensor, kTextEepromUnchanged);
     return false;
@@ -51,6 +56,7 @@ Result<bool> SendParaToEeprom(SensorSession& sensor) {
                                "(parameter: in the sensor -> to be written):\n\n" +
                                DescribeParaChanges(changes) + "\nWrite them to the EEPROM ?";
   if (!sensor.observers.status->Confirm("ATTENTION!", question)) {
+    TORIX_LOG(Params) << "EEPROM: write declined";
     ReportStatus(sensor, kTextEepromDeclined);
     return false;
   }

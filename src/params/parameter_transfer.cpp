@@ -1,19 +1,29 @@
 #include "params/parameter_transfer.h"
 
+#include "link/link_error_name.h"
 #include "link/link_failure.h"
 #include "params/eeprom_write.h"
 #include "params/logged_write.h"
 #include "params/parameter_repair.h"
 #include "params/threshold_curve.h"
+#include "platform/area_log.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
 namespace torix {
+namespace {
+
+const char* TargetName(int32_t target) {
+  return target == kTargetEeprom ? "EEPROM" : target == kTargetFile ? "file" : "RAM";
+}
+
+}  // namespace
 
 bool RefusedUntilParaRead(SensorSession& sensor) {
   if (sensor.params.sensorSetRead) return false;
   // A refusal, not a failed exchange: no cause of the link belongs beside it.
   sensor.session.lastCause.clear();
+  TORIX_LOG(Params) << "refused: the sensor's set was not read since connecting";
   ReportStatus(sensor, kTextParaNotRead);
   return true;
 }
@@ -25,6 +35,8 @@ LinkResult SendParaFrame(SensorSession& sensor, int32_t target) {
     // The entry names what the sensor held, not what the program last saw.
     ParameterSet before;
     if (const LinkResult read = ReadHeldParaSet(sensor, target, &before); !read) {
+      TORIX_LOG(Params) << "send to " << TargetName(target) << ": held set not read ("
+                        << LinkErrorName(read.error()) << ")";
       ReportStatus(sensor, "Transmission error [SEND]!");
       return read;
     }
@@ -34,6 +46,7 @@ LinkResult SendParaFrame(SensorSession& sensor, int32_t target) {
   const auto bytes = EncodeParameterSet(sensor.params.set);
   sensor.link.BuildFrame(command, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
   const LinkResult sent = sensor.link.ExchangeFrame(kHeaderSize + kParameterSetSize);
+  TORIX_LOG(Params) << "send to " << TargetName(target) << ": " << LinkErrorName(sent.error());
   if (sent) {
     sensor.params.sensorRs232Mode = sensor.params.set.rs232Mode;
     sensor.params.sensorCopy = sensor.params.set;
@@ -61,6 +74,8 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
       result = LinkError::ShortReply;
       NoteExchangeEnd(sensor.session, result.error(), false);
     }
+    TORIX_LOG(Params) << "get from " << TargetName(target) << ": " << LinkErrorName(result.error())
+                      << ", " << sensor.session.lastHeader.length << " bytes";
     if (!result) {
       ReportLinkFailure(sensor, ByTransport(sensor, kTextGetFailedRs232, kTextGetFailedTcp));
       return result;
@@ -81,6 +96,7 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
         sensor.transfer.teachRequest == 0) {
       sensor.observers.link->StoredCurveDue();
       result = ReadVideoCurve(sensor, kStoredThreshold);
+      TORIX_LOG(Params) << "stored AUTO threshold curve: " << LinkErrorName(result.error());
       if (result) {
         sensor.params.autoThdCurve = sensor.params.storedThdCurve;
         sensor.params.scaledThdCurve = sensor.params.storedThdCurve;

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "link/link_error_name.h"
 #include "link/link_failure.h"
 #include "params/logged_write.h"
+#include "platform/area_log.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 
@@ -26,6 +28,7 @@ LinkResult TeachSetpoint(SensorSession& sensor) {
     result = LinkError::ShortReply;
     NoteExchangeEnd(sensor.session, result.error(), false);
   }
+  TORIX_LOG(Params) << "teach: " << LinkErrorName(result.error());
   if (!result) {
     ReportLinkFailure(sensor, ByTransport(sensor, "Teach-Error:Timeout RS232-Line!",
                                      "Teach-Error:Timeout TCP-Server-error!"));
@@ -48,6 +51,7 @@ LinkResult ResetOutputs(SensorSession& sensor) {
   const std::string text = "RESET analog/digital output ...";
   sensor.session.statusText = text;
   const LinkResult result = sensor.link.Request(cmd::kResetOutputs);
+  TORIX_LOG(Params) << "reset outputs: " << LinkErrorName(result.error());
   if (!result) {
     ReportLinkFailure(sensor, ByTransport(sensor, "Reset-Error:Timeout RS232-Line!",
                                      "Reset-Error:Timeout TCP-Server-error!"));

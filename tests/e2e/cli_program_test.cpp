@@ -287,6 +287,78 @@ TEST_F(CliProgram, LinkLogShowsEveryFrameInHexOnlyWhenAskedFor) {
       << run.err;
 }
 
+// The areas' lines go to stderr only for the categories the rules switch
+// on; what the command prints stays byte for byte the same.
+TEST_F(CliProgram, LoggingRulesSwitchAnAreaOnAndOffAndOffIsSilent) {
+  auto withRules = [](const char* rules) {
+    return [rules] {
+      if (*rules) {
+        setenv("QT_LOGGING_RULES", rules, 1);
+      } else {
+        unsetenv("QT_LOGGING_RULES");
+      }
+    };
+  };
+  auto identify = [&](const std::string& tcp, const char* rules) {
+    return Finish(Start({"--tcp", tcp, "identify"}, "", nullptr, withRules(rules)));
+  };
+  const Outcome quiet = identify(tcp_, "");
+  ASSERT_EQ(quiet.code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+
+  const Outcome on = identify(tcp_, "torix.identify.debug=true");
+  EXPECT_EQ(on.code, 0);
+  EXPECT_EQ(on.out, quiet.out);
+  const std::vector<std::string> lines = Lines(on.err);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.starts_with("torix-cli: torix.identify: ")) << line;
+  }
+  EXPECT_EQ(lines.back(),
+            "torix-cli: torix.identify: identified: TORIX-CAM.V4   17.03.2016, serial 1234, "
+            "parameter set read");
+
+  // Every area but the identification: its lines go, the others come.
+  const Outcome allButOne = identify(tcp_, "torix.*.debug=true;torix.identify.debug=false");
+  EXPECT_EQ(allButOne.out, quiet.out);
+  EXPECT_EQ(allButOne.err.find("torix.identify"), std::string::npos) << allButOne.err;
+  EXPECT_NE(allButOne.err.find("torix-cli: torix.params: get from RAM: ok, 60 bytes\n"),
+            std::string::npos)
+      << allButOne.err;
+  // The link's events in its bare form, as its frames.
+  EXPECT_NE(allButOne.err.find("torix-cli: " + tcp_ + ": connected\n"), std::string::npos)
+      << allButOne.err;
+
+  // A refused sensor: the last line says why, in the engineer's terms.
+  sim::SensorConfig old;
+  old.hardware.firmwareVersion = 399;
+  sim::SimServerOptions options;
+  options.log = [](const std::string&) {};
+  sim::SimServer oldSensor(old, options);
+  ASSERT_TRUE(oldSensor.Start()) << oldSensor.Error();
+  const std::string oldTcp = "127.0.0.1:" + std::to_string(oldSensor.Port());
+  const Outcome refusedQuiet = identify(oldTcp, "");
+  const Outcome refused = identify(oldTcp, "torix.identify.debug=true");
+  oldSensor.Stop();
+  EXPECT_NE(refused.code, 0);
+  EXPECT_EQ(refused.code, refusedQuiet.code);
+  EXPECT_EQ(refused.out, refusedQuiet.out);
+  // The program's own messages stay as they were, the area's lines between them.
+  const std::string prefix = "torix-cli: torix.identify: ";
+  std::string own;
+  std::vector<std::string> area;
+  for (const std::string& line : Lines(refused.err)) {
+    if (line.starts_with(prefix)) {
+      area.push_back(line.substr(prefix.size()));
+    } else {
+      own += line + "\n";
+    }
+  }
+  EXPECT_EQ(own, refusedQuiet.err);
+  ASSERT_FALSE(area.empty());
+  EXPECT_EQ(area.back(), "refused: firmware version 399 outside 400..409");
+}
+
 // A log that cannot be opened is refused before the sensor is asked; one
 // that fails later (the file-size limit stands in for a full disk) is said
 // once on stderr, and the command goes on without it.

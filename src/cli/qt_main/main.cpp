@@ -23,12 +23,17 @@
 namespace {
 
 // Qt's own chatter is no business of a script reading stderr; only its
-// real errors pass, and the link's frames when the logging rules ask for them.
+// real errors pass, and our own categories when the logging rules switch
+// them on. The link's frames keep their bare form; the other areas say
+// which they are.
 void QtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  const bool linkFrame = context.category != nullptr &&
-                         std::strcmp(context.category, lcTorixLink().categoryName()) == 0;
+  const char* category = context.category != nullptr ? context.category : "";
+  const bool linkFrame = std::strcmp(category, lcTorixLink().categoryName()) == 0;
+  const bool ours = std::strncmp(category, "torix.", 6) == 0;
   if (type == QtCriticalMsg || type == QtFatalMsg || linkFrame) {
     std::cerr << "torix-cli: " << message.toStdString() << '\n';
+  } else if (ours) {
+    std::cerr << "torix-cli: " << category << ": " << message.toStdString() << '\n';
   }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/area_log_categories.h"
 #include "platform/qt/serial_ports.h"
 #include "platform/qt/tcp_clients.h"
 
@@ -19,6 +20,9 @@ QtSystem::QtSystem()
     : wakeTimer_(std::make_unique<QTimer>()),
       serial_(std::make_unique<SerialPorts>()),
       tcp_(std::make_unique<TcpClients>()) {
+  // Every program runs its sessions on this system: its areas log where
+  // the logging rules say.
+  LogAreasToQtCategories();
   clock_.start();
   wakeTimer_->setSingleShot(true);
   wakeTimer_->setTimerType(Qt::PreciseTimer);
