@@ -7,6 +7,8 @@
 
 namespace torix::gateway {
 
+void NotifyStopping() { sd_notify(0, "STOPPING=1"); }
+
 ServiceNotifier::ServiceNotifier(std::function<bool()> alive, LogSink log)
     : alive_(std::move(alive)), log_(std::move(log)) {
   uint64_t usec = 0;
@@ -33,7 +35,7 @@ void ServiceNotifier::Stopping() {
   timer_.stop();
   if (stopping_) return;
   stopping_ = true;
-  sd_notify(0, "STOPPING=1");
+  NotifyStopping();
 }
 
 void ServiceNotifier::Tick() {

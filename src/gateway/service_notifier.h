@@ -15,6 +15,10 @@
 
 namespace torix::gateway {
 
+// STOPPING=1 on its own, for an end that comes before there is a notifier
+// (a configuration file that cannot be used).
+void NotifyStopping();
+
 class ServiceNotifier {
  public:
   // `alive` is asked before each WATCHDOG=1, on the event loop's thread.

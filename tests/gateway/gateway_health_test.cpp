@@ -318,6 +318,7 @@ TEST_F(GatewayHealthTest, EveryOrderlyEndSaysStoppingToTheServiceManager) {
   const Case cases[] = {
       {"the broker refuses the login", login, {"TORIX_GATEWAY_PASSWORD=wrong"}, false, 1},
       {"the health address is taken", "", {}, false, 1},
+      {"the file cannot be used", "PROTOCOL = 4\n", {}, false, 2},
       {"SIGTERM", login, {"TORIX_GATEWAY_PASSWORD=right"}, true, 0},
   };
   int round = 0;

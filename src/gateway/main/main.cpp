@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
   GatewayConfig config;
   if (auto error = ReadGatewayConfig(configPath, &config)) {
     LogToStderr(LogLevel::Error, *error);
+    NotifyStopping();
     return kExitUsage;
   }
 
