@@ -31,7 +31,7 @@
 #include "app/program.h"
 #include "connection/connection.h"
 #include "platform/control_table.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "sim/model/sensor_model.h"
 

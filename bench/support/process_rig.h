@@ -21,19 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/free_port.h"
+
 namespace torix::bench {
 
-inline int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-  close(s);
-  return ntohs(a.sin_port);
-}
+// The tests' free port, by the name the benchmarks call it.
+inline int FreePort() { return testing::FreeLoopbackPort(); }
 
 // A connected socket to the loopback port, or -1.
 inline int Connect(int port) {

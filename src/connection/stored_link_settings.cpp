@@ -6,7 +6,7 @@
 #include "connection/link_settings_keys.h"
 #include "link/link_session.h"
 #include "platform/file_access.h"
-#include "platform/platform.h"
+#include "platform/system_port.h"
 
 namespace torix {
 namespace {

@@ -8,7 +8,7 @@
 #include "link/link_session.h"
 #include "link/platform_transports.h"
 #include "platform/frame_log.h"
-#include "platform/platform.h"
+#include "platform/system_port.h"
 #include "platform/transport.h"
 
 namespace torix {

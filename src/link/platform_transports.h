@@ -10,7 +10,7 @@
 #include <string>
 
 #include "link/link_session.h"
-#include "platform/platform.h"
+#include "platform/system_port.h"
 #include "platform/transport.h"
 
 namespace torix {

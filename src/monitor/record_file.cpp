@@ -34,13 +34,13 @@ char* PutInt(char* at, char* end, int value) {
 
 }  // namespace
 
-std::string FormatRecordDate(const Platform::DateTime& t) {
+std::string FormatRecordDate(const SystemPort::DateTime& t) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
   return text;
 }
 
-std::string FormatRecordTime(const Platform::DateTime& t) {
+std::string FormatRecordTime(const SystemPort::DateTime& t) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
   return text;
@@ -66,7 +66,7 @@ std::string FormatRecordHeader(const RecordHeaderValues& v) {
 
 size_t FormatRecordLine(const RecordSample& s, char (&out)[kRecordLineCapacity]) {
   char* const end = out + kRecordLineCapacity;
-  const Platform::DateTime& t = s.time;
+  const SystemPort::DateTime& t = s.time;
   char* at = out;
   for (int part : {t.hour, t.minute, t.second}) {
     const int twoDigits = ((part % 100) + 100) % 100;

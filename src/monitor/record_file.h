@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/system_port.h"
 
 namespace torix {
 
@@ -16,7 +16,7 @@ inline constexpr const char* kRecordFileDefaultName = "RECORD.DAT";
 
 // What the header says about a recording.
 struct RecordHeaderValues {
-  Platform::DateTime start{};
+  SystemPort::DateTime start{};
   double intervalS = 0.0;      // 0 for triggered recording
   int sampleCount = 0;
   uint32_t umSlope = 0;        // micrometres per pixel x 16384
@@ -25,15 +25,15 @@ struct RecordHeaderValues {
 };
 
 // "MM-DD-YYYY" and "HH:MM:SS" (24-hour).
-std::string FormatRecordDate(const Platform::DateTime& t);
-std::string FormatRecordTime(const Platform::DateTime& t);
+std::string FormatRecordDate(const SystemPort::DateTime& t);
+std::string FormatRecordTime(const SystemPort::DateTime& t);
 
 // The eight header lines, byte for byte.
 std::string FormatRecordHeader(const RecordHeaderValues& values);
 
 // One sample's columns.
 struct RecordSample {
-  Platform::DateTime time{};
+  SystemPort::DateTime time{};
   uint16_t measValue = 0;
   uint16_t leftEdge = 0;
   uint16_t rightEdge = 0;

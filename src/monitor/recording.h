@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/system_port.h"
 #include "records/recorder_state.h"
 
 namespace torix {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "link/hardware_info.h"
-#include "platform/platform.h"
+#include "platform/system_port.h"
 
 namespace torix {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/system_port.h"
 #include "records/monitor_state.h"
 #include "records/parameter_state.h"
 #include "records/recorder_state.h"

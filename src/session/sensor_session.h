@@ -10,7 +10,7 @@
 #include "link/exchange.h"
 #include "link/hardware_info.h"
 #include "link/link_session.h"
-#include "platform/platform.h"
+#include "platform/system_port.h"
 #include "protocol/measurement_frame.h"
 #include "records/calib_state.h"
 #include "records/monitor_state.h"

@@ -7,7 +7,7 @@
 #include "app/app.h"
 #include "app/brand_logo.h"
 #include "platform/control_table.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace torix {
 namespace {

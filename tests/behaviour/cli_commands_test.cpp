@@ -17,7 +17,8 @@
 #include "app/monitor/recorder.h"
 #include "cli/cli_run.h"
 #include "cli/cli_session.h"
-#include "platform/headless/headless_platform.h"
+#include "support/file_text.h"
+#include "support/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "sim/model/sensor_model.h"
@@ -27,6 +28,7 @@ namespace torix::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadText;
 
 struct CliRig {
   sim::SensorModel sensor;
@@ -384,11 +386,6 @@ TEST(CliCommands, AShortMeasurementReplyFailsMeasureAndRecord) {
 namespace torix::cli {
 namespace {
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A recording that fails before its first sample leaves the last recording
 // as it was; the sensor answers again for the next one.
 TEST(CliCommands, AFailedRecordingKeepsTheEarlierFile) {
@@ -399,7 +396,7 @@ TEST(CliCommands, AFailedRecordingKeepsTheEarlierFile) {
   rig.ui.Post([&] { rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply}; }, 0.5);
   EXPECT_EQ(rig.Run({"record", file.string(), "--count", "5", "--interval", "1"}), kExitFailure);
   EXPECT_EQ(rig.err.str(), "torix-cli: Data-Recorder error - rs232 timeout! (10.0.0.5:5000: no answer for 2 s)\n");
-  EXPECT_EQ(ReadAll(file), "earlier record\r\n");
+  EXPECT_EQ(ReadText(file), "earlier record\r\n");
 }
 
 // A video reply of fewer samples than the line has: the missing ones print
@@ -432,7 +429,7 @@ TEST(CliCommands, AShortVideoReplyIsWarnedAboutAndStrictFailsIt) {
 TEST(CliCommands, TheSettingsFileIsRefusedAsEveryKindOfFile) {
   CliRig rig;
   const std::string settings = (rig.dir / "LineView.ini").string();
-  const std::string before = ReadAll(settings);
+  const std::string before = ReadText(settings);
   fs::create_symlink(settings, rig.dir / "alias.ini");
   const std::string alias = (rig.dir / "alias.ini").string();
   const struct {
@@ -452,7 +449,7 @@ TEST(CliCommands, TheSettingsFileIsRefusedAsEveryKindOfFile) {
     EXPECT_EQ(rig.err.str(), std::string("torix-cli: ") + named +
                                  " is the program's settings file - choose another file!\n")
         << words[0];
-    EXPECT_EQ(ReadAll(settings), before) << words[0];
+    EXPECT_EQ(ReadText(settings), before) << words[0];
   }
   EXPECT_EQ(rig.app.session.tcpConnected, 0) << "the sensor was not asked";
 }

@@ -7,7 +7,7 @@
 #include "app/context_help.h"
 #include "app/help_texts.h"
 #include "platform/control_table.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace torix {
 namespace {

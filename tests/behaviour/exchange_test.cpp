@@ -10,7 +10,7 @@
 #include "link/exchange.h"
 #include "tests/support/link_result_print.h"
 #include "protocol/parameter_set.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "protocol/hardware_info.h"
 #include "protocol/measurement_frame.h"

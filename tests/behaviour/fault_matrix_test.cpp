@@ -29,9 +29,12 @@
 #include "protocol/calibration_record.h"
 #include "sim/model/fault_names.h"
 #include "tests/behaviour/link_rig.h"
+#include "support/file_text.h"
 
 namespace torix {
 namespace {
+
+using testing::ReadText;
 
 using sim::Fault;
 using testing::LinkRig;
@@ -98,11 +101,6 @@ std::filesystem::path ScratchDir() {
   return dir;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A loop runs until its link fails, or else until a Stop a little later;
 // it succeeded when the Stop ended it (transferState idle).
 bool RunLoop(LinkRig& r, void (*loop)(SensorSession&)) {
@@ -133,7 +131,7 @@ bool RecordTimed(LinkRig& r) {
 // line whole.
 void RecordKeptWholeLines(LinkRig& r, int samples) {
   EXPECT_EQ(r.ui.GetCtrlText("recorderStatus"), kTextRecorderTimeout);
-  const std::string record = ReadFile(RecordPath());
+  const std::string record = ReadText(RecordPath());
   size_t lines = 0;
   for (size_t at = record.find("\r\n"); at != std::string::npos; at = record.find("\r\n", at + 2)) {
     ++lines;
@@ -145,7 +143,7 @@ void RecordKeptWholeLines(LinkRig& r, int samples) {
 // The data lines after the header, without their time of day.
 std::vector<std::string> RecordedValues() {
   std::vector<std::string> values;
-  const std::string record = ReadFile(RecordPath());
+  const std::string record = ReadText(RecordPath());
   size_t line = 0;
   for (size_t start = 0, end; (end = record.find("\r\n", start)) != std::string::npos;
        start = end + 2, ++line) {

@@ -21,7 +21,7 @@
 #include "params/threshold_store.h"
 #include "params/parameter_transfer.h"
 #include "params/write_log.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "sim/model/sensor_model.h"
 #include "tests/behaviour/link_rig.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "sim/model/sensor_model.h"

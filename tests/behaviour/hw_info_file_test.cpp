@@ -10,18 +10,13 @@
 
 #include "calib_rig.h"
 #include "protocol/commands.h"
+#include "support/file_text.h"
 
 namespace torix {
 namespace {
 
 using testing::CalibRig;
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::ReadText;
 
 TEST(HwInfoFileButton, WritesTheSensorsFile) {
   CalibRig rig;
@@ -59,11 +54,11 @@ TEST(HwInfoFileButton, WritesTheSensorsFile) {
   EXPECT_TRUE(std::equal(hw.begin(), hw.end(), block.begin()));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()) + hw.size()),
             rig.sensor.Config().firmwareInfo);
-  EXPECT_EQ(ReadAll(path), Ini_FormatText(ComposeHwInfoIni("TORIX-CAM.V4.02 17.03.2016 SIM",
+  EXPECT_EQ(ReadText(path), Ini_FormatText(ComposeHwInfoIni("TORIX-CAM.V4.02 17.03.2016 SIM",
                                                            block, rig.app.params.set,
                                                            rig.app.calib.record)));
-  EXPECT_NE(ReadAll(path).find("Power = 55\r\n"), std::string::npos);
-  EXPECT_NE(ReadAll(path).find("SER-NO: = 99\r\n"), std::string::npos);
+  EXPECT_NE(ReadText(path).find("Power = 55\r\n"), std::string::npos);
+  EXPECT_NE(ReadText(path).find("SER-NO: = 99\r\n"), std::string::npos);
 }
 
 TEST(HwInfoFileButton, EachFailureIsReported) {

@@ -12,7 +12,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
 #include "cli/cli_session.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "sim/model/sensor_model.h"
 #include "tests/behaviour/para_rig.h"
 

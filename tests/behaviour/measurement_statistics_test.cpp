@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace torix {
 namespace {

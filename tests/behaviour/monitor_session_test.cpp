@@ -17,13 +17,16 @@
 #include "monitor/reconnect.h"
 #include "monitor/recording.h"
 #include "monitor/transfer_loop.h"
-#include "platform/headless/headless_platform.h"
+#include "support/file_text.h"
+#include "support/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"
 #include "sim/model/sensor_model.h"
 
 namespace torix {
 namespace {
+
+using testing::ReadText;
 
 // What the session told its face, in order, and a Stop after `stopAfter`
 // cycles. At cycle `requestAt` another feature leaves `request` for the loop.
@@ -105,10 +108,6 @@ struct SessionRig {
     return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const auto& line) {
       return line.find(word) != std::string::npos;
     }));
-  }
-  std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 };
 
@@ -214,7 +213,7 @@ TEST(MonitorSession, RecorderWritesWhatItsRecordsAskFor) {
     EXPECT_EQ(rig.sensor.session.statusText, c.status);
     EXPECT_FALSE(r.running);
     EXPECT_EQ(rig.sensor.transfer.transferState, kTransferIdle);
-    const std::string file = rig.Read(r.recordFilePath);
+    const std::string file = ReadText(r.recordFilePath);
     if (c.outcome == RecordingOutcome::Completed) {
       EXPECT_EQ(rig.face.recorded, (std::vector<int>{1, 2, 3}));
       EXPECT_EQ(Lines(file), 8 + c.samples);

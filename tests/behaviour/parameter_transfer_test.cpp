@@ -11,18 +11,13 @@
 #include "protocol/commands.h"
 #include "tests/behaviour/para_rig.h"
 #include "tests/support/link_result_print.h"
+#include "support/file_text.h"
 
 namespace torix {
 namespace {
 
 using testing::ParaRig;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadText;
 
 struct SensorTarget {
   const char* radio;

@@ -21,7 +21,7 @@
 #include "params/set_threshold.h"
 #include "params/teach_reset.h"
 #include "params/threshold_store.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "platform/ini_file.h"
 #include "protocol/commands.h"
 #include "session/sensor_session.h"

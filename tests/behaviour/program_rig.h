@@ -13,7 +13,7 @@
 #include "app/app.h"
 #include "app/callback_registry.h"
 #include "app/program.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "sim/model/sensor_model.h"
 
 namespace torix::testing {

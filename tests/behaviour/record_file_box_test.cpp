@@ -11,7 +11,7 @@
 #include "app/app.h"
 #include "app/monitor/record_file_box.h"
 #include "app/program.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace torix {
 namespace {

@@ -15,6 +15,7 @@
 
 #include "app/monitor/recorder.h"
 #include "protocol/commands.h"
+#include "support/file_text.h"
 #include "tests/behaviour/para_rig.h"
 
 namespace torix::testing {
@@ -56,10 +57,7 @@ struct RecorderRig : ParaRig {
   }
 
   std::string RecordPath() const { return app.recorder.recordFilePath; }
-  std::string Record() const {
-    std::ifstream in(RecordPath(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string Record() const { return ReadText(RecordPath()); }
   // The lines after the eight header lines, without their CR LF.
   std::vector<std::string> DataLines() const {
     std::vector<std::string> lines;

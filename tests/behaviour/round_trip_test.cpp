@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/app.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "support/round_trip_cases.h"
 
 namespace torix {

@@ -15,7 +15,7 @@
 #include "connection/stored_link.h"
 #include "monitor/calibration_mode.h"
 #include "params/parameter_transfer.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "records/transfer_state.h"
 #include "session/sensor_session.h"
 #include "sim/model/sensor_model.h"

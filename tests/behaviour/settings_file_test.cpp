@@ -16,7 +16,8 @@
 #include "app/app.h"
 #include "app/window_placement.h"
 #include "platform/file_access.h"
-#include "platform/headless/headless_platform.h"
+#include "support/file_text.h"
+#include "support/headless/headless_platform.h"
 
 namespace torix {
 namespace {
@@ -59,10 +60,7 @@ class SettingsFile : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   void WriteText(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
-  std::string ReadText() const {
-    std::ifstream in(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string ReadText() const { return testing::ReadText(path_); }
   // Reads `text` as the settings file into a fresh program.
   std::unique_ptr<Program> StartWith(const std::string& text) {
     WriteText(text);

@@ -13,7 +13,7 @@
 #include "app/app.h"
 #include "app/link/serial_port_list.h"
 #include "app/program.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "sim/model/sensor_model.h"
 

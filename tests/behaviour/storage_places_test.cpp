@@ -10,7 +10,7 @@
 
 #include "app/app.h"
 #include "app/program.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace torix {
 namespace {

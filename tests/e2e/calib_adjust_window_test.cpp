@@ -16,22 +16,13 @@
 #include "platform/qt/qt_platform.h"
 #include "support/program_with_sensor.h"
 #include "support/test_application.h"
+#include "support/when_shown.h"
 
 namespace torix {
 namespace {
 
 using testing::Application;
-
-void WhenShown(App& app, std::function<void()> step) {
-  auto* timer = new QTimer(&Application());
-  QObject::connect(timer, &QTimer::timeout, [&app, timer, step] {
-    if (!app.startUpDone) return;
-    timer->stop();
-    timer->deleteLater();
-    step();
-  });
-  timer->start(20);
-}
+using testing::WhenShown;
 
 // Typing the reference, Enter, and one press on Calculate proposes the slope:
 // the press that moves the focus out of the field must not be lost.

@@ -12,24 +12,17 @@
 #include <vector>
 
 #include "monitor/record_file.h"
+#include "support/file_text.h"
+#include "support/program_process.h"
+#include "support/record_text.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::Outcome;
+using testing::ReadText;
+using testing::RecordText;
 
 struct Scratch {
   fs::path dir = fs::temp_directory_path() /
@@ -38,41 +31,8 @@ struct Scratch {
   Scratch() { fs::create_directories(dir); }
   ~Scratch() { fs::remove_all(dir); }
 
-  Outcome Cli(const std::string& words) const {
-    const std::string command = "cd '" + dir.string() + "' && '" + std::getenv("TORIX_BIN_DIR") +
-                                "/torix-cli' " + words + " >out 2>err </dev/null";
-    const int status = std::system(command.c_str());
-    Outcome run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadText(dir / "out");
-    run.err = ReadText(dir / "err");
-    return run;
-  }
+  Outcome Cli(const std::string& words) const { return testing::RunCliIn(dir, words); }
 };
-
-// A recording of `um` values one second apart, as the recorder writes it.
-std::string RecordText(const std::vector<uint32_t>& um) {
-  RecordHeaderValues h;
-  h.start = {2027, 1, 3, 12, 0, 0};
-  h.intervalS = 1.0;
-  h.sampleCount = static_cast<double>(um.size());
-  h.umSlope = 125 * 16384;
-  h.objectDistanceUm = 1000000;
-  h.fieldSizeUm = 500000;
-  std::string text = FormatRecordHeader(h);
-  for (size_t i = 0; i < um.size(); ++i) {
-    RecordSample s;
-    s.time = {2027, 1, 3, 12, 0, static_cast<int>(i)};
-    s.measValue = static_cast<uint16_t>(um[i] / 125);
-    s.leftEdge = 100;
-    s.rightEdge = static_cast<uint16_t>(100 + s.measValue);
-    s.edgeCount = 2;
-    s.measValueUm = um[i];
-    char out[kRecordLineCapacity];
-    text += std::string(out, FormatRecordLine(s, out));
-  }
-  return text;
-}
 
 TEST(CliSpc, LimitsFromTheBaselineAndEveryViolationAfterIt) {
   Scratch scratch;

@@ -24,18 +24,15 @@
 
 #include "protocol/parameter_set.h"
 #include "sim/server/sim_server.h"
+#include "support/file_text.h"
+#include "support/program_process.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::Outcome;
+using testing::ReadText;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -43,12 +40,6 @@ std::vector<std::string> Lines(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
-
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
 
 class CliProgram : public ::testing::Test {
  protected:
@@ -102,9 +93,7 @@ class CliProgram : public ::testing::Test {
   }
   Outcome Finish(pid_t pid) {
     Outcome run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.code = testing::WaitExit(pid);
     run.out = ReadText(dir_ / "stdout");
     run.err = ReadText(dir_ / "stderr");
     return run;

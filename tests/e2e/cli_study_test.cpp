@@ -12,24 +12,13 @@
 #include <vector>
 
 #include "sim/server/sim_server.h"
+#include "support/program_process.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::Outcome;
 
 // torix-cli with these words against a simulated sensor of this scene.
 Outcome Study(const sim::SensorConfig& scene, const std::string& words) {
@@ -39,14 +28,8 @@ Outcome Study(const sim::SensorConfig& scene, const std::string& words) {
   EXPECT_TRUE(sensor.Start()) << sensor.Error();
   const fs::path dir = fs::temp_directory_path() / ("torix-study-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const std::string command = "cd '" + dir.string() + "' && '" + std::getenv("TORIX_BIN_DIR") +
-                              "/torix-cli' --tcp 127.0.0.1:" + std::to_string(sensor.Port()) +
-                              " study " + words + " >out 2>err </dev/null";
-  const int status = std::system(command.c_str());
-  Outcome run;
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadText(dir / "out");
-  run.err = ReadText(dir / "err");
+  const Outcome run = testing::RunCliIn(
+      dir, "--tcp 127.0.0.1:" + std::to_string(sensor.Port()) + " study " + words);
   fs::remove_all(dir);
   return run;
 }

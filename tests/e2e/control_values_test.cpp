@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "platform/control_table.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "platform/qt/qt_platform.h"
 #include "support/control_script.h"
 #include "support/test_application.h"

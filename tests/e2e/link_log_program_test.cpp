@@ -11,15 +11,13 @@
 #include <iterator>
 #include <string>
 
+#include "support/file_text.h"
+
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadText;
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;

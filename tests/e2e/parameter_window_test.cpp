@@ -24,9 +24,12 @@
 #include "sim/server/sim_server.h"
 #include "support/program_with_sensor.h"
 #include "support/test_application.h"
+#include "support/when_shown.h"
 
 namespace torix {
 namespace {
+
+using testing::WhenShown;
 
 // The graphs shown, in stacking order; deleted ones are hidden for reuse.
 std::vector<QCPGraph*> VisibleGraphs(QCustomPlot* plot) {
@@ -38,18 +41,6 @@ std::vector<QCPGraph*> VisibleGraphs(QCustomPlot* plot) {
 }
 
 using testing::Application;
-
-// Runs `step` once the window is up (start-up done), inside the event loop.
-void WhenShown(App& app, std::function<void()> step) {
-  auto* timer = new QTimer(&Application());
-  QObject::connect(timer, &QTimer::timeout, [&app, timer, step] {
-    if (!app.startUpDone) return;  // the window shows before the link is up
-    timer->stop();
-    timer->deleteLater();
-    step();
-  });
-  timer->start(20);
-}
 
 // Answers the next yes/no question with yes once it is shown.
 void AnswerYesSoon() {
@@ -77,7 +68,6 @@ TEST(ParameterWindow, TeachStoreThresholdAndEvaluationWindowOnTheRealWindow) {
 
     QTest::mouseClick(ui.CtrlWidget("ButtonTeach"), Qt::LeftButton);
     teachShown = ui.GetCtrlInt("NEDITTeach");
-
 
     qobject_cast<QDoubleSpinBox*>(ui.CtrlWidget("NEDITEdgeLeft"))->setValue(0);
     beginShown = ui.GetCtrlInt("NEDITEdgeLeft");
@@ -124,7 +114,6 @@ TEST(ParameterWindow, EepromSendAsksWithTheChangingFieldsOnTheRealWindow) {
   ASSERT_TRUE(program.started) << program.sensor.Error();
   QtPlatform& ui = program.ui;
   App& app = program.app;
-  sim::SimServer& sensor = program.sensor;
   std::string question, declinedStatus, sentStatus;
   uint16_t beginAfterNo = 0;
   WhenShown(app, [&] {
@@ -138,7 +127,7 @@ TEST(ParameterWindow, EepromSendAsksWithTheChangingFieldsOnTheRealWindow) {
     });
     QTest::mouseClick(ui.CtrlWidget("BTNSend"), Qt::LeftButton);
     declinedStatus = ui.GetCtrlText("statusLine");
-    sensor.WithModel([&](sim::SensorModel& m) { beginAfterNo = m.Config().eeprom.evalBegin; });
+    beginAfterNo = program.SensorEeprom().evalBegin;
     AnswerYesSoon();
     QTest::mouseClick(ui.CtrlWidget("BTNSend"), Qt::LeftButton);
     sentStatus = ui.GetCtrlText("statusLine");
@@ -150,7 +139,7 @@ TEST(ParameterWindow, EepromSendAsksWithTheChangingFieldsOnTheRealWindow) {
   EXPECT_EQ(declinedStatus, "Parameter not sent to EEPROM!");
   EXPECT_EQ(beginAfterNo, 1);
   EXPECT_EQ(sentStatus, "Transmission successful - Line Ok!");
-  sensor.WithModel([](sim::SensorModel& m) { EXPECT_EQ(m.Config().eeprom.evalBegin, 5); });
+  EXPECT_EQ(program.SensorEeprom().evalBegin, 5);
 }
 
 }  // namespace

@@ -24,16 +24,19 @@
 #include "calib/calib_file.h"
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
+#include "support/file_text.h"
 #include "support/program_dir.h"
 #include "support/quiet_listener.h"
 #include "support/test_application.h"
+#include "support/when_shown.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
-
 using testing::Application;
+using testing::ReadText;
+using testing::WhenShown;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -54,24 +57,6 @@ class ProgramTest : public ::testing::Test {
       fs::copy_file(bin / file, dir_ / file);
     }
   }
-  std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  // Runs `step` once the window is up (start-up done), inside the event loop.
-  void WhenShown(App& app, std::function<void()> step) {
-    auto* timer = new QTimer(&Application());
-    QObject::connect(timer, &QTimer::timeout, [&app, timer, step] {
-      if (!app.startUpDone) return;  // the window shows before the link is up
-      timer->stop();
-      timer->deleteLater();
-      step();
-    });
-    timer->start(20);
-  }
-
   fs::path dir_;
 };
 
@@ -120,7 +105,7 @@ TEST_F(ProgramTest, IdentifiesTheStoredSensorShowsHelpAndRewritesSettingsOnClose
   EXPECT_TRUE(helpHiddenAgain);
 
   // Every key, in its order, with what the connection tab showed.
-  const std::string settings = ReadFile(dir_ / "LineView.ini");
+  const std::string settings = ReadText(dir_ / "LineView.ini");
   std::vector<std::string> keys;
   const std::regex item(R"(^([^\[=\r\n]+?) = )", std::regex::multiline);
   for (auto it = std::sregex_iterator(settings.begin(), settings.end(), item);
@@ -236,7 +221,7 @@ TEST_F(ProgramTest, CalibrationFileGoesToTheSensorAndReadsBack) {
   EXPECT_EQ(serialAfterRead, 1234);
 
   CalibFileContent expected;
-  ASSERT_TRUE(ParseCalibFile(ReadFile(file), CalibrationRecord{}, &expected));
+  ASSERT_TRUE(ParseCalibFile(ReadText(file), CalibrationRecord{}, &expected));
   sensor.WithModel([&](sim::SensorModel& model) {
     for (int page = 0; page < 4; ++page) {
       const auto onSensor = model.XflashPage(2 + page);

@@ -16,44 +16,17 @@
 #include "monitor/record_file.h"
 #include "recording/gauge_study.h"
 #include "recording/record_reader.h"
+#include "support/file_text.h"
+#include "support/program_process.h"
+#include "support/record_text.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string RecordText(const std::vector<uint32_t>& um) {
-  RecordHeaderValues h;
-  h.start = {2027, 1, 3, 12, 0, 0};
-  h.intervalS = 1.0;
-  h.sampleCount = static_cast<double>(um.size());
-  h.umSlope = 125 * 16384;
-  h.objectDistanceUm = 1000000;
-  h.fieldSizeUm = 500000;
-  std::string text = FormatRecordHeader(h);
-  for (size_t i = 0; i < um.size(); ++i) {
-    RecordSample s;
-    s.time = {2027, 1, 3, 12, static_cast<int>(i / 60), static_cast<int>(i % 60)};
-    s.measValue = static_cast<uint16_t>(um[i] / 125);
-    s.edgeCount = 2;
-    s.measValueUm = um[i];
-    char out[kRecordLineCapacity];
-    text += std::string(out, FormatRecordLine(s, out));
-  }
-  return text;
-}
+using testing::ReadText;
+using testing::RecordText;
+using testing::Shell;
 
 // The number after `label` in `text`, as written.
 std::string After(const std::string& text, const std::string& label) {

@@ -23,6 +23,7 @@
 #include "app/program.h"
 #include "monitor/record_file.h"
 #include "platform/qt/qt_platform.h"
+#include "support/file_text.h"
 #include "support/program_dir.h"
 #include "support/test_application.h"
 #include "viewer/plot_explorer.h"
@@ -33,13 +34,7 @@ namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadText;
 
 // A timed recording of n samples, one a second, as the recorder writes it:
 // 600 to 604 pixels over and over, 0.125 mm a pixel.

@@ -19,20 +19,12 @@
 #include "platform/qt/labeled_slider.h"
 #include "platform/qt/qt_platform.h"
 #include "support/program_with_sensor.h"
+#include "support/when_shown.h"
 
 namespace torix {
 namespace {
 
-void WhenShown(App& app, std::function<void()> step) {
-  auto* timer = new QTimer(&testing::Application());
-  QObject::connect(timer, &QTimer::timeout, [&app, timer, step] {
-    if (!app.startUpDone) return;
-    timer->stop();
-    timer->deleteLater();
-    step();
-  });
-  timer->start(20);
-}
+using testing::WhenShown;
 
 TEST(SensorValuesWindow, UnshownValuesGoBackAndAMovedSliderIsMarkedUntilSent) {
   sim::SensorConfig config;
@@ -43,11 +35,7 @@ TEST(SensorValuesWindow, UnshownValuesGoBackAndAMovedSliderIsMarkedUntilSent) {
   ASSERT_TRUE(program.started) << program.sensor.Error();
   QtPlatform& ui = program.ui;
   App& app = program.app;
-  const auto onSensor = [&program] {
-    ParameterSet held;
-    program.sensor.WithModel([&](sim::SensorModel& model) { held = model.Config().ram; });
-    return held;
-  };
+  const auto onSensor = [&program] { return program.SensorRam(); };
 
   double shownExposure = 0, shownSlope = 0;
   ParameterSet untouched, moved;

@@ -25,6 +25,7 @@
 
 #include "protocol/frame.h"
 #include "sim/server/sim_server.h"
+#include "support/program_process.h"
 
 extern char** environ;
 
@@ -425,11 +426,7 @@ std::string ReadLine(int fd) {
   }
 }
 
-int WaitExit(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::WaitExit;
 
 TEST(SimProgram, AnswersEchoAndStopsCleanlyOnSigterm) {
   Child sim = Spawn({"--port", "0"});

@@ -6,86 +6,28 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/program.h"
-#include "connection/connection.h"
-#include "connection/stored_link.h"
-#include "platform/qt/qt_platform.h"
 #include "protocol/frame.h"
-#include "support/program_dir.h"
-#include "support/test_application.h"
-
-extern char** environ;
+#include "support/program_process.h"
+#include "support/window_identifications.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Starts a program of the build; with `out` its stdout on a pipe, otherwise
-// stdout and stderr in outFile and outFile.err.
-pid_t Spawn(const std::string& name, const std::vector<std::string>& args, int* out,
-            const std::string& outFile = "") {
-  const std::string program = std::string(std::getenv("TORIX_BIN_DIR")) + "/" + name;
-  int pipeFds[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (outFile.empty()) {
-    if (pipe(pipeFds) != 0) return -1;
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (outFile + ".err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  }
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  if (outFile.empty()) {
-    close(pipeFds[1]);
-    *out = pipeFds[0];
-  }
-  return pid;
-}
-
-std::string ReadLine(int fd) {
-  std::string line;
-  char c = 0;
-  while (read(fd, &c, 1) == 1 && c != '\n') line += c;
-  return line;
-}
-
-int WaitExit(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::Outcome;
 
 // What a bare client hears in `seconds` after asking for an echo.
 std::vector<uint8_t> Listen(uint16_t port, double seconds) {
@@ -118,48 +60,30 @@ std::vector<uint8_t> Listen(uint16_t port, double seconds) {
 class StreamingSensor : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("torix-streaming-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    tty_ = (dir_ / "tty").string();
     // The object swings through the line every 2 s: the values pass 597 and
     // 725, whose low seven bits are 0x55.
-    sim_ = Spawn("torix-sim", {"--port", "0", "--pty", tty_, "--pace", "--rs232-mode", "3",
-                               "--object-period", "2"},
-                 &simOut_);
-    ASSERT_GT(sim_, 0);
-    const std::string line = ReadLine(simOut_);
-    const std::string prefix = "listening on 127.0.0.1:";
-    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
-    port_ = static_cast<uint16_t>(std::stoi(line.substr(prefix.size())));
-    ASSERT_EQ(ReadLine(simOut_).rfind("pty ", 0), 0u);
-    tcp_ = "127.0.0.1:" + std::to_string(port_);
+    sim_.emplace(std::vector<std::string>{"--pty", tty_, "--pace", "--rs232-mode", "3",
+                                          "--object-period", "2"});
+    ASSERT_NE(sim_->Port(), 0) << sim_->FirstLine();
+    ASSERT_EQ(sim_->ReadLine().rfind("pty ", 0), 0u);
+    port_ = sim_->Port();
+    tcp_ = sim_->Tcp();
   }
   void TearDown() override {
-    if (sim_ > 0) {
-      kill(sim_, SIGTERM);
-      WaitExit(sim_);
-    }
-    if (simOut_ >= 0) close(simOut_);
+    sim_.reset();
     fs::remove_all(dir_);
   }
 
-  struct Outcome {
-    int code;
-    std::string out, err;
-  };
   Outcome Cli(const std::vector<std::string>& args) {
-    const std::string out = (dir_ / "cli.txt").string();
-    const pid_t cli = Spawn("torix-cli", args, nullptr, out);
-    const int code = WaitExit(cli);
-    return {code, ReadText(out), ReadText(out + ".err")};
+    return testing::Run("torix-cli", args, dir_ / "cli.txt");
   }
 
-  fs::path dir_;
-  std::string tty_;
+  fs::path dir_ = fs::temp_directory_path() / ("torix-streaming-" + std::to_string(getpid()));
+  std::string tty_ = (dir_ / "tty").string();
+  std::optional<testing::SimProgram> sim_;
   std::string tcp_;
-  pid_t sim_ = -1;
-  int simOut_ = -1;
   uint16_t port_ = 0;
 };
 
@@ -202,28 +126,10 @@ TEST_F(StreamingSensor, IsIdentifiedOverBothLinksAndSendSetsItBackToAnswering) {
 
 // The window's own link on the Qt platform, over TCP, every time.
 TEST_F(StreamingSensor, TheWindowIdentifiesItEveryTime) {
-  testing::Application();
-  const fs::path dir = testing::MakeProgramDir("torix-streaming-window");
-  testing::StoreTcpConnection(dir, port_);
-  QtPlatform ui;
-  ui.SetProgramDir(dir.string());
-  App app(ui);
-  ASSERT_TRUE(LoadWindowPanels(app));
-  app.session.transportKind = kTcp;
-  app.session.serverAddress = "127.0.0.1";
-  app.session.tcpPortText = std::to_string(port_);
-  int failures = 0;
-  std::string firstFailure;
-  for (int run = 0; run < 20; ++run) {
-    const bool identified = OpenStoredLink(app, app.closing);
-    if (!identified || !app.params.sensorSetRead) {
-      if (failures++ == 0) firstFailure = "run " + std::to_string(run) + ": " + app.session.statusText;
-    }
-    CloseLinkAtShutdown(app);
-  }
-  EXPECT_EQ(failures, 0) << firstFailure;
-  EXPECT_EQ(app.params.set.rs232Mode, 3);
-  fs::remove_all(dir);
+  const testing::Identifications result =
+      testing::IdentifyRepeatedly("torix-streaming-window", port_, 20);
+  EXPECT_EQ(result.failures, 0) << result.firstFailure;
+  EXPECT_EQ(result.rs232Mode, 3);
 }
 
 }  // namespace

@@ -24,21 +24,12 @@
 #include "platform/qt/labeled_slider.h"
 #include "platform/qt/qt_platform.h"
 #include "support/program_with_sensor.h"
+#include "support/when_shown.h"
 
 namespace torix {
 namespace {
 
-// Runs `step` once the window is up (start-up done), inside the event loop.
-void WhenShown(App& app, std::function<void()> step) {
-  auto* timer = new QTimer(&testing::Application());
-  QObject::connect(timer, &QTimer::timeout, [&app, timer, step] {
-    if (!app.startUpDone) return;
-    timer->stop();
-    timer->deleteLater();
-    step();
-  });
-  timer->start(20);
-}
+using testing::WhenShown;
 
 QPoint HandleCentre(QSlider* slider) {
   QStyleOptionSlider option;
@@ -86,11 +77,7 @@ TEST(UnlistedValuesWindow, ThresholdAndCalibrationCodesGoBackAndTheSliderDragsIn
   QtPlatform& ui = program.ui;
   App& app = program.app;
   sim::SimServer& sensor = program.sensor;
-  const auto sensorThreshold = [&sensor] {
-    uint16_t held = 0;
-    sensor.WithModel([&](sim::SensorModel& model) { held = model.Config().ram.videoThdFix; });
-    return held;
-  };
+  const auto sensorThreshold = [&program] { return program.SensorRam().videoThdFix; };
 
   double shownReceived = 0, maxReceived = 0, maxAfterDragDown = 0, shownMid = 0, maxMid = 0;
   uint16_t sentBack = 0, sentMid = 0;

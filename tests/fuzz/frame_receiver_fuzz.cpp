@@ -15,7 +15,7 @@
 
 #include "app/app.h"
 #include "connection/connection.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "protocol/frame.h"
 
 using namespace torix;

@@ -13,7 +13,7 @@
 #include "app/app.h"
 #include "app/settings_file.h"
 #include "app/window_placement.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 using namespace torix;
 

@@ -21,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/file_text.h"
+#include "support/free_port.h"
+
 namespace torix::gateway::testing {
 
 namespace fs = std::filesystem;
@@ -33,10 +36,7 @@ inline void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-inline std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using torix::testing::ReadText;
 
 // A folder of its own per test, removed afterwards; readable by the broker
 // even when it drops root's rights.
@@ -51,17 +51,7 @@ struct TempDir {
   fs::path path;
 };
 
-inline int FreeLoopbackPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-  close(s);
-  return ntohs(a.sin_port);
-}
+using torix::testing::FreeLoopbackPort;
 
 inline bool Accepts(int port) {
   const int s = socket(AF_INET, SOCK_STREAM, 0);

@@ -31,20 +31,12 @@ struct Seen {
 class GatewayDeliveryTest : public GatewayProcessTest {
  protected:
   fs::path WriteConfig(int brokerPort, const std::string& brokerMore, const std::string& sensors) {
-    const fs::path path = dir_.path / "gateway.ini";
-    WriteText(path, StateSection() + "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " +
-                        std::to_string(brokerPort) + "\n" + brokerMore + sensors);
-    return path;
-  }
-  static std::string Sensor(const std::string& name, const SimProcess& sim,
-                            const std::string& more = "") {
-    return "[SENSOR " + name + "]\nADDRESS = \"" + sim.Address() + "\"\n" + more;
+    return ConfigFile(StateSection() + BrokerSection(brokerPort) + brokerMore + sensors);
   }
   std::string End() {
-    Signal(SIGTERM);
-    EXPECT_TRUE(gateway_.waitForFinished(10000));
+    const std::string said = StopGateway();
     EXPECT_EQ(gateway_.exitCode(), 0);
-    return log_ += gateway_.readAllStandardError().toStdString();
+    return log_ += said;
   }
   // kill -9: nothing flushed, nothing said.
   void KillGateway() {

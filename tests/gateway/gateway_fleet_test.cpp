@@ -18,10 +18,7 @@ using namespace testing;
 class GatewayFleetTest : public GatewayProcessTest {
  protected:
   fs::path WriteConfig(int brokerPort, const std::string& rest) {
-    const fs::path path = dir_.path / "gateway.ini";
-    WriteText(path, WithStateFolder("[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " +
-                                    std::to_string(brokerPort) + "\n" + rest));
-    return path;
+    return ConfigFile(WithStateFolder(BrokerSection(brokerPort) + rest));
   }
   int Cli(const SimProcess& sim, const std::string& words) {
     const std::string command = "cd '" + dir_.path.string() + "' && '" + std::getenv("TORIX_BIN_DIR") +
@@ -30,11 +27,7 @@ class GatewayFleetTest : public GatewayProcessTest {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  std::string End() {
-    Signal(SIGTERM);
-    EXPECT_TRUE(gateway_.waitForFinished(10000));
-    return gateway_.readAllStandardError().toStdString();
-  }
+  std::string End() { return StopGateway(); }
 };
 
 TEST_F(GatewayFleetTest, TheGuardSeesASensorChangedBehindItsBack) {

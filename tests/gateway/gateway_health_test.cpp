@@ -18,15 +18,9 @@ using namespace testing;
 class GatewayHealthTest : public GatewayProcessTest {
  protected:
   fs::path WriteConfig(int brokerPort, const std::string& sensors, const std::string& gateway) {
-    const fs::path path = dir_.path / "gateway.ini";
-    WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
-                        "\n" + WithStateFolder("[GATEWAY]\n" + gateway) + sensors);
-    return path;
+    return ConfigFile(BrokerSection(brokerPort) + WithStateFolder("[GATEWAY]\n" + gateway) + sensors);
   }
   std::string Metrics() const { return "METRICS = \"127.0.0.1:" + std::to_string(metricsPort_) + "\"\n"; }
-  static std::string Sensor(const std::string& name, const SimProcess& sim) {
-    return "[SENSOR " + name + "]\nADDRESS = \"" + sim.Address() + "\"\n";
-  }
   void Start(const fs::path& config, const QStringList& environment = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"NOTIFY_SOCKET", "WATCHDOG_USEC", "WATCHDOG_PID"}) env.remove(name);

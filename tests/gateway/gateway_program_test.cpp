@@ -25,10 +25,7 @@ class GatewayProgramTest : public GatewayProcessTest {
   }
   fs::path WriteConfig(int port, const std::string& broker = "", std::string sensors = "") {
     if (sensors.empty()) sensors = NoSensor("line1");
-    const fs::path path = dir_.path / "gateway.ini";
-    WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(port) + "\n" +
-                        broker + "\n" + sensors + StateSection());
-    return path;
+    return ConfigFile(BrokerSection(port) + broker + "\n" + sensors + StateSection());
   }
 
   void Start(const fs::path& config, const QStringList& environment = {}) {
@@ -106,8 +103,8 @@ TEST_F(GatewayProgramTest, AStateFolderItCannotUseOrThatAnotherGatewayHoldsIsLog
   WriteText(dir_.path / "plain-file", "x");
   const std::string unusable = (dir_.path / "plain-file" / "state").string();
   const fs::path config = dir_.path / "unusable.ini";
-  WriteText(config, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(broker.port) +
-                        "\n" + NoSensor("line1") + "[GATEWAY]\nSTATE DIR = \"" + unusable + "\"\n");
+  WriteText(config, BrokerSection(broker.port) + NoSensor("line1") + "[GATEWAY]\nSTATE DIR = \"" +
+                        unusable + "\"\n");
   Start(config);
   EXPECT_TRUE(watcher.WaitForText("torix/line1/status", "FailedToConnect"));
   Signal(SIGTERM);
@@ -124,8 +121,8 @@ TEST_F(GatewayProgramTest, AStateFolderItCannotUseOrThatAnotherGatewayHoldsIsLog
   ASSERT_TRUE(first.waitForStarted());
   ASSERT_TRUE(watcher.WaitForText("torix/line3/status", "FailedToConnect"));  // holds the folder
   const fs::path second = dir_.path / "second.ini";
-  WriteText(second, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(broker.port) +
-                        "\nCLIENT ID = \"second\"\n" + NoSensor("line2") + StateSection());
+  WriteText(second, BrokerSection(broker.port) + "CLIENT ID = \"second\"\n" + NoSensor("line2") +
+                        StateSection());
   Start(second);
   EXPECT_TRUE(watcher.WaitForText("torix/line2/status", "FailedToConnect"));
   Signal(SIGTERM);
@@ -206,9 +203,8 @@ TEST_F(GatewayProgramTest, TlsTrustsOnlyTheConfiguredAuthority) {
 
   auto config = [&](const char* ca) {
     const fs::path path = WriteConfig(broker.port);
-    WriteText(path, StateSection() + "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(tlsPort) +
-                        "\nTLS = 1\nCA FILE = \"" + (d / ca).string() +
-                        "\"\n" + NoSensor("line1"));
+    WriteText(path, StateSection() + BrokerSection(tlsPort) + "TLS = 1\nCA FILE = \"" +
+                        (d / ca).string() + "\"\n" + NoSensor("line1"));
     return path;
   };
   Start(config("other.pem"));

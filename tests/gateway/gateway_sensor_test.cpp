@@ -25,21 +25,13 @@ using std::chrono::milliseconds;
 class GatewaySensorTest : public GatewayProcessTest {
  protected:
   fs::path WriteConfig(int brokerPort, const std::string& sensors) {
-    const fs::path path = dir_.path / "gateway.ini";
-    WriteText(path, StateSection() + "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
-                        "\n" + sensors);
-    return path;
-  }
-  static std::string Sensor(const std::string& name, const SimProcess& sim,
-                            const std::string& more = "") {
-    return "[SENSOR " + name + "]\nADDRESS = \"" + sim.Address() + "\"\n" + more;
+    return ConfigFile(StateSection() + BrokerSection(brokerPort) + sensors);
   }
   void Start(const fs::path& config) { StartGateway(config); }
   std::string End() {
-    Signal(SIGTERM);
-    EXPECT_TRUE(gateway_.waitForFinished(10000));
+    const std::string said = StopGateway();
     EXPECT_EQ(gateway_.exitCode(), 0);
-    return gateway_.readAllStandardError().toStdString();
+    return said;
   }
 
   static std::vector<Taken> Measurements(Subscriber& s, const std::string& sensor) {

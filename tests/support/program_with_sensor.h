@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "protocol/parameter_set.h"
 #include "platform/qt/qt_platform.h"
 #include "sim/server/sim_server.h"
 #include "support/program_dir.h"
@@ -24,12 +25,23 @@ struct ProgramWithSensor {
   }
   ~ProgramWithSensor() { std::filesystem::remove_all(dir); }
 
+  // The sets the sensor holds now, as the window's Send left them.
+  ParameterSet SensorRam() { return Held(&sim::SensorConfig::ram); }
+  ParameterSet SensorEeprom() { return Held(&sim::SensorConfig::eeprom); }
+
   QApplication& application = Application();  // before any widget
   std::filesystem::path dir;
   sim::SimServer sensor;
   bool started = false;  // the sensor is up; see sensor.Error() if not
   QtPlatform ui;
   App app{ui};
+
+ private:
+  ParameterSet Held(ParameterSet sim::SensorConfig::*set) {
+    ParameterSet held;
+    sensor.WithModel([&](sim::SensorModel& model) { held = model.Config().*set; });
+    return held;
+  }
 };
 
 }  // namespace torix::testing

@@ -18,17 +18,14 @@
 
 #include "monitor/record_file.h"
 #include "params/parameter_file.h"
+#include "support/file_text.h"
 #include "support/odd_targets.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadText;
 
 class FileAccess : public ::testing::Test {
  protected:
@@ -95,7 +92,7 @@ TEST_F(FileAccess, ReplaceKeepsLinksAndPermissionsAndLeavesNothingBehind) {
   ASSERT_EQ(ReplaceFile((dir_ / "link").string(), "new"), 0);
   EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "a" / "hop"));
-  EXPECT_EQ(ReadBytes(real), "new");
+  EXPECT_EQ(ReadText(real), "new");
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::group_read);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "a" / "b"), fs::directory_iterator{}), 1);
@@ -103,7 +100,7 @@ TEST_F(FileAccess, ReplaceKeepsLinksAndPermissionsAndLeavesNothingBehind) {
   // A link to a file not made yet creates that file.
   fs::create_symlink("later", dir_ / "dangling");
   ASSERT_EQ(ReplaceFile((dir_ / "dangling").string(), "made"), 0);
-  EXPECT_EQ(ReadBytes(dir_ / "later"), "made");
+  EXPECT_EQ(ReadText(dir_ / "later"), "made");
   EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
 }
 
@@ -133,7 +130,7 @@ TEST_F(FileAccess, FailedReplaceKeepsTheOldFile) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadBytes(file), "old");
+  EXPECT_EQ(ReadText(file), "old");
   EXPECT_EQ(Entries(), 2u);  // file and folder, no temporary file
 }
 
@@ -182,7 +179,7 @@ TEST_F(FileAccess, FullDiskLeavesOnlyWholeLines) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadBytes(record), "header\r\nline 1\r\n");
+  EXPECT_EQ(ReadText(record), "header\r\nline 1\r\n");
   EXPECT_FALSE(fs::exists(fresh));
   EXPECT_EQ(Entries(), 1u);
 }
@@ -228,7 +225,7 @@ TEST_F(FileAccess, KilledWriterLeavesTheOldOrTheNewFileWhole) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
-    const std::string text = ReadBytes(file);
+    const std::string text = ReadText(file);
     const size_t end = text.find('\n');
     const std::string mark = text.substr(0, end + 1);
     const bool whole = end != std::string::npos && mark.rfind("generation ", 0) == 0 &&
@@ -277,7 +274,7 @@ TEST_F(FileAccess, KilledRecorderLeavesOnlyWholeLines) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
-    const std::string text = ReadBytes(path);
+    const std::string text = ReadText(path);
     ASSERT_EQ(text.compare(0, header.size(), header), 0) << round;
     size_t at = header.size();
     int whole = 0;

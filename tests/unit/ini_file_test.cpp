@@ -1,4 +1,5 @@
 #include "platform/ini_file.h"
+#include "support/file_text.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,12 +17,9 @@ namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::string_literals;
+using testing::ReadText;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using namespace std::string_literals;
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -106,8 +104,8 @@ TEST_F(IniFileOnDisk, WriteGoesThroughATemporaryFileAndLeavesNoneBehind) {
   WriteBytes(dir_ / "ini$$0", "someone else's");  // a name already taken is never reused
 
   ASSERT_EQ(Ini_WriteToFile(ini, target.string()), kIniOk);
-  EXPECT_EQ(ReadBytes(target), "[S]\r\na = 1\r\n\r\n");
-  EXPECT_EQ(ReadBytes(dir_ / "ini$$0"), "someone else's");
+  EXPECT_EQ(ReadText(target), "[S]\r\na = 1\r\n\r\n");
+  EXPECT_EQ(ReadText(dir_ / "ini$$0"), "someone else's");
   EXPECT_EQ(Entries().size(), 2u);
 }
 

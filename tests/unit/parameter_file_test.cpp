@@ -11,11 +11,13 @@
 #include "params/parameter_file_check.h"
 #include "params/parameter_repair.h"
 #include "platform/file_access.h"
+#include "support/file_text.h"
 
 namespace torix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadText;
 
 class ParameterFile : public ::testing::Test {
  protected:
@@ -33,12 +35,6 @@ class ParameterFile : public ::testing::Test {
     const std::string path = PathOf("given.ini");
     std::ofstream(path, std::ios::binary) << text;
     return path;
-  }
-  static std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
 
   fs::path dir_;

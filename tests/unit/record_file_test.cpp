@@ -9,19 +9,17 @@
 #include <string>
 
 #include "platform/file_access.h"
+#include "support/file_text.h"
 
 namespace torix {
 namespace {
+
+using testing::ReadText;
 
 std::string Line(const RecordSample& s) {
   char out[kRecordLineCapacity];
   const size_t size = FormatRecordLine(s, out);
   return std::string(out, size);
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(RecordFile, HeaderByteForByte) {
@@ -93,7 +91,7 @@ TEST(RecordFile, CreateReplacesAppendAddsAndFailuresAreReported) {
   ASSERT_EQ(CreateRecordFile(path, "old contents"), 0);
   ASSERT_EQ(CreateRecordFile(path, "head\r\n"), 0);
   ASSERT_EQ(AppendRecordLine(path, "line\r\n"), 0);
-  EXPECT_EQ(ReadAll(path), "head\r\nline\r\n");
+  EXPECT_EQ(ReadText(path), "head\r\nline\r\n");
 
   EXPECT_EQ(CreateRecordFile((dir / "missing" / "RECORD.DAT").string(), "x"), ENOENT);
   EXPECT_EQ(AppendRecordLine(dir.string(), "x"), kNotRegularFile);  // a directory

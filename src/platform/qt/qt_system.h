@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/system_port.h"
 
 class QEventLoop;
 class QTimer;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/system_port.h"
 
 #ifdef Q_OS_UNIX
 #include <poll.h>

@@ -1,6 +1,6 @@
 // Dialogs and places of the headless platform: pop-ups answered from the
 // test's script and remembered, folders the test chose.
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace torix {
 

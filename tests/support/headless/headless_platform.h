@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/headless_records.h"
+#include "support/headless/headless_records.h"
 #include "platform/platform.h"
 #include "platform/tcp_inbox_transport.h"
 #include "platform/windowless/windowless_view.h"

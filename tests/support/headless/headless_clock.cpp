@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "sim/model/sensor_model.h"
 
 namespace torix {

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "protocol/commands.h"
 #include "sim/model/sensor_model.h"
 
