@@ -105,7 +105,7 @@ struct Soak {
     s.transportKind = torix::kTcp;
     s.serverAddress = kAddress;
     s.tcpPort = kPort;
-    s.tcpConnected = torix::ConnectTcpLink(app);
+    (void)torix::ConnectTcpLink(app);
     return s.tcpConnected == 1;
   }
 

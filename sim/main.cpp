@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/server/command_line.h"
+#include "command_line/log_categories.h"
+#include "command_line/program_options.h"
+#include "sim/command_line.h"
 #include "sim/server/sim_server.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +23,11 @@ int main(int argc, char** argv) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
+  if (line.version) {
+    std::puts(torix::VersionText("torix-sim").c_str());
+    return 0;
+  }
+  if (!line.logCategories.empty()) torix::SwitchOnLogCategories(QString::fromStdString(line.logCategories));
 
   // Every connection is served until the descriptors run out: take all the
   // system allows this process, not the shell's default share.
@@ -31,11 +38,11 @@ int main(int argc, char** argv) {
   }
 
   // Blocked before the server thread starts, so only sigwait below sees them.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   SimServer server(line.config, line.options);
   if (!server.Start()) {
@@ -49,7 +56,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   int received = 0;
-  sigwait(&signals, &received);
+  sigwait(&stopSignals, &received);
   server.Stop();
   std::printf("stopped (%s)\n", received == SIGINT ? "SIGINT" : "SIGTERM");
   return 0;

@@ -92,7 +92,7 @@ void CloseMainWindow(App& app) {
   app.closing = true;
   StopTransfer(app.transfer);
   app.session.abortRequested = 1;
-  WriteSettingsFile(app, app.settings.path);  // a failed write at closing is not fatal
+  (void)WriteSettingsFile(app, app.settings.path);  // a failed write at closing is not fatal
   ui.DelayWithEventProcessing(kCloseGraceS);
   FlushSerialQueues(app);
   ui.QuitUserInterface(0);
@@ -280,7 +280,7 @@ int StartUp(App& app, CallbackRegistry& registry, const StartOptions& options) {
   // The window is already up: the waits keep it alive, and Connect stays
   // dimmed until the identification has ended.
   ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 1);
-  const bool identified = OpenStoredLink(app, app.closing);
+  const bool identified = OpenStoredLink(app, app.closing).ok();
   ui.SetCtrlAttr(kConnectButton, Attr::Dimmed, 0);
   TraceStartup(identified ? "sensor identified" : "sensor not identified");
   // Closed meanwhile: the run ends without touching the window again.

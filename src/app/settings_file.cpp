@@ -66,13 +66,12 @@ void MakeHidden(const std::string& path) {
 }
 
 void ReadIpAddressList(App& app, const IniText& ini) {
-  int32_t count = 0;
-  if (Ini_GetInt(ini, kIpAddresses, kListItems, &count) != 1) return;
-  count = std::min(count, int32_t{kMaxIpAddresses});
+  const Result<int32_t, IniValueError> items = ini.GetInt(kIpAddresses, kListItems);
+  if (!items) return;
+  const int32_t count = std::min(items.value(), int32_t{kMaxIpAddresses});
   for (int i = 1; i <= count; ++i) {
-    std::string entry;
-    if (Ini_GetStringIntoBuffer(ini, kIpAddresses, IpAddrTag(i), &entry, kListEntrySize) == 1) {
-      app.ui.InsertListItem(kIpAddressCtrl, -1, entry, 0);
+    if (const auto entry = ini.GetString(kIpAddresses, IpAddrTag(i), kListEntrySize - 1)) {
+      app.ui.InsertListItem(kIpAddressCtrl, -1, entry.value(), 0);
     }
   }
 }
@@ -82,27 +81,28 @@ void ReadIpAddressList(App& app, const IniText& ini) {
 // or handled in (hand-edited, or stored with another screen set-up) gives
 // the designed size, centred, and that is what the next close stores.
 void ReadWindowPlacement(App& app, const IniText& ini) {
-  int32_t maximised = 0;
-  if (Ini_GetInt(ini, kApplication, kPanelMax, &maximised) != 1) return;
+  const Result<int32_t, IniValueError> maximised = ini.GetInt(kApplication, kPanelMax);
+  if (!maximised) return;
   Platform& ui = app.ui;
   const int panel = app.panels.mainPanel;
-  if (maximised == 1) {
+  if (maximised.value() == 1) {
     ui.SetPanelMaximized(panel, true);
     return;
   }
   Rect wanted = ui.GetPanelRect(panel);
-  int32_t left = 0, top = 0, width = 0, height = 0;
-  const bool moved = Ini_GetInt(ini, kApplication, kPanelPosX, &left) == 1 &&
-                     Ini_GetInt(ini, kApplication, kPanelPosY, &top) == 1;
-  const bool resized = Ini_GetInt(ini, kApplication, kPanelWidth, &width) == 1 &&
-                       Ini_GetInt(ini, kApplication, kPanelHeight, &height) == 1;
+  const auto left = ini.GetInt(kApplication, kPanelPosX);
+  const auto top = ini.GetInt(kApplication, kPanelPosY);
+  const auto width = ini.GetInt(kApplication, kPanelWidth);
+  const auto height = ini.GetInt(kApplication, kPanelHeight);
+  const bool moved = left && top;
+  const bool resized = width && height;
   if (moved) {
-    wanted.top = top;
-    wanted.left = left;
+    wanted.top = top.value();
+    wanted.left = left.value();
   }
   if (resized) {
-    wanted.height = height;
-    wanted.width = width;
+    wanted.height = height.value();
+    wanted.width = width.value();
   }
   if (!moved && !resized) return;
   if (!PlacementFits(wanted, ui.ScreenRects())) {
@@ -111,16 +111,16 @@ void ReadWindowPlacement(App& app, const IniText& ini) {
     ui.SetPanelPos(panel, wanted.top, wanted.left);
     return;
   }
-  if (moved) ui.SetPanelPos(panel, top, left);
-  if (resized) ui.SetPanelSize(panel, height, width);
+  if (moved) ui.SetPanelPos(panel, top.value(), left.value());
+  if (resized) ui.SetPanelSize(panel, height.value(), width.value());
 }
 
 void ReadDisplayUnit(App& app, const IniText& ini) {
-  int32_t state = 0;
-  if (Ini_GetInt(ini, kApplication, kMmButtonState, &state) != 1) return;
+  const Result<int32_t, IniValueError> state = ini.GetInt(kApplication, kMmButtonState);
+  if (!state) return;
   // The switch only knows on and off; anything but 1 means pixels, so the
   // switch never shows millimetres while the graphs work in pixels.
-  const bool millimetres = state == 1;
+  const bool millimetres = state.value() == 1;
   app.ui.SetCtrlInt(kUnitSwitchCtrl, millimetres ? 1 : 0);
   app.params.mmMode = millimetres ? 1 : 0;
   app.params.currentAxisIsMm = millimetres;
@@ -145,7 +145,7 @@ void WriteConnectionControls(App& app) {
 
 void ReadSettingsFile(App& app, const std::string& path) {
   IniText ini;
-  if (Ini_ReadFromFile(ini, path) < 0) {
+  if (!ini.ReadFromFile(path)) {
     ApplyDefaultLink(app.session);
     const std::string reason = UnreadableSettingsReason(path);
     if (!reason.empty()) KeepUnreadableFile(app, path, reason);
@@ -161,45 +161,45 @@ void ReadSettingsFile(App& app, const std::string& path) {
   WriteConnectionControls(app);
 }
 
-int WriteSettingsFile(App& app, const std::string& path) {
+FileResult WriteSettingsFile(App& app, const std::string& path) {
   Platform& ui = app.ui;
   // The file keeps what the tab shows, which may differ from the open link.
   // The link's own settings stay as they are: it keeps its port, transport
   // and baud rate until the next Connect.
   IniText ini;
-  Ini_PutInt(ini, kConnection, kCommType, ui.GetCtrlInt(kComTypeCtrl));
-  Ini_PutInt(ini, kConnection, kRs232Port, ui.GetCtrlInt(kComPortCtrl));
-  Ini_PutInt(ini, kConnection, kRs232Baudrate, ui.GetCtrlInt(kBaudRateCtrl));
-  Ini_PutString(ini, kConnection, kIpAddress, ui.GetCtrlText(kIpAddressCtrl));
-  Ini_PutString(ini, kConnection, kPortNumber, ui.GetCtrlText(kPortNumberCtrl));
+  ini.PutInt(kConnection, kCommType, ui.GetCtrlInt(kComTypeCtrl));
+  ini.PutInt(kConnection, kRs232Port, ui.GetCtrlInt(kComPortCtrl));
+  ini.PutInt(kConnection, kRs232Baudrate, ui.GetCtrlInt(kBaudRateCtrl));
+  ini.PutString(kConnection, kIpAddress, ui.GetCtrlText(kIpAddressCtrl));
+  ini.PutString(kConnection, kPortNumber, ui.GetCtrlText(kPortNumberCtrl));
 
   const int count = std::min(ui.GetNumListItems(kIpAddressCtrl), kMaxIpAddresses);
-  Ini_PutInt(ini, kIpAddresses, kListItems, count);
+  ini.PutInt(kIpAddresses, kListItems, count);
   for (int i = 1; i <= count; ++i) {
-    Ini_PutString(ini, kIpAddresses, IpAddrTag(i), ui.GetListItemLabel(kIpAddressCtrl, i - 1));
+    ini.PutString(kIpAddresses, IpAddrTag(i), ui.GetListItemLabel(kIpAddressCtrl, i - 1));
   }
 
   const int panel = app.panels.mainPanel;
   const Rect rect = ui.GetPanelRect(panel);
-  Ini_PutInt(ini, kApplication, kPanelMax, ui.IsPanelMaximized(panel) ? 1 : 0);
-  Ini_PutInt(ini, kApplication, kPanelPosX, rect.left);
-  Ini_PutInt(ini, kApplication, kPanelPosY, rect.top);
-  Ini_PutInt(ini, kApplication, kPanelWidth, rect.width);
-  Ini_PutInt(ini, kApplication, kPanelHeight, rect.height);
-  Ini_PutInt(ini, kApplication, kMmButtonState, ui.GetCtrlInt(kUnitSwitchCtrl));
+  ini.PutInt(kApplication, kPanelMax, ui.IsPanelMaximized(panel) ? 1 : 0);
+  ini.PutInt(kApplication, kPanelPosX, rect.left);
+  ini.PutInt(kApplication, kPanelPosY, rect.top);
+  ini.PutInt(kApplication, kPanelWidth, rect.width);
+  ini.PutInt(kApplication, kPanelHeight, rect.height);
+  ini.PutInt(kApplication, kMmButtonState, ui.GetCtrlInt(kUnitSwitchCtrl));
 
   const uint16_t type = app.identity.hardwareTypeNo;
-  Ini_PutInt(ini, kHardwareInfo, kHardwareType, (type >= 1 && type <= 3) ? type : 0);
+  ini.PutInt(kHardwareInfo, kHardwareType, (type >= 1 && type <= 3) ? type : 0);
 
   for (const auto& [port, device] : ui.ComPortDeviceOverrides()) {
-    Ini_PutString(ini, kSerialDevices, std::string(kComPrefix) + std::to_string(port), device);
+    ini.PutString(kSerialDevices, std::string(kComPrefix) + std::to_string(port), device);
   }
 
   const std::string target =
       path == app.settings.unreadablePath ? SettingsAsidePath(path) : path;
-  const int result = Ini_WriteToFile(ini, target);
-  if (result >= 0) MakeHidden(target);
-  return result;
+  FileResult written = ini.WriteToFile(target);
+  if (written) MakeHidden(target);
+  return written;
 }
 
 }  // namespace torix

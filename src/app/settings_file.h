@@ -24,8 +24,7 @@ void ReadSettingsFile(App& app, const std::string& path);
 
 // Takes the connection controls into LinkSession and replaces the file with
 // every value (or writes them beside a file that could not be read at
-// start-up). Returns 0 when the file was written, negative when it was not
-// (the previous file is then left as it was).
-int WriteSettingsFile(App& app, const std::string& path);
+// start-up). A write that fails leaves the previous file as it was.
+FileResult WriteSettingsFile(App& app, const std::string& path);
 
 }  // namespace torix

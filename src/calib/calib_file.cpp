@@ -128,36 +128,36 @@ bool ParseCalibFile(std::string_view text, const CalibrationRecord& previous,
   return true;
 }
 
-int32_t ReadCalibFile(SensorSession& sensor, std::string* path) {
+FileResult ReadCalibFile(SensorSession& sensor, std::string* path) {
   std::string chosen;
-  if (!sensor.observers.calib->ChooseCalibFile(&chosen)) return 0;
+  if (!sensor.observers.calib->ChooseCalibFile(&chosen)) return FileError::NotChosen;
   // Only a regular file of sensible size: a FIFO or a huge file picked by
   // mistake must not block the window.
-  std::string text;
-  if (ReadSmallFile(chosen, &text) != FileRead::Ok) return 0;
+  const Result<std::string, FileError> text = ReadSmallFile(chosen);
+  if (!text) return text.error();
   CalibFileContent content;
-  if (!ParseCalibFile(text, sensor.calib.record, &content)) return 0;
+  if (!ParseCalibFile(text.value(), sensor.calib.record, &content)) return FileError::BadContent;
   CalibState& calib = sensor.calib;
   calib.record = content.record;
   calib.lookupTable = content.lookupTable;
   calib.lookupWords = content.lookupWords;
   if (path != nullptr) *path = chosen;
-  return 1;
+  return {};
 }
 
-int32_t LoadCalibFile(SensorSession& sensor) {
+FileResult LoadCalibFile(SensorSession& sensor) {
   CalibState& calib = sensor.calib;
   std::string path;
-  if (ReadCalibFile(sensor, &path) != 1) {
+  if (FileResult read = ReadCalibFile(sensor, &path); !read) {
     calib.calibFileLoaded = 0;
     sensor.observers.calib->CalibFileLoaded(false);
-    return 0;
+    return read;
   }
   calib.calibFileLoaded = 1;
   calib.calibFilePath = path;
   sensor.observers.calib->CalibFileLoaded(true);
   sensor.observers.calib->CalibRecordChanged(calib.record, calib.record.umSlope / kSlopeScale);
-  return 1;
+  return {};
 }
 
 }  // namespace torix

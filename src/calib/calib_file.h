@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_access.h"
 #include "protocol/calibration_record.h"
 #include "records/calib_state.h"
 
@@ -42,12 +43,12 @@ bool ParseCalibFile(std::string_view text, const CalibrationRecord& previous,
                     CalibFileContent* content);
 
 // Asks the calibration observer for a file and loads it into the record and
-// lookupTable; 1 when a file with a valid header was read, 0 otherwise
-// (record and table untouched).
-int32_t ReadCalibFile(SensorSession& sensor, std::string* path);
+// lookupTable when it has a valid header. Otherwise record and table are
+// untouched: NotChosen, the read's kind, or BadContent.
+FileResult ReadCalibFile(SensorSession& sensor, std::string* path);
 // ReadCalibFile, then notes which file is loaded (calibFileLoaded,
 // calibFilePath) and has it and its record shown; a file not read leaves no
 // file loaded.
-int32_t LoadCalibFile(SensorSession& sensor);
+FileResult LoadCalibFile(SensorSession& sensor);
 
 }  // namespace torix

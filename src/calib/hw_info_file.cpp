@@ -50,19 +50,19 @@ IniText ComposeHwInfoIni(const std::string& firmwareInfo,
                          const std::array<uint8_t, kHwInfoBlockBytes>& block,
                          const ParameterSet& set, const CalibrationRecord& record) {
   IniText ini;
-  Ini_PutString(ini, kGeneral, kFileTypeKey, "Hardware Initial File");
+  ini.PutString(kGeneral, kFileTypeKey, "Hardware Initial File");
   KeepTrailingBlanks(ini, kGeneral, kFileTypeKey);
-  Ini_PutString(ini, kGeneral, "SCOPE VERSION:", std::string(kProductName) + " " + kBuildText);
-  Ini_PutString(ini, kGeneral, "FIRMWARE VERSION:", firmwareInfo);
-  Ini_PutString(ini, kHardware, "DATA", HwInfoDataHex(block));
+  ini.PutString(kGeneral, "SCOPE VERSION:", std::string(kProductName) + " " + kBuildText);
+  ini.PutString(kGeneral, "FIRMWARE VERSION:", firmwareInfo);
+  ini.PutString(kHardware, "DATA", HwInfoDataHex(block));
   PutParaIni(ini, set);
-  Ini_PutUInt(ini, kCalibData, "HW-TYPE:", record.hwType);
-  Ini_PutInt(ini, kCalibData, "SER-NO:", record.serialNo);
-  Ini_PutInt(ini, kCalibData, kXfSizeKey, record.xfSize);
+  ini.PutUInt(kCalibData, "HW-TYPE:", record.hwType);
+  ini.PutInt(kCalibData, "SER-NO:", record.serialNo);
+  ini.PutInt(kCalibData, kXfSizeKey, record.xfSize);
   KeepTrailingBlanks(ini, kCalibData, kXfSizeKey);
-  Ini_PutDouble(ini, kCalibData, "UM-SLOPE:", record.umSlope / kSlopeScale);
-  Ini_PutDouble(ini, kCalibData, "MM-OBJECTDIST:", record.objectDistanceUm / 1000.0);
-  Ini_PutDouble(ini, kCalibData, "MM-FIELDSIZE:", record.fieldSizeUm / 1000.0);
+  ini.PutDouble(kCalibData, "UM-SLOPE:", record.umSlope / kSlopeScale);
+  ini.PutDouble(kCalibData, "MM-OBJECTDIST:", record.objectDistanceUm / 1000.0);
+  ini.PutDouble(kCalibData, "MM-FIELDSIZE:", record.fieldSizeUm / 1000.0);
   return ini;
 }
 
@@ -93,7 +93,7 @@ bool GenerateHwInfoFile(SensorSession& sensor) {
   const IniText ini = ComposeHwInfoIni(sensor.identity.firmwareInfoText, sensor.calib.hwInfoBlock,
                                        sensor.params.set, sensor.calib.record);
   // A file that was not written must not pass for a written one.
-  if (Ini_WriteToFile(ini, path) != kIniOk) {
+  if (!ini.WriteToFile(path)) {
     ReportStatus(sensor, "Hardware info file could not be written!");
     return false;
   }

@@ -22,7 +22,7 @@ int OutputEnded(CliIo& io) {
   const int error = io.outError ? io.outError() : 0;
   if (error == EPIPE) return kExitOk;
   return Fail(io, "standard output cannot be written" +
-                      (error != 0 ? ": " + WriteErrorText(error) : std::string()));
+                      (error != 0 ? ": " + FromErrno(error).text() : std::string()));
 }
 
 }  // namespace torix::cli

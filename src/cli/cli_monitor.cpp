@@ -70,9 +70,9 @@ int RecordingResult(SensorSession& sensor, RecordingOutcome outcome, const std::
     io.err << text << " (" << sensor.recorder.samplesWritten << " samples)\n";
     return kExitOk;
   }
-  if (sensor.recorder.fileError == 0) return FailOnLink(io, sensor.session, text);
+  if (sensor.recorder.fileError) return FailOnLink(io, sensor.session, text);
   if (file == kStandardOutput) return OutputEnded(io);
-  return Fail(io, text + " (" + file + ": " + WriteErrorText(sensor.recorder.fileError) + ")");
+  return Fail(io, text + " (" + file + ": " + sensor.recorder.fileError.text() + ")");
 }
 
 }  // namespace
@@ -132,9 +132,9 @@ int Record(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   const std::string& file = o.arguments[0];
   const bool toOutput = file == kStandardOutput;
   if (!toOutput) {
-    if (const int target = CheckWriteTarget(file); target != 0) {
-      return Fail(io, file + ": " + WriteErrorText(target) +
-                          (target == kNotRegularFile ? "; - records to standard output" : ""));
+    if (const FileResult target = CheckWriteTarget(file); !target) {
+      return Fail(io, file + ": " + target.text() +
+                          (target.error() == FileError::NotRegular ? "; - records to standard output" : ""));
     }
   }
   RecorderState& recorder = sensor.recorder;
@@ -146,7 +146,8 @@ int Record(SensorSession& sensor, const CliOptions& o, CliIo& io) {
     sensor.recorder.output = [&io](std::string_view bytes) {
       io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       io.out.flush();
-      return io.out ? 0 : EIO;  // the true reason is asked for when the recording has ended
+      // The true reason is asked for when the recording has ended.
+      return io.out ? FileResult() : FromErrno(EIO);
     };
   }
   // The file named on the command line may be replaced.
@@ -159,8 +160,8 @@ int Record(SensorSession& sensor, const CliOptions& o, CliIo& io) {
 
 int HwInfoFile(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   // Refused before the sensor is asked, with the reason.
-  if (const int target = CheckWriteTarget(o.arguments[0]); target != 0) {
-    return Fail(io, o.arguments[0] + ": " + WriteErrorText(target));
+  if (const FileResult target = CheckWriteTarget(o.arguments[0]); !target) {
+    return Fail(io, o.arguments[0] + ": " + target.text());
   }
   io.answerFileDialog(o.arguments[0]);
   if (!GenerateHwInfoFile(sensor)) return FailOnLink(io, sensor.session, sensor.session.statusText);

@@ -4,7 +4,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <map>
 
+#include <QCommandLineParser>
+
+#include "command_line/log_categories.h"
+#include "command_line/program_options.h"
 #include "protocol/commands.h"
 #include "recording/gauge_study.h"
 
@@ -144,6 +150,91 @@ std::optional<std::string> CheckCommand(const CliOptions& o) {
   return std::nullopt;
 }
 
+// What each option with a value does with it, or why the value is wrong.
+using ValueRule = std::function<std::optional<std::string>(const std::string&, CliOptions&)>;
+
+std::optional<std::string> Needs(bool good, const char* message) {
+  return good ? std::nullopt : std::optional<std::string>(message);
+}
+
+const std::map<QString, ValueRule>& ValueRules() {
+  static const std::map<QString, ValueRule> rules = {
+      {"tcp", [](const std::string& v, CliOptions& o) {
+         return Needs(ParseTcpTarget(v, &o.tcpHost, &o.tcpPort), "--tcp needs HOST or HOST:PORT");
+       }},
+      {"serial", [](const std::string& v, CliOptions& o) {
+         o.serialDevice = v;
+         return Needs(!v.empty(), "--serial needs a DEVICE");
+       }},
+      {"baud", [](const std::string& v, CliOptions& o) {
+         long baud = 0;
+         const bool known = ParseLong(v, &baud) && BaudIndexOf(static_cast<int>(baud)) >= 0;
+         if (known) o.baud = static_cast<int>(baud);
+         return Needs(known, "--baud is one of 9600, 19200, 38400, 57600, 115200");
+       }},
+      {"output", [](const std::string& v, CliOptions& o) {
+         o.outputFile = v;
+         return Needs(!v.empty(), "-o needs a FILE");
+       }},
+      {"log-link", [](const std::string& v, CliOptions& o) {
+         o.linkLogFile = v;
+         return Needs(!v.empty(), "--log-link needs a FILE");
+       }},
+      {"write-log", [](const std::string& v, CliOptions& o) {
+         o.writeLogFile = v;
+         return Needs(!v.empty(), "--write-log needs a FILE");
+       }},
+      {"references", [](const std::string& v, CliOptions& o) {
+         o.referencesDir = v;
+         return Needs(!v.empty(), "--references needs a DIR");
+       }},
+      {"since", [](const std::string& v, CliOptions& o) {
+         o.since = v;
+         return Needs(IsIsoDate(v), "--since needs YYYY-MM-DD[THH:MM[:SS]]");
+       }},
+      {"baseline", [](const std::string& v, CliOptions& o) {
+         long from = 0;
+         long to = 0;
+         if (!ParseBaseline(v, &from, &to)) {
+           return std::optional<std::string>("--baseline needs FROM:TO, sample indexes with FROM before TO");
+         }
+         o.baselineFrom = from;
+         o.baselineTo = to;
+         return std::optional<std::string>();
+       }},
+      {"count", [](const std::string& v, CliOptions& o) {
+         long count = 0;
+         if (!ParseLong(v, &count)) return std::optional<std::string>("--count needs a whole number");
+         o.count = count;
+         return std::optional<std::string>();
+       }},
+      {"interval", [](const std::string& v, CliOptions& o) {
+         double seconds = 0.0;
+         if (!ParseSeconds(v, &seconds)) return std::optional<std::string>("--interval needs seconds");
+         o.interval = seconds;
+         return std::optional<std::string>();
+       }},
+      {"reference", [](const std::string& v, CliOptions& o) {
+         double mm = 0.0;
+         if (!ParseMillimetres(v, &mm)) return std::optional<std::string>("--reference needs millimetres");
+         o.reference = mm;
+         return std::optional<std::string>();
+       }},
+      {"tolerance", [](const std::string& v, CliOptions& o) {
+         double mm = 0.0;
+         if (!ParseMillimetres(v, &mm)) return std::optional<std::string>("--tolerance needs millimetres");
+         o.tolerance = mm;
+         return std::optional<std::string>();
+       }},
+      {"log-categories", [](const std::string& v, CliOptions& o) {
+         QString rules;
+         o.logCategories = v;
+         return LogCategoryRules(QString::fromStdString(v), &rules);
+       }},
+  };
+  return rules;
+}
+
 }  // namespace
 
 int BaudIndexOf(int baud) {
@@ -156,76 +247,43 @@ int BaudIndexOf(int baud) {
 std::optional<std::string> ParseCommandLine(const std::vector<std::string>& args,
                                             CliOptions* options) {
   CliOptions o;
-  std::vector<std::string> words;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= args.size()) return false;
-      *out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--tcp") {
-      if (!value(&v) || !ParseTcpTarget(v, &o.tcpHost, &o.tcpPort)) {
-        return "--tcp needs HOST or HOST:PORT";
-      }
-    } else if (arg == "--serial") {
-      if (!value(&o.serialDevice) || o.serialDevice.empty()) return "--serial needs a DEVICE";
-    } else if (arg == "--baud") {
-      long baud = 0;
-      if (!value(&v) || !ParseLong(v, &baud) || BaudIndexOf(static_cast<int>(baud)) < 0) {
-        return "--baud is one of 9600, 19200, 38400, 57600, 115200";
-      }
-      o.baud = static_cast<int>(baud);
-    } else if (arg == "-o" || arg == "--output") {
-      if (!value(&o.outputFile) || o.outputFile.empty()) return "-o needs a FILE";
-    } else if (arg == "--log-link") {
-      if (!value(&o.linkLogFile) || o.linkLogFile.empty()) return "--log-link needs a FILE";
-    } else if (arg == "--write-log") {
-      if (!value(&o.writeLogFile) || o.writeLogFile.empty()) return "--write-log needs a FILE";
-    } else if (arg == "--references") {
-      if (!value(&o.referencesDir) || o.referencesDir.empty()) return "--references needs a DIR";
-    } else if (arg == "--since") {
-      if (!value(&o.since) || !IsIsoDate(o.since)) return "--since needs YYYY-MM-DD[THH:MM[:SS]]";
-    } else if (arg == "--baseline") {
-      long from = 0;
-      long to = 0;
-      if (!value(&v) || !ParseBaseline(v, &from, &to)) {
-        return "--baseline needs FROM:TO, sample indexes with FROM before TO";
-      }
-      o.baselineFrom = from;
-      o.baselineTo = to;
-    } else if (arg == "--yes") {
-      o.yes = true;
-    } else if (arg == "--strict") {
-      o.strict = true;
-    } else if (arg == "--clamp") {
-      o.clamp = true;
-    } else if (arg == "--json") {
-      o.json = true;
-    } else if (arg == "--count") {
-      long count = 0;
-      if (!value(&v) || !ParseLong(v, &count)) return "--count needs a whole number";
-      o.count = count;
-    } else if (arg == "--interval") {
-      double seconds = 0.0;
-      if (!value(&v) || !ParseSeconds(v, &seconds)) return "--interval needs seconds";
-      o.interval = seconds;
-    } else if (arg == "--triggered") {
-      o.triggered = true;
-    } else if (arg == "--reference" || arg == "--tolerance") {
-      double mm = 0.0;
-      if (!value(&v) || !ParseMillimetres(v, &mm)) return arg + " needs millimetres";
-      (arg == "--reference" ? o.reference : o.tolerance) = mm;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return "unknown option '" + arg + "'";
-    } else {
-      words.push_back(arg);
-    }
+  QCommandLineParser parser;
+  const QCommandLineOption help({"h", "help"}, "usage");
+  const QCommandLineOption yes("yes", "no question");
+  const QCommandLineOption strict("strict", "warnings stop");
+  const QCommandLineOption clamp("clamp", "to the limit");
+  const QCommandLineOption json("json", "JSON");
+  const QCommandLineOption triggered("triggered", "by the sensor");
+  parser.addOptions({help, yes, strict, clamp, json, triggered});
+  const ProgramOptions common;
+  parser.addOption(common.version);
+  for (const auto& [name, rule] : ValueRules()) {
+    if (name == common.logCategories.names().first()) continue;
+    parser.addOption(name == "output" ? QCommandLineOption({"o", "output"}, "file", "FILE")
+                                      : QCommandLineOption(name, name, "VALUE"));
   }
-  if (o.help) {
+  parser.addOption(common.logCategories);
+  const QStringList arguments = ArgumentList("torix-cli", args);
+  const bool parsed = parser.parse(arguments);
+  if (auto unknown = FirstUnknownOption(parser, arguments)) return "unknown option '" + *unknown + "'";
+  const auto wrong = TakeValuesInOrder(parser, [&o](const QString& name, const std::optional<std::string>& value) {
+    const auto rule = ValueRules().find(name == "o" ? QStringLiteral("output") : name);
+    // A value missing at the end is refused as an empty one.
+    return rule == ValueRules().end() ? std::nullopt : rule->second(value.value_or(""), o);
+  });
+  if (wrong) return wrong;
+  if (!parsed) return ArgumentBytes(parser.errorText());
+  o.help = parser.isSet(help);
+  o.version = parser.isSet(common.version);
+  o.yes = parser.isSet(yes);
+  o.strict = parser.isSet(strict);
+  o.clamp = parser.isSet(clamp);
+  o.json = parser.isSet(json);
+  o.triggered = parser.isSet(triggered);
+  const QStringList positional = parser.positionalArguments();
+  std::vector<std::string> words;
+  for (const QString& word : positional) words.push_back(ArgumentBytes(word));
+  if (o.help || o.version) {
     *options = o;
     return std::nullopt;
   }
@@ -297,6 +355,10 @@ std::string UsageText() {
          "                             (outside its range, beyond the pixel line) as the\n"
          "                             window would, at its limit; without it such a file\n"
          "                             is refused: exit 2, nothing sent\n"
+         "  --log-categories LIST      switch these logging categories on (debug and up),\n"
+         "                             comma-separated, * at a start or an end:\n"
+         "                             torix.link,torix.gateway.*\n"
+         "  --version                  show the program's name and version\n"
          "\n"
          "Exit codes: 0 done (also when the reader of the output stopped reading),\n"
          "1 link, sensor or file failure (also: check found no reference), 2 usage\n"

@@ -43,7 +43,9 @@ struct CliOptions {
   std::string since;                   // --since (log): ISO date, UTC
   std::optional<long> baselineFrom;    // --baseline FROM:TO (spc), sample indexes from 0
   std::optional<long> baselineTo;
+  std::string logCategories;           // --log-categories, checked
   bool help = false;
+  bool version = false;
 };
 
 // Fills *options, or gives the reason the command line is wrong.

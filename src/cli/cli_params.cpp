@@ -69,7 +69,7 @@ void PrintNote(CliIo& io, const std::string& path, const ParaFileNote& n) { io.e
 bool ReadParaFileWarning(SensorSession& sensor, const std::string& path, ParameterSet* set, bool* clean,
                          CliIo& io) {
   std::vector<ParaFileNote> notes;
-  if (ReadParaFileNoted(*set, path, sensor.identity.hw.pixelCount, &notes) != 1) {
+  if (!ReadParaFileNoted(*set, path, sensor.identity.hw.pixelCount, &notes)) {
     Fail(io, NoParameterFile(path));
     return false;
   }
@@ -89,7 +89,7 @@ bool ReadParaFileForSend(SensorSession& sensor, const CliOptions& o, const Param
   const std::string& path = o.arguments[1];
   *toWrite = held;
   IniText ini;
-  if (ReadParaFile(*toWrite, path) != 1 || Ini_ReadFromFile(ini, path) != kIniOk) {
+  if (!ReadParaFile(*toWrite, path) || !ini.ReadFromFile(path)) {
     *exit = Fail(io, NoParameterFile(path));
     return false;
   }
@@ -197,10 +197,10 @@ int GetParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   bool clean = true;
   if (!ReadSource(sensor, o.arguments[0], &set, &clean, io)) return kExitFailure;
   if (!o.outputFile.empty()) {
-    if (const int target = CheckWriteTarget(o.outputFile); target != 0) {
-      return Fail(io, o.outputFile + ": " + WriteErrorText(target));
+    if (const FileResult target = CheckWriteTarget(o.outputFile); !target) {
+      return Fail(io, o.outputFile + ": " + target.text());
     }
-    if (WriteParaFile(set, o.outputFile, IdentityCommentLines(sensor.identity, sensor.system.Now())) != 1) {
+    if (!WriteParaFile(set, o.outputFile, IdentityCommentLines(sensor.identity, sensor.system.Now()))) {
       return Fail(io, o.outputFile + ": cannot be written");
     }
     io.err << "Parameter saved to file!\n";
@@ -211,9 +211,8 @@ int GetParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
     std::string json = "{";
     IniText ini;
     PutParaIni(ini, set);
-    for (const std::string& tag : Ini_ItemTags(ini, kParaSection)) {
-      int32_t value = 0;
-      Ini_GetInt(ini, kParaSection, tag, &value);
+    for (const std::string& tag : ini.ItemTags(kParaSection)) {
+      const int32_t value = ini.GetInt(kParaSection, tag).value();
       if (json.size() > 1) json += ",";
       json += JsonString(tag) + ":" + std::to_string(value);
     }
@@ -223,7 +222,7 @@ int GetParameters(SensorSession& sensor, const CliOptions& o, CliIo& io) {
   IniText ini;
   ini.leadingComments = IdentityCommentLines(sensor.identity, sensor.system.Now());
   PutParaIni(ini, set);
-  io.out << Ini_FormatText(ini);
+  io.out << ini.FormatText();
   return kExitOk;
 }
 

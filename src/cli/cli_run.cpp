@@ -7,6 +7,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_session.h"
 #include "connection/connection.h"
+#include "connection/link_aim.h"
 #include "connection/stored_link.h"
 #include "connection/stored_link_settings.h"
 #include "params/own_settings_file.h"
@@ -16,23 +17,6 @@
 
 namespace torix::cli {
 namespace {
-
-// The COM number a --serial device is opened under.
-constexpr uint16_t kCliComPort = 1;
-
-void ApplyConnectionOptions(SensorSession& sensor, const CliOptions& o) {
-  LinkSession& s = sensor.session;
-  if (!o.tcpHost.empty()) {
-    s.transportKind = kTcp;
-    s.serverAddress = o.tcpHost;
-    s.tcpPortText = std::to_string(o.tcpPort);
-  } else if (!o.serialDevice.empty()) {
-    s.transportKind = kRs232;
-    s.comPort = kCliComPort;
-    sensor.system.SetComPortDevice(kCliComPort, o.serialDevice);
-    if (o.baud) s.baudIndex = static_cast<uint16_t>(BaudIndexOf(*o.baud));
-  }
-}
 
 using Command = int (*)(SensorSession&, const CliOptions&, CliIo&);
 struct Entry {
@@ -91,7 +75,7 @@ int RunCommand(CliSession& cli, const CliOptions& given, CliIo& io) {
   }
   const WriteLog writeLog(options.writeLogFile, "torix-cli");
   cli.writeLog = &writeLog;
-  ApplyConnectionOptions(cli, options);
+  AimLink(cli, {options.tcpHost, std::to_string(options.tcpPort), options.serialDevice, options.baud});
   if (!OpenStoredLink(cli, cli.closing)) {
     const int code =
         cli.closing ? Fail(io, "interrupted") : FailOnLink(io, cli.session, cli.session.statusText);

@@ -72,43 +72,37 @@ void ShowLinkMessage(SensorSession& sensor, const std::string& text) {
 
 void ReportLinkStatus(SensorSession& sensor) { ShowLinkMessage(sensor, sensor.session.statusText); }
 
-int OpenSerialPort(SensorSession& sensor, uint16_t port, uint16_t baudIndex) {
+LinkResult OpenSerialPort(SensorSession& sensor, uint16_t port, uint16_t baudIndex) {
   SerialTransport& serial = sensor.link.Serial();
   const int opened = serial.Open(port, cmd::BaudRate(baudIndex));
   if (opened >= 0) serial.Discard();
   sensor.link.ForgetStream();
-  return opened;
+  // A port that did not open keeps its error code, for whoever looks later.
+  sensor.session.serialOpen = opened >= 0 ? 1 : opened;
+  if (opened < 0) return {LinkError::PortNotOpened, SerialErrorText(opened)};
+  return {};
 }
 
-int32_t OpenSerialLink(SensorSession& sensor, uint16_t port, uint16_t baudIndex) {
+LinkResult OpenSerialLink(SensorSession& sensor, uint16_t port, uint16_t baudIndex) {
   LinkSession& s = sensor.session;
   sensor.observers.link->SerialPortChosen(port);
-  const int opened = OpenSerialPort(sensor, port, baudIndex);
-  int32_t result;
-  if (opened >= 0) {
-    s.statusText = "RS232 open-com-port: successful!";
-    s.serialOpen = 1;
-    result = 1;
-  } else {
-    s.statusText = SerialErrorText(opened);
-    s.serialOpen = 0;
-    result = opened;
-  }
+  LinkResult opened = OpenSerialPort(sensor, port, baudIndex);
+  s.statusText = opened ? "RS232 open-com-port: successful!" : opened.text();
   s.lastCause.clear();
-  if (opened < 0) {
+  if (!opened) {
     const std::string device = sensor.system.ComPortDevice(port);
     s.lastCause = "COM" + std::to_string(port);
     if (!device.empty() && device != s.lastCause) s.lastCause += " = " + device;
   }
   TORIX_LOG(Link) << "COM" << port << " (" << sensor.system.ComPortDevice(port) << ") at "
                   << cmd::BaudRate(baudIndex) << " baud: "
-                  << (opened >= 0 ? "opened" : "not opened, " + s.statusText);
+                  << (opened ? "opened" : "not opened, " + s.statusText);
   sensor.observers.status->StatusChanged(s.statusText);
   sensor.observers.link->LogLine(WithCause(s.statusText, s.lastCause));
-  return result;
+  return opened;
 }
 
-int32_t ConnectTcpLink(SensorSession& sensor) {
+LinkResult ConnectTcpLink(SensorSession& sensor) {
   LinkSession& s = sensor.session;
   sensor.observers.link->LongWait(true);
   unsigned handle = 0;
@@ -133,7 +127,15 @@ int32_t ConnectTcpLink(SensorSession& sensor) {
   // The log says where the program tried to connect and what became of it.
   sensor.observers.status->StatusChanged(s.statusText);
   sensor.observers.link->LogLine(WithCause(s.statusText, connected >= 0 ? std::string() : s.lastCause));
-  return s.tcpConnected;
+  if (connected < 0) return {LinkError::NotConnected, s.statusText};
+  return {};
+}
+
+LinkResult OpenChosenLink(SensorSession& sensor) {
+  LinkSession& s = sensor.session;
+  if (s.transportKind == kRs232) return OpenSerialLink(sensor, s.comPort, s.baudIndex);
+  s.tcpPort = PortFromText(s.tcpPortText);
+  return ConnectTcpLink(sensor);
 }
 
 void FlushSerialQueues(SensorSession& sensor) {

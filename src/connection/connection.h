@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/link_result.h"
+
 namespace torix {
 
 struct SensorSession;
@@ -23,16 +25,19 @@ void ReportLinkStatus(SensorSession& sensor);
 // Shows a text in both places without touching statusText.
 void ShowLinkMessage(SensorSession& sensor, const std::string& text);
 
-// 1 when the port is open, otherwise the negative error of the open. Sets
-// serialOpen to 1 or 0; callers store the result itself in serialOpen.
-int32_t OpenSerialLink(SensorSession& sensor, uint16_t port, uint16_t baudIndex);
+// Opens the serial port as OpenSerialPort does, and reports it.
+LinkResult OpenSerialLink(SensorSession& sensor, uint16_t port, uint16_t baudIndex);
 // Opens the link's serial port with the fixed line settings and forgets what
-// the queues held, reporting nothing. Returns the open's result (0 or a
-// com_error).
-int OpenSerialPort(SensorSession& sensor, uint16_t port, uint16_t baudIndex);
+// the queues held, reporting nothing. serialOpen becomes 1, or the open's
+// negative error code; the result is then PortNotOpened with the code's text.
+LinkResult OpenSerialPort(SensorSession& sensor, uint16_t port, uint16_t baudIndex);
 // Connects to serverAddress:tcpPort (dropping a standing conversation
-// first); returns tcpConnected, 1 or 0.
-int32_t ConnectTcpLink(SensorSession& sensor);
+// first) and reports it. Sets tcpConnected to 1 or 0; NotConnected with the
+// error's text when the server could not be reached.
+LinkResult ConnectTcpLink(SensorSession& sensor);
+// The link the session names, opened or connected as its transportKind says
+// (the TCP port taken from tcpPortText).
+LinkResult OpenChosenLink(SensorSession& sensor);
 
 // Empties the serial port's queues where they hold bytes (at program end).
 void FlushSerialQueues(SensorSession& sensor);

@@ -239,7 +239,7 @@ namespace {
 
 // Steps 1 to 10 of the identification; every failing step leaves at once.
 // `log` collects what goes into the connection log at the end.
-Identification RunIdentification(SensorSession& sensor, std::string& log) {
+IdentifyError RunIdentification(SensorSession& sensor, std::string& log) {
   LinkSession& s = sensor.session;
   IdentityState& id = sensor.identity;
   LinkObserver& view = *sensor.observers.link;
@@ -253,7 +253,7 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
     view.SensorSilent();
     view.LinkFault(true);
     id.sensorUnusable = 1;
-    return Identification::NotIdentified;
+    return IdentifyError::NoAnswer;
   }
   sensor.system.DelayWithEventProcessing(0.05);
 
@@ -262,7 +262,7 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
     s.statusText = "Timeout/Error reading firmware-info!";
     TORIX_LOG(Identify) << "refused: no firmware info of at least " << kFirmwareInfoMinLength
                         << " bytes";
-    return Identification::NotIdentified;
+    return IdentifyError::FirmwareUnread;
   }
 
   // Only the family name counts: "TORIX-CAMX..." is one of ours.
@@ -280,14 +280,14 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
   if (id.sensorUnusable == 1) {
     TORIX_LOG(Identify) << "refused: firmware type \"" << id.firmwareType << "\" is not "
                         << kOwnFamilyPrefix;
-    return Identification::NotIdentified;
+    return IdentifyError::ForeignFamily;
   }
 
   if (!ReadHardwareInfo(sensor)) {
     s.statusText = "Error reading HARDWARE-info!";
     TORIX_LOG(Identify) << "refused: no hardware info";
     id.sensorUnusable = 1;
-    return Identification::NotIdentified;
+    return IdentifyError::HardwareUnread;
   }
 
   const int16_t version = id.hw.firmwareVersion;
@@ -308,14 +308,14 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
     log = id.firmwareType + "\n";
     view.LinkFault(true);
     id.sensorUnusable = 1;
-    return Identification::NotIdentified;
+    return IdentifyError::UnsupportedFirmware;
   }
 
   uint8_t page[kCalibrationRecordSize] = {};
   if (!XflashReadCalibPage(sensor, page, kCalibrationRecordSize)) {
     s.statusText = "Error reading Xflash-Data";
     TORIX_LOG(Identify) << "calibration page not read: not identified";
-    return Identification::CalibPageUnread;
+    return IdentifyError::CalibPageUnread;
   }
   CalibState& calib = sensor.calib;
   calib.record = DecodeCalibrationRecord(page);
@@ -344,7 +344,7 @@ Identification RunIdentification(SensorSession& sensor, std::string& log) {
     s.statusText = kTextParaNotRead;
     view.MessagesInRed(true);
   }
-  return Identification::Identified;
+  return IdentifyError::None;
 }
 
 // Only reads from the sensor: a changed sensor is reported, never put back.
@@ -368,14 +368,13 @@ Identification IdentifySensor(SensorSession& sensor) {
   // One sequence: its messages go into the one log written below.
   Link::ConnectingScope connecting(sensor.link);
   std::string log;
-  const Identification result = RunIdentification(sensor, log);
+  const IdentifyError error = RunIdentification(sensor, log);
   ReportStatus(sensor);
   sensor.observers.link->LogLine(log);
+  if (error != IdentifyError::None) return {error, sensor.session.statusText};
   // A sensor whose set could not be read has its red message to show first.
-  if (result == Identification::Identified && sensor.params.sensorSetRead) {
-    CompareWithItsReference(sensor);
-  }
-  return result;
+  if (sensor.params.sensorSetRead) CompareWithItsReference(sensor);
+  return {};
 }
 
 }  // namespace torix

@@ -53,11 +53,28 @@ LinkResult CheckEcho(SensorSession& sensor);
 Result<uint16_t> ReadFirmwareInfo(SensorSession& sensor);
 LinkResult ReadHardwareInfo(SensorSession& sensor);
 
-enum class Identification {
-  Identified,       // accepted, hardware and calibration page read (the parameters may not be)
-  NotIdentified,    // no answer, an unreadable answer, or a sensor this program refuses
-  CalibPageUnread,  // everything but the calibration page succeeded
+// Why a sensor was not identified. Each step has left its text in
+// statusText; the result carries it too.
+enum class IdentifyError : uint8_t {
+  None,
+  NoAnswer,             // the echo failed: nothing, too little or no header came back
+  FirmwareUnread,       // no firmware text, or one too short
+  ForeignFamily,        // a sensor of another family: refused
+  UnsupportedFirmware,  // one of ours, with a firmware version this program does not serve: refused
+  HardwareUnread,       // the hardware record could not be read
+  CalibPageUnread,      // everything but the calibration page succeeded
+  LinkNotOpened,        // the port did not open or the server did not answer (the stored link)
+  NotAsked,             // the link opened while the program was closing: nobody asked
 };
+// Accepted, hardware and calibration page read (the parameters may not be).
+using Identification = Result<void, IdentifyError>;
+
+// The sensor was read and turned away: trying again cannot change that. A
+// sensor that did not answer, or answered badly, is no refusal.
+constexpr bool IsRefusal(IdentifyError error) {
+  return error == IdentifyError::ForeignFamily || error == IdentifyError::UnsupportedFirmware;
+}
+
 Identification IdentifySensor(SensorSession& sensor);
 
 }  // namespace torix

@@ -22,9 +22,9 @@ constexpr const char* kDefaultTcpPort = "5000";
 // Takes an integer only when it is there, an integer and within [low, high].
 void TakeInRange(const IniText& ini, std::string_view tag, int32_t low, int32_t high,
                  uint16_t* field) {
-  int32_t value = 0;
-  if (Ini_GetInt(ini, kConnection, tag, &value) == 1 && value >= low && value <= high) {
-    *field = static_cast<uint16_t>(value);
+  const Result<int32_t, IniValueError> value = ini.GetInt(kConnection, tag);
+  if (value && value.value() >= low && value.value() <= high) {
+    *field = static_cast<uint16_t>(value.value());
   }
 }
 
@@ -53,31 +53,27 @@ void ApplyDefaultLink(LinkSession& session) {
 }
 
 void ReadSerialDevices(SystemPort& system, const IniText& ini) {
-  for (const std::string& tag : Ini_ItemTags(ini, kSerialDevices)) {
+  for (const std::string& tag : ini.ItemTags(kSerialDevices)) {
     const int port = ComNumberOfTag(tag);
-    std::string device;
-    if (port > 0 &&
-        Ini_GetStringIntoBuffer(ini, kSerialDevices, tag, &device, kDeviceTextSize) == 1 &&
-        !device.empty()) {
-      system.SetComPortDevice(port, device);
-    }
+    if (port <= 0) continue;
+    const std::string device = ini.GetString(kSerialDevices, tag, kDeviceTextSize - 1).value();
+    if (!device.empty()) system.SetComPortDevice(port, device);
   }
 }
 
 // Why a settings file that is there could not be taken; empty when it is
 // simply missing (a first start) or was read after all.
 std::string UnreadableSettingsReason(const std::string& path) {
-  std::string ignored;
-  switch (ReadSmallFile(path, &ignored)) {
-    case FileRead::TooLarge:
+  switch (ReadSmallFile(path).error()) {
+    case FileError::TooLarge:
       return "is larger than 1 MB";
-    case FileRead::Unreadable:
-      return "cannot be read";
-    case FileRead::NotRegular:
+    case FileError::NotRegular:
       return "is not a regular file";
-    case FileRead::Ok:
-    case FileRead::Missing:
+    case FileError::None:
+    case FileError::Missing:
       break;
+    default:
+      return "cannot be read";
   }
   return {};
 }
@@ -97,11 +93,10 @@ void TakeStoredLink(const IniText& ini, LinkSession& s) {
   TakeInRange(ini, kCommType, kRs232, kTcp, &s.transportKind);
   TakeInRange(ini, kRs232Port, 1, 255, &s.comPort);
   TakeInRange(ini, kRs232Baudrate, 0, 4, &s.baudIndex);
-  Ini_GetStringIntoBuffer(ini, kConnection, kIpAddress, &s.serverAddress, kConnectionTextSize);
-  if (Ini_GetStringIntoBuffer(ini, kConnection, kPortNumber, &s.tcpPortText,
-                              kConnectionTextSize) != 1) {
-    s.tcpPortText = kDefaultTcpPort;
-  }
+  // A missing address leaves the field empty, not as it was before.
+  s.serverAddress = ini.GetString(kConnection, kIpAddress, kConnectionTextSize - 1).value();
+  const auto port = ini.GetString(kConnection, kPortNumber, kConnectionTextSize - 1);
+  s.tcpPortText = port ? port.value() : kDefaultTcpPort;
 }
 
 std::string SettingsPathFor(const std::string& programDir) {
@@ -112,7 +107,7 @@ std::string SettingsAsidePath(const std::string& path) { return path + ".new"; }
 
 std::string ReadStoredLink(const std::string& path, LinkSession& session, SystemPort& system) {
   IniText ini;
-  if (Ini_ReadFromFile(ini, path) < 0) {
+  if (!ini.ReadFromFile(path)) {
     ApplyDefaultLink(session);
     const std::string reason = UnreadableSettingsReason(path);
     return reason.empty() ? std::string() : UnreadableSettingsText(path, reason);

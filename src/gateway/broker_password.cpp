@@ -9,11 +9,12 @@ PasswordResult BrokerPassword(const BrokerConfig& broker, const char* environmen
     if (environment == nullptr) return {};
     return {std::string(environment), std::nullopt};
   }
-  std::string text;
-  if (ReadSmallFile(broker.passwordFile, &text, 4096) != FileRead::Ok) {
+  Result<std::string, FileError> read = ReadSmallFile(broker.passwordFile, 4096);
+  if (!read) {
     return {std::nullopt, "PASSWORD FILE " + broker.passwordFile +
                               " cannot be read (a regular file of at most 4096 bytes)"};
   }
+  std::string& text = read.value();
   const size_t end = text.find_first_of("\r\n");
   if (end != std::string::npos) text.resize(end);
   return {text, std::nullopt};

@@ -91,9 +91,7 @@ class SectionReader {
   // The value as written, quotes taken off and escapes resolved.
   std::string Text(const IniItem& item) const {
     if (!item.quoted) return item.value;
-    std::string text;
-    Ini_GetStringIntoBuffer(ini_, section_.name, item.tag, &text, kIniMaxLineLength + 1);
-    return text;
+    return ini_.GetString(section_.name, item.tag, kIniMaxLineLength).value();
   }
 
   bool String(std::string_view key, std::string* out) const {
@@ -448,7 +446,7 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
   try {
     IniText ini;
     std::vector<IniSkippedLine> skipped;
-    Ini_ParseText(ini, text, &skipped);
+    ini.ParseText(text, &skipped);
     if (!skipped.empty()) return SkippedLineFault(skipped.front(), file);
     GatewayConfig read;
     bool haveBroker = false;
@@ -505,13 +503,13 @@ std::optional<std::string> ParseGatewayConfig(const std::string& text, const std
 }
 
 std::optional<std::string> ReadGatewayConfig(const std::string& path, GatewayConfig* config) {
-  std::string text;
-  switch (ReadSmallFile(path, &text)) {
-    case FileRead::Ok: return ParseGatewayConfig(text, path, config);
-    case FileRead::Missing: return path + ": no such file";
-    case FileRead::NotRegular: return path + ": not a regular file";
-    case FileRead::TooLarge: return path + ": too large for a configuration file";
-    case FileRead::Unreadable: break;
+  const Result<std::string, FileError> text = ReadSmallFile(path);
+  switch (text.error()) {
+    case FileError::None: return ParseGatewayConfig(text.value(), path, config);
+    case FileError::Missing: return path + ": no such file";
+    case FileError::NotRegular: return path + ": not a regular file";
+    case FileError::TooLarge: return path + ": too large for a configuration file";
+    default: break;
   }
   return path + ": cannot be read";
 }

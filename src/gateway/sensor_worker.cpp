@@ -10,6 +10,7 @@
 #include "calib/hw_defines.h"
 #include "connection/connection.h"
 #include "connection/identification.h"
+#include "connection/link_aim.h"
 #include "connection/stored_link.h"
 #include "monitor/link_loss.h"
 #include "monitor/measurement_evaluation.h"
@@ -27,9 +28,6 @@
 namespace torix::gateway {
 namespace {
 
-// The COM number a serial sensor is opened under, as torix-cli does: each
-// worker has a system side of its own, so the number never clashes.
-constexpr uint16_t kGatewayComPort = 1;
 // Events the event loop's thread may lag behind a worker before the worker
 // waits. Frames the gateway cannot publish yet are then not taken, rather
 // than taken and left to age in a queue.
@@ -48,48 +46,16 @@ int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 // The sensor session shows nothing here: its messages reach the status text,
 // which the feed reports, and its questions go unanswered (the quiet
 // observers answer no).
-void AimLink(SensorSession& sensor, const SensorConfig& config) {
-  LinkSession& s = sensor.session;
-  if (!config.address.empty()) {
-    const size_t colon = config.address.rfind(':');
-    std::string host = config.address.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-      host = host.substr(1, host.size() - 2);
-    }
-    s.transportKind = kTcp;
-    s.serverAddress = host;
-    s.tcpPortText = config.address.substr(colon + 1);
-    return;
-  }
-  s.transportKind = kRs232;
-  s.comPort = kGatewayComPort;
-  sensor.system.SetComPortDevice(kGatewayComPort, config.serial);
-  for (int index = 0; index <= 4; ++index) {
-    if (cmd::BaudRate(index) == config.baud) s.baudIndex = static_cast<uint16_t>(index);
-  }
-}
 
-// What the identification fills in, cleared before each attempt so that
-// Refused() looks at this attempt only. The version starts inside the
-// accepted range: a hardware read that failed is no refusal.
-void ClearIdentity(SensorSession& sensor) {
-  sensor.identity.firmwareType.clear();
-  sensor.identity.sensorUnusable = 0;
-  sensor.identity.hw.firmwareVersion = kFirmwareVersionMin;
-}
-
-// The identification read the sensor's firmware and turned it away (another
-// family, or a firmware version this program does not serve): trying again
-// cannot change that. A sensor that did not answer is no refusal.
-bool Refused(const SensorSession& sensor) {
-  const IdentityState& id = sensor.identity;
-  if (id.sensorUnusable != 1 || id.firmwareType.empty()) return false;
-  if (id.firmwareType.compare(0, std::char_traits<char>::length(kOwnFamilyPrefix),
-                              kOwnFamilyPrefix) != 0) {
-    return true;
+// The configuration's ADDRESS is host:port, an IPv6 host in brackets.
+LinkAim AimOf(const SensorConfig& config) {
+  if (config.address.empty()) return {{}, {}, config.serial, config.baud};
+  const size_t colon = config.address.rfind(':');
+  std::string host = config.address.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
   }
-  return id.hw.firmwareVersion < kFirmwareVersionMin ||
-         id.hw.firmwareVersion > kFirmwareVersionMax;
+  return {host, config.address.substr(colon + 1), {}, {}};
 }
 
 IdentityRecord IdentityOf(const SensorSession& sensor) {
@@ -295,14 +261,14 @@ void SensorWorker::Run() {
     return !stop_;
   };
 
-  AimLink(sensor, sensor_);
+  AimLink(sensor, AimOf(sensor_));
   Backoff backoff(timing_.retryFirst, timing_.retryLongest);
   std::string lastReason;
   uint64_t seq = 0;
   while (!stop_) {
-    ClearIdentity(sensor);
     heartbeat_.Expect(kOpenLinkLimit, "connecting and identifying");
-    const bool identified = OpenStoredLink(sensor, closing) && sensor.params.sensorSetRead;
+    const Identification identification = OpenStoredLink(sensor, closing);
+    const bool identified = identification && sensor.params.sensorSetRead;
     if (stop_) break;
     std::string reason = sensor.session.statusText;
     if (identified) {
@@ -319,7 +285,8 @@ void SensorWorker::Run() {
     }
     heartbeat_.Expect(kExchangeLimit, "closing the link");
     CloseLinkAtShutdown(sensor);
-    if (!identified && Refused(sensor)) {
+    // Trying again cannot change a refusal.
+    if (IsRefusal(identification.error())) {
       log(LogLevel::Error, "refused: " + reason + " (" + sensor.identity.firmwareType +
                                "); not tried again");
       Hand(Offline{reason, true});

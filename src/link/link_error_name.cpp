@@ -20,6 +20,8 @@ const char* LinkErrorName(LinkError error) {
     case LinkError::Busy: return "busy";
     case LinkError::BadAddress: return "bad address";
     case LinkError::Refused: return "refused";
+    case LinkError::PortNotOpened: return "port not opened";
+    case LinkError::NotConnected: return "not connected";
   }
   return "unknown";
 }

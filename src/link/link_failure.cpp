@@ -43,6 +43,8 @@ std::string LinkFailureCause(const LinkSession& s) {
     case LinkError::Busy:
     case LinkError::Refused:
     case LinkError::BadAddress:
+    case LinkError::PortNotOpened:  // an open's cause is lastCause, set by the open
+    case LinkError::NotConnected:
       return {};
     case LinkError::Timeout:
       if (tcp && s.tcpConnected <= 0) {

@@ -1,10 +1,10 @@
 // What became of an operation on the sensor link: done, or the kind of
-// failure. The user's text of a failure stays in statusText, where the window
-// and torix-cli show it; callers decide on the kind, never on the text.
+// failure.
 #pragma once
 
 #include <cstdint>
-#include <utility>
+
+#include "platform/result.h"
 
 namespace torix {
 
@@ -25,39 +25,16 @@ enum class LinkError : uint8_t {
   Busy,          // another exchange holds the link
   BadAddress,    // an XFLASH address the operation cannot use; nothing was sent
   Refused,       // the operation refused to start; nothing was sent
+  PortNotOpened,  // the serial port did not open
+  NotConnected,   // the TCP server could not be reached
 };
 
-// The outcome with a value on success; Result<> carries none.
-template <class T = void>
-class [[nodiscard]] Result {
- public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: a value is a success
-  Result(LinkError error) : error_(error) {}     // NOLINT: a kind is a failure
-
-  bool ok() const { return error_ == LinkError::None; }
-  explicit operator bool() const { return ok(); }
-  LinkError error() const { return error_; }
-  // Only meaningful on success.
-  const T& value() const { return value_; }
-
- private:
-  T value_{};
-  LinkError error_ = LinkError::None;
-};
-
-template <>
-class [[nodiscard]] Result<void> {
- public:
-  Result() = default;
-  Result(LinkError error) : error_(error) {}  // NOLINT: a kind is a failure
-
-  bool ok() const { return error_ == LinkError::None; }
-  explicit operator bool() const { return ok(); }
-  LinkError error() const { return error_; }
-
- private:
-  LinkError error_ = LinkError::None;
-};
+// The link's operations are the ones most code calls, so their kind is the
+// default: Result<uint16_t> is a link result with a value, Result<> one
+// without. Their text stays in statusText, where the window and torix-cli
+// show it.
+template <class T = void, class Kind = LinkError>
+class Result;
 
 using LinkResult = Result<>;
 

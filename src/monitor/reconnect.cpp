@@ -24,21 +24,13 @@ Identification ReconnectLostSensor(SensorSession& sensor, const bool& closing) {
                                  " Connecting again with the stored settings ...");
   TORIX_LOG(Loop) << "refind: connecting again with the stored settings";
   ReleaseLink(sensor);
-  int32_t opened;
-  if (s.transportKind == kRs232) {
-    opened = OpenSerialLink(sensor, s.comPort, s.baudIndex);
-    s.serialOpen = opened;
-  } else {
-    opened = ConnectTcpLink(sensor);
-    s.tcpConnected = opened;
-  }
-  if (opened != 1 || closing) {
+  const LinkResult opened = OpenChosenLink(sensor);
+  if (!opened || closing) {
     TORIX_LOG(Loop) << "refind failed: " << (closing ? "closing" : "link not opened");
     view.ReconnectFailed();
-    return Identification::NotIdentified;
+    return {opened ? IdentifyError::NotAsked : IdentifyError::LinkNotOpened, s.statusText};
   }
-  if (const Identification identified = IdentifySensor(sensor);
-      identified != Identification::Identified) {
+  if (Identification identified = IdentifySensor(sensor); !identified) {
     // The identification has said why and marked a refused sensor itself.
     TORIX_LOG(Loop) << "refind failed: not identified";
     view.ReconnectFailed();
@@ -48,7 +40,7 @@ Identification ReconnectLostSensor(SensorSession& sensor, const bool& closing) {
   TORIX_LOG(Loop) << "refind: sensor found again";
   view.SensorFoundAgain();
   sensor.transfer.linkLost = false;
-  return Identification::Identified;
+  return {};
 }
 
 }  // namespace torix

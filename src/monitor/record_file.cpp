@@ -86,16 +86,16 @@ size_t FormatRecordLine(const RecordSample& s, char (&out)[kRecordLineCapacity])
   return static_cast<size_t>(at - out);
 }
 
-int CheckRecordFile(const std::string& path) { return CheckReplaceable(path); }
+FileResult CheckRecordFile(const std::string& path) { return CheckReplaceable(path); }
 
-int CreateRecordFile(const std::string& path, std::string_view headerAndFirstLine) {
+FileResult CreateRecordFile(const std::string& path, std::string_view headerAndFirstLine) {
   // A file the user may not write stays refused, although a rename could
   // replace it: every later line is appended to it.
-  if (const int check = CheckReplaceable(path); check != 0) return check;
+  if (FileResult check = CheckReplaceable(path); !check) return check;
   return ReplaceFile(path, headerAndFirstLine);
 }
 
-int AppendRecordLine(const std::string& path, std::string_view line) {
+FileResult AppendRecordLine(const std::string& path, std::string_view line) {
   return AppendWhole(path, line);
 }
 

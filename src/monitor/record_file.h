@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_access.h"
 #include "platform/system_port.h"
 
 namespace torix {
@@ -51,15 +52,15 @@ size_t FormatRecordLine(const RecordSample& sample, char (&out)[kRecordLineCapac
 
 // Whether a recording may go to path: refused at the start when it could
 // not be written (a folder, FIFO or device, a file or folder the user may
-// not write), before the sensor is asked for anything. 0 or the error.
-int CheckRecordFile(const std::string& path);
+// not write), before the sensor is asked for anything.
+FileResult CheckRecordFile(const std::string& path);
 // Starts the record file with its header and first data line. A regular
 // file already there is replaced whole, only now that there is a sample to
 // keep: a recording that fails before it leaves the last one as it was; a
-// link keeps pointing at it. 0, or the error (platform/file_access.h).
-int CreateRecordFile(const std::string& path, std::string_view headerAndFirstLine);
+// link keeps pointing at it.
+FileResult CreateRecordFile(const std::string& path, std::string_view headerAndFirstLine);
 // Appends one data line, whole or not at all; the file is opened and closed
-// again, so every line written stays whatever ends the program. 0 or the error.
-int AppendRecordLine(const std::string& path, std::string_view line);
+// again, so every line written stays whatever ends the program.
+FileResult AppendRecordLine(const std::string& path, std::string_view line);
 
 }  // namespace torix

@@ -45,7 +45,7 @@ void RefuseStart(SensorSession& sensor, const char* text) {
 bool ConfirmOverwrite(SensorSession& sensor) {
   if (sensor.recorder.output) return true;
   const std::string& path = sensor.recorder.recordFilePath;
-  if (CheckWriteTarget(path) == kNotRegularFile) {
+  if (CheckWriteTarget(path).error() == FileError::NotRegular) {
     ReportStatus(sensor, kTextRecordFileNotRegular);
     return false;
   }
@@ -285,8 +285,8 @@ bool WriteRecordHeader(SensorSession& sensor, uint16_t mode, const SystemPort::D
   values.fieldSizeUm = calib.fieldSizeUm;
   RecorderState& r = sensor.recorder;
   r.pendingHeader = FormatRecordHeader(values);
-  r.fileError = r.output ? 0 : CheckRecordFile(r.recordFilePath);
-  return r.fileError == 0;
+  r.fileError = r.output ? FileResult() : CheckRecordFile(r.recordFilePath);
+  return r.fileError.ok();
 }
 
 bool PutRecordBytes(SensorSession& sensor, std::string_view bytes, bool startFile) {
@@ -297,7 +297,7 @@ bool PutRecordBytes(SensorSession& sensor, std::string_view bytes, bool startFil
     r.fileError = startFile ? CreateRecordFile(r.recordFilePath, bytes)
                             : AppendRecordLine(r.recordFilePath, bytes);
   }
-  return r.fileError == 0;
+  return r.fileError.ok();
 }
 
 RecordingOutcome RunRecording(SensorSession& sensor) {
@@ -330,7 +330,7 @@ RecordingOutcome RunRecording(SensorSession& sensor) {
   r.running = false;
   TORIX_LOG(Recorder) << "recording ended: " << RecordingOutcomeName(outcome) << ", "
                       << r.samplesWritten << " samples written"
-                      << (r.fileError != 0 ? ", " + WriteErrorText(r.fileError) : std::string());
+                      << (r.fileError ? std::string() : ", " + r.fileError.text());
   r.pendingHeader.clear();
   sensor.observers.monitor->RecordingEnded(outcome);
   if (const char* line = EndLine(outcome)) ReportStatus(sensor, line);

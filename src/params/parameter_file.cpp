@@ -59,9 +59,9 @@ bool SameKey(std::string_view a, std::string_view b) {
 
 // A missing, empty or non-integer item leaves the field as it was.
 bool ReadBits(const IniText& ini, const char* key, uint32_t* bits) {
-  int32_t value = 0;
-  if (Ini_GetInt(ini, kParaSection, key, &value) <= 0) return false;
-  *bits = static_cast<uint32_t>(value);
+  const Result<int32_t, IniValueError> value = ini.GetInt(kParaSection, key);
+  if (!value) return false;
+  *bits = static_cast<uint32_t>(value.value());
   return true;
 }
 
@@ -76,8 +76,8 @@ int ReadWord(const IniText& ini, const char* key, uint16_t& field) {
 }  // namespace
 
 void PutParaIni(IniText& ini, const ParameterSet& set) {
-  for (const ParaKey& k : kKeys) Ini_PutInt(ini, kParaSection, k.key, set.*k.field);
-  Ini_PutInt(ini, kParaSection, kSlopeKey, static_cast<int32_t>(set.umSlope));
+  for (const ParaKey& k : kKeys) ini.PutInt(kParaSection, k.key, set.*k.field);
+  ini.PutInt(kParaSection, kSlopeKey, static_cast<int32_t>(set.umSlope));
 }
 
 int GetParaIni(const IniText& ini, ParameterSet& set) {
@@ -129,33 +129,33 @@ std::vector<ParaChange> DiffParaSets(const ParameterSet& from, const ParameterSe
   return changes;
 }
 
-int32_t WriteParaFile(const ParameterSet& set, const std::string& path,
-                      const std::vector<std::string>& comments) {
+FileResult WriteParaFile(const ParameterSet& set, const std::string& path,
+                         const std::vector<std::string>& comments) {
   IniText ini;
   ini.leadingComments = comments;
   PutParaIni(ini, set);
-  return Ini_WriteToFile(ini, path) >= 0 ? 1 : -1;
+  return ini.WriteToFile(path);
 }
 
-int32_t ParseParaFile(std::string_view text, ParameterSet& set) {
+FileResult ParseParaFile(std::string_view text, ParameterSet& set) {
   // No editor writes a NUL byte; a file holding one is damaged (a crash can
   // leave zero-filled blocks), and the byte would end a value early.
-  if (text.find('\0') != std::string_view::npos) return -1;
+  if (text.find('\0') != std::string_view::npos) return FileError::BadContent;
   IniText ini;
-  Ini_ParseText(ini, text);
+  ini.ParseText(text);
   // A file without a single parameter in it (another kind of file, another
   // text encoding, an empty one) is no parameter file: loading it must not
   // look like success.
   ParameterSet read = set;
-  if (GetParaIni(ini, read) == 0) return -1;
+  if (GetParaIni(ini, read) == 0) return FileError::BadContent;
   set = read;
-  return 1;
+  return {};
 }
 
-int32_t ReadParaFile(ParameterSet& set, const std::string& path) {
-  std::string text;
-  if (ReadSmallFile(path, &text) != FileRead::Ok) return -1;
-  return ParseParaFile(text, set);
+FileResult ReadParaFile(ParameterSet& set, const std::string& path) {
+  const Result<std::string, FileError> text = ReadSmallFile(path);
+  if (!text) return text.error();
+  return ParseParaFile(text.value(), set);
 }
 
 }  // namespace torix

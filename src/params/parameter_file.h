@@ -52,14 +52,15 @@ struct ParaChange {
 // The fields of `to` that differ from `from`, in file order.
 std::vector<ParaChange> DiffParaSets(const ParameterSet& from, const ParameterSet& to);
 
-// 1 written; -1 the file could not be written (any previous file stays).
-// The comment lines (IdentityCommentLines) open the file.
-int32_t WriteParaFile(const ParameterSet& set, const std::string& path,
-                      const std::vector<std::string>& comments = {});
-// 1 read; -1 the file could not be read, is larger than any parameter file,
-// holds a NUL byte or no parameter at all: the set is then unchanged.
-int32_t ReadParaFile(ParameterSet& set, const std::string& path);
+// Any previous file stays when the write fails. The comment lines
+// (IdentityCommentLines) open the file.
+FileResult WriteParaFile(const ParameterSet& set, const std::string& path,
+                         const std::vector<std::string>& comments = {});
+// The set is unchanged unless the file is read: it could not be read, is
+// larger than any parameter file (the read's kind), or holds a NUL byte or no
+// parameter at all (BadContent).
+FileResult ReadParaFile(ParameterSet& set, const std::string& path);
 // The same over the file's text.
-int32_t ParseParaFile(std::string_view text, ParameterSet& set);
+FileResult ParseParaFile(std::string_view text, ParameterSet& set);
 
 }  // namespace torix

@@ -30,16 +30,14 @@ const IniSection* FirstParaSection(const IniText& ini) {
 std::optional<int32_t> IntegerOf(const IniItem& item) {
   IniText one;
   one.sections.push_back({std::string(kParaSection), {item}});
-  int32_t value = 0;
-  if (Ini_GetInt(one, kParaSection, item.tag, &value) != 1) return std::nullopt;
-  return value;
+  const Result<int32_t, IniValueError> value = one.GetInt(kParaSection, item.tag);
+  if (!value) return std::nullopt;
+  return value.value();
 }
 
 // The value a field of the set has in the file's own form.
 int32_t FileValue(const IniText& written, const char* fieldKey) {
-  int32_t value = 0;
-  Ini_GetInt(written, kParaSection, fieldKey, &value);
-  return value;
+  return written.GetInt(kParaSection, fieldKey).value();  // 0 when not there
 }
 
 std::string OnLine(int line) { return "line " + std::to_string(line); }
@@ -134,18 +132,18 @@ std::vector<ParaFileValue> ParaFileValues(const IniText& ini) {
   return values;
 }
 
-int32_t ReadParaFileNoted(ParameterSet& set, const std::string& path, int pixelCount,
-                          std::vector<ParaFileNote>* notes) {
+FileResult ReadParaFileNoted(ParameterSet& set, const std::string& path, int pixelCount,
+                             std::vector<ParaFileNote>* notes) {
   notes->clear();
   ParameterSet result = set;
-  if (ReadParaFile(result, path) != 1) return -1;
+  if (FileResult read = ReadParaFile(result, path); !read) return read;
   RepairParameterSet(result, pixelCount);
   // The file once more for its lines: the set itself comes from the one
   // reader the window uses too.
   IniText ini;
-  if (Ini_ReadFromFile(ini, path) == kIniOk) *notes = NoteParaItems(ini, result);
+  if (ini.ReadFromFile(path).ok()) *notes = NoteParaItems(ini, result);
   set = result;
-  return 1;
+  return {};
 }
 
 }  // namespace torix

@@ -38,8 +38,8 @@ std::vector<ParaFileValue> ParaFileValues(const IniText& ini);
 
 // ReadParaFile over `set`, then the repair the window applies for a sensor
 // of pixelCount pixels; *notes lists every value skipped or changed on the
-// way. 1 read; -1 as ReadParaFile (the set is then unchanged).
-int32_t ReadParaFileNoted(ParameterSet& set, const std::string& path, int pixelCount,
+// way. Fails as ReadParaFile does (the set is then unchanged).
+FileResult ReadParaFileNoted(ParameterSet& set, const std::string& path, int pixelCount,
                           std::vector<ParaFileNote>* notes);
 
 }  // namespace torix

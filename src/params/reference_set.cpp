@@ -18,8 +18,8 @@ std::string WriteReferenceFile(const std::string& path, const ParameterSet& set,
   IniText ini;
   ini.leadingComments = IdentityCommentLines(sensor.identity, sensor.system.Now());
   PutParaIni(ini, set);
-  const std::string text = Ini_FormatText(ini);
-  if (const int error = ReplaceFile(path, text); error != 0) return WriteErrorText(error);
+  const std::string text = ini.FormatText();
+  if (const FileResult written = ReplaceFile(path, text); !written) return written.text();
   return "";
 }
 
@@ -33,11 +33,10 @@ std::vector<ReferenceDifference> CompareWithReference(const ParameterSet& refere
   PutParaIni(refIni, reference);
   PutParaIni(ramIni, ram);
   PutParaIni(eepromIni, eeprom);
-  for (const std::string& key : Ini_ItemTags(refIni, kParaSection)) {
-    int32_t r = 0, a = 0, e = 0;
-    Ini_GetInt(refIni, kParaSection, key, &r);
-    Ini_GetInt(ramIni, kParaSection, key, &a);
-    Ini_GetInt(eepromIni, kParaSection, key, &e);
+  for (const std::string& key : refIni.ItemTags(kParaSection)) {
+    const int32_t r = refIni.GetInt(kParaSection, key).value();
+    const int32_t a = ramIni.GetInt(kParaSection, key).value();
+    const int32_t e = eepromIni.GetInt(kParaSection, key).value();
     if (r != a || r != e) out.push_back({key, r, a, e});
   }
   return out;
@@ -47,7 +46,7 @@ Result<GuardResult> CheckAgainstReference(SensorSession& sensor, const std::stri
   GuardResult result;
   result.path = ReferencePath(dir, sensor.identity.hw.serialNumber);
   ParameterSet reference;
-  if (ReadParaFile(reference, result.path) != 1) {
+  if (!ReadParaFile(reference, result.path)) {
     result.status = GuardStatus::NoReference;
     return result;
   }

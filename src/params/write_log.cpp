@@ -93,10 +93,10 @@ WriteLog::WriteLog(std::string path, std::string program)
 
 std::string WriteLog::Problem() const {
   if (path_.empty()) return "no file named";
-  if (const int target = CheckWriteTarget(path_); target != 0) return WriteErrorText(target);
+  if (const FileResult target = CheckWriteTarget(path_); !target) return target.text();
   const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
                       0666);
-  if (fd < 0) return WriteErrorText(errno);
+  if (fd < 0) return FromErrno(errno).text();
   close(fd);
   return "";
 }
@@ -107,8 +107,8 @@ std::string WriteLog::Append(WriteLogEntry entry) const {
   entry.user = user_;
   entry.program = program_;
   entry.version = kProgramVersion;
-  if (const int error = AppendWhole(path_, FormatWriteLogLine(entry), true); error != 0) {
-    return WriteErrorText(error);
+  if (const FileResult written = AppendWhole(path_, FormatWriteLogLine(entry), true); !written) {
+    return written.text();
   }
   return "";
 }

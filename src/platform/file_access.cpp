@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -14,10 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The writers' own error beside the errno values, which are positive: the
+// path names something that is no regular file.
+constexpr int kNotRegularFile = -1;
+
 // Longer chains of symbolic links are taken as a loop.
 constexpr int kMaxLinkHops = 40;
 // Names held by leftovers of killed runs are skipped; this many tries.
 constexpr int kTempNameAttempts = 100;
+// Room beyond a file's size when it is read: a file still being written
+// ends within it without the buffer growing.
+constexpr size_t kReadSlack = 4096;
 
 // The file a path finally names: symbolic links are followed, also when the
 // last one points at a file that does not exist yet.
@@ -83,44 +91,51 @@ void SyncDirectory(const fs::path& dir) {
 
 }  // namespace
 
-FileRead ReadSmallFile(const std::string& path, std::string* text, size_t maxBytes) {
-  text->clear();
+Result<std::string, FileError> ReadSmallFile(const std::string& path, size_t maxBytes) {
   struct stat info {};
   // Looked at before opening: opening a FIFO waits for a writer, and opening a
   // serial device may toggle its lines.
   if (stat(path.c_str(), &info) != 0) {
-    return (errno == ENOENT || errno == ENOTDIR) ? FileRead::Missing : FileRead::Unreadable;
+    return (errno == ENOENT || errno == ENOTDIR) ? FileError::Missing : FileError::Unreadable;
   }
-  if (!S_ISREG(info.st_mode)) return FileRead::NotRegular;
-  if (static_cast<unsigned long long>(info.st_size) > maxBytes) return FileRead::TooLarge;
+  if (!S_ISREG(info.st_mode)) return FileError::NotRegular;
+  if (static_cast<unsigned long long>(info.st_size) > maxBytes) return FileError::TooLarge;
 
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return FileRead::Unreadable;
+  if (fd < 0) return FileError::Unreadable;
   // Swapped for something else between the look and the open.
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    return FileRead::NotRegular;
+    return FileError::NotRegular;
   }
-  std::string bytes(maxBytes + 1, '\0');
+  // Sized by what the file holds, not by the limit (a recording's limit is
+  // far beyond most recordings); a file that is still being written may grow
+  // while it is read.
+  std::string text(std::min(static_cast<size_t>(info.st_size), maxBytes) + kReadSlack, '\0');
   size_t have = 0;
-  FileRead result = FileRead::Ok;
-  while (have < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + have, bytes.size() - have);
+  FileError error = FileError::None;
+  while (true) {
+    if (have == text.size()) {
+      if (have > maxBytes) {
+        error = FileError::TooLarge;
+        break;
+      }
+      text.resize(std::min(have * 2, maxBytes + 1));
+    }
+    const ssize_t n = read(fd, text.data() + have, text.size() - have);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) result = FileRead::Unreadable;
+    if (n < 0) error = FileError::Unreadable;
     if (n <= 0) break;
     have += static_cast<size_t>(n);
   }
   close(fd);
-  // The file may have grown since it was looked at.
-  if (result == FileRead::Ok && have > maxBytes) result = FileRead::TooLarge;
-  if (result != FileRead::Ok) return result;
-  bytes.resize(have);
-  *text = std::move(bytes);
-  return FileRead::Ok;
+  if (error == FileError::None && have > maxBytes) error = FileError::TooLarge;
+  if (error != FileError::None) return error;
+  text.resize(have);
+  return text;
 }
 
-int CheckWriteTarget(const std::string& path) {
+static int CheckWriteTargetErrno(const std::string& path) {
   struct stat info {};
   const int look = LookAt(path, &info);
   if (look == ENOENT) return 0;
@@ -128,8 +143,8 @@ int CheckWriteTarget(const std::string& path) {
   return S_ISREG(info.st_mode) ? 0 : kNotRegularFile;
 }
 
-int CheckReplaceable(const std::string& path) {
-  if (const int target = CheckWriteTarget(path); target != 0) return target;
+static int CheckReplaceableErrno(const std::string& path) {
+  if (const int target = CheckWriteTargetErrno(path); target != 0) return target;
   if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return errno;
   fs::path dir = FinalTarget(path).parent_path();
   if (dir.empty()) dir = ".";
@@ -150,12 +165,12 @@ bool SameFile(const std::string& a, const std::string& b) {
   return fs::equivalent(leftDir, rightDir, error);
 }
 
-std::string WriteErrorText(int error) {
+static std::string WriteErrorText(int error) {
   if (error == kNotRegularFile) return "not a regular file (a folder, device or pipe)";
   return std::generic_category().message(error);
 }
 
-int ReplaceFile(const std::string& path, std::string_view bytes, std::string_view tempPrefix) {
+static int ReplaceFileErrno(const std::string& path, std::string_view bytes, std::string_view tempPrefix) {
   const fs::path target = FinalTarget(path);
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
@@ -190,9 +205,9 @@ int ReplaceFile(const std::string& path, std::string_view bytes, std::string_vie
   return 0;
 }
 
-int AppendWhole(const std::string& path, std::string_view bytes, bool flushToDisk) {
+static int AppendWholeErrno(const std::string& path, std::string_view bytes, bool flushToDisk) {
   // Looked at before opening: opening a FIFO for writing waits for a reader.
-  if (const int target = CheckWriteTarget(path); target != 0) return target;
+  if (const int target = CheckWriteTargetErrno(path); target != 0) return target;
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
                       0666);
   if (fd < 0) return errno;
@@ -211,11 +226,32 @@ int AppendWhole(const std::string& path, std::string_view bytes, bool flushToDis
   return error;
 }
 
-int RemoveRegularFile(const std::string& path) {
-  if (const int target = CheckWriteTarget(path); target != 0) return target;
+static int RemoveRegularFileErrno(const std::string& path) {
+  if (const int target = CheckWriteTargetErrno(path); target != 0) return target;
   const fs::path file = FinalTarget(path);
   if (unlink(file.c_str()) != 0 && errno != ENOENT) return errno;
   return 0;
 }
+
+namespace {
+
+FileResult Written(int error) {
+  if (error == 0) return {};
+  return {error == kNotRegularFile ? FileError::NotRegular : FileError::NotWritten,
+          WriteErrorText(error)};
+}
+
+}  // namespace
+
+FileResult CheckWriteTarget(const std::string& path) { return Written(CheckWriteTargetErrno(path)); }
+FileResult CheckReplaceable(const std::string& path) { return Written(CheckReplaceableErrno(path)); }
+FileResult ReplaceFile(const std::string& path, std::string_view bytes, std::string_view tempPrefix) {
+  return Written(ReplaceFileErrno(path, bytes, tempPrefix));
+}
+FileResult AppendWhole(const std::string& path, std::string_view bytes, bool flushToDisk) {
+  return Written(AppendWholeErrno(path, bytes, flushToDisk));
+}
+FileResult RemoveRegularFile(const std::string& path) { return Written(RemoveRegularFileErrno(path)); }
+FileResult FromErrno(int error) { return Written(error); }
 
 }  // namespace torix

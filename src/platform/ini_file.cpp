@@ -248,34 +248,33 @@ void ParseLine(std::string_view line, int number, std::vector<IniSection>* read,
 
 }  // namespace
 
-void Ini_PutInt(IniText& ini, std::string_view section, std::string_view tag, int32_t value) {
-  Put(ini, section, tag, std::to_string(value), false);
+void IniText::PutInt(std::string_view section, std::string_view tag, int32_t value) {
+  Put(*this, section, tag, std::to_string(value), false);
 }
 
-void Ini_PutUInt(IniText& ini, std::string_view section, std::string_view tag, uint32_t value) {
-  Put(ini, section, tag, std::to_string(value), false);
+void IniText::PutUInt(std::string_view section, std::string_view tag, uint32_t value) {
+  Put(*this, section, tag, std::to_string(value), false);
 }
 
-void Ini_PutDouble(IniText& ini, std::string_view section, std::string_view tag, double value) {
+void IniText::PutDouble(std::string_view section, std::string_view tag, double value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.16g", value);
-  Put(ini, section, tag, text, false);
+  Put(*this, section, tag, text, false);
 }
 
-void Ini_PutString(IniText& ini, std::string_view section, std::string_view tag,
-                   std::string_view text) {
-  Put(ini, section, tag, Escape(text), true);
+void IniText::PutString(std::string_view section, std::string_view tag, std::string_view text) {
+  Put(*this, section, tag, Escape(text), true);
 }
 
-std::string Ini_FormatText(const IniText& ini) {
+std::string IniText::FormatText() const {
   std::string out;
-  for (const std::string& comment : ini.leadingComments) {
+  for (const std::string& comment : leadingComments) {
     out += "; ";
     // A line break inside would turn the rest into a line of its own.
     for (const char c : comment) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
     out += kLineEnd;
   }
-  for (const auto& section : ini.sections) {
+  for (const auto& section : sections) {
     out += '[';
     out += section.name;
     out += ']';
@@ -299,7 +298,7 @@ std::string Ini_FormatText(const IniText& ini) {
   return out;
 }
 
-void Ini_ParseText(IniText& ini, std::string_view text, std::vector<IniSkippedLine>* skipped) {
+void IniText::ParseText(std::string_view text, std::vector<IniSkippedLine>* skipped) {
   // Editors may put a byte-order mark first; it would hide the first section.
   if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
   std::vector<IniSection> read;
@@ -330,47 +329,45 @@ void Ini_ParseText(IniText& ini, std::string_view text, std::vector<IniSkippedLi
   }
   for (auto& section : read) {
     JoinPieces(section);
-    ini.sections.push_back(std::move(section));
+    sections.push_back(std::move(section));
   }
 }
 
-int Ini_WriteToFile(const IniText& ini, const std::string& path) {
+FileResult IniText::WriteToFile(const std::string& path) const {
   // Written beside the target and renamed over it, so that a failure or a
   // crash at any point leaves the previous file as it was.
-  return ReplaceFile(path, Ini_FormatText(ini), kTempPrefix) == 0 ? kIniOk : kIniFileError;
+  return ReplaceFile(path, FormatText(), kTempPrefix);
 }
 
-int Ini_ReadFromFile(IniText& ini, const std::string& path) {
-  std::string text;
-  if (ReadSmallFile(path, &text) != FileRead::Ok) return kIniFileError;
-  Ini_ParseText(ini, text);
-  return kIniOk;
+FileResult IniText::ReadFromFile(const std::string& path) {
+  const Result<std::string, FileError> text = ReadSmallFile(path);
+  if (!text) return text.error();
+  ParseText(text.value());
+  return {};
 }
 
-int Ini_GetInt(const IniText& ini, std::string_view section, std::string_view tag,
-               int32_t* value) {
-  const IniItem* item = FindItem(ini, section, tag);
-  if (item == nullptr) return 0;
+Result<int32_t, IniValueError> IniText::GetInt(std::string_view section,
+                                               std::string_view tag) const {
+  const IniItem* item = FindItem(*this, section, tag);
+  if (item == nullptr) return IniValueError::Missing;
   int32_t parsed = 0;
-  if (!ParseInt32(item->value, &parsed)) return kIniNotAnInteger;
-  if (value != nullptr) *value = parsed;
-  return 1;
+  if (!ParseInt32(item->value, &parsed)) return IniValueError::NotAnInteger;
+  return parsed;
 }
 
-int Ini_GetStringIntoBuffer(const IniText& ini, std::string_view section, std::string_view tag,
-                            std::string* text, size_t bufferSize) {
-  if (text == nullptr || bufferSize == 0) return kIniBadArgument;
-  text->clear();
-  const IniItem* item = FindItem(ini, section, tag);
-  if (item == nullptr) return 0;
-  *text = Unescape(item->value);
-  if (text->size() > bufferSize - 1) text->resize(bufferSize - 1);
-  return 1;
+Result<std::string, IniValueError> IniText::GetString(std::string_view section,
+                                                      std::string_view tag,
+                                                      size_t maxLength) const {
+  const IniItem* item = FindItem(*this, section, tag);
+  if (item == nullptr) return IniValueError::Missing;
+  std::string text = Unescape(item->value);
+  if (text.size() > maxLength) text.resize(maxLength);
+  return text;
 }
 
-std::vector<std::string> Ini_ItemTags(const IniText& ini, std::string_view section) {
+std::vector<std::string> IniText::ItemTags(std::string_view section) const {
   std::vector<std::string> tags;
-  if (const IniSection* s = FindSection(ini, section)) {
+  if (const IniSection* s = FindSection(*this, section)) {
     for (const auto& item : s->items) tags.push_back(item.tag);
   }
   return tags;

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_access.h"
+#include "platform/result.h"
+
 namespace torix {
 
 struct IniItem {
@@ -40,61 +43,58 @@ struct IniSkippedLine {
   std::string text;  // trimmed, as the problem says
 };
 
-// One INI object. Constructing it is Ini_New, its end Ini_Dispose. It never
-// sorts: sections and items stay in the order they were first put or read.
+// Why a value could not be taken from an INI object.
+enum class IniValueError : uint8_t {
+  None,
+  Missing,       // no such section, or no such item in it
+  NotAnInteger,  // there, but no 32-bit integer
+};
+
+// One INI object. It never sorts: sections and items stay in the order they
+// were first put or read.
 struct IniText {
   // Lines written above the first section, each after "; " (what the file is,
   // for the person who opens it). Reading keeps no comments.
   std::vector<std::string> leadingComments;
   std::vector<IniSection> sections;
+
+  // Puts create the section at the end when it is new; an item with the same
+  // tag (letter case and surrounding blanks ignored) is replaced in the place
+  // of its first occurrence, otherwise the item is appended.
+  void PutInt(std::string_view section, std::string_view tag, int32_t value);
+  // For 32-bit fields the sensor treats as unsigned: 4294967295, never -1.
+  void PutUInt(std::string_view section, std::string_view tag, uint32_t value);
+  // "%.16g", unquoted.
+  void PutDouble(std::string_view section, std::string_view tag, double value);
+  // Escaped and quoted.
+  void PutString(std::string_view section, std::string_view tag, std::string_view text);
+
+  // The first item of that tag in the first section of that name, as an
+  // integer (optional blanks and sign, decimal digits, quotes allowed).
+  Result<int32_t, IniValueError> GetInt(std::string_view section, std::string_view tag) const;
+  // The same item's text, unescaped and cut to maxLength characters (the
+  // fixed-size fields of the files); empty when Missing.
+  Result<std::string, IniValueError> GetString(std::string_view section, std::string_view tag,
+                                               size_t maxLength = std::string::npos) const;
+  // Tags of the first section of that name, in order (empty when missing).
+  std::vector<std::string> ItemTags(std::string_view section) const;
+
+  // The exact file text, and the reader over a text: the file operations
+  // below are these plus the disk. Sections read are appended. *skipped,
+  // when given, gets every line the reader skipped or cut, in file order (a
+  // line may bring more than one).
+  std::string FormatText() const;
+  void ParseText(std::string_view text, std::vector<IniSkippedLine>* skipped = nullptr);
+
+  // Any previous file is left untouched when the write fails.
+  FileResult WriteToFile(const std::string& path) const;
+  // The object is left as it was when the file cannot be read.
+  FileResult ReadFromFile(const std::string& path);
 };
 
 // Longest value written on one line; longer ones go out as numbered pieces.
 inline constexpr size_t kIniMaxValueOnLine = 80;
 // Characters of a line the reader keeps.
 inline constexpr size_t kIniMaxLineLength = 1024;
-
-inline constexpr int kIniOk = 0;
-inline constexpr int kIniFileError = -1;      // cannot open, read, write or rename
-inline constexpr int kIniNotAnInteger = -2;   // Ini_GetInt: the value is no 32-bit integer
-inline constexpr int kIniBadArgument = -3;    // Ini_GetStringIntoBuffer: no buffer
-
-// Puts create the section at the end when it is new; an item with the same
-// tag (letter case and surrounding blanks ignored) is replaced in the place of
-// its first occurrence, otherwise the item is appended.
-void Ini_PutInt(IniText& ini, std::string_view section, std::string_view tag, int32_t value);
-// For 32-bit fields the sensor treats as unsigned: 4294967295, never -1.
-void Ini_PutUInt(IniText& ini, std::string_view section, std::string_view tag, uint32_t value);
-// "%.16g", unquoted.
-void Ini_PutDouble(IniText& ini, std::string_view section, std::string_view tag, double value);
-// Escaped and quoted.
-void Ini_PutString(IniText& ini, std::string_view section, std::string_view tag,
-                   std::string_view text);
-
-// kIniOk, or kIniFileError with any previous file left untouched.
-int Ini_WriteToFile(const IniText& ini, const std::string& path);
-// kIniOk, or kIniFileError with the object left as it was. Sections read
-// are appended to the object.
-int Ini_ReadFromFile(IniText& ini, const std::string& path);
-
-// 1: found and an integer (stored in *value); 0: section or item missing;
-// kIniNotAnInteger: found but no integer (*value untouched).
-int Ini_GetInt(const IniText& ini, std::string_view section, std::string_view tag,
-               int32_t* value);
-// *text is emptied first. 1: found, unescaped and cut to bufferSize - 1
-// characters (the caller's fixed buffer size, terminating zero included);
-// 0: missing; kIniBadArgument: no text or a bufferSize of 0.
-int Ini_GetStringIntoBuffer(const IniText& ini, std::string_view section, std::string_view tag,
-                            std::string* text, size_t bufferSize);
-
-// Tags of the first section of that name, in order (empty when missing).
-std::vector<std::string> Ini_ItemTags(const IniText& ini, std::string_view section);
-
-// The exact file text, and the reader over a text: the file operations above
-// are these plus the disk. *skipped, when given, gets every line the reader
-// skipped or cut, in file order (a line may bring more than one).
-std::string Ini_FormatText(const IniText& ini);
-void Ini_ParseText(IniText& ini, std::string_view text,
-                   std::vector<IniSkippedLine>* skipped = nullptr);
 
 }  // namespace torix

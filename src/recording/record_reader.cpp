@@ -6,11 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/file_access.h"
 
 namespace torix {
 namespace {
@@ -242,48 +238,6 @@ bool ReadHeader(LineCursor& cursor, Recording& r) {
   return true;
 }
 
-enum class FileRead { Ok, Missing, TooLarge, Unreadable };
-
-// The whole file, sized by what it holds: a recording may be tens of
-// megabytes, so nothing is allocated for a limit it does not reach. Like the
-// program's other readers it never opens a FIFO or a device, where it would
-// block or swamp the window.
-FileRead ReadWholeFile(const std::string& path, std::string* text) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    return (errno == ENOENT || errno == ENOTDIR) ? FileRead::Missing : FileRead::Unreadable;
-  }
-  if (!S_ISREG(info.st_mode)) return FileRead::Missing;
-  if (static_cast<unsigned long long>(info.st_size) > kMaxRecordFileBytes) return FileRead::TooLarge;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return FileRead::Unreadable;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return FileRead::Missing;
-  }
-  // A recording that is still being written may grow while it is read.
-  text->resize(static_cast<size_t>(info.st_size) + 4096);
-  size_t have = 0;
-  FileRead result = FileRead::Ok;
-  while (true) {
-    if (have == text->size()) {
-      if (have > kMaxRecordFileBytes) {
-        result = FileRead::TooLarge;
-        break;
-      }
-      text->resize(have * 2);
-    }
-    const ssize_t n = read(fd, text->data() + have, text->size() - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) result = FileRead::Unreadable;
-    if (n <= 0) break;
-    have += static_cast<size_t>(n);
-  }
-  close(fd);
-  text->resize(result == FileRead::Ok ? have : 0);
-  return result;
-}
-
 void Reserve(RecordSamples& s, size_t count) {
   s.timeS.reserve(count);
   s.clockS.reserve(count);
@@ -368,22 +322,25 @@ Recording ParseRecordText(std::string_view text) {
 }
 
 Recording ReadRecordFile(const std::string& path) {
-  std::string text;
-  switch (ReadWholeFile(path, &text)) {
-    case FileRead::Ok:
-      return ParseRecordText(text);
-    case FileRead::Missing: {
+  // Like the program's other readers it never opens a FIFO or a device, where
+  // it would block or swamp the window.
+  const Result<std::string, FileError> text = ReadSmallFile(path, kMaxRecordFileBytes);
+  switch (text.error()) {
+    case FileError::None:
+      return ParseRecordText(text.value());
+    case FileError::Missing:
+    case FileError::NotRegular: {
       Recording r;
       r.problem = "The record file " + path + " is not there (or is no regular file).";
       return r;
     }
-    case FileRead::TooLarge: {
+    case FileError::TooLarge: {
       Recording r;
       r.problem = "The file " + path + " is larger than any recording (over " +
                   std::to_string(kMaxRecordFileBytes >> 20) + " MB); it is not read.";
       return r;
     }
-    case FileRead::Unreadable:
+    default:
       break;
   }
   Recording r;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_access.h"
+
 namespace torix {
 
 // How a recording ended; NotStarted: refused or declined before the file
@@ -18,9 +20,9 @@ struct RecorderState {
   // True while a recording runs inside the Start button's callback.
   bool running = false;
   // Where the recording goes instead of recordFilePath (the command line's
-  // standard output): takes the header, then each data line, and returns 0 or
-  // the error, as the file writers do. Empty: the record file.
-  std::function<int(std::string_view bytes)> output;
+  // standard output): takes the header, then each data line, and says how
+  // it went, as the file writers do. Empty: the record file.
+  std::function<FileResult(std::string_view bytes)> output;
   // What the next recording is asked for, taken when Start is pressed: the
   // output mode the sensor must be in (0 asks at an interval, 1 waits for the
   // sensor's own frames at each trigger), the interval and the samples.
@@ -32,8 +34,8 @@ struct RecorderState {
   std::string pendingHeader;
   // The samples of the last recording that reached the file.
   int samplesWritten = 0;
-  // Why the last recording's file could not be written; 0 when it could.
-  int fileError = 0;
+  // Why the last recording's file could not be written, if it could not.
+  FileResult fileError;
 };
 
 }  // namespace torix

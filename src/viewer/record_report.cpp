@@ -73,7 +73,7 @@ QString Optional(bool valid, double value) { return valid ? Figure(value) : QStr
 std::string WriteRecordReport(RecordViewer& viewer, const std::string& pdfPath) {
   const Recording& recording = viewer.Shown();
   if (!recording.isRecord) return recording.problem;
-  if (const int target = CheckWriteTarget(pdfPath); target != 0) return WriteErrorText(target);
+  if (const FileResult target = CheckWriteTarget(pdfPath); !target) return target.text();
 
   const SampleRange range = viewer.ShownRange();
   const std::span<const double> values(viewer.ShownValues().data() + range.first, range.size());
@@ -178,8 +178,8 @@ std::string WriteRecordReport(RecordViewer& viewer, const std::string& pdfPath) 
               9);
   }
   pdf.close();
-  if (const int error = ReplaceFile(pdfPath, pdf.data().toStdString()); error != 0) {
-    return WriteErrorText(error);
+  if (const FileResult written = ReplaceFile(pdfPath, pdf.data().toStdString()); !written) {
+    return written.text();
   }
   return "";
 }

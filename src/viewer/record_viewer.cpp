@@ -611,8 +611,8 @@ bool RecordViewer::SavePlot(QCustomPlot* plot, const QString& pngPath) {
   const std::string csvPath =
       picture.dir().filePath(picture.completeBaseName() + QStringLiteral(".csv")).toStdString();
   // Whole files only: a full disk leaves what was there before.
-  return ReplaceFile(pngPath.toStdString(), std::string_view(png.constData(), static_cast<size_t>(png.size()))) == 0 &&
-         ReplaceFile(csvPath, table) == 0;
+  return ReplaceFile(pngPath.toStdString(), std::string_view(png.constData(), static_cast<size_t>(png.size()))) &&
+         ReplaceFile(csvPath, table);
 }
 
 void RecordViewer::SaveUnderPointer() {

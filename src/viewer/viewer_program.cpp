@@ -1,6 +1,7 @@
 #include "viewer/viewer_program.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPixmap>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "command_line/log_categories.h"
+#include "command_line/program_options.h"
 #include "monitor/measurement_evaluation.h"
 #include "viewer/record_report.h"
 #include "session/sensor_session.h"
@@ -69,6 +72,46 @@ class RecordDropFilter : public QObject {
   std::function<void(const QString&)> open_;
 };
 
+// What one option does with its value (empty when it is missing), or why
+// the value is wrong.
+std::optional<std::string> TakeViewerValue(const QString& name, const std::string& v, ViewerOptions& o) {
+  const std::string arg = "--" + ArgumentBytes(name);
+  double value = 0.0;
+  const bool number = ParseNumber(v, &value);
+  if (name == "view") {
+    if (v.empty()) return "--view needs a FILE";
+    o.file = v;
+  } else if (name == "screenshot") {
+    if (v.empty()) return "--screenshot needs a FILE";
+    o.screenshot = v;
+  } else if (name == "report") {
+    if (v.empty()) return "--report needs a FILE";
+    o.report = v;
+  } else if (name == "setpoint" || name == "upper" || name == "lower") {
+    if (!number || value < 0.0) return arg + " needs pixels, 0 or more";
+    if (name == "setpoint") o.settings.setpointPx = value;
+    if (name == "upper") o.settings.upperTolerancePx = value;
+    if (name == "lower") o.settings.lowerTolerancePx = value;
+  } else if (name == "reference" || name == "tolerance") {
+    if (!number || value <= 0.0) return arg + " needs millimetres above 0";
+    (name == "reference" ? o.settings.referenceMm : o.settings.toleranceMm) = value;
+  } else if (name == "zoom") {
+    const size_t colon = v.find(':');
+    double from = 0.0;
+    double to = 0.0;
+    if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), &from) ||
+        !ParseNumber(v.substr(colon + 1), &to) || !(to > from)) {
+      return "--zoom needs FROM:TO in seconds, FROM below TO";
+    }
+    o.zoom = std::make_pair(from, to);
+  } else if (name == QLatin1String("log-categories")) {
+    QString rules;
+    if (auto problem = LogCategoryRules(QString::fromStdString(v), &rules)) return problem;
+    o.logCategories = v;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool WantsRecordViewer(const std::vector<std::string>& args) {
@@ -81,51 +124,31 @@ bool WantsRecordViewer(const std::vector<std::string>& args) {
 std::optional<std::string> ParseViewerOptions(const std::vector<std::string>& args,
                                               ViewerOptions* options) {
   ViewerOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto text = [&](std::string* out) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) return false;
-      *out = args[++i];
-      return true;
-    };
-    auto number = [&](double* out) {
-      std::string v;
-      return text(&v) && ParseNumber(v, out);
-    };
-    double value = 0.0;
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--view") {
-      if (!text(&o.file)) return "--view needs a FILE";
-    } else if (arg == "--screenshot") {
-      if (!text(&o.screenshot)) return "--screenshot needs a FILE";
-    } else if (arg == "--report") {
-      if (!text(&o.report)) return "--report needs a FILE";
-    } else if (arg == "--mm") {
-      o.settings.mm = true;
-    } else if (arg == "--setpoint" || arg == "--upper" || arg == "--lower") {
-      if (!number(&value) || value < 0.0) return arg + " needs pixels, 0 or more";
-      if (arg == "--setpoint") o.settings.setpointPx = value;
-      if (arg == "--upper") o.settings.upperTolerancePx = value;
-      if (arg == "--lower") o.settings.lowerTolerancePx = value;
-    } else if (arg == "--reference" || arg == "--tolerance") {
-      if (!number(&value) || value <= 0.0) return arg + " needs millimetres above 0";
-      (arg == "--reference" ? o.settings.referenceMm : o.settings.toleranceMm) = value;
-    } else if (arg == "--zoom") {
-      std::string v;
-      const size_t colon = text(&v) ? v.find(':') : std::string::npos;
-      double from = 0.0;
-      double to = 0.0;
-      if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), &from) ||
-          !ParseNumber(v.substr(colon + 1), &to) || !(to > from)) {
-        return "--zoom needs FROM:TO in seconds, FROM below TO";
-      }
-      o.zoom = std::make_pair(from, to);
-    } else {
-      return "unknown option '" + arg + "'";
-    }
+  QCommandLineParser parser;
+  const QCommandLineOption help({"h", "help"}, "usage");
+  const QCommandLineOption mm("mm", "millimetres");
+  const ProgramOptions common;
+  parser.addOptions({help, mm});
+  common.AddTo(parser);
+  for (const char* name : {"view", "screenshot", "report", "setpoint", "upper", "lower", "reference",
+                           "tolerance", "zoom"}) {
+    parser.addOption({name, name, "VALUE"});
   }
-  if (!o.help && o.file.empty()) return "--view needs a FILE";
+  const QStringList arguments = ArgumentList("TORIX-LineView", args);
+  const bool parsed = parser.parse(arguments);
+  if (auto unknown = FirstUnknownOption(parser, arguments)) return "unknown option '" + *unknown + "'";
+  if (!parser.positionalArguments().isEmpty()) {
+    return "unknown option '" + ArgumentBytes(parser.positionalArguments().first()) + "'";
+  }
+  const auto wrong = TakeValuesInOrder(parser, [&o](const QString& name, const std::optional<std::string>& value) {
+    return TakeViewerValue(name, value.value_or(""), o);
+  });
+  if (wrong) return wrong;
+  if (!parsed) return ArgumentBytes(parser.errorText());
+  o.help = parser.isSet(help);
+  o.version = parser.isSet(common.version);
+  if (parser.isSet(mm)) o.settings.mm = true;
+  if (!o.help && !o.version && o.file.empty()) return "--view needs a FILE";
   *options = o;
   return std::nullopt;
 }
@@ -143,7 +166,10 @@ std::string ViewerUsageText() {
          "  --screenshot PNG      save a picture of the window, then end\n"
          "  --report PDF          write the one-page report (statistics, gauge study,\n"
          "                        plots, control chart, signature line) without\n"
-         "                        showing a window, then end\n";
+         "                        showing a window, then end\n"
+         "  --log-categories LIST switch these logging categories on (debug and up),\n"
+         "                        comma-separated, * at a start or an end\n"
+         "  --version             show the program's name and version\n";
 }
 
 int RunRecordViewerProgram(int argc, char** argv) {
@@ -157,6 +183,11 @@ int RunRecordViewerProgram(int argc, char** argv) {
     std::fputs(ViewerUsageText().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::puts(VersionText("TORIX-LineView").c_str());
+    return 0;
+  }
+  if (!options.logCategories.empty()) SwitchOnLogCategories(QString::fromStdString(options.logCategories));
   QApplication application(argc, argv);
   if (!options.report.empty()) {
     RecordViewer viewer(options.settings);

@@ -24,7 +24,9 @@ struct ViewerOptions {
   std::string report;                            // the PDF report, no window shown
   std::optional<std::pair<double, double>> zoom;  // seconds, FROM:TO
   ViewerSettings settings;
+  std::string logCategories;  // --log-categories LIST, checked
   bool help = false;
+  bool version = false;
 };
 
 // Whether the command line asks for the viewer (--view anywhere in it).

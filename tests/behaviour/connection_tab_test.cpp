@@ -57,7 +57,7 @@ TEST(ConnectionTab, TheOpenLinkKeepsItsOwnSettingsUntilTheNextConnect) {
     std::function<void(LinkRig&)> store;
   } cases[] = {
       {"accept", [](LinkRig& r) { r.ui.Click("CBTNAcceptComSetting"); }},
-      {"settings write", [](LinkRig& r) { WriteSettingsFile(r.app, r.app.settings.path); }},
+      {"settings write", [](LinkRig& r) { (void)WriteSettingsFile(r.app, r.app.settings.path); }},
       {"transport choice", [](LinkRig& r) { r.ui.Fire("DROPComType", Event::Commit); }},
   };
   for (const auto& c : cases) {
@@ -186,7 +186,7 @@ TEST(ConnectionTab, AddressThatIsNeitherIpNorHostNameIsRefused) {
   }
   EXPECT_NE(rig.ui.GetCtrlText("connectionLog").find("Invalid IP address \"1.2.3\"!"), std::string::npos);
   // Accept is dimmed after an edit; closing the window writes the file.
-  ASSERT_EQ(WriteSettingsFile(rig.app, rig.app.settings.path), 0);
+  ASSERT_TRUE(WriteSettingsFile(rig.app, rig.app.settings.path).ok());
   std::ifstream file(rig.app.settings.path);
   const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_NE(stored.find("IP ADDRESS = \"sensor-7.local\""), std::string::npos) << stored;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "connection/identification.h"
+#include "connection/link_aim.h"
 #include "link_rig.h"
 
 namespace torix {
@@ -154,6 +155,50 @@ TEST(Connection, BaudChangeOnAnotherPortLeavesTheLinkOnItsOwn) {
   EXPECT_EQ(rig.app.session.comPort, 1);
   EXPECT_EQ(rig.sensor.BaudIndex(), 4);
   EXPECT_TRUE(CheckEcho(rig.app).ok());
+}
+
+// torix-cli's options and the gateway's configuration point the link the
+// same way; what they leave out stays as stored.
+TEST(Connection, AnAimReplacesOnlyWhatItNames) {
+  const struct {
+    const char* name;
+    LinkAim aim;
+    uint16_t transport;
+    std::string address;
+    std::string port;
+    uint16_t comPort;
+    uint16_t baudIndex;
+    std::string device;  // of COM 1
+  } cases[] = {
+      {"nothing: the stored link", {}, kTcp, "stored.host", "6000", 9, 2, ""},
+      {"a server", {"10.0.0.7", "5001", "", {}}, kTcp, "10.0.0.7", "5001", 9, 2, ""},
+      {"a server wins over a device", {"::1", "5002", "/dev/ttyUSB0", 9600}, kTcp, "::1", "5002", 9, 2, ""},
+      {"a device at its rate", {"", "5000", "/dev/ttyUSB0", 9600}, kRs232, "stored.host", "6000",
+       kAimedComPort, 0, "/dev/ttyUSB0"},
+      {"a device at the stored rate", {"", "", "/dev/ttyUSB1", {}}, kRs232, "stored.host", "6000",
+       kAimedComPort, 2, "/dev/ttyUSB1"},
+      {"a rate the sensor does not know", {"", "", "/dev/ttyUSB1", 12345}, kRs232, "stored.host",
+       "6000", kAimedComPort, 2, "/dev/ttyUSB1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkRig rig;
+    LinkSession& s = rig.app.session;
+    s.transportKind = kTcp;
+    s.serverAddress = "stored.host";
+    s.tcpPortText = "6000";
+    s.comPort = 9;
+    s.baudIndex = 2;
+    AimLink(rig.app, c.aim);
+    EXPECT_EQ(s.transportKind, c.transport);
+    EXPECT_EQ(s.serverAddress, c.address);
+    EXPECT_EQ(s.tcpPortText, c.port);
+    EXPECT_EQ(s.comPort, c.comPort);
+    EXPECT_EQ(s.baudIndex, c.baudIndex);
+    if (!c.device.empty()) {
+      EXPECT_EQ(rig.app.system.ComPortDevice(kAimedComPort), c.device);
+    }
+  }
 }
 
 }  // namespace

@@ -236,7 +236,7 @@ const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
       // Its first exchange is the echo, a header-only reply.
       {.name = "identification",
-       .run = [](LinkRig& r) { return IdentifySensor(r.app) == Identification::Identified; },
+       .run = [](LinkRig& r) { return IdentifySensor(r.app).ok(); },
        .harmless = kHeaderOnlyHarmless},
       {.name = "Send RAM",
        .run = [](LinkRig& r) { return Send(r.app, kTargetRam); },
@@ -398,7 +398,7 @@ void RunCell(const Operation& op, Fault fault, bool tcp) {
   } else {
     rig.OpenSerial();
   }
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(rig.app).error(), IdentifyError::None);
   const auto spares = [&op](Fault f) {
     return std::find(op.harmless.begin(), op.harmless.end(), f) != op.harmless.end();
   };

@@ -182,7 +182,7 @@ TEST(WriteLog, ALogThatCannotBeWrittenStopsTheWrite) {
   testing::LinkRig window;
   const WriteLog broken(unwritable[0], "TORIX-LineView");
   window.OpenSerial();
-  ASSERT_EQ(IdentifySensor(window.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(window.app).error(), IdentifyError::None);
   window.app.writeLog = &broken;
   window.app.params.set.average = 4;
   EXPECT_FALSE(SendParaToTarget(window.app, kTargetEeprom).value());
@@ -203,7 +203,7 @@ TEST(WriteLog, TheWindowsOtherWritesAreEnteredToo) {
   const fs::path log = rig.dir / "audit.jsonl";
   const WriteLog writeLog(log.string(), "TORIX-LineView");
   rig.OpenSerial();
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(rig.app).error(), IdentifyError::None);
   rig.app.writeLog = &writeLog;
   XflashHeader header{rig.app.calib.record, 100.0};
   header.record.umSlope = 100 * 16384;
@@ -240,7 +240,7 @@ TEST(WriteLog, AFailedWriteIsEnteredWithItsFailureText) {
   const fs::path log = rig.dir / "audit.jsonl";
   const WriteLog writeLog(log.string(), "TORIX-LineView");
   rig.OpenSerial();
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(rig.app).error(), IdentifyError::None);
   rig.app.writeLog = &writeLog;
   rig.app.params.set.average = 4;
   // The read of what the sensor holds passes; the write gets no answer.
@@ -268,11 +268,11 @@ TEST(ReferenceGuard, TheWindowSaysWhetherTheSensorMatchesItsReference) {
   rig.app.referencesDir = refs.string();
   rig.OpenSerial();
 
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(rig.app).error(), IdentifyError::None);
   EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
 
   std::ofstream(refs / "1234.ini") << "; serial: 1234\n[PARA]\nPower = 1000\nAverage = 1\n";
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(rig.app).error(), IdentifyError::None);
   EXPECT_EQ(rig.Status(), "Serial-No:1234 matches its reference");
   EXPECT_TRUE(LogHas(rig, "Serial-No:1234 matches its reference"));
   EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), 0x000000);
@@ -280,7 +280,7 @@ TEST(ReferenceGuard, TheWindowSaysWhetherTheSensorMatchesItsReference) {
   rig.sensor.Config().ram.average = 4;
   rig.sensor.Config().eeprom.power = 900;
   const ParameterSet ramBefore = rig.sensor.Config().ram;
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(rig.app).error(), IdentifyError::None);
   EXPECT_EQ(rig.Status(), "Serial-No:1234 differs from its reference in Power, Average");
   EXPECT_TRUE(LogHas(rig, "Serial-No:1234 differs from its reference in Power, Average"));
   for (const char* text : {"statusLine", "connectionLog"}) {

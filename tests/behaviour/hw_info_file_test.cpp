@@ -54,9 +54,9 @@ TEST(HwInfoFileButton, WritesTheSensorsFile) {
   EXPECT_TRUE(std::equal(hw.begin(), hw.end(), block.begin()));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()) + hw.size()),
             rig.sensor.Config().firmwareInfo);
-  EXPECT_EQ(ReadText(path), Ini_FormatText(ComposeHwInfoIni("TORIX-CAM.V4.02 17.03.2016 SIM",
-                                                           block, rig.app.params.set,
-                                                           rig.app.calib.record)));
+  EXPECT_EQ(ReadText(path), ComposeHwInfoIni("TORIX-CAM.V4.02 17.03.2016 SIM",
+                                                    block, rig.app.params.set,
+                                                    rig.app.calib.record).FormatText());
   EXPECT_NE(ReadText(path).find("Power = 55\r\n"), std::string::npos);
   EXPECT_NE(ReadText(path).find("SER-NO: = 99\r\n"), std::string::npos);
 }

@@ -61,7 +61,7 @@ TEST(Identification, IdentifiedSensorFillsIdentityCalibrationAndLog) {
   IdentifyRig rig(config);
   rig.app.identity.sensorUnusable = 1;
 
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(rig.app).error(), IdentifyError::None);
   const IdentityState& id = rig.app.identity;
   EXPECT_EQ(id.sensorUnusable, 0);
   EXPECT_EQ(id.firmwareType, "TORIX-CAM.V4   17.03.2016");
@@ -93,55 +93,55 @@ TEST(Identification, IdentifiedSensorFillsIdentityCalibrationAndLog) {
 // One row per way the sequence can stop, and the firmware versions at the
 // edges of the accepted range.
 TEST(Identification, EachFailingStepReportsAndMarksTheSensor) {
-  using enum Identification;
+  using enum IdentifyError;
   const struct {
     const char* name;
     std::function<void(sim::SensorConfig&)> setUp;
-    Identification result;
+    IdentifyError result;
     const char* status;
     int32_t unusable;  // sensorUnusable was 1 before
     const char* popup;  // "" = none
     bool red;
   } cases[] = {
-      {"echo unanswered", [](auto& c) { c.scriptedFaults = {Fault::NoReply}; }, NotIdentified,
+      {"echo unanswered", [](auto& c) { c.scriptedFaults = {Fault::NoReply}; }, NoAnswer,
        "Timeout RS232-Line!", 1, "", true},
-      {"echo out of sync", [](auto& c) { c.scriptedFaults = {Fault::BadHeaderCrc}; }, NotIdentified,
+      {"echo out of sync", [](auto& c) { c.scriptedFaults = {Fault::BadHeaderCrc}; }, NoAnswer,
        "read error - not sync byte 0x55!", 1, "", true},
-      {"firmware info", [](auto& c) { c.scriptedFaults = {Fault::None, Fault::NoReply}; }, NotIdentified,
+      {"firmware info", [](auto& c) { c.scriptedFaults = {Fault::None, Fault::NoReply}; }, FirmwareUnread,
        "Timeout/Error reading firmware-info!", 1, "", false},
-      {"RL family", [](auto& c) { c.firmwareInfo = "TORIX-RL.V3.10 01.02.2012 X"; }, NotIdentified,
+      {"RL family", [](auto& c) { c.firmwareInfo = "TORIX-RL.V3.10 01.02.2012 X"; }, ForeignFamily,
        "Please use TORIX-RL-Scope software version!", 1,
        "Incompatible hardware detected!\nPlease use TORIX-RL-Scope software version!", true},
-      {"LT family", [](auto& c) { c.firmwareInfo = "TORIX-LT.V1.00 01.02.2012 X"; }, NotIdentified,
+      {"LT family", [](auto& c) { c.firmwareInfo = "TORIX-LT.V1.00 01.02.2012 X"; }, ForeignFamily,
        "Please use TORIX-LT-Scope software version!", 1,
        "Incompatible hardware detected!\nPlease use TORIX-LT-Scope software version!", true},
-      {"TB family", [](auto& c) { c.firmwareInfo = "TORIX-TB.V1.00 01.02.2012 X"; }, NotIdentified,
+      {"TB family", [](auto& c) { c.firmwareInfo = "TORIX-TB.V1.00 01.02.2012 X"; }, ForeignFamily,
        "Please use TORIX-TB-Scope software version!", 1,
        "Incompatible hardware detected!\nPlease use TORIX-TB-Scope software version!", true},
-      {"VEN12 family", [](auto& c) { c.firmwareInfo = "VEN12.V4.00 01.02.2012 X"; }, NotIdentified,
+      {"VEN12 family", [](auto& c) { c.firmwareInfo = "VEN12.V4.00 01.02.2012 X"; }, ForeignFamily,
        "Please use VEN-TOOL-V4.x software!", 1,
        "Voltamir VEN-TOOL firmware-version detected!\nPlease use VEN-TOOL-V4.x software!",
        false},
-      {"ORBALIN family", [](auto& c) { c.firmwareInfo = "ORBALIN.V2.00 01.02.2012 X"; }, NotIdentified,
+      {"ORBALIN family", [](auto& c) { c.firmwareInfo = "ORBALIN.V2.00 01.02.2012 X"; }, ForeignFamily,
        "Please use ORBALIN-Scope software version!", 1,
        "Incompatible hardware detected!\nPlease use ORBALIN-Scope software version!", true},
-      {"unknown family", [](auto& c) { c.firmwareInfo = "ACME.V1.00 01.02.2012 X"; }, NotIdentified,
+      {"unknown family", [](auto& c) { c.firmwareInfo = "ACME.V1.00 01.02.2012 X"; }, ForeignFamily,
        "ACME.V1   01.02.2012", 1, "", true},
-      {"family name only", [](auto& c) { c.firmwareInfo = "TORIX-CAMX.V4.02 17.03.2016"; }, Identified,
+      {"family name only", [](auto& c) { c.firmwareInfo = "TORIX-CAMX.V4.02 17.03.2016"; }, None,
        "TORIX-CAMX.V4   17.03.2016", 0, "", false},
       {"hardware info",
-       [](auto& c) { c.scriptedFaults = {Fault::None, Fault::None, Fault::NoReply}; }, NotIdentified,
+       [](auto& c) { c.scriptedFaults = {Fault::None, Fault::None, Fault::NoReply}; }, HardwareUnread,
        "Error reading HARDWARE-info!", 1, "", false},
-      {"version 399", [](auto& c) { c.hardware.firmwareVersion = 399; }, NotIdentified,
+      {"version 399", [](auto& c) { c.hardware.firmwareVersion = 399; }, UnsupportedFirmware,
        "Please use TORIX-RL-Scope Version 3.xx !", 1,
        "Incompatible firmware detected!\nPlease use TORIX-RL-Scope software version 3.xx !",
        true},
-      {"version 410", [](auto& c) { c.hardware.firmwareVersion = 410; }, NotIdentified,
+      {"version 410", [](auto& c) { c.hardware.firmwareVersion = 410; }, UnsupportedFirmware,
        "Please use TORIX-LineView Version V4.1 or higher !", 1,
        "Incompatible or newer firmware detected!\nPlease use TORIX-LineView software version "
        "V4.1 or higher !",
        true},
-      {"version 409", [](auto& c) { c.hardware.firmwareVersion = 409; }, Identified,
+      {"version 409", [](auto& c) { c.hardware.firmwareVersion = 409; }, None,
        "TORIX-CAM.V4   17.03.2016", 0, "", false},
       {"calibration page",
        [](auto& c) { c.scriptedFaults = {Fault::None, Fault::None, Fault::None, Fault::NoReply}; },
@@ -152,8 +152,10 @@ TEST(Identification, EachFailingStepReportsAndMarksTheSensor) {
     IdentifyRig rig;
     c.setUp(rig.sensor.Config());
     rig.app.identity.sensorUnusable = 1;
-    EXPECT_EQ(IdentifySensor(rig.app), c.result);
+    const Identification result = IdentifySensor(rig.app);
+    EXPECT_EQ(result.error(), c.result);
     EXPECT_EQ(rig.Status(), c.status);
+    EXPECT_EQ(result.text(), result ? "" : c.status);
     EXPECT_EQ(rig.app.identity.sensorUnusable, c.unusable);
     const auto& popups = rig.ui.Messages();
     if (*c.popup) {
@@ -171,7 +173,7 @@ TEST(Identification, FailedEchoShowsTheConnectionTabAndDimsAccept) {
   IdentifyRig rig;
   rig.sensor.Config().scriptedFaults = {Fault::NoReply};
   rig.ui.SetActiveTabPage(kMainTab, kTabEvaluation);
-  EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
+  EXPECT_EQ(IdentifySensor(rig.app).error(), IdentifyError::NoAnswer);
   EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
   EXPECT_TRUE(rig.Dimmed("CBTNAcceptComSetting"));
   EXPECT_TRUE(rig.Dimmed("BTNRun"));
@@ -190,7 +192,7 @@ TEST(Identification, UnansweredEchoIsATimeOutLoggedOnce) {
     }
     rig.ui.SetCtrlText("connectionLog", "");
     rig.sensor.Config().scriptedFaults = {Fault::NoReply};
-    EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
+    EXPECT_EQ(IdentifySensor(rig.app).error(), IdentifyError::NoAnswer);
     const std::string text = tcp ? "Timeout TCP-Server-error!" : "Timeout RS232-Line!";
     EXPECT_EQ(rig.Status(), text);
     const std::string cause = tcp ? " (10.0.0.5:5000: no answer for 2 s)" : " (COM1: no answer for 1.5 s)";
@@ -213,7 +215,7 @@ TEST(Identification, SensorSendingTriggeredFramesIsIdentifiedEveryTime) {
       } else {
         rig.OpenSerial();
       }
-      ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified)
+      ASSERT_EQ(IdentifySensor(rig.app).error(), IdentifyError::None)
           << "run " << run << ": " << rig.Status();
       EXPECT_TRUE(rig.app.params.sensorSetRead);
       EXPECT_EQ(rig.app.identity.hw.firmwareVersion, 402);
@@ -233,7 +235,7 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
   IdentifyRig rig(config);
   rig.ui.SetCtrlInt("RBTRam", 1);
 
-  ASSERT_EQ(IdentifySensor(rig.app), Identification::Identified);
+  ASSERT_EQ(IdentifySensor(rig.app).error(), IdentifyError::None);
   EXPECT_FALSE(rig.app.params.sensorSetRead);
   EXPECT_EQ(rig.Status(), kTextParaNotRead);
   EXPECT_EQ(rig.ui.GetCtrlAttr("statusLine", Attr::TextColor), kRed);
@@ -262,7 +264,10 @@ TEST(Identification, UnreadParameterSetIsShownAndRefusesSendUntilGet) {
 TEST(Identification, ForeignFamilyIsLoggedWithItsFirmwareType) {
   IdentifyRig rig;
   rig.sensor.Config().firmwareInfo = "TORIX-RL.V3.10 01.02.2012 X";
-  EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
+  const Identification refused = IdentifySensor(rig.app);
+  EXPECT_EQ(refused.error(), IdentifyError::ForeignFamily);
+  EXPECT_TRUE(IsRefusal(refused.error()));
+  EXPECT_EQ(refused.text(), "Please use TORIX-RL-Scope software version!");
   const auto log = rig.Log();
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[log.size() - 3], "Please use TORIX-RL-Scope software version!");
@@ -277,7 +282,9 @@ TEST(Identification, ShortFirmwareReplyFailsAlthoughTheExchangeSucceeded) {
   const std::vector<uint8_t> text(71, 'T');
   rig.ReplyLater(2, MakeFrame(cmd::kEcho, 7), 0.01);
   rig.ReplyLater(2, MakeFrame(cmd::kFirmwareInfo, 7, text.data(), 71), 0.2);
-  EXPECT_EQ(IdentifySensor(rig.app), Identification::NotIdentified);
+  const Identification unread = IdentifySensor(rig.app);
+  EXPECT_EQ(unread.error(), IdentifyError::FirmwareUnread);
+  EXPECT_FALSE(IsRefusal(unread.error())) << "an unreadable answer may read next time";
   EXPECT_EQ(rig.app.identity.firmwareInfoText, std::string(71, 'T'));
   EXPECT_EQ(rig.Status(), "Timeout/Error reading firmware-info!");
 }

@@ -19,13 +19,13 @@ struct LinkRig : ProgramRig {
   void OpenSerial(uint16_t port = 1, uint16_t baudIndex = 4) {
     app.session.transportKind = kRs232;
     app.session.comPort = port;
-    app.session.serialOpen = OpenSerialLink(app, port, baudIndex);
+    (void)OpenSerialLink(app, port, baudIndex);
   }
   void ConnectTcp(const std::string& address = kSensorAddress, unsigned port = kSensorPort) {
     app.session.transportKind = kTcp;
     app.session.serverAddress = address;
     app.session.tcpPort = port;
-    app.session.tcpConnected = ConnectTcpLink(app);
+    (void)ConnectTcpLink(app);
   }
   // Connection-tab settings as the user would leave them.
   void ChooseSerial(int port, int baudIndex) {

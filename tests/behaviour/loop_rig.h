@@ -42,7 +42,7 @@ struct LoopRig : ControlsRig {
     app.session.transportKind = kTcp;
     app.session.serverAddress = kSensorAddress;
     app.session.tcpPort = kSensorPort;
-    app.session.tcpConnected = ConnectTcpLink(app);
+    (void)ConnectTcpLink(app);
   }
   // Command bytes of the frames written on COM1.
   std::vector<uint8_t> Commands() {

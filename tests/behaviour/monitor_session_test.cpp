@@ -269,21 +269,21 @@ TEST(MonitorSession, CalibrationModeStartsAndRunsTheMeasurementLoop) {
 // Run or Video after a lost sensor: the link is opened anew with its stored
 // settings and the sensor identified; the face hears the outcome once.
 TEST(MonitorSession, ALostSensorIsFoundAgainOrTheFaceIsToldItIsNot) {
-  using enum Identification;
+  using enum IdentifyError;
   const struct {
     const char* name;
     std::function<void(SessionRig&)> setUp;
     bool closing;  // the run ends while the link opens
     bool identifying;  // the sensor was asked who it is
-    Identification result;
+    IdentifyError result;
     const char* event;
   } cases[] = {
-      {"answering", [](SessionRig&) {}, false, true, Identified, "found again"},
-      {"silent", [](SessionRig& rig) { rig.Silence(); }, false, true, NotIdentified,
+      {"answering", [](SessionRig&) {}, false, true, None, "found again"},
+      {"silent", [](SessionRig& rig) { rig.Silence(); }, false, true, NoAnswer,
        "reconnect failed"},
       {"port gone", [](SessionRig& rig) { rig.sensor.session.comPort = 7; }, false, false,
-       NotIdentified, "reconnect failed"},
-      {"closing", [](SessionRig&) {}, true, false, NotIdentified, "reconnect failed"},
+       LinkNotOpened, "reconnect failed"},
+      {"closing", [](SessionRig&) {}, true, false, NotAsked, "reconnect failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,12 +294,12 @@ TEST(MonitorSession, ALostSensorIsFoundAgainOrTheFaceIsToldItIsNot) {
     const bool closing = c.closing;
     ASSERT_TRUE(NeedsReconnect(rig.sensor));
 
-    EXPECT_EQ(ReconnectLostSensor(rig.sensor, closing), c.result);
+    EXPECT_EQ(ReconnectLostSensor(rig.sensor, closing).error(), c.result);
     EXPECT_EQ(rig.face.events, std::vector<std::string>{c.event});
     ASSERT_FALSE(rig.face.connectionLog.empty());
     EXPECT_EQ(rig.face.connectionLog.front(),
               "12:00:00 Connecting again with the stored settings ...");
-    const bool found = c.result == Identified;
+    const bool found = c.result == None;
     EXPECT_EQ(NeedsReconnect(rig.sensor), !found);
     EXPECT_EQ(rig.sensor.identity.sensorUnusable, found ? 0 : 1);
     // Only an open link is identified, and only while the run goes on.

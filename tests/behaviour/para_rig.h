@@ -17,7 +17,7 @@ struct ParaRig : ProgramRig {
     TakeSensorIdentity(app);
     app.session.transportKind = kRs232;
     app.session.comPort = 1;
-    app.session.serialOpen = OpenSerialLink(app, 1, 4);
+    (void)OpenSerialLink(app, 1, 4);
     ui.SetCtrlInt("RBTRam", 1);
     // As after an identification that read the sensor's set.
     app.params.sensorSetRead = true;

@@ -124,7 +124,7 @@ TEST(ParameterTransfer, ShortReplyFailsAndChangesNothing) {
     rig.SetRadio(c.radio, 1);
     rig.ui.SetComOpenResult(2, 0);
     rig.app.session.comPort = 2;
-    rig.app.session.serialOpen = OpenSerialLink(rig.app, 2, 4);
+    (void)OpenSerialLink(rig.app, 2, 4);
     rig.app.params.set.videoThdMode = 1;  // a taken set would read the AUTO curve next
     rig.ui.SetCtrlInt("SLIDEpower", 600);
     const auto before = EncodeParameterSet(rig.app.params.set);
@@ -247,7 +247,7 @@ TEST(ParameterTransfer, ASavedFileNamesItsSensorAndReadsBack) {
       << text;
   ParameterSet read;
   read.power = 1;
-  ASSERT_EQ(ReadParaFile(read, path), 1);
+  ASSERT_TRUE(ReadParaFile(read, path).ok());
   EXPECT_EQ(read.power, 600);
 }
 

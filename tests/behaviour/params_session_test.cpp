@@ -405,10 +405,10 @@ TEST(ParamsSession, HardwareInfoFileAsksForItsPlaceAfterTheBlockCame) {
     EXPECT_EQ(std::filesystem::exists(path), c.written);
     if (c.written) {
       IniText ini;
-      ASSERT_EQ(Ini_ReadFromFile(ini, path), kIniOk);
-      int32_t power = 0;
-      EXPECT_EQ(Ini_GetInt(ini, "PARA", "Power", &power), 1);
-      EXPECT_EQ(power, 432);
+      ASSERT_TRUE(ini.ReadFromFile(path).ok());
+      const Result<int32_t, IniValueError> power = ini.GetInt("PARA", "Power");
+      EXPECT_TRUE(power.ok());
+      EXPECT_EQ(power.value(), 432);
     }
   }
 }
@@ -461,14 +461,14 @@ TEST(ParamsSession, CalibrationFileLoadsOnlyAWholeHeader) {
   struct Case {
     const char* name;
     const char* text;  // nullptr: the user picks no file
-    int32_t loaded;
+    FileError result;
     std::vector<std::string> log;
   };
   const Case cases[] = {
-      {"whole header", good.c_str(), 1,
+      {"whole header", good.c_str(), FileError::None,
        {"choose calib", "file loaded", "record 77 slope 125.5"}},
-      {"no file picked", nullptr, 0, {"choose calib", "no file"}},
-      {"header cut short", "[HEADER]\nHW\tCAM_512_CL\nOBJ\tZOR_14_25\n", 0,
+      {"no file picked", nullptr, FileError::NotChosen, {"choose calib", "no file"}},
+      {"header cut short", "[HEADER]\nHW\tCAM_512_CL\nOBJ\tZOR_14_25\n", FileError::BadContent,
        {"choose calib", "no file"}},
   };
   for (const Case& c : cases) {
@@ -483,10 +483,11 @@ TEST(ParamsSession, CalibrationFileLoadsOnlyAWholeHeader) {
       std::fputs(c.text, f);
       std::fclose(f);
     }
-    EXPECT_EQ(LoadCalibFile(s), c.loaded);
-    EXPECT_EQ(s.calib.calibFileLoaded, c.loaded);
-    EXPECT_EQ(s.calib.record.serialNo, c.loaded ? 77 : 5);
-    if (c.loaded) {
+    EXPECT_EQ(LoadCalibFile(s).error(), c.result);
+    const bool loaded = c.result == FileError::None;
+    EXPECT_EQ(s.calib.calibFileLoaded, loaded ? 1 : 0);
+    EXPECT_EQ(s.calib.record.serialNo, loaded ? 77 : 5);
+    if (loaded) {
       EXPECT_EQ(s.calib.calibFilePath, rig.seen.calibFile);
     }
     EXPECT_EQ(rig.seen.log, c.log);

@@ -43,7 +43,7 @@ struct RecorderRig : ParaRig {
     app.session.transportKind = kTcp;
     app.session.serverAddress = kSensorAddress;
     app.session.tcpPort = kSensorPort;
-    app.session.tcpConnected = ConnectTcpLink(app);
+    (void)ConnectTcpLink(app);
     ASSERT_EQ(app.session.tcpConnected, 1);
     ASSERT_TRUE(app.link.Request(cmd::kEcho).ok());
   }

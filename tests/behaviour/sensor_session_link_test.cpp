@@ -212,30 +212,30 @@ TEST(SessionLink, OpensEitherTransportAndIdentifiesTheSensor) {
 // One row per way the identification refuses or stops: the texts, the pop-up
 // and the link fault as the face hears them, and the sensor's mark.
 TEST(SessionLink, RefusalsAreToldToTheFace) {
-  using enum Identification;
+  using enum IdentifyError;
   const struct {
     const char* name;
     std::function<void(sim::SensorConfig&)> setUp;
-    Identification result;
+    IdentifyError result;
     const char* status;
     const char* popup;  // "" = none
     Calls faults;       // the link-fault and silence calls, in order
   } cases[] = {
-      {"echo unanswered", [](auto& c) { c.scriptedFaults = {Fault::NoReply}; }, NotIdentified,
+      {"echo unanswered", [](auto& c) { c.scriptedFaults = {Fault::NoReply}; }, NoAnswer,
        "Timeout RS232-Line!", "", {"silent", "fault"}},
-      {"RL family", [](auto& c) { c.firmwareInfo = "TORIX-RL.V3.10 01.02.2012 X"; }, NotIdentified,
+      {"RL family", [](auto& c) { c.firmwareInfo = "TORIX-RL.V3.10 01.02.2012 X"; }, ForeignFamily,
        "Please use TORIX-RL-Scope software version!",
        "Incompatible hardware detected!\nPlease use TORIX-RL-Scope software version!",
        {"fault", "fault"}},
-      {"VEN12 family", [](auto& c) { c.firmwareInfo = "VEN12.V4.00 01.02.2012 X"; }, NotIdentified,
+      {"VEN12 family", [](auto& c) { c.firmwareInfo = "VEN12.V4.00 01.02.2012 X"; }, ForeignFamily,
        "Please use VEN-TOOL-V4.x software!",
        "Voltamir VEN-TOOL firmware-version detected!\nPlease use VEN-TOOL-V4.x software!",
        {"fault", "no fault"}},
-      {"version 399", [](auto& c) { c.hardware.firmwareVersion = 399; }, NotIdentified,
+      {"version 399", [](auto& c) { c.hardware.firmwareVersion = 399; }, UnsupportedFirmware,
        "Please use TORIX-RL-Scope Version 3.xx !",
        "Incompatible firmware detected!\nPlease use TORIX-RL-Scope software version 3.xx !",
        {"no fault", "fault"}},
-      {"version 410", [](auto& c) { c.hardware.firmwareVersion = 410; }, NotIdentified,
+      {"version 410", [](auto& c) { c.hardware.firmwareVersion = 410; }, UnsupportedFirmware,
        "Please use TORIX-LineView Version V4.1 or higher !",
        "Incompatible or newer firmware detected!\nPlease use TORIX-LineView software version "
        "V4.1 or higher !",
@@ -249,11 +249,16 @@ TEST(SessionLink, RefusalsAreToldToTheFace) {
     SessionRig rig;
     c.setUp(rig.sensor.Config());
     rig.UseSerial();
-    rig.session.session.serialOpen = OpenSerialLink(rig.session, 1, 4);
+    (void)OpenSerialLink(rig.session, 1, 4);
     rig.face.calls.clear();
 
-    EXPECT_EQ(IdentifySensor(rig.session), c.result);
+    const Identification result = IdentifySensor(rig.session);
+    EXPECT_EQ(result.error(), c.result);
+    EXPECT_EQ(result.text(), c.status);
     EXPECT_EQ(rig.session.session.statusText, c.status);
+    // What a face that serves many sensors gives up on: only a sensor that
+    // answered and was turned away.
+    EXPECT_EQ(IsRefusal(result.error()), *c.popup != '\0');
     EXPECT_EQ(rig.session.identity.sensorUnusable, c.result == CalibPageUnread ? 0 : 1);
     EXPECT_EQ(rig.face.Only({"silent", "fault", "no fault"}), c.faults);
     const Calls popups = rig.face.Only({"message"});
@@ -279,7 +284,7 @@ TEST(SessionLink, ReadsTheParameterSetsAndTheCalibrationPage) {
   SessionRig rig(config);
   rig.UseTcp();
   rig.session.session.tcpPort = kPort;
-  rig.session.session.tcpConnected = ConnectTcpLink(rig.session);
+  (void)ConnectTcpLink(rig.session);
   ASSERT_EQ(rig.session.session.tcpConnected, 1);
 
   const struct {
@@ -317,7 +322,7 @@ TEST(SessionLink, ReadsTheParameterSetsAndTheCalibrationPage) {
 TEST(SessionLink, WritesTheCalibrationHeaderFromTheRecordHandedOver) {
   SessionRig rig;
   rig.UseSerial();
-  rig.session.session.serialOpen = OpenSerialLink(rig.session, 1, 4);
+  (void)OpenSerialLink(rig.session, 1, 4);
   XflashHeader header;
   header.record.serialNo = 4711;
   header.record.umSlope = 25 * 16384;
@@ -376,7 +381,7 @@ TEST(SessionLink, FactoryReadProposesTheStoredSlope) {
     config.calibration.umSlope = 50 * 16384;
     SessionRig rig(config);
     rig.UseSerial();
-    rig.session.session.serialOpen = OpenSerialLink(rig.session, 1, 4);
+    (void)OpenSerialLink(rig.session, 1, 4);
     rig.session.calib.currentSlope = 20.0;
     rig.sensor.Config().scriptedFaults = {c.fault};
     rig.face.calls.clear();
@@ -414,7 +419,7 @@ TEST(SessionLink, DiscardStopsTheCalibrationModeUnlessTheLinkIsOwned) {
     SCOPED_TRACE(c.name);
     SessionRig rig;
     rig.UseSerial();
-    rig.session.session.serialOpen = OpenSerialLink(rig.session, 1, 4);
+    (void)OpenSerialLink(rig.session, 1, 4);
     ASSERT_TRUE(SendCalibCommand(rig.session, kCalibStart).ok());
     ASSERT_TRUE(rig.sensor.CalibrationActive());
     rig.session.session.statusText.clear();

@@ -160,7 +160,7 @@ TEST(SerialPortList, ATypedDevicePathIsTakenKeptAndShownAsItIs) {
   EXPECT_EQ(Shown(rig), pty + " (not found)");
 
   const std::string settings = (std::filesystem::path(::testing::TempDir()) / "typed_device.ini").string();
-  ASSERT_GE(WriteSettingsFile(rig.app, settings), 0);
+  ASSERT_TRUE(WriteSettingsFile(rig.app, settings).ok());
   std::ifstream in(settings, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("COM4 = \"" + pty + "\""), std::string::npos) << text;

@@ -234,7 +234,7 @@ TEST_F(SettingsFile, PlacementTheWindowCannotBeUsedInGivesTheDesignedSizeCentred
               (std::vector<int>{centred.top, centred.left, centred.height, centred.width}))
         << lines;
     // What the next start reads is the designed placement too.
-    ASSERT_EQ(WriteSettingsFile(p->app, path_), 0);
+    ASSERT_TRUE(WriteSettingsFile(p->app, path_).ok());
     auto again = StartWith(ReadText());
     r = again->PanelRect();
     EXPECT_EQ((std::vector<int>{r.top, r.left, r.height, r.width}),
@@ -265,7 +265,7 @@ TEST_F(SettingsFile, RewriteKeepsALinkAndTheFilesPermissions) {
   Program p;
   ReadSettingsFile(p.app, path_);
   EXPECT_EQ(p.app.session.transportKind, kTcp);
-  ASSERT_EQ(WriteSettingsFile(p.app, path_), 0);
+  ASSERT_TRUE(WriteSettingsFile(p.app, path_).ok());
   EXPECT_TRUE(fs::is_symlink(path_));
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read);
   std::ifstream in(real, std::ios::binary);
@@ -316,7 +316,7 @@ TEST_F(SettingsFile, WritesEveryKeyInOrderFromTheControls) {
   p.ui.SetCtrlInt("unitSwitch", 1);
   p.app.identity.hardwareTypeNo = 2;
 
-  ASSERT_EQ(WriteSettingsFile(p.app, path_), 0);
+  ASSERT_TRUE(WriteSettingsFile(p.app, path_).ok());
   std::string list;
   for (int i = 1; i <= 10; ++i) {
     list += "IP ADDR " + std::to_string(i) + " = \"10.0.0." + std::to_string(i) + "\"\r\n";
@@ -346,7 +346,7 @@ TEST_F(SettingsFile, EmptyListAndUnknownHardwareTypeAreWrittenAsZero) {
   for (uint16_t type : {0, 1, 3, 4}) {
     Program p;
     p.app.identity.hardwareTypeNo = type;
-    ASSERT_EQ(WriteSettingsFile(p.app, path_), 0);
+    ASSERT_TRUE(WriteSettingsFile(p.app, path_).ok());
     const std::string text = ReadText();
     EXPECT_NE(text.find("[IP ADDRESSES]\r\nLIST ITEMS = 0\r\n\r\n[APPLICATION]"),
               std::string::npos);
@@ -366,7 +366,7 @@ TEST_F(SettingsFile, EverythingWrittenComesBackAfterARestart) {
   first.ui.SetCtrlText("StringPortNumber", "5002");
   first.ui.SetPanelRect(first.app.panels.mainPanel, {5, 6, 700, 1000});
   first.ui.SetCtrlInt("unitSwitch", 1);
-  ASSERT_EQ(WriteSettingsFile(first.app, path_), 0);
+  ASSERT_TRUE(WriteSettingsFile(first.app, path_).ok());
 
   Program second;
   ReadSettingsFile(second.app, path_);
@@ -387,7 +387,7 @@ TEST_F(SettingsFile, SerialDeviceTableIsKeptUnchanged) {
   ReadSettingsFile(first.app, path_);  // no file yet: the controls get the defaults
   first.ui.SetComPortDevice(1, "/dev/ttyUSB0");
   first.ui.SetComPortDevice(12, "/dev/pts/7");
-  ASSERT_EQ(WriteSettingsFile(first.app, path_), 0);
+  ASSERT_TRUE(WriteSettingsFile(first.app, path_).ok());
   const std::string written = ReadText();
   EXPECT_NE(written.find("[HARDWAREINFO]\r\nHardware-Type = 3\r\n\r\n"
                          "[SERIAL DEVICES]\r\nCOM1 = \"/dev/ttyUSB0\"\r\nCOM12 = \"/dev/pts/7\"\r\n\r\n"),
@@ -396,7 +396,7 @@ TEST_F(SettingsFile, SerialDeviceTableIsKeptUnchanged) {
   Program second;
   ReadSettingsFile(second.app, path_);
   EXPECT_EQ(second.ui.ComPortDeviceOverrides(), first.ui.ComPortDeviceOverrides());
-  ASSERT_EQ(WriteSettingsFile(second.app, path_), 0);
+  ASSERT_TRUE(WriteSettingsFile(second.app, path_).ok());
   EXPECT_EQ(ReadText(), written);
 
   // Only COM numbers the program can open name a device.
@@ -430,7 +430,7 @@ TEST_F(SettingsFile, UnreadableFileIsReportedOnceAndKept) {
     Program p;
     ReadSettingsFile(p.app, path_);
     EXPECT_EQ(p.app.session.transportKind, kRs232) << c.name;
-    for (int close = 0; close < 2; ++close) EXPECT_EQ(WriteSettingsFile(p.app, path_), 0) << c.name;
+    for (int close = 0; close < 2; ++close) EXPECT_TRUE(WriteSettingsFile(p.app, path_).ok()) << c.name;
     if (c.reason == nullptr) {
       EXPECT_TRUE(p.ui.Messages().empty()) << c.name;
       EXPECT_TRUE(fs::is_regular_file(path_)) << c.name;
@@ -456,9 +456,9 @@ TEST_F(SettingsFile, UnreadableFileIsReportedOnceAndKept) {
 TEST_F(SettingsFile, FailedWriteIsReportedAndKeepsTheOldFile) {
   Program p;
   WriteText("old");
-  EXPECT_LT(WriteSettingsFile(p.app, (dir_ / "missing" / "LineView.ini").string()), 0);
+  EXPECT_EQ(WriteSettingsFile(p.app, (dir_ / "missing" / "LineView.ini").string()).error(), FileError::NotWritten);
   fs::create_directories(dir_ / "taken" / "inner");
-  EXPECT_LT(WriteSettingsFile(p.app, (dir_ / "taken").string()), 0);
+  EXPECT_EQ(WriteSettingsFile(p.app, (dir_ / "taken").string()).error(), FileError::NotRegular);
   EXPECT_EQ(ReadText(), "old");
   EXPECT_TRUE(fs::is_directory(dir_ / "taken" / "inner"));
 }

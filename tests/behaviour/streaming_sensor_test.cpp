@@ -87,7 +87,7 @@ TEST(StreamingSensor, TheEchoIsAskedAgainOnlyWhenTheSensorGoesOnSending) {
     // Switched on as the echo arrives: nothing streamed before it.
     rig.sensor.Config().ram.rs232Mode = c.mode;
     rig.sensor.Config().scriptedFaults.push_back(c.echoFault);
-    EXPECT_EQ(IdentifySensor(rig.app) == Identification::Identified, c.identified)
+    EXPECT_EQ(IdentifySensor(rig.app).ok(), c.identified)
         << rig.app.session.statusText;
     EXPECT_EQ(Echoes(rig.ui.Serial(1).writes), c.echoes);
     if (!c.identified) {

@@ -19,7 +19,7 @@ struct StoreRig : testing::ControlsRig {
     app.session.transportKind = kTcp;
     app.session.serverAddress = testing::kSensorAddress;
     app.session.tcpPort = testing::kSensorPort;
-    app.session.tcpConnected = ConnectTcpLink(app);
+    (void)ConnectTcpLink(app);
   }
   // Every frame the program sent on the active transport: {command, parameter}.
   std::vector<std::pair<int, int>> Sent() {

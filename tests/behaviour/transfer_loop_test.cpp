@@ -333,7 +333,7 @@ TEST(TransferLoop, VideoDrawsTheProfileAndAShortReplyLeavesZeros) {
   LoopRig rig;
   rig.ui.SetComOpenResult(2, 0);
   rig.app.session.comPort = 2;
-  rig.app.session.serialOpen = OpenSerialLink(rig.app, 2, 4);
+  (void)OpenSerialLink(rig.app, 2, 4);
   rig.app.params.videoSamples.fill(777);
   rig.SetRadio("RBTEeprom", 1);
 

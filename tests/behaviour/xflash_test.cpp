@@ -137,7 +137,7 @@ TEST(Xflash, ShortCalibPageReplyFails) {
     XflashRig rig;
     rig.ui.SetComOpenResult(2, 0);
     rig.app.session.comPort = 2;
-    rig.app.session.serialOpen = OpenSerialLink(rig.app, 2, 4);
+    (void)OpenSerialLink(rig.app, 2, 4);
     const std::vector<uint8_t> payload(c.length, 0x11);
     rig.ReplyLater(2, MakeFrame(cmd::kReadCalibPage, 0x1100, payload.data(), c.length));
     std::vector<uint8_t> dest(kCalibrationRecordSize, 0x77);

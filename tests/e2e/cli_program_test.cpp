@@ -233,6 +233,13 @@ TEST_F(CliProgram, LinkFailureAndBadOptionGiveTheirExitCodes) {
   run = Cli({"identify", "--bogus"});
   EXPECT_EQ(run.code, 2);
   EXPECT_EQ(run.err.rfind("torix-cli: unknown option '--bogus'\n\nusage: torix-cli", 0), 0u) << run.err;
+
+  run = Cli({"--version"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "torix-cli 4.0.0\n");
+  run = Cli({"--log-categories", "torix.*.queue", "identify"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err.rfind("torix-cli: --log-categories: 'torix.*.queue': a * stands only", 0), 0u) << run.err;
 }
 
 // The link log: each frame one line of time, direction and hex bytes, in
@@ -268,6 +275,11 @@ TEST_F(CliProgram, LinkLogShowsEveryFrameInHexOnlyWhenAskedFor) {
   EXPECT_EQ(run.code, 0);
   EXPECT_NE(run.err.find("torix-cli: sent 55 0B 00 00 00 00 AA "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("torix-cli: received 55 0B "), std::string::npos) << run.err;
+  // The same from the command line, and beside other rules of the environment.
+  run = Finish(Start({"--log-categories", "torix.identify,torix.l*", "--tcp", tcp_, "reset"}, "", nullptr,
+                     [] { setenv("QT_LOGGING_RULES", "qt.*.debug=false", 1); }));
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NE(run.err.find("torix-cli: sent 55 0B 00 00 00 00 AA "), std::string::npos) << run.err;
 
   // A folder is no log file: said at once, nothing is sent.
   run = Tcp({"--log-link", dir_.string(), "reset"});

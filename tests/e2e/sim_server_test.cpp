@@ -527,6 +527,9 @@ TEST(SimProgram, HelpAndBadOptions) {
       {{"--port", "70000"}, 2, 2, "bad value '70000' for --port"},
       {{"--fault", "sometimes"}, 2, 2, "bad value 'sometimes' for --fault"},
       {{"--port"}, 2, 2, "--port needs a value"},
+      {{"--version"}, 0, 1, "torix-sim 4.0.0"},
+      {{"-vx"}, 2, 2, "unknown option '-vx'"},
+      {{"--log-categories", "torix.link,"}, 2, 2, "--log-categories: an empty category name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -47,11 +47,11 @@ void Open(App& app, bool tcp) {
     app.session.transportKind = kTcp;
     app.session.serverAddress = kAddress;
     app.session.tcpPort = kPort;
-    app.session.tcpConnected = ConnectTcpLink(app);
+    (void)ConnectTcpLink(app);
   } else {
     app.session.transportKind = kRs232;
     app.session.comPort = kComPort;
-    app.session.serialOpen = OpenSerialLink(app, kComPort, 4);
+    (void)OpenSerialLink(app, kComPort, 4);
   }
 }
 

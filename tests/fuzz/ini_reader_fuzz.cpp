@@ -17,15 +17,13 @@ constexpr size_t kLongestName = kIniMaxLineLength - kIniMaxValueOnLine - 8;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   IniText ini;
-  Ini_ParseText(ini, text);
+  ini.ParseText(text);
   for (const IniSection& section : ini.sections) {
     for (const IniItem& item : section.items) {
-      int32_t number = 0;
-      Ini_GetInt(ini, section.name, item.tag, &number);
-      std::string value;
-      Ini_GetStringIntoBuffer(ini, section.name, item.tag, &value, 260);
+      (void)ini.GetInt(section.name, item.tag);
+      (void)ini.GetString(section.name, item.tag, 259);
     }
-    Ini_ItemTags(ini, section.name);
+    ini.ItemTags(section.name);
   }
 
   // Put what was read into a new object the way the program does, write it,
@@ -41,19 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const IniSection& section : ini.sections) {
     for (const IniItem& item : section.items) {
-      std::string value;
-      Ini_GetStringIntoBuffer(ini, section.name, item.tag, &value, 1 << 20);
-      Ini_PutString(copy, section.name, item.tag, value);
+      copy.PutString(section.name, item.tag, ini.GetString(section.name, item.tag).value());
     }
   }
   IniText again;
-  Ini_ParseText(again, Ini_FormatText(copy));
+  again.ParseText(copy.FormatText());
   for (const IniSection& section : copy.sections) {
     for (const IniItem& item : section.items) {
-      std::string before, after;
-      Ini_GetStringIntoBuffer(copy, section.name, item.tag, &before, 1 << 20);
-      Ini_GetStringIntoBuffer(again, section.name, item.tag, &after, 1 << 20);
-      if (before != after) std::abort();
+      if (copy.GetString(section.name, item.tag).value() !=
+          again.GetString(section.name, item.tag).value()) {
+        std::abort();
+      }
     }
   }
   return 0;

@@ -20,20 +20,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A damaged file (a NUL byte in it) is refused whole and changes nothing.
   if (text.find('\0') != std::string_view::npos) {
     ParameterSet untouched;
-    if (ParseParaFile(text, untouched) != -1 ||
+    if (ParseParaFile(text, untouched).error() != FileError::BadContent ||
         EncodeParameterSet(untouched) != EncodeParameterSet(ParameterSet{})) {
       std::abort();
     }
   }
   IniText ini;
-  Ini_ParseText(ini, text);
+  ini.ParseText(text);
   ParameterSet set;
   GetParaIni(ini, set);
 
   IniText written;
   PutParaIni(written, set);
   IniText reread;
-  Ini_ParseText(reread, Ini_FormatText(written));
+  reread.ParseText(written.FormatText());
   ParameterSet back;
   if (GetParaIni(reread, back) == 0 || EncodeParameterSet(back) != EncodeParameterSet(set)) {
     std::abort();

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(first.ui.IsPanelMaximized(panel) || untouched ||
         PlacementFits(r, first.ui.ScreenRects()));
 
-  if (WriteSettingsFile(first.app, path) != 0) std::abort();
+  if (!WriteSettingsFile(first.app, path)) std::abort();
   Program second;
   ReadSettingsFile(second.app, path);
   const LinkSession& t = second.app.session;

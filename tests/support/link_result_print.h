@@ -25,6 +25,8 @@ inline const char* LinkErrorName(LinkError e) {
     case LinkError::Busy: return "Busy";
     case LinkError::BadAddress: return "BadAddress";
     case LinkError::Refused: return "Refused";
+    case LinkError::PortNotOpened: return "PortNotOpened";
+    case LinkError::NotConnected: return "NotConnected";
   }
   return "?";
 }

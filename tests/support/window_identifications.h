@@ -41,7 +41,7 @@ inline Identifications IdentifyRepeatedly(const std::string& name, uint16_t port
       app.session.serverAddress = "127.0.0.1";
       app.session.tcpPortText = std::to_string(port);
       for (int run = 0; run < runs; ++run) {
-        const bool identified = OpenStoredLink(app, app.closing);
+        const bool identified = OpenStoredLink(app, app.closing).ok();
         if ((!identified || !app.params.sensorSetRead) && result.failures++ == 0) {
           result.firstFailure = "run " + std::to_string(run) + ": " + app.session.statusText;
         }

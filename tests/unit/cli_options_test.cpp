@@ -58,6 +58,18 @@ TEST(CliOptions, GoodCommandLines) {
   // Help needs no command.
   ASSERT_EQ(ParseCommandLine(Words("--help"), &o), std::nullopt);
   EXPECT_TRUE(o.help);
+  ASSERT_EQ(ParseCommandLine(Words("--version"), &o), std::nullopt);
+  EXPECT_TRUE(o.version);
+  // The last of a repeated option counts; a value may look like an option.
+  ASSERT_EQ(ParseCommandLine(Words("--tcp a --tcp b:7 --log-categories torix.* get ram --output -x"), &o),
+            std::nullopt);
+  EXPECT_EQ(o.tcpHost, "b");
+  EXPECT_EQ(o.tcpPort, 7u);
+  EXPECT_EQ(o.outputFile, "-x");
+  EXPECT_EQ(o.logCategories, "torix.*");
+  // File names are bytes: one that is no valid UTF-8 stays as it was typed.
+  ASSERT_EQ(ParseCommandLine({"get", "eeprom", "-o", "Ma\xDF" "e.ini"}, &o), std::nullopt);
+  EXPECT_EQ(o.outputFile, "Ma\xDF" "e.ini");
 }
 
 TEST(CliOptions, BadCommandLinesAreRefusedWithTheReason) {
@@ -68,6 +80,10 @@ TEST(CliOptions, BadCommandLinesAreRefusedWithTheReason) {
       {"", "no command given"},
       {"frobnicate", "unknown command 'frobnicate'"},
       {"identify --bogus", "unknown option '--bogus'"},
+      {"identify -xo f", "unknown option '-xo'"},
+      {"identify --log-categories a=b", "--log-categories: 'a=b': a category name is made of letters, digits, '.', '_' and '-'"},
+      {"identify --log-categories", "--log-categories: an empty category name"},
+      {"--count x --tcp", "--count needs a whole number"},
       {"get flash", "get: the target is ram or eeprom, not 'flash'"},
       {"get", "get: wrong number of arguments"},
       {"send eeprom", "send: wrong number of arguments"},

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "monitor/record_file.h"
@@ -26,6 +27,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadText;
+
+// How a failed write says why: the system's words for its errno.
+std::string SystemText(int error) { return std::generic_category().message(error); }
+// A write's result as a text to compare: "done", or its kind and its words.
+std::string Told(const FileResult& r) {
+  if (r) return "done";
+  return (r.error() == FileError::NotRegular ? "not regular: " : "not written: ") + r.text();
+}
+const std::string kNotRegularTold = "not regular: not a regular file (a folder, device or pipe)";
+std::string NotWritten(int error) { return "not written: " + SystemText(error); }
 
 class FileAccess : public ::testing::Test {
  protected:
@@ -62,23 +73,23 @@ TEST_F(FileAccess, ReadsOnlyRegularFilesUpToTheLimit) {
   struct Case {
     fs::path path;
     size_t limit;
-    FileRead result;
+    FileError result;
     std::string text;
   } const cases[] = {
-      {Make("small", std::string("a\0b", 3)), 3, FileRead::Ok, std::string("a\0b", 3)},
-      {Make("empty", ""), 3, FileRead::Ok, ""},
-      {Make("over", "abcd"), 3, FileRead::TooLarge, ""},
-      {sparse, kMaxOwnFileBytes, FileRead::TooLarge, ""},
-      {dir_ / "missing", 3, FileRead::Missing, ""},
-      {dir_ / "missing" / "below", 3, FileRead::Missing, ""},
-      {dir_, 3, FileRead::NotRegular, ""},
-      {fifo, 3, FileRead::NotRegular, ""},
-      {dir_ / "endless", 3, FileRead::NotRegular, ""},
+      {Make("small", std::string("a\0b", 3)), 3, FileError::None, std::string("a\0b", 3)},
+      {Make("empty", ""), 3, FileError::None, ""},
+      {Make("over", "abcd"), 3, FileError::TooLarge, ""},
+      {sparse, kMaxOwnFileBytes, FileError::TooLarge, ""},
+      {dir_ / "missing", 3, FileError::Missing, ""},
+      {dir_ / "missing" / "below", 3, FileError::Missing, ""},
+      {dir_, 3, FileError::NotRegular, ""},
+      {fifo, 3, FileError::NotRegular, ""},
+      {dir_ / "endless", 3, FileError::NotRegular, ""},
   };
   for (const Case& c : cases) {
-    std::string text = "left over";
-    EXPECT_EQ(ReadSmallFile(c.path.string(), &text, c.limit), c.result) << c.path;
-    EXPECT_EQ(text, c.text) << c.path;
+    const Result<std::string, FileError> read = ReadSmallFile(c.path.string(), c.limit);
+    EXPECT_EQ(read.error(), c.result) << c.path;
+    EXPECT_EQ(read.value(), c.text) << c.path;
   }
 }
 
@@ -89,7 +100,7 @@ TEST_F(FileAccess, ReplaceKeepsLinksAndPermissionsAndLeavesNothingBehind) {
   fs::create_symlink("b/real", dir_ / "a" / "hop");  // a chain of relative links
   fs::create_symlink("a/hop", dir_ / "link");
 
-  ASSERT_EQ(ReplaceFile((dir_ / "link").string(), "new"), 0);
+  ASSERT_EQ(Told(ReplaceFile((dir_ / "link").string(), "new")), "done");
   EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "a" / "hop"));
   EXPECT_EQ(ReadText(real), "new");
@@ -99,7 +110,7 @@ TEST_F(FileAccess, ReplaceKeepsLinksAndPermissionsAndLeavesNothingBehind) {
 
   // A link to a file not made yet creates that file.
   fs::create_symlink("later", dir_ / "dangling");
-  ASSERT_EQ(ReplaceFile((dir_ / "dangling").string(), "made"), 0);
+  ASSERT_EQ(Told(ReplaceFile((dir_ / "dangling").string(), "made")), "done");
   EXPECT_EQ(ReadText(dir_ / "later"), "made");
   EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
 }
@@ -107,13 +118,13 @@ TEST_F(FileAccess, ReplaceKeepsLinksAndPermissionsAndLeavesNothingBehind) {
 TEST_F(FileAccess, FailedReplaceKeepsTheOldFile) {
   const fs::path file = Make("file", "old");
   fs::create_directories(dir_ / "folder" / "inner");
-  EXPECT_NE(ReplaceFile((dir_ / "folder").string(), "new"), 0);
+  EXPECT_EQ(Told(ReplaceFile((dir_ / "folder").string(), "new")), kNotRegularTold);
   EXPECT_TRUE(fs::is_directory(dir_ / "folder" / "inner"));
-  EXPECT_EQ(ReplaceFile((dir_ / "no" / "file").string(), "new"), ENOENT);
+  EXPECT_EQ(Told(ReplaceFile((dir_ / "no" / "file").string(), "new")), NotWritten(ENOENT));
 
   if (geteuid() != 0) {  // the super-user writes into read-only folders
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(ReplaceFile(file.string(), "new"), EACCES);
+    EXPECT_EQ(Told(ReplaceFile(file.string(), "new")), NotWritten(EACCES));
     fs::permissions(dir_, fs::perms::owner_all);
   }
 
@@ -125,7 +136,7 @@ TEST_F(FileAccess, FailedReplaceKeepsTheOldFile) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(ReplaceFile(file.string(), std::string(1000, 'n')) == EFBIG ? 0 : 1);
+    _exit(Told(ReplaceFile(file.string(), std::string(1000, 'n'))) == NotWritten(EFBIG) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -142,7 +153,7 @@ TEST_F(FileAccess, WritersLeaveAnythingButARegularFileAlone) {
   fs::create_symlink("loop-b", dir_ / "loop-a");
   fs::create_symlink("loop-a", dir_ / "loop-b");
   targets.push_back({dir_ / "loop-a", fs::file_type::symlink});
-  const std::pair<const char*, std::function<int(const std::string&)>> writers[] = {
+  const std::pair<const char*, std::function<FileResult(const std::string&)>> writers[] = {
       {"replace", [](const std::string& p) { return ReplaceFile(p, "new\n"); }},
       {"append", [](const std::string& p) { return AppendWhole(p, "new\n"); }},
       {"record", [](const std::string& p) { return CreateRecordFile(p, "new\r\n"); }},
@@ -151,7 +162,7 @@ TEST_F(FileAccess, WritersLeaveAnythingButARegularFileAlone) {
   for (const testing::OddTarget& target : targets) {
     const bool loop = target.type == fs::file_type::symlink;
     for (const auto& [name, write] : writers) {
-      EXPECT_EQ(write(target.path.string()), loop ? ELOOP : kNotRegularFile)
+      EXPECT_EQ(Told(write(target.path.string())), loop ? NotWritten(ELOOP) : kNotRegularTold)
           << name << " " << target.path;
       EXPECT_TRUE(target.Unchanged()) << name << " " << target.path;
     }
@@ -171,9 +182,9 @@ TEST_F(FileAccess, FullDiskLeavesOnlyWholeLines) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{20, 20};  // the header, one line of 8 bytes and half the next
     setrlimit(RLIMIT_FSIZE, &limit);
-    const bool ok = AppendWhole(record.string(), "line 1\r\n") == 0 &&
-                    AppendWhole(record.string(), "line 2\r\n") == EFBIG &&
-                    CreateRecordFile(fresh.string(), std::string(30, 'h')) == EFBIG;
+    const bool ok = AppendWhole(record.string(), "line 1\r\n").ok() &&
+                    Told(AppendWhole(record.string(), "line 2\r\n")) == NotWritten(EFBIG) &&
+                    Told(CreateRecordFile(fresh.string(), std::string(30, 'h'))) == NotWritten(EFBIG);
     _exit(ok ? 0 : 1);
   }
   int status = 0;
@@ -214,12 +225,12 @@ std::string Generation(int n) {
 // always be one whole generation, never a mixture or a stump.
 TEST_F(FileAccess, KilledWriterLeavesTheOldOrTheNewFileWhole) {
   const fs::path file = dir_ / "target";
-  ASSERT_EQ(ReplaceFile(file.string(), Generation(0)), 0);
+  ASSERT_EQ(Told(ReplaceFile(file.string(), Generation(0))), "done");
   std::mt19937 random(13);
   int torn = 0, killedWithTemp = 0;
   for (int round = 0; round < 300; ++round) {
     int n = 0;
-    const pid_t child = StartWriter([&] { ReplaceFile(file.string(), Generation(++n)); });
+    const pid_t child = StartWriter([&] { (void)ReplaceFile(file.string(), Generation(++n)); });
     ASSERT_GE(child, 0);
     usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
     kill(child, SIGKILL);
@@ -263,11 +274,11 @@ TEST_F(FileAccess, KilledRecorderLeavesOnlyWholeLines) {
   std::mt19937 random(5);
   int lines = 0;
   for (int round = 0; round < 300; ++round) {
-    ASSERT_EQ(CreateRecordFile(path, header), 0);
+    ASSERT_EQ(Told(CreateRecordFile(path, header)), "done");
     int n = 0;
     const pid_t child = StartWriter([&] {
       const std::string line = RecordLine(n++);
-      AppendRecordLine(path, line);
+      (void)AppendRecordLine(path, line);
     });
     ASSERT_GE(child, 0);
     usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
@@ -299,7 +310,7 @@ TEST_F(FileAccess, KilledParameterFileWriterLeavesAReadableSet) {
   ParameterSet first;
   first.power = 1;
   first.ledSource = 1;
-  ASSERT_EQ(WriteParaFile(first, path), 1);
+  ASSERT_TRUE(WriteParaFile(first, path).ok());
   std::mt19937 random(4);
   for (int round = 0; round < 200; ++round) {
     ParameterSet set;
@@ -308,7 +319,7 @@ TEST_F(FileAccess, KilledParameterFileWriterLeavesAReadableSet) {
       ++n;
       set.power = n;
       set.ledSource = n;  // first and last item of a file agree
-      WriteParaFile(set, path);
+      (void)WriteParaFile(set, path);
     });
     ASSERT_GE(child, 0);
     usleep(std::uniform_int_distribution<useconds_t>(0, 2000)(random));
@@ -316,7 +327,7 @@ TEST_F(FileAccess, KilledParameterFileWriterLeavesAReadableSet) {
     waitpid(child, nullptr, 0);
     ParameterSet read;
     read.ledSource = 1;
-    ASSERT_EQ(ReadParaFile(read, path), 1) << round;
+    ASSERT_TRUE(ReadParaFile(read, path).ok()) << round;
     EXPECT_EQ(read.power, read.ledSource) << round;
   }
 }

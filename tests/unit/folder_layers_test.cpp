@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 // not include each other.
 const std::map<std::string, int>& FolderHeights() {
   static const std::map<std::string, int> heights = {
-      {"protocol", 0},   {"platform", 1}, {"link", 2},    {"records", 3},
-      {"session", 4},    {"recording", 4}, {"params", 5},  {"calib", 6},
-      {"connection", 7}, {"monitor", 8},   {"cli", 9},     {"gateway", 9},
-      {"viewer", 9},     {"sim", 9},       {"app", 10},
+      {"protocol", 0},   {"command_line", 0}, {"platform", 1}, {"link", 2},
+      {"records", 3},    {"session", 4},      {"recording", 4}, {"params", 5},
+      {"calib", 6},      {"connection", 7},   {"monitor", 8},   {"cli", 9},
+      {"gateway", 9},    {"viewer", 9},       {"sim", 9},       {"app", 10},
   };
   return heights;
 }
@@ -98,13 +98,16 @@ TEST(FolderLayers, EveryIncludePointsDown) {
 }
 
 // The simulated sensor is a program of its own beside the faces: it shares
-// the frame codecs with the program and nothing else, so it can never come to
-// lean on how the program reads a sensor.
+// the frame codecs with the program, and with every program the reading of
+// its command line, and nothing else, so it can never come to lean on how the
+// program reads a sensor.
 TEST(FolderLayers, TheSimulatorUsesTheProtocolAlone) {
   std::vector<std::string> others;
   for (const fs::path& file : Sources(TORIX_TEST_SOURCE_DIR, {"sim"})) {
     for (const Include& inc : ProjectIncludes(file)) {
-      if (inc.folder != "sim" && inc.folder != "protocol") others.push_back(Where(inc) + inc.path);
+      if (inc.folder != "sim" && inc.folder != "protocol" && inc.folder != "command_line") {
+        others.push_back(Where(inc) + inc.path);
+      }
     }
   }
   EXPECT_TRUE(others.empty()) << "the simulator includes beyond protocol/:" << Listed(others);

@@ -14,7 +14,7 @@ namespace {
 std::string ParaSectionText(const ParameterSet& set) {
   IniText para;
   PutParaIni(para, set);
-  return Ini_FormatText(para);
+  return para.FormatText();
 }
 
 TEST(HwInfoFileText, WholeFileForAFixedSensor) {
@@ -54,7 +54,7 @@ TEST(HwInfoFileText, WholeFileForAFixedSensor) {
       "MM-OBJECTDIST: = 1000\r\n"
       "MM-FIELDSIZE: = 500\r\n"
       "\r\n";
-  EXPECT_EQ(Ini_FormatText(ComposeHwInfoIni("TORIX-CAM.V4.02 17.03.2016", block, set, record)),
+  EXPECT_EQ(ComposeHwInfoIni("TORIX-CAM.V4.02 17.03.2016", block, set, record).FormatText(),
             expected);
   EXPECT_NE(ParaSectionText(set).find("Power = 77"), std::string::npos);
 }
@@ -79,7 +79,7 @@ TEST(HwInfoFileText, ValuesAndTheirForms) {
   erased.umSlope = 0xFFFFFFFFu;
   erased.objectDistanceUm = 1000900;
   erased.fieldSizeUm = 0x80000000u;
-  const std::string text = Ini_FormatText(ComposeHwInfoIni("", block, ParameterSet{}, erased));
+  const std::string text = ComposeHwInfoIni("", block, ParameterSet{}, erased).FormatText();
   for (const char* line :
        {"HW-TYPE: = 4294967295\r\n", "SER-NO: = 65535\r\n", "XF-SIZE:  = 65535\r\n",
         "UM-SLOPE: = 262143.9999389648\r\n", "MM-OBJECTDIST: = 1000.9\r\n",

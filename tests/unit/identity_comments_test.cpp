@@ -30,14 +30,12 @@ TEST(IdentityComments, NameTheSensorTheTimeAndTheProgram) {
 TEST(IdentityComments, StayCommentLinesAboveTheFirstSection) {
   IniText ini;
   ini.leadingComments = {"firmware A\r\n[PARA]\r\nPower = 5", "second"};
-  Ini_PutInt(ini, "PARA", "Power", 600);
-  const std::string text = Ini_FormatText(ini);
+  ini.PutInt("PARA", "Power", 600);
+  const std::string text = ini.FormatText();
   EXPECT_EQ(text, "; firmware A  [PARA]  Power = 5\r\n; second\r\n[PARA]\r\nPower = 600\r\n\r\n");
   IniText read;
-  Ini_ParseText(read, text);
-  int32_t power = 0;
-  EXPECT_EQ(Ini_GetInt(read, "PARA", "Power", &power), 1);
-  EXPECT_EQ(power, 600);
+  read.ParseText(text);
+  EXPECT_EQ(read.GetInt("PARA", "Power").value(), 600);
   EXPECT_EQ(read.sections.size(), 1u);
 }
 

@@ -48,9 +48,9 @@ TEST_F(ParameterFile, AllSixtyBytesRoundTripAlsoWithASlopeAboveInt32) {
   ASSERT_GT(written.umSlope, 2147483647u);
 
   const std::string path = PathOf("TORIX-CAMpara.ini");
-  ASSERT_EQ(WriteParaFile(written, path), 1);
+  ASSERT_TRUE(WriteParaFile(written, path).ok());
   ParameterSet read;
-  ASSERT_EQ(ReadParaFile(read, path), 1);
+  ASSERT_TRUE(ReadParaFile(read, path).ok());
   EXPECT_EQ(EncodeParameterSet(read), bytes);
 }
 
@@ -58,7 +58,7 @@ TEST_F(ParameterFile, WritesOneSectionInFieldOrderWithTheSlopeSigned) {
   ParameterSet set;  // start values
   set.umSlope = 0x80000001u;
   const std::string path = PathOf("order.ini");
-  ASSERT_EQ(WriteParaFile(set, path), 1);
+  ASSERT_TRUE(WriteParaFile(set, path).ok());
   const std::string text = ReadText(path);
   EXPECT_EQ(text.rfind("[PARA]\r\nPower = 1000\r\nPower-Mode = 0\r\n", 0), 0u) << text;
   EXPECT_NE(text.find("\r\nExt-Trigger-Mode = 0\r\nAnalog-Mode = 0\r\nCCD-OP-Mode = 0\r\n"),
@@ -104,7 +104,7 @@ TEST_F(ParameterFile, ReadsForgivinglyWithAlternativeKeysAndLow16Bits) {
     ParameterSet set;
     ParameterSet expected;
     expected.*c.field = c.expected;
-    ASSERT_EQ(ReadParaFile(set, path), 1) << c.name;
+    ASSERT_TRUE(ReadParaFile(set, path).ok()) << c.name;
     EXPECT_EQ(EncodeParameterSet(set), EncodeParameterSet(expected)) << c.name;
   }
 }
@@ -113,8 +113,7 @@ TEST_F(ParameterFile, ReadsForgivinglyWithAlternativeKeysAndLow16Bits) {
 // line; what it takes as it stands goes unmentioned.
 TEST_F(ParameterFile, NotesEveryValueSkippedOrChanged) {
   IniText ini;
-  Ini_ParseText(ini,
-                "; a hand-edited file\r\n"
+  ini.ParseText("; a hand-edited file\r\n"
                 "[para]\r\n"
                 "Power = 1200\r\n"                  // repaired
                 "Teach-Value = 70000\r\n"           // cut to 16 bits
@@ -157,7 +156,7 @@ TEST_F(ParameterFile, NotesEveryValueSkippedOrChanged) {
 
 TEST_F(ParameterFile, SlopeTakesAll32Bits) {
   ParameterSet set;
-  ASSERT_EQ(ReadParaFile(set, WriteText("[PARA]\num-Slope = -2\n")), 1);
+  ASSERT_TRUE(ReadParaFile(set, WriteText("[PARA]\num-Slope = -2\n")).ok());
   EXPECT_EQ(set.umSlope, 0xFFFFFFFEu);
 }
 
@@ -165,8 +164,8 @@ TEST_F(ParameterFile, UnreadableFileFailsAndLeavesTheSet) {
   ParameterSet set;
   set.power = 321;
   const auto before = EncodeParameterSet(set);
-  EXPECT_EQ(ReadParaFile(set, PathOf("missing.ini")), -1);
-  EXPECT_EQ(ReadParaFile(set, dir_.string()), -1);  // a directory is no file
+  EXPECT_EQ(ReadParaFile(set, PathOf("missing.ini")).error(), FileError::Missing);
+  EXPECT_EQ(ReadParaFile(set, dir_.string()).error(), FileError::NotRegular);  // a directory is no file
   EXPECT_EQ(EncodeParameterSet(set), before);
 }
 
@@ -193,7 +192,7 @@ TEST_F(ParameterFile, FileWithoutASingleParameterIsRefused) {
     ParameterSet set;
     set.power = 321;
     const auto before = EncodeParameterSet(set);
-    EXPECT_EQ(ReadParaFile(set, WriteText(c.text)), -1) << c.name;
+    EXPECT_FALSE(ReadParaFile(set, WriteText(c.text)).ok()) << c.name;
     EXPECT_EQ(EncodeParameterSet(set), before) << c.name;
   }
 }
@@ -215,21 +214,21 @@ TEST_F(ParameterFile, NulByteRefusesTheWholeFile) {
     ParameterSet set;
     set.power = 321;
     const auto before = EncodeParameterSet(set);
-    EXPECT_EQ(ReadParaFile(set, WriteText(c.text)), -1);
+    EXPECT_EQ(ReadParaFile(set, WriteText(c.text)).error(), FileError::BadContent);
     EXPECT_EQ(EncodeParameterSet(set), before);
   }
   ParameterSet set;
-  ASSERT_EQ(ReadParaFile(set, WriteText(good)), 1);
+  ASSERT_TRUE(ReadParaFile(set, WriteText(good)).ok());
   EXPECT_EQ(set.power, 300);
 }
 
 TEST_F(ParameterFile, UnwritableFileFails) {
   ParameterSet set;
-  EXPECT_EQ(WriteParaFile(set, PathOf("no-such-dir/para.ini")), -1);
+  EXPECT_EQ(WriteParaFile(set, PathOf("no-such-dir/para.ini")).error(), FileError::NotWritten);
   EXPECT_FALSE(fs::exists(PathOf("no-such-dir")));
   // A directory standing where the file should go cannot be replaced.
   fs::create_directories(PathOf("blocked.ini"));
-  EXPECT_EQ(WriteParaFile(set, PathOf("blocked.ini")), -1);
+  EXPECT_EQ(WriteParaFile(set, PathOf("blocked.ini")).error(), FileError::NotRegular);
   EXPECT_TRUE(fs::is_directory(PathOf("blocked.ini")));
 }
 

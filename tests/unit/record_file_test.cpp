@@ -88,13 +88,15 @@ TEST(RecordFile, CreateReplacesAppendAddsAndFailuresAreReported) {
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "RECORD.DAT").string();
 
-  ASSERT_EQ(CreateRecordFile(path, "old contents"), 0);
-  ASSERT_EQ(CreateRecordFile(path, "head\r\n"), 0);
-  ASSERT_EQ(AppendRecordLine(path, "line\r\n"), 0);
+  ASSERT_TRUE(CreateRecordFile(path, "old contents").ok());
+  ASSERT_TRUE(CreateRecordFile(path, "head\r\n").ok());
+  ASSERT_TRUE(AppendRecordLine(path, "line\r\n").ok());
   EXPECT_EQ(ReadText(path), "head\r\nline\r\n");
 
-  EXPECT_EQ(CreateRecordFile((dir / "missing" / "RECORD.DAT").string(), "x"), ENOENT);
-  EXPECT_EQ(AppendRecordLine(dir.string(), "x"), kNotRegularFile);  // a directory
+  const FileResult missing = CreateRecordFile((dir / "missing" / "RECORD.DAT").string(), "x");
+  EXPECT_EQ(missing.error(), FileError::NotWritten);
+  EXPECT_EQ(missing.text(), std::generic_category().message(ENOENT));
+  EXPECT_EQ(AppendRecordLine(dir.string(), "x").error(), FileError::NotRegular);  // a directory
   std::filesystem::remove_all(dir);
 }
 

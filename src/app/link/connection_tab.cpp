@@ -97,31 +97,21 @@ Identification OpenAndIdentify(App& app) {
   s.baudIndex = choice.baudIndex;
   s.serverAddress = choice.serverAddress;
   s.tcpPortText = choice.tcpPortText;
-  s.tcpPort = PortFromText(s.tcpPortText);
 
-  int32_t opened;
-  if (s.transportKind == kRs232) {
-    ShowTransportControls(app, kRs232, false);
-    opened = OpenSerialLink(app, s.comPort, s.baudIndex);
-    s.serialOpen = opened;
-  } else {
-    ShowTransportControls(app, kTcp, false);
-    opened = ConnectTcpLink(app);
-    s.tcpConnected = opened;
-  }
-  if (opened != 1) {
+  ShowTransportControls(app, s.transportKind, false);
+  if (const LinkResult opened = OpenChosenLink(app); !opened) {
     SetDimmed(ui, kConnect, false);
     SetDimmed(ui, kAccept, true);
     app.identity.sensorUnusable = 1;
     // A link that did not open is a failure like a refused sensor: red,
     // and the sensor buttons dimmed.
     ShowLinkFault(app, 1);
-    return Identification::NotIdentified;
+    return {IdentifyError::LinkNotOpened, opened.text()};
   }
   // A refused sensor has been reported and marked by the identification. A
   // window closed meanwhile wants none: its abort ends every wait anyway.
   const Identification identified =
-      app.closing ? Identification::NotIdentified : IdentifySensor(app);
+      app.closing ? Identification(IdentifyError::NotAsked) : IdentifySensor(app);
   SetDimmed(ui, kConnect, false);
   return identified;
 }
@@ -131,7 +121,7 @@ void Connect(App& app) {
   // exchange) would release the link under it and fail its identification:
   // it is refused, and no sensor is blamed for it.
   if (RefusedWhileLinkBusy(app, kTextConnectBusy)) return;
-  if (OpenAndIdentify(app) != Identification::Identified) return;
+  if (!OpenAndIdentify(app)) return;
   SetSensorButtonsDimmed(app.ui, false);
   RefreshDependentControls(app);
   app.identity.sensorUnusable = 0;
@@ -154,7 +144,7 @@ void Accept(App& app) {
   // transport and baud rate it was opened with until the next Connect, or
   // Get would talk to a port that is not open and Disconnect close the
   // wrong one.
-  if (WriteSettingsFile(app, app.settings.path) < 0) {
+  if (!WriteSettingsFile(app, app.settings.path)) {
     // A settings file that could not be written must not pass unnoticed:
     // the next start would come up with the old settings.
     s.statusText = "Settings file could not be written!";
@@ -320,18 +310,17 @@ int CC_CBTNChangeBaudRate(App& app, const CallbackArgs& args) {
     return 0;
   }
   ShowLinkMessage(app, "Baudrate-change OK!");
-  OpenSerialLink(app, s.comPort, s.baudIndex);
+  (void)OpenSerialLink(app, s.comPort, s.baudIndex);
   app.link.Serial().Discard();
   app.link.Serial().Close();
-  const int reopened = OpenSerialPort(app, s.comPort, s.baudIndex);
-  if (reopened >= 0) {
+  const LinkResult reopened = OpenSerialPort(app, s.comPort, s.baudIndex);
+  // A port that did not reopen is closed now, and serialOpen says so: saying
+  // otherwise would let exchanges and the release act on a port that is not
+  // there.
+  if (reopened) {
     ui.SetCtrlAttr("CBTNTryToConnect", Attr::Dimmed, 0);
-    s.serialOpen = 1;
   } else {
-    s.statusText = SerialErrorText(reopened);
-    // The port is closed now; saying otherwise would let exchanges and the
-    // release act on a port that is not there.
-    s.serialOpen = reopened;
+    s.statusText = reopened.text();
   }
   ReportLinkStatus(app);
   return 0;

@@ -32,7 +32,7 @@ constexpr const char* kTextLoopBusy = "Link busy - data transfer not started!";
 bool ReadyToStartLoop(App& app) {
   if (LoopRunning(app) || RefusedWhileLinkBusy(app, kTextLoopBusy)) return false;
   return !NeedsReconnect(app) ||
-         ReconnectLostSensor(app, app.closing) == Identification::Identified;
+         ReconnectLostSensor(app, app.closing).ok();
 }
 
 int CC_BTNRun(App& app, const CallbackArgs& args) {

@@ -134,7 +134,7 @@ void ChooseRecordFile(App& app) {
   const int chosen = ui.FileSelectPopup(options, &path);
   if (chosen <= 0) return;
   // A folder, FIFO or device is neither asked about nor deleted.
-  if (CheckWriteTarget(path) == kNotRegularFile) {
+  if (CheckWriteTarget(path).error() == FileError::NotRegular) {
     ui.MessagePopup("ATTENTION!", kTextRecordFileNotRegular);
     return;
   }
@@ -147,7 +147,7 @@ void ChooseRecordFile(App& app) {
     // box never names a file other than the one that will be written.
     if (!ui.ConfirmPopup("ATTENTION!", "Output-File already exist! - Overwrite ?")) return;
     // Through a link: the file goes, the link stays for the new one.
-    RemoveRegularFile(path);
+    (void)RemoveRegularFile(path);  // what stays there is replaced at the first sample
   }
   app.recorder.recordFilePath = path;
   ShowPath(app);

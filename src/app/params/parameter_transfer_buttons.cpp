@@ -55,14 +55,14 @@ void SaveParaFile(App& app) {
   }
   // A write that failed must not look like a saved file.
   const bool written = WriteParaFile(app.params.set, app.params.paraFilePath,
-                                     IdentityCommentLines(app.identity, app.system.Now())) == 1;
+                                     IdentityCommentLines(app.identity, app.system.Now())).ok();
   ShowStatus(app, written ? "Parameter saved to file!" : "Parameter saving to file failed!");
 }
 
 // false when nothing was loaded; the set is then as it was.
 bool LoadParaFile(App& app) {
   if (ChooseParaFile(app, false) <= 0 ||
-      ReadParaFile(app.params.set, app.params.paraFilePath) != 1) {
+      !ReadParaFile(app.params.set, app.params.paraFilePath)) {
     ShowStatus(app, "Parameter not read from file!");
     return false;
   }

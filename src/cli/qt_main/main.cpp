@@ -16,6 +16,8 @@
 #include "cli/fd_output.h"
 #include "cli/qt_main/cli_platform.h"
 #include "cli/qt_main/write_log_table.h"
+#include "command_line/log_categories.h"
+#include "command_line/program_options.h"
 #include "params/write_log.h"
 #include "platform/storage_places.h"
 #include "platform/qt/link_log.h"
@@ -23,9 +25,9 @@
 namespace {
 
 // Qt's own chatter is no business of a script reading stderr; only its
-// real errors pass, and our own categories when the logging rules switch
-// them on. The link's frames keep their bare form; the other areas say
-// which they are.
+// real errors pass, and our own categories when the logging rules or
+// --log-categories switch them on. The link's frames keep their bare form;
+// the other areas say which they are.
 void QtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   const char* category = context.category != nullptr ? context.category : "";
   const bool linkFrame = std::strcmp(category, lcTorixLink().categoryName()) == 0;
@@ -50,6 +52,13 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::cout << UsageText();
     return kExitOk;
+  }
+  if (options.version) {
+    std::cout << torix::VersionText("torix-cli") << '\n';
+    return kExitOk;
+  }
+  if (!options.logCategories.empty()) {
+    torix::SwitchOnLogCategories(QString::fromStdString(options.logCategories));
   }
   if (!options.linkLogFile.empty()) {
     if (const std::string problem = torix::LinkLogFileProblem(options.linkLogFile); !problem.empty()) {

@@ -8,9 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "command_line/log_categories.h"
+#include "command_line/program_options.h"
 #include "gateway/gateway.h"
 #include "gateway/gateway_config.h"
 #include "gateway/gateway_log.h"
+#include "gateway/main/gateway_options.h"
 #include "gateway/main/signal_events.h"
 #include "gateway/metrics_server.h"
 #include "gateway/service_notifier.h"
@@ -20,14 +23,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-
-constexpr const char* kUsage =
-    "usage: torix-gateway [--config FILE]\n"
-    "Publishes the configured sensors' measurements to an MQTT broker.\n"
-    "  --config FILE  the configuration (default /etc/torix/gateway.ini)\n"
-    "The broker password comes from PASSWORD FILE in the configuration or from\n"
-    "the environment variable TORIX_GATEWAY_PASSWORD.\n"
-    "SIGTERM ends cleanly, SIGHUP reads the configuration again.\n";
 
 // The health endpoints where [GATEWAY] METRICS says, or none.
 class HealthEndpoints {
@@ -65,20 +60,23 @@ class HealthEndpoints {
 
 int main(int argc, char** argv) {
   using namespace torix::gateway;
-  std::string configPath = kDefaultConfigFile;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return kExitOk;
-    }
-    if (arg == "--config" && i + 1 < argc) {
-      configPath = argv[++i];
-    } else {
-      std::cerr << "torix-gateway: unknown argument " << arg << "\n" << kUsage;
-      return kExitUsage;
-    }
+  GatewayOptions options;
+  if (const auto wrong = ParseGatewayOptions({argv + 1, argv + argc}, &options)) {
+    std::cerr << "torix-gateway: " << *wrong << "\n" << GatewayUsageText();
+    return kExitUsage;
   }
+  if (options.help) {
+    std::cout << GatewayUsageText();
+    return kExitOk;
+  }
+  if (options.version) {
+    std::cout << torix::VersionText("torix-gateway") << '\n';
+    return kExitOk;
+  }
+  if (!options.logCategories.empty()) {
+    torix::SwitchOnLogCategories(QString::fromStdString(options.logCategories));
+  }
+  const std::string configPath = options.configPath;
   GatewayConfig config;
   if (auto error = ReadGatewayConfig(configPath, &config)) {
     LogToStderr(LogLevel::Error, *error);

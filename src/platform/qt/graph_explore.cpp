@@ -312,7 +312,7 @@ bool GraphBook::Save(QCustomPlot* plot, const QString& pngPath) {
   const std::string csvFile = QFile::encodeName(csvPath).toStdString();
   // Both places are looked at first: a name that stands for a folder, FIFO
   // or device is written into by neither, and no lone picture stays behind.
-  if (CheckWriteTarget(pngFile) != 0 || CheckWriteTarget(csvFile) != 0) return false;
+  if (!CheckWriteTarget(pngFile) || !CheckWriteTarget(csvFile)) return false;
   QByteArray picture;
   QBuffer buffer(&picture);
   if (!buffer.open(QIODevice::WriteOnly)) return false;
@@ -323,7 +323,7 @@ bool GraphBook::Save(QCustomPlot* plot, const QString& pngPath) {
   if (readoutShown) state.readout->setVisible(true);
   if (drawn.isNull() || !drawn.save(&buffer, "PNG")) return false;
   const std::string_view pictureBytes(picture.constData(), static_cast<size_t>(picture.size()));
-  return ReplaceFile(pngFile, pictureBytes) == 0 && ReplaceFile(csvFile, table) == 0;
+  return ReplaceFile(pngFile, pictureBytes) && ReplaceFile(csvFile, table);
 }
 
 void GraphBook::SetPictureSubject(std::function<QString()> subject) {

@@ -30,10 +30,10 @@ void LinkLog::Frame(FrameDirection direction, const uint8_t* bytes, size_t count
   if (!toFile) return;
   const std::string stamp =
       QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toStdString();
-  if (const int error = AppendWhole(file_, stamp + ' ' + text + '\n'); error != 0) {
+  if (const FileResult written = AppendWhole(file_, stamp + ' ' + text + '\n'); !written) {
     // One warning, then the link goes on without its log.
     fileFailed_ = true;
-    const std::string text = "link log " + file_ + ": " + WriteErrorText(error) +
+    const std::string text = "link log " + file_ + ": " + written.text() +
                              "; no more frames are written to it";
     if (warn_) {
       warn_(text);
@@ -46,8 +46,7 @@ void LinkLog::Frame(FrameDirection direction, const uint8_t* bytes, size_t count
 std::string LinkLogFileProblem(const std::string& file) {
   if (file.empty()) return "no file name";
   // Nothing written: the first frame is the first line.
-  const int error = AppendWhole(file, {});
-  return error == 0 ? std::string() : WriteErrorText(error);
+  return AppendWhole(file, {}).text();
 }
 
 }  // namespace torix

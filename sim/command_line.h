@@ -13,6 +13,8 @@ struct CommandLine {
   SensorConfig config;
   SimServerOptions options;
   bool help = false;
+  bool version = false;
+  std::string logCategories;  // --log-categories, checked
   std::string error;  // non-empty: the arguments were not understood
 };
 

@@ -1,10 +1,14 @@
-#include "sim/server/command_line.h"
+#include "sim/command_line.h"
+
+#include <QCommandLineParser>
 
 #include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <map>
 
+#include "command_line/log_categories.h"
+#include "command_line/program_options.h"
 #include "sim/model/fault_names.h"
 
 namespace torix::sim {
@@ -158,29 +162,56 @@ const std::map<std::string, ValueOption>& ValueOptions() {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine c;
   c.options.port = 5000;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      c.help = true;
-    } else if (arg == "--pace") {
-      c.options.pace = true;
-    } else if (arg == "--verbose" || arg == "-v") {
-      c.options.verbose = true;
-    } else if (const auto it = ValueOptions().find(arg); it != ValueOptions().end()) {
-      if (i + 1 >= args.size()) {
-        c.error = arg + " needs a value (" + it->second.hint + ")";
-        return c;
-      }
-      const std::string& value = args[++i];
-      if (!it->second.apply(value, c)) {
-        c.error = "bad value '" + value + "' for " + arg + ": expected " + it->second.hint;
-        return c;
-      }
-    } else {
-      c.error = "unknown option '" + arg + "'";
+  QCommandLineParser parser;
+  const QCommandLineOption help(QStringList{"h", "help"}, "show this text");
+  const QCommandLineOption pace("pace", "wire rate");
+  const QCommandLineOption verbose(QStringList{"v", "verbose"}, "a line per request");
+  const ProgramOptions common;
+  parser.addOptions({help, pace, verbose});
+  common.AddTo(parser);
+  for (const auto& [name, option] : ValueOptions()) {
+    parser.addOption(QCommandLineOption(QString::fromStdString(name.substr(2)), option.hint, "VALUE"));
+  }
+  const QStringList arguments = ArgumentList("torix-sim", args);
+  const bool parsed = parser.parse(arguments);
+  if (auto unknown = FirstUnknownOption(parser, arguments)) {
+    c.error = "unknown option '" + *unknown + "'";
+    return c;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    c.error = "unknown option '" + ArgumentBytes(parser.positionalArguments().first()) + "'";
+    return c;
+  }
+  const auto wrong = TakeValuesInOrder(parser, [&c](const QString& name, const std::optional<std::string>& value) {
+    const auto it = ValueOptions().find("--" + ArgumentBytes(name));
+    if (it == ValueOptions().end()) return std::optional<std::string>();
+    if (!value) return std::optional<std::string>(it->first + " needs a value (" + it->second.hint + ")");
+    if (!it->second.apply(*value, c)) {
+      return std::optional<std::string>("bad value '" + *value + "' for " + it->first + ": expected " +
+                                        it->second.hint);
+    }
+    return std::optional<std::string>();
+  });
+  if (wrong) {
+    c.error = *wrong;
+    return c;
+  }
+  if (parser.isSet(common.logCategories)) {
+    QString rules;
+    c.logCategories = ArgumentBytes(parser.value(common.logCategories));
+    if (auto problem = LogCategoryRules(QString::fromStdString(c.logCategories), &rules)) {
+      c.error = *problem;
       return c;
     }
   }
+  if (!parsed) {
+    c.error = ArgumentBytes(parser.errorText());
+    return c;
+  }
+  c.help = parser.isSet(help);
+  c.version = parser.isSet(common.version);
+  c.options.pace = parser.isSet(pace);
+  c.options.verbose = parser.isSet(verbose);
   return c;
 }
 
@@ -220,6 +251,9 @@ std::string UsageText() {
          "  --amplitude PX        swing of the object in pixels (default 150)\n"
          "  --noise X             noise as a fraction of full scale (default 0.01)\n"
          "  --seed N              random seed (default 12345)\n"
+         "  --log-categories LIST switch these logging categories on (debug and up):\n"
+         "                        comma-separated names, * at a start or an end\n"
+         "  --version             show the program's name and version\n"
          "  --help, -h            show this text\n";
 }
 
