@@ -20,6 +20,18 @@
 // nothing but exchange and keep its records. Each figure is min / median /
 // max over the rounds.
 //
+// The reference is a bare client of the protocol in plain C
+// (support/bare_client.c): blocking writes and reads on its own connection
+// to the same sensor (on RS-232 to a second sensor on a pseudo-terminal of
+// its own, paced alike), with the checks every client makes and nothing
+// drawn. Its rate and processor time per cycle are measured on the same
+// thread in each round, and the loops' figures are given as ratios to it.
+//
+// With TORIX_BENCH_STILL=1 the sensors see a standing part without noise.
+// With TORIX_BENCH_PAINTS=1 it also prints, for each loop, which widgets
+// were painted how often a second (the first round's loop): what each
+// screen frame draws.
+//
 // Run it from the build tree: the layout file is looked up beside it.
 //
 //   monitor_loop_bench [seconds per phase = 1.5] [rounds = 5] [roll time base = 0] [transports = all]
@@ -39,6 +51,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <utility>
 #include <new>
 #include <string>
@@ -53,6 +66,7 @@
 #include "platform/qt/qt_platform.h"
 #include "protocol/commands.h"
 #include "sim/server/sim_server.h"
+#include "support/bare_client.h"
 
 // Heap allocations of the window thread, counted where the C library hands
 // them out (Qt's containers call malloc directly) and at operator new (C++
@@ -162,6 +176,11 @@ std::atomic<long> gRequests{0};
 std::unique_ptr<torix::sim::SimServer> StartSensor(const std::string& ptyPath, double latencyS) {
   torix::sim::SensorConfig config;
   config.replyLatencyS = latencyS;
+  // A standing part without noise: what a line shows while nothing moves.
+  if (qEnvironmentVariableIsSet("TORIX_BENCH_STILL")) {
+    config.objectPeriodS = 0.0;
+    config.noiseAmplitude = 0.0;
+  }
   torix::sim::SimServerOptions options;
   options.ptyPath = ptyPath;
   options.pace = !ptyPath.empty();
@@ -194,6 +213,48 @@ class WindowWork final : public QObject {
 
  private:
   bool seen_ = false;
+};
+
+// Paint events by widget while a loop runs (TORIX_BENCH_PAINTS=1).
+class PaintCensus final : public QObject {
+ public:
+  PaintCensus() : on_(qEnvironmentVariableIsSet("TORIX_BENCH_PAINTS")) {}
+  void Start() {
+    if (!on_) return;
+    counts_.clear();
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  void Stop() { QCoreApplication::instance()->removeEventFilter(this); }
+  void Print(const char* loop, double seconds) const {
+    if (!on_) return;
+    std::vector<std::pair<long, std::string>> byCount;
+    for (const auto& [name, n] : counts_) byCount.emplace_back(n, name);
+    std::sort(byCount.rbegin(), byCount.rend());
+    std::printf("paints a second, %s:", loop);
+    for (size_t i = 0; i < byCount.size() && i < 24; ++i) {
+      std::printf(" %s %.0f", byCount[i].second.c_str(), byCount[i].first / seconds);
+    }
+    std::printf("\n");
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+      QString name = watched->objectName();
+      if (name.isEmpty()) {
+        const QObject* named = watched->parent();
+        while (named != nullptr && named->objectName().isEmpty()) named = named->parent();
+        name = QString::fromLatin1(watched->metaObject()->className()) + "@" +
+               (named != nullptr ? named->objectName() : QString());
+      }
+      ++counts_[name.toStdString()];
+    }
+    return false;
+  }
+
+ private:
+  bool on_;
+  std::map<std::string, long> counts_;
 };
 
 // Marks each cycle's start on the loop's thread: the link reports every
@@ -261,7 +322,7 @@ size_t MarkRoom(double seconds) { return static_cast<size_t>(seconds * 60000.0) 
 // (the graphs have their drawings then), and Stop comes `seconds` later.
 Phase RunLoop(torix::QtPlatform& platform, torix::App& app, CycleMarks& marks,
               const std::function<void(torix::App&)>& loop, uint8_t firstCommand,
-              int requestsPerCycle, double seconds) {
+              int requestsPerCycle, double seconds, PaintCensus* census = nullptr) {
   constexpr int kWarmUpMs = 300;
   long requestsAtStart = 0;
   long requestsAtEnd = 0;
@@ -282,10 +343,12 @@ Phase RunLoop(torix::QtPlatform& platform, torix::App& app, CycleMarks& marks,
     start = Now();
     cpuAtStart = ThreadCpu();
     tAllocations = 0;
+    if (census != nullptr) census->Start();
     tCounting = true;
   });
   QObject::connect(&finish, &QTimer::timeout, [&] {
     tCounting = false;
+    if (census != nullptr) census->Stop();
     cpuAtEnd = ThreadCpu();
     requestsAtEnd = gRequests.load();
     repaintsAtEnd = platform.WindowRepaints();
@@ -343,6 +406,34 @@ Phase RunBare(torix::App& app, CycleMarks& marks,
   return phase;
 }
 
+// The same exchanges through the bare C client, on its own connection.
+Phase RunBareC(int fd, bool serial, const std::vector<std::pair<uint8_t, uint16_t>>& requests,
+               double seconds) {
+  static uint8_t reply[BARE_FRAME_ROOM];
+  auto cycle = [&] {
+    for (const auto& [command, parameter] : requests) {
+      if (bare_exchange(fd, serial ? 1 : 0, command, parameter, reply) < 0) {
+        std::fprintf(stderr, "bare C client: the exchange failed\n");
+        std::exit(1);
+      }
+    }
+  };
+  for (int i = 0; i < 20; ++i) cycle();
+  long cycles = 0;
+  const double start = Now();
+  const double cpuAtStart = ThreadCpu();
+  double wall = 0.0;
+  do {
+    cycle();
+    ++cycles;
+    wall = Now() - start;
+  } while (wall < seconds);
+  Phase phase;
+  phase.cyclesPerS = static_cast<double>(cycles) / wall;
+  phase.cpuPerCycleUs = (ThreadCpu() - cpuAtStart) / static_cast<double>(cycles) * 1e6;
+  return phase;
+}
+
 // Starts the program's window on a link set up by `pointLink`, and waits
 // until the sensor is identified.
 bool StartProgram(torix::App& app, torix::CallbackRegistry& registry, const std::string& dir,
@@ -363,6 +454,7 @@ struct Ratios {
   std::vector<double> loop, bare, ratio, repaints;
   std::vector<double> loopAllocations, loopBetweenFrames, frameShare, bareAllocations;
   std::vector<double> loopCpu, bareCpu, cpuRatio;
+  std::vector<double> cRate, cCpu, rateToC, cpuToC;  // the bare C client
 };
 
 double Median(std::vector<double> v) {
@@ -388,6 +480,9 @@ void Report(const char* name, const Ratios& r, double limit) {
   std::printf("%-30s CPU of the loop's thread per cycle: loop %s us, bare %s us, loop / bare %s\n",
               "", Spread(r.loopCpu, "%.1f").c_str(), Spread(r.bareCpu, "%.1f").c_str(),
               Spread(r.cpuRatio, "%.2f").c_str());
+  std::printf("%-30s bare C client: %.1f cycles/s, CPU %s us a cycle; loop / C: rate %s, CPU %s\n",
+              "", Median(r.cRate), Spread(r.cCpu, "%.1f").c_str(), Spread(r.rateToC, "%.3f").c_str(),
+              Spread(r.cpuToC, "%.2f").c_str());
 #ifndef TORIX_BENCH_NO_MALLOC_COUNT
   std::printf("%-30s allocations per cycle: loop %s, between screen frames %s (%s of the cycles "
               "have one), bare exchanges %s\n",
@@ -398,7 +493,7 @@ void Report(const char* name, const Ratios& r, double limit) {
 }
 
 void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, double seconds,
-           int rounds, bool paced) {
+           int rounds, bool paced, int bareFd) {
   using torix::cmd::kMeasurement;
   using torix::cmd::kVideo;
   struct Case {
@@ -419,14 +514,23 @@ void Bench(torix::QtPlatform& platform, torix::App& app, const char* transport, 
     const int perCycle = static_cast<int>(c.requests.size());
     const uint8_t first = c.requests.front().first;
     for (int round = 0; round < rounds; ++round) {
-      Phase loop, bare;
+      Phase loop, bare, bareC;
+      PaintCensus census;
       if (round % 2 == 0) {
-        loop = RunLoop(platform, app, marks, c.loop, first, perCycle, seconds);
+        loop = RunLoop(platform, app, marks, c.loop, first, perCycle, seconds,
+                       round == 0 ? &census : nullptr);
+        if (round == 0) census.Print(c.name, seconds);
         bare = RunBare(app, marks, c.requests, seconds);
+        bareC = RunBareC(bareFd, paced, c.requests, seconds);
       } else {
+        bareC = RunBareC(bareFd, paced, c.requests, seconds);
         bare = RunBare(app, marks, c.requests, seconds);
         loop = RunLoop(platform, app, marks, c.loop, first, perCycle, seconds);
       }
+      r.cRate.push_back(bareC.cyclesPerS);
+      r.cCpu.push_back(bareC.cpuPerCycleUs);
+      r.rateToC.push_back(bareC.cyclesPerS > 0 ? loop.cyclesPerS / bareC.cyclesPerS : 0.0);
+      r.cpuToC.push_back(bareC.cpuPerCycleUs > 0 ? loop.cpuPerCycleUs / bareC.cpuPerCycleUs : 0.0);
       r.loop.push_back(loop.cyclesPerS);
       r.bare.push_back(bare.cyclesPerS);
       r.ratio.push_back(bare.cyclesPerS > 0 ? loop.cyclesPerS / bare.cyclesPerS : 0.0);
@@ -462,6 +566,10 @@ int main(int argc, char** argv) {
   auto tcpSensor = StartSensor("", 0.0);
   auto slowSensor = StartSensor("", 0.002);
   auto ptySensor = StartSensor(ptyPath, 0.0);
+  // The bare C client's own sensor on the serial line: a pseudo-terminal
+  // has one reader.
+  const std::string barePtyPath = (dir / "bare-sensor-pty").string();
+  auto barePtySensor = StartSensor(barePtyPath, 0.0);
 
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
@@ -481,10 +589,12 @@ int main(int argc, char** argv) {
     const char* key;
     const char* name;
     std::function<void(torix::App&)> pointLink;
+    std::function<int()> openBare;
   };
   const Transport transports[] = {
-      {"tcp", "TCP", tcpTo(tcpSensor->Port())},
-      {"tcp2", "TCP 2 ms", tcpTo(slowSensor->Port())},
+      {"tcp", "TCP", tcpTo(tcpSensor->Port()), [&] { return bare_open_tcp(tcpSensor->Port()); }},
+      {"tcp2", "TCP 2 ms", tcpTo(slowSensor->Port()),
+       [&] { return bare_open_tcp(slowSensor->Port()); }},
       {"rs232", "RS-232 115200",
        [ptyPath](torix::App& app) {
          app.session.transportKind = torix::kRs232;
@@ -492,11 +602,18 @@ int main(int argc, char** argv) {
          app.session.baudIndex = 4;  // 115200
          app.ui.SetComPortDevice(1, ptyPath);
          app.ui.SetCtrlInt("DROPComType", torix::kRs232);
-       }},
+       },
+       [&] { return bare_open_serial(barePtyPath.c_str(), 115200); }},
   };
   int failures = 0;
-  for (const auto& [key, name, pointLink] : transports) {
+  for (const auto& [key, name, pointLink, openBare] : transports) {
     if (!wanted(key)) continue;
+    const int bareFd = openBare();
+    if (bareFd < 0) {
+      std::fprintf(stderr, "%s: the bare C client cannot connect\n", name);
+      ++failures;
+      continue;
+    }
     torix::QtPlatform platform;
     torix::App app(platform);
     torix::CallbackRegistry registry;
@@ -506,13 +623,15 @@ int main(int argc, char** argv) {
       ++failures;
     } else {
       torix::SetRollTimeBase(app, rollTimeBase);
-      Bench(platform, app, name, seconds, rounds, app.session.transportKind == torix::kRs232);
+      Bench(platform, app, name, seconds, rounds, app.session.transportKind == torix::kRs232, bareFd);
     }
     torix::Shutdown(app);
+    bare_close(bareFd);
   }
   tcpSensor.reset();
   slowSensor.reset();
   ptySensor.reset();
+  barePtySensor.reset();
   fs::remove_all(dir);
   return failures == 0 ? 0 : 1;
 }

@@ -91,7 +91,8 @@ void SyncDirectory(const fs::path& dir) {
 
 }  // namespace
 
-Result<std::string, FileError> ReadSmallFile(const std::string& path, size_t maxBytes) {
+// Opens a regular file of at most maxBytes for reading; its size in *bytes.
+static Result<int, FileError> OpenRegularForRead(const std::string& path, size_t maxBytes, size_t* bytes) {
   struct stat info {};
   // Looked at before opening: opening a FIFO waits for a writer, and opening a
   // serial device may toggle its lines.
@@ -108,10 +109,19 @@ Result<std::string, FileError> ReadSmallFile(const std::string& path, size_t max
     close(fd);
     return FileError::NotRegular;
   }
+  *bytes = static_cast<size_t>(info.st_size);
+  return fd;
+}
+
+Result<std::string, FileError> ReadSmallFile(const std::string& path, size_t maxBytes) {
+  size_t size = 0;
+  const Result<int, FileError> opened = OpenRegularForRead(path, maxBytes, &size);
+  if (!opened) return opened.error();
+  const int fd = opened.value();
   // Sized by what the file holds, not by the limit (a recording's limit is
   // far beyond most recordings); a file that is still being written may grow
   // while it is read.
-  std::string text(std::min(static_cast<size_t>(info.st_size), maxBytes) + kReadSlack, '\0');
+  std::string text(std::min(size, maxBytes) + kReadSlack, '\0');
   size_t have = 0;
   FileError error = FileError::None;
   while (true) {
@@ -133,6 +143,36 @@ Result<std::string, FileError> ReadSmallFile(const std::string& path, size_t max
   if (error != FileError::None) return error;
   text.resize(have);
   return text;
+}
+
+FileResult ReadFileInPieces(const std::string& path, size_t maxBytes,
+                            const std::function<void(size_t bytes)>& sized,
+                            const std::function<bool(std::string_view piece)>& take) {
+  size_t size = 0;
+  const Result<int, FileError> opened = OpenRegularForRead(path, maxBytes, &size);
+  if (!opened) return opened.error();
+  const int fd = opened.value();
+  sized(size);
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::string buffer(kPiece, '\0');
+  size_t total = 0;
+  FileError error = FileError::None;
+  while (true) {
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = FileError::Unreadable;
+    if (n <= 0) break;
+    total += static_cast<size_t>(n);
+    // A file still being written may grow past the limit while it is read.
+    if (total > maxBytes) {
+      error = FileError::TooLarge;
+      break;
+    }
+    if (!take(std::string_view(buffer.data(), static_cast<size_t>(n)))) break;
+  }
+  close(fd);
+  if (error != FileError::None) return error;
+  return {};
 }
 
 static int CheckWriteTargetErrno(const std::string& path) {

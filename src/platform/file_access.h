@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,14 @@ using FileResult = Result<void, FileError>;
 // on a FIFO or a device.
 Result<std::string, FileError> ReadSmallFile(const std::string& path,
                                              size_t maxBytes = kMaxOwnFileBytes);
+
+// The same file handed over in pieces of about a megabyte as it is read, so
+// that a large file is never in memory whole: `sized` hears the size the
+// file had when opened, `take` each piece in order (false: stop reading).
+// The same checks and kinds as ReadSmallFile.
+FileResult ReadFileInPieces(const std::string& path, size_t maxBytes,
+                            const std::function<void(size_t bytes)>& sized,
+                            const std::function<bool(std::string_view piece)>& take);
 
 // Writers refuse a path that names anything but a regular file
 // (NotRegular): replacing a folder, a FIFO or a device would destroy it, and

@@ -66,16 +66,42 @@ ControlLimits LimitsFrom(double centre, double sigma) {
   return l;
 }
 
-std::vector<RuleViolation> FindRuleViolations(std::span<const double> values,
-                                              const ControlLimits& limits) {
-  std::vector<RuleViolation> out;
+namespace {
+
+// fn(index, rules fired there) for each point that fires one at least.
+template <class Fn>
+void EachFiringPoint(std::span<const double> values, const ControlLimits& limits, Fn fn) {
   for (size_t i = 0; i < values.size(); ++i) {
     const size_t n = i + 1 < 8 ? i + 1 : 8;
     const unsigned fired = RulesOfNewest(values.data() + i + 1 - n, n, limits);
+    if (fired != 0) fn(i, fired);
+  }
+}
+
+}  // namespace
+
+std::vector<RuleViolation> FindRuleViolations(std::span<const double> values,
+                                              const ControlLimits& limits) {
+  std::vector<RuleViolation> out;
+  EachFiringPoint(values, limits, [&](size_t i, unsigned fired) {
     for (int rule = 1; rule <= 4; ++rule) {
       if (Fires(fired, rule)) out.push_back({rule, i, values[i]});
     }
-  }
+  });
+  return out;
+}
+
+ViolationSummary SummariseRuleViolations(std::span<const double> values, const ControlLimits& limits,
+                                         size_t listed) {
+  ViolationSummary out;
+  EachFiringPoint(values, limits, [&](size_t i, unsigned fired) {
+    out.firedPoints.push_back(static_cast<uint32_t>(i));
+    for (int rule = 1; rule <= 4; ++rule) {
+      if (!Fires(fired, rule)) continue;
+      ++out.count;
+      if (out.first.size() < listed) out.first.push_back({rule, i, values[i]});
+    }
+  });
   return out;
 }
 

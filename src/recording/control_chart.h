@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +50,17 @@ struct RuleViolation {
 // so each mark sits on a point that is part of the pattern.
 std::vector<RuleViolation> FindRuleViolations(std::span<const double> values,
                                               const ControlLimits& limits);
+
+// What a chart of a long series shows of its violations, without a list of
+// all of them (a swinging million samples fire several million): how many,
+// the first `listed` of FindRuleViolations' list, and each point that fired.
+struct ViolationSummary {
+  size_t count = 0;
+  std::vector<RuleViolation> first;
+  std::vector<uint32_t> firedPoints;  // ascending, each once
+};
+ViolationSummary SummariseRuleViolations(std::span<const double> values, const ControlLimits& limits,
+                                         size_t listed);
 
 // Watches a live series one value at a time with fixed limits: the same
 // rules as FindRuleViolations, without keeping the series.

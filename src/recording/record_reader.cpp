@@ -193,7 +193,8 @@ std::string_view ValueOf(std::string_view line, std::string_view label) {
   return line.substr(label.size());
 }
 
-bool ReadHeader(LineCursor& cursor, Recording& r) {
+// Line i (from 0) of the header; false when it is not what that line holds.
+bool ReadHeaderLine(size_t i, std::string_view text, Recording& r) {
   double* numbers[kHeaderLines] = {nullptr,
                                    nullptr,
                                    &r.header.intervalS,
@@ -202,40 +203,70 @@ bool ReadHeader(LineCursor& cursor, Recording& r) {
                                    &r.header.objectDistanceMm,
                                    &r.header.fieldSizeMm,
                                    nullptr};
-  for (size_t i = 0; i < kHeaderLines; ++i) {
-    Line line;
-    if (!cursor.Next(&line)) {
-      r.problem = i == 0 ? "The file is empty: it holds no recording."
-                         : "The record file ends inside its header (after line " +
-                               std::to_string(i) + " of 8): it holds no samples.";
-      return false;
-    }
-    const HeaderLabel& want = kLabels[i];
-    const bool labelled = i == kHeaderLines - 1 ? IsColumnLine(line.text)
-                                                : StartsWith(line.text, want.label) &&
-                                                      (i != 4 || line.text.find("]:") != std::string_view::npos);
-    if (!labelled) {
-      r.problem = "This is not a record file: line " + std::to_string(i + 1) +
-                  (i == kHeaderLines - 1
-                       ? " should name the columns TIME, M-VALUE, E-LEFT, E-RIGHT, EDGES, M-VAL[mm]"
-                       : " should begin with \"" + std::string(want.label) + "\"") +
-                  ", it reads " + Quote(line.text) + ".";
-      return false;
-    }
-    const std::string_view value = ValueOf(line.text, want.label);
-    if (i == 0) r.header.date = std::string(TrimBlanks(value));
-    if (i == 1) r.header.time = std::string(TrimBlanks(value));
-    if (numbers[i] != nullptr && !ParseDouble(value, numbers[i])) {
-      *numbers[i] = 0.0;
-      r.notes.push_back("Line " + std::to_string(i + 1) + ": the " + want.what + " " +
-                        Quote(TrimBlanks(value)) + " is no number; it is taken as 0.");
-    }
+  const HeaderLabel& want = kLabels[i];
+  const bool labelled = i == kHeaderLines - 1 ? IsColumnLine(text)
+                                              : StartsWith(text, want.label) &&
+                                                    (i != 4 || text.find("]:") != std::string_view::npos);
+  if (!labelled) {
+    r.problem = "This is not a record file: line " + std::to_string(i + 1) +
+                (i == kHeaderLines - 1
+                     ? " should name the columns TIME, M-VALUE, E-LEFT, E-RIGHT, EDGES, M-VAL[mm]"
+                     : " should begin with \"" + std::string(want.label) + "\"") +
+                ", it reads " + Quote(text) + ".";
+    return false;
   }
-  if (r.header.intervalS < 0.0) {
+  const std::string_view value = ValueOf(text, want.label);
+  if (i == 0) r.header.date = std::string(TrimBlanks(value));
+  if (i == 1) r.header.time = std::string(TrimBlanks(value));
+  if (numbers[i] != nullptr && !ParseDouble(value, numbers[i])) {
+    *numbers[i] = 0.0;
+    r.notes.push_back("Line " + std::to_string(i + 1) + ": the " + want.what + " " +
+                      Quote(TrimBlanks(value)) + " is no number; it is taken as 0.");
+  }
+  if (i == kHeaderLines - 1 && r.header.intervalS < 0.0) {
     r.notes.push_back("Line 3: a negative time increment is taken as 0 (triggered).");
     r.header.intervalS = 0.0;
   }
   return true;
+}
+
+// Feeds the file to `reader` line by line as it is read, a megabyte at a
+// time, so that a recording of tens of megabytes is never in memory as text
+// beside its samples. A recording that is still being written may grow while
+// it is read: what is there is taken.
+template <class Reader>
+FileResult FeedFile(const std::string& path, Reader& reader) {
+  std::string pending;  // a line begun in the last piece
+  bool taking = true;
+  const FileResult read = ReadFileInPieces(
+      path, kMaxRecordFileBytes, [&](size_t bytes) { reader.SizeIs(bytes); },
+      [&](std::string_view piece) {
+        const size_t lastFeed = piece.rfind('\n');
+        if (lastFeed == std::string_view::npos) {
+          pending.append(piece);
+          return true;
+        }
+        std::string_view whole = piece.substr(0, lastFeed + 1);
+        Line line;
+        if (!pending.empty()) {
+          // The line cut at the last piece's end is completed and taken alone.
+          const size_t firstFeed = piece.find('\n');
+          pending.append(piece.substr(0, firstFeed + 1));
+          LineCursor first(pending);
+          if (first.Next(&line)) taking = reader.Take(line.text, true);
+          whole.remove_prefix(firstFeed + 1);
+        }
+        LineCursor cursor(whole);
+        while (taking && cursor.Next(&line)) taking = reader.Take(line.text, true);
+        pending.assign(piece.substr(lastFeed + 1));
+        return taking;
+      });
+  if (read && taking && !pending.empty()) {
+    LineCursor cursor(pending);
+    Line line;
+    if (cursor.Next(&line)) reader.Take(line.text, false);
+  }
+  return read;
 }
 
 void Reserve(RecordSamples& s, size_t count) {
@@ -258,52 +289,95 @@ std::string FormatClock(int32_t secondOfDay) {
   return text;
 }
 
-Recording ParseRecordText(std::string_view text) {
-  Recording r;
-  LineCursor cursor(text);
-  if (!ReadHeader(cursor, r)) return r;
-  r.isRecord = true;
+namespace {
 
-  Reserve(r.samples, static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  // Triggered samples are placed by their time of day, from the start time
-  // in the header (or the first sample, when that is unreadable).
-  int32_t startClock = 0;
-  const bool startKnown = r.header.time.size() == 8 && ParseClock(r.header.time, &startClock);
-  int32_t previousClock = startClock;
-  int64_t days = 0;
-  size_t dataLines = 0;
-  size_t badLines = 0;
-  Line line;
-  SampleLine s;
-  while (cursor.Next(&line)) {
-    if (line.text.empty() && line.ended) continue;  // a blank line carries nothing
-    ++dataLines;
-    if (!line.ended) {
+// A record file read line by line, so that a large file is parsed as it
+// is read and its text is never held whole beside its samples.
+class RecordTextReader {
+ public:
+  // `bytes`: the size of the text, for the columns' room.
+  explicit RecordTextReader(size_t bytes = 0) : bytes_(bytes) {}
+  void SizeIs(size_t bytes) { bytes_ = bytes; }
+
+  // The next line without its line end; false once nothing more is taken
+  // (the header is wrong, or the line was cut short).
+  bool Take(std::string_view text, bool ended) {
+    ++number_;
+    if (done_) return false;
+    if (number_ <= kHeaderLines) return TakeHeader(text);
+    return TakeData(text, ended);
+  }
+
+  Recording Finish() {
+    if (!r_.problem.empty()) return std::move(r_);  // the header said why
+    if (number_ < kHeaderLines) {
+      r_.problem = number_ == 0 ? "The file is empty: it holds no recording."
+                                : "The record file ends inside its header (after line " +
+                                      std::to_string(number_) + " of 8): it holds no samples.";
+      r_.isRecord = false;
+      return std::move(r_);
+    }
+    if (badLines_ > kNamedBadLines) {
+      const size_t more = badLines_ - kNamedBadLines;
+      r_.notes.push_back(more == 1 ? "1 more line is not a sample and is left out."
+                                   : std::to_string(more) + " more lines are not samples and are left out.");
+    }
+    return std::move(r_);
+  }
+
+ private:
+  bool TakeHeader(std::string_view text) {
+    if (!ReadHeaderLine(number_ - 1, text, r_)) {
+      done_ = true;
+      return false;
+    }
+    if (number_ == kHeaderLines) Begin();
+    return true;
+  }
+
+  void Begin() {
+    r_.isRecord = true;
+    // Room for as many samples as the text can hold (a sample line has 19
+    // bytes at least); what is never filled is never touched, so it costs
+    // address space, not memory.
+    Reserve(r_.samples, bytes_ / kShortestSampleLine + 1);
+    // Triggered samples are placed by their time of day, from the start time
+    // in the header (or the first sample, when that is unreadable).
+    startKnown_ = r_.header.time.size() == 8 && ParseClock(r_.header.time, &startClock_);
+    previousClock_ = startClock_;
+  }
+
+  bool TakeData(std::string_view text, bool ended) {
+    if (text.empty() && ended) return true;  // a blank line carries nothing
+    ++dataLines_;
+    if (!ended) {
       // Every line is written with its line end: one without it was being
       // written when the recording died, and any value in it may be cut.
-      r.lastLineCut = true;
-      ++r.skippedLines;
-      r.notes.push_back("The last line (line " + std::to_string(cursor.Number()) +
-                        ") is cut short and left out: " + Quote(line.text) + ".");
-      break;
+      r_.lastLineCut = true;
+      ++r_.skippedLines;
+      r_.notes.push_back("The last line (line " + std::to_string(number_) +
+                         ") is cut short and left out: " + Quote(text) + ".");
+      done_ = true;
+      return false;
     }
-    if (!ParseSampleLine(line.text, &s)) {
-      ++r.skippedLines;
-      if (badLines < kNamedBadLines) {
-        r.notes.push_back("Line " + std::to_string(cursor.Number()) +
-                          " is not a sample and is left out: " + Quote(line.text) + ".");
+    SampleLine s;
+    if (!ParseSampleLine(text, &s)) {
+      ++r_.skippedLines;
+      if (badLines_ < kNamedBadLines) {
+        r_.notes.push_back("Line " + std::to_string(number_) + " is not a sample and is left out: " +
+                           Quote(text) + ".");
       }
-      ++badLines;
-      continue;
+      ++badLines_;
+      return true;
     }
-    if (!startKnown && r.samples.size() == 0) startClock = previousClock = s.clock;
+    if (!startKnown_ && r_.samples.size() == 0) startClock_ = previousClock_ = s.clock;
     // A recording past midnight goes on counting.
-    if (s.clock < previousClock) ++days;
-    previousClock = s.clock;
-    const double t = r.header.intervalS > 0.0
-                         ? static_cast<double>(dataLines) * r.header.intervalS
-                         : static_cast<double>(days * kSecondsPerDay + s.clock - startClock);
-    RecordSamples& out = r.samples;
+    if (s.clock < previousClock_) ++days_;
+    previousClock_ = s.clock;
+    const double t = r_.header.intervalS > 0.0
+                         ? static_cast<double>(dataLines_) * r_.header.intervalS
+                         : static_cast<double>(days_ * kSecondsPerDay + s.clock - startClock_);
+    RecordSamples& out = r_.samples;
     out.timeS.push_back(t);
     out.clockS.push_back(s.clock);
     out.pixels.push_back(s.measValue);
@@ -311,23 +385,43 @@ Recording ParseRecordText(std::string_view text) {
     out.leftEdge.push_back(s.leftEdge);
     out.rightEdge.push_back(s.rightEdge);
     out.edges.push_back(s.edges);
-    out.lineNumber.push_back(cursor.Number());
+    out.lineNumber.push_back(number_);
+    return true;
   }
-  if (badLines > kNamedBadLines) {
-    const size_t more = badLines - kNamedBadLines;
-    r.notes.push_back(more == 1 ? "1 more line is not a sample and is left out."
-                                : std::to_string(more) + " more lines are not samples and are left out.");
+
+  static constexpr size_t kShortestSampleLine = 19;  // "00:00:00\t0\t0\t0\t0\t0\n"
+
+  Recording r_;
+  size_t bytes_;
+  size_t number_ = 0;
+  bool done_ = false;
+  bool startKnown_ = false;
+  int32_t startClock_ = 0;
+  int32_t previousClock_ = 0;
+  int64_t days_ = 0;
+  size_t dataLines_ = 0;
+  size_t badLines_ = 0;
+};
+
+}  // namespace
+
+Recording ParseRecordText(std::string_view text) {
+  RecordTextReader reader(text.size());
+  LineCursor cursor(text);
+  Line line;
+  while (cursor.Next(&line) && reader.Take(line.text, line.ended)) {
   }
-  return r;
+  return reader.Finish();
 }
 
 Recording ReadRecordFile(const std::string& path) {
   // Like the program's other readers it never opens a FIFO or a device, where
   // it would block or swamp the window.
-  const Result<std::string, FileError> text = ReadSmallFile(path, kMaxRecordFileBytes);
-  switch (text.error()) {
+  RecordTextReader reader;
+  const FileResult read = FeedFile(path, reader);
+  switch (read.error()) {
     case FileError::None:
-      return ParseRecordText(text.value());
+      return reader.Finish();
     case FileError::Missing:
     case FileError::NotRegular: {
       Recording r;

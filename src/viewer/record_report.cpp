@@ -139,7 +139,7 @@ std::string WriteRecordReport(RecordViewer& viewer, const std::string& pdfPath) 
 
     page.Line(QStringLiteral("Control chart (I-MR) [%1]").arg(unit), 10, true);
     const std::optional<ControlLimits>& limits = viewer.ChartLimits();
-    const std::vector<RuleViolation>& violations = viewer.Violations();
+    const size_t violations = viewer.ViolationCount();
     if (!limits) {
       page.Line(QStringLiteral("At least two samples are needed."));
     } else {
@@ -153,10 +153,11 @@ std::string WriteRecordReport(RecordViewer& viewer, const std::string& pdfPath) 
       page.Line(QStringLiteral("MR-bar %1   MR UCL %2   rule violations %3")
                     .arg(Figure(limits->mrBar))
                     .arg(Figure(limits->mrUcl))
-                    .arg(violations.size()));
+                    .arg(violations));
       const std::vector<double>& time = recording.samples.timeS;
-      for (size_t i = 0; i < violations.size() && i < kListedViolations; ++i) {
-        const RuleViolation& v = violations[i];
+      const std::vector<RuleViolation>& listed = viewer.ListedViolations();
+      for (size_t i = 0; i < listed.size() && i < kListedViolations; ++i) {
+        const RuleViolation& v = listed[i];
         page.Line(QStringLiteral("rule %1 (%2)   sample %3   %4 s   %5")
                       .arg(v.rule)
                       .arg(QString::fromUtf8(RuleText(v.rule)))
@@ -164,8 +165,8 @@ std::string WriteRecordReport(RecordViewer& viewer, const std::string& pdfPath) 
                       .arg(time[v.index], 0, 'f', 1)
                       .arg(Figure(v.value)));
       }
-      if (violations.size() > kListedViolations) {
-        page.Line(QStringLiteral("... and %1 more").arg(violations.size() - kListedViolations));
+      if (violations > kListedViolations) {
+        page.Line(QStringLiteral("... and %1 more").arg(violations - kListedViolations));
       }
     }
     page.Gap(6);

@@ -24,6 +24,7 @@
 #include "platform/qt/graph_widgets.h"
 #include "recording/gauge_study.h"
 #include "recording/range_statistics.h"
+#include "viewer/column_sampler.h"
 #include "viewer/plot_explorer.h"
 #include "viewer/record_report.h"
 
@@ -171,7 +172,8 @@ void RecordViewer::BuildControls(const ViewerSettings& settings) {
 
   timePlot_ = new QCustomPlot;
   timePlot_->setObjectName(QStringLiteral("recordTimePlot"));
-  timePlot_->addGraph();
+  // The long series are sampled per pixel column by the viewer itself.
+  new SampledGraph(timePlot_->xAxis, timePlot_->yAxis);
   timePlot_->graph(0)->setPen(QPen(kValueColour, 1));
   timePlot_->xAxis->setLabel(QStringLiteral("Time [s]"));
   histogramPlot_ = new QCustomPlot;
@@ -191,7 +193,7 @@ void RecordViewer::BuildControls(const ViewerSettings& settings) {
   }
   controlPlot_ = new QCustomPlot;
   controlPlot_->setObjectName(QStringLiteral("recordControlChart"));
-  controlPlot_->addGraph();
+  new SampledGraph(controlPlot_->xAxis, controlPlot_->yAxis);
   controlPlot_->graph(0)->setPen(QPen(kChartColour, 1));
   controlPlot_->addGraph();  // the points that fire a rule
   controlPlot_->graph(1)->setLineStyle(QCPGraph::lsNone);
@@ -200,7 +202,7 @@ void RecordViewer::BuildControls(const ViewerSettings& settings) {
   controlPlot_->yAxis->setLabel(QStringLiteral("Individuals"));
   movingRangePlot_ = new QCustomPlot;
   movingRangePlot_->setObjectName(QStringLiteral("recordMovingRange"));
-  movingRangePlot_->addGraph();
+  new SampledGraph(movingRangePlot_->xAxis, movingRangePlot_->yAxis);
   movingRangePlot_->graph(0)->setPen(QPen(kChartColour, 1));
   movingRangePlot_->xAxis->setLabel(QStringLiteral("Sample"));
   movingRangePlot_->yAxis->setLabel(QStringLiteral("Moving range"));
@@ -268,17 +270,18 @@ void RecordViewer::BuildControls(const ViewerSettings& settings) {
   });
   connect(timePlot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
           &RecordViewer::ScheduleRefresh);
+  // Every replot and every picture lays the plot out first: the columns of
+  // the zoomed range at the size it is drawn in.
+  connect(timePlot_, &QCustomPlot::afterLayout, this, &RecordViewer::SampleTimePlot);
+  connect(controlPlot_, &QCustomPlot::afterLayout, this, &RecordViewer::SampleControlChart);
+  connect(movingRangePlot_, &QCustomPlot::afterLayout, this, &RecordViewer::SampleMovingRange);
 
   timeExplorer_ = new PlotExplorer(
       timePlot_,
       [this](double x, double) -> QString {
         const RecordSamples& s = recording_.samples;
         if (s.size() == 0) return {};
-        // The sample nearest in time.
-        auto it = std::lower_bound(plotX_.begin(), plotX_.end(), x);
-        if (it == plotX_.end()) --it;
-        if (it != plotX_.begin() && x - *(it - 1) < *it - x) --it;
-        const auto i = static_cast<size_t>(it - plotX_.begin());
+        const size_t i = NearestSample(x);
         const QString at = bySampleNumber_ ? QString() : QStringLiteral("%1 s  ").arg(s.timeS[i], 0, 'f', 1);
         return QStringLiteral("%1sample %2 (line %3)  %4   %5 %6")
             .arg(at)
@@ -334,6 +337,7 @@ std::optional<Band> RecordViewer::BandInUnit() const {
 
 bool RecordViewer::Open(const QString& path) {
   path_ = path;
+  chartFor_.reset();
   recording_ = ReadRecordFile(path.toStdString());
   setWindowTitle(QStringLiteral("Recording - %1").arg(QFileInfo(path).fileName()));
   ShowHeader(path);
@@ -347,8 +351,6 @@ bool RecordViewer::Open(const QString& path) {
   histogramPlot_->setVisible(recording_.isRecord);
   const RecordSamples& s = recording_.samples;
   bySampleNumber_ = recording_.isRecord && !(recording_.header.intervalS > 0.0);
-  plotX_ = s.timeS;
-  for (size_t i = 0; bySampleNumber_ && i < plotX_.size(); ++i) plotX_[i] = static_cast<double>(i + 1);
   if (bySampleNumber_) {
     timePlot_->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new SampleClockTicker(s.clockS)));
     timePlot_->xAxis->setLabel(QStringLiteral("Sample (recorded time)"));
@@ -382,18 +384,73 @@ void RecordViewer::ShowHeader(const QString& path) {
                      .arg(plain(h.slopeUmPerPixel)));
 }
 
+double RecordViewer::KeyAt(size_t i) const {
+  return bySampleNumber_ ? static_cast<double>(i + 1) : recording_.samples.timeS[i];
+}
+
+size_t RecordViewer::NearestSample(double x) const {
+  const size_t count = recording_.samples.size();
+  if (bySampleNumber_) {
+    if (!(x >= 1.0)) return 0;  // NaN too
+    return static_cast<size_t>(std::min(std::round(x), static_cast<double>(count))) - 1;
+  }
+  const std::vector<double>& t = recording_.samples.timeS;
+  auto it = std::lower_bound(t.begin(), t.end(), x);
+  if (it == t.end()) --it;
+  if (it != t.begin() && x - *(it - 1) < *it - x) --it;
+  return static_cast<size_t>(it - t.begin());
+}
+
+SampleRange RecordViewer::SamplesShown(double from, double to) const {
+  if (!bySampleNumber_) return SamplesBetween(recording_.samples.timeS, from, to);
+  // Sample i stands at i + 1: the numbers from `from` to `to`.
+  if (!(to >= from)) return {};
+  const double count = static_cast<double>(recording_.samples.size());
+  const double first = std::clamp(std::ceil(from) - 1.0, 0.0, count);
+  const double last = std::clamp(std::floor(to), first, count);
+  return {static_cast<size_t>(first), static_cast<size_t>(last)};
+}
+
+void RecordViewer::SampleTimePlot() {
+  // A new vector each time: the plot shares the last one.
+  QVector<QCPGraphData> sampled;
+  const std::vector<double>& values = Values();
+  SampleForAxis(
+      *timePlot_->xAxis, values.size(), [this](size_t i) { return KeyAt(i); },
+      [&values](size_t i) { return values[i]; }, &sampled);
+  timePlot_->graph(0)->data()->set(sampled, /*alreadySorted=*/true);
+}
+
+void RecordViewer::SampleControlChart() {
+  QVector<QCPGraphData> sampled;
+  const std::vector<double>& values = Values();
+  SampleForAxis(
+      *controlPlot_->xAxis, values.size(), [](size_t i) { return static_cast<double>(i); },
+      [&values](size_t i) { return values[i]; }, &sampled);
+  controlPlot_->graph(0)->data()->set(sampled, /*alreadySorted=*/true);
+}
+
+void RecordViewer::SampleMovingRange() {
+  QVector<QCPGraphData> sampled;
+  // The moving range of sample i + 1 and the one before it, at i + 1.
+  const std::vector<double>& values = Values();
+  SampleForAxis(
+      *movingRangePlot_->xAxis, values.size() > 1 ? values.size() - 1 : 0,
+      [](size_t i) { return static_cast<double>(i + 1); },
+      [&values](size_t i) { return std::fabs(values[i + 1] - values[i]); }, &sampled);
+  movingRangePlot_->graph(0)->data()->set(sampled, /*alreadySorted=*/true);
+}
+
 void RecordViewer::DrawTimePlot() {
   const RecordSamples& s = recording_.samples;
   const std::vector<double>& values = Values();
-  QVector<QCPGraphData> data(static_cast<qsizetype>(s.size()));
   double low = 0.0;
   double high = 0.0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    data[static_cast<qsizetype>(i)] = QCPGraphData(plotX_[i], values[i]);
-    low = i == 0 ? values[i] : std::min(low, values[i]);
-    high = i == 0 ? values[i] : std::max(high, values[i]);
+  if (!values.empty()) {
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    low = *lowest;
+    high = *highest;
   }
-  timePlot_->graph(0)->data()->set(data, /*alreadySorted=*/true);
   const std::optional<Band> band = BandInUnit();
   if (band && s.size() > 0) {
     low = std::min(low, band->lowerLimit);
@@ -413,15 +470,17 @@ void RecordViewer::DrawTimePlot() {
   fullValues_ = {full.lower, full.upper};
   // A new unit or band: the value axis shows all of it again.
   timePlot_->yAxis->setRange(full);
+  SampleTimePlot();
   timePlot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void RecordViewer::ShowWhole() {
   const RecordSamples& s = recording_.samples;
-  const double end = s.size() > 0 ? plotX_.back() : 1.0;
-  const double start = s.size() > 0 ? std::min(0.0, plotX_.front()) : 0.0;
+  const double end = s.size() > 0 ? KeyAt(s.size() - 1) : 1.0;
+  const double start = s.size() > 0 ? std::min(0.0, KeyAt(0)) : 0.0;
   timePlot_->xAxis->setRange(start, end > start ? end : start + 1.0);
   timePlot_->yAxis->setRange(fullValues_.first, fullValues_.second);
+  SampleTimePlot();
   timePlot_->replot(QCustomPlot::rpQueuedReplot);
   ScheduleRefresh();
 }
@@ -437,26 +496,28 @@ void RecordViewer::ScheduleRefresh() {
   refreshTimer_->start(0);
 }
 
+std::vector<RuleViolation> RecordViewer::Violations() const {
+  return limits_ ? FindRuleViolations(Values(), *limits_) : std::vector<RuleViolation>{};
+}
+
+void RecordViewer::MarkViolations() {
+  const std::vector<double>& values = Values();
+  const auto chartFor = std::make_tuple(Millimetres(), range_.first, range_.last);
+  if (chartFor_ == chartFor) return;
+  chartFor_ = chartFor;
+  limits_ = ComputeControlLimits(values, range_.first, range_.last);
+  violations_ = limits_ ? SummariseRuleViolations(values, *limits_, kListedViolations) : ViolationSummary{};
+  // Each point that fired is marked once, however many rules it fired.
+  QVector<QCPGraphData> marks;
+  marks.reserve(static_cast<qsizetype>(violations_.firedPoints.size()));
+  for (const uint32_t i : violations_.firedPoints) marks.append(QCPGraphData(i, values[i]));
+  violations_.firedPoints = {};
+  controlPlot_->graph(1)->data()->set(marks, /*alreadySorted=*/true);
+}
+
 void RecordViewer::DrawControlChart() {
   const std::vector<double>& values = Values();
-  limits_ = ComputeControlLimits(values, range_.first, range_.last);
-  violations_ = limits_ ? FindRuleViolations(values, *limits_) : std::vector<RuleViolation>{};
-  QVector<double> index(static_cast<qsizetype>(values.size()));
-  QVector<double> ranges(static_cast<qsizetype>(values.size() > 1 ? values.size() - 1 : 0));
-  for (size_t i = 0; i < values.size(); ++i) {
-    index[static_cast<qsizetype>(i)] = static_cast<double>(i);
-    if (i > 0) ranges[static_cast<qsizetype>(i - 1)] = std::fabs(values[i] - values[i - 1]);
-  }
-  controlPlot_->graph(0)->setData(index, QVector<double>(values.begin(), values.end()), true);
-  QVector<double> firedAt;
-  QVector<double> firedValue;
-  for (const RuleViolation& v : violations_) {
-    if (!firedAt.isEmpty() && firedAt.back() == static_cast<double>(v.index)) continue;
-    firedAt.push_back(static_cast<double>(v.index));
-    firedValue.push_back(v.value);
-  }
-  controlPlot_->graph(1)->setData(firedAt, firedValue, true);
-  movingRangePlot_->graph(0)->setData(index.mid(1), ranges, true);
+  MarkViolations();
   const double lines[] = {limits_ ? limits_->centre : 0.0, limits_ ? limits_->ucl : 0.0,
                           limits_ ? limits_->lcl : 0.0};
   for (int i = 0; i < 3; ++i) {
@@ -478,7 +539,9 @@ void RecordViewer::DrawControlChart() {
   }
   controlPlot_->yAxis->setRange(Padded(low, high));
   double mrPeak = limits_ ? limits_->mrUcl : 0.0;
-  for (const double r : ranges) mrPeak = std::max(mrPeak, r);
+  for (size_t i = 1; i < values.size(); ++i) mrPeak = std::max(mrPeak, std::fabs(values[i] - values[i - 1]));
+  SampleControlChart();
+  SampleMovingRange();
   movingRangePlot_->yAxis->setRange(0.0, mrPeak > 0.0 ? mrPeak * 1.1 : 1.0);
   controlPlot_->replot(QCustomPlot::rpQueuedReplot);
   movingRangePlot_->replot(QCustomPlot::rpQueuedReplot);
@@ -499,19 +562,18 @@ QString RecordViewer::ViolationsText() const {
                      .arg(limits_->lcl, 0, 'f', decimals + 1)
                      .arg(limits_->mrBar, 0, 'f', decimals + 1)
                      .arg(limits_->mrUcl, 0, 'f', decimals + 1);
-  if (violations_.empty()) return text + QStringLiteral("No rule violated.");
-  text += QStringLiteral("%1 rule violations:\n").arg(violations_.size());
+  if (violations_.count == 0) return text + QStringLiteral("No rule violated.");
+  text += QStringLiteral("%1 rule violations:\n").arg(violations_.count);
   const RecordSamples& s = recording_.samples;
-  for (size_t i = 0; i < violations_.size() && i < kListedViolations; ++i) {
-    const RuleViolation& v = violations_[i];
+  for (const RuleViolation& v : violations_.first) {
     text += QStringLiteral("rule %1  sample %2  %3 s  %4\n")
                 .arg(v.rule)
                 .arg(v.index)
                 .arg(s.timeS[v.index], 0, 'f', 1)
                 .arg(v.value, 0, 'f', decimals);
   }
-  if (violations_.size() > kListedViolations) {
-    text += QStringLiteral("... and %1 more").arg(violations_.size() - kListedViolations);
+  if (violations_.count > kListedViolations) {
+    text += QStringLiteral("... and %1 more").arg(violations_.count - kListedViolations);
   }
   return text;
 }
@@ -520,7 +582,7 @@ void RecordViewer::RefreshRange() {
   refreshTimer_->stop();
   const RecordSamples& s = recording_.samples;
   const QCPRange shown = timePlot_->xAxis->range();
-  range_ = SamplesBetween(plotX_, shown.lower, shown.upper);
+  range_ = SamplesShown(shown.lower, shown.upper);
   const std::span<const double> values(Values().data() + range_.first, range_.size());
   const RunningStats stats = StatisticsOf(values);
   const std::optional<Band> band = BandInUnit();

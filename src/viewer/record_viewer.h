@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <tuple>
 
 #include "recording/control_chart.h"
 #include "recording/range_statistics.h"
@@ -66,7 +67,11 @@ class RecordViewer : public QWidget {
   QString ViolationsText() const;
   // The limits the chart shows (from the zoomed stretch) and what fired.
   const std::optional<ControlLimits>& ChartLimits() const { return limits_; }
-  const std::vector<RuleViolation>& Violations() const { return violations_; }
+  // Every violation in full (worked out when asked: a long recording fires
+  // millions), their count and the first the list names.
+  std::vector<RuleViolation> Violations() const;
+  size_t ViolationCount() const { return violations_.count; }
+  const std::vector<RuleViolation>& ListedViolations() const { return violations_.first; }
   const Recording& Shown() const { return recording_; }
   // What a report of the shown stretch takes.
   QString HeaderText() const;
@@ -82,11 +87,21 @@ class RecordViewer : public QWidget {
   void BuildControls(const ViewerSettings& settings);
   void ShowHeader(const QString& path);
   void DrawTimePlot();
+  // The series as each plot's key axis shows them now, per pixel column.
+  void SampleTimePlot();
+  void SampleControlChart();
+  void SampleMovingRange();
+  // Where sample i stands on the time axis, and back.
+  double KeyAt(size_t i) const;
+  size_t NearestSample(double x) const;
+  SampleRange SamplesShown(double from, double to) const;
   // Statistics, histogram and study of the samples in the time plot's range.
   void RefreshRange();
   void ScheduleRefresh();
   // The I-MR chart of the whole recording, its limits from the zoomed range.
   void DrawControlChart();
+  // The limits from the zoomed range and the points that fire a rule.
+  void MarkViolations();
   void SaveUnderPointer();
   // The report of the shown stretch to a PDF file the user chooses.
   void SaveReport();
@@ -107,14 +122,16 @@ class RecordViewer : public QWidget {
   // stand at their interval from the header; a triggered one's samples by
   // number, their recorded time of day in the axis labels: the file keeps
   // whole seconds only, which would pile many triggers onto one second.
-  std::vector<double> plotX_;
   bool bySampleNumber_ = false;
   QCustomPlot* histogramPlot_ = nullptr;
   QCustomPlot* controlPlot_ = nullptr;
   QCustomPlot* movingRangePlot_ = nullptr;
   QLabel* violationsList_ = nullptr;
   std::optional<ControlLimits> limits_;
-  std::vector<RuleViolation> violations_;
+  ViolationSummary violations_;
+  // What the chart's limits and marks were worked out for: the unit and the
+  // baseline; a refresh with the same ones leaves them.
+  std::optional<std::tuple<bool, size_t, size_t>> chartFor_;
   QLabel* statistics_ = nullptr;
   QLabel* study_ = nullptr;
   QDoubleSpinBox* setpoint_ = nullptr;

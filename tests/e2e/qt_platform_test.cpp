@@ -247,6 +247,17 @@ TEST_F(QtPlatformTest, RepeatedValuesStillShowWhatWasSetLast) {
   spin->setValue(9.0);  // the user types another number
   ui_.SetCtrlDouble("NUMsample", 7.25);
   EXPECT_DOUBLE_EQ(ui_.GetCtrlDouble("NUMsample"), 7.25);
+
+  // A new number that shows with the same digits is still the one read back.
+  ui_.SetCtrlAttr("NUMsample", Attr::Precision, 1);
+  ui_.SetCtrlDouble("NUMsample", 7.21);
+  const QString shown = spin->text();
+  ui_.SetCtrlDouble("NUMsample", 7.24);
+  EXPECT_DOUBLE_EQ(ui_.GetCtrlDouble("NUMsample"), 7.24);
+  EXPECT_EQ(spin->text(), shown);
+  ui_.SetCtrlDouble("NUMsample", 7.26);
+  EXPECT_DOUBLE_EQ(ui_.GetCtrlDouble("NUMsample"), 7.26);
+  EXPECT_DOUBLE_EQ(spin->value(), 7.3);
 }
 
 // A verdict display changes colour again and again while a loop runs. The

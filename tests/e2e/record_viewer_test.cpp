@@ -193,10 +193,10 @@ TEST_F(RecordViewerTest, ATriggeredRecordingGoesBySampleNumberWithItsTimesAsLabe
   RecordViewer viewer(ViewerSettings{});
   ASSERT_TRUE(viewer.Open(Write("trig.dat", text)));
   QCustomPlot* plot = viewer.TimePlot();
+  plot->replot();  // the plot holds the points of its columns once laid out
   const auto data = plot->graph(0)->data();
   ASSERT_EQ(data->size(), 9);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(data->at(i)->key, i + 1.0) << i;
-  plot->replot();
   QStringList labels;
   for (const QString& label : plot->xAxis->tickVectorLabels()) {
     if (!label.isEmpty()) labels << label;
@@ -210,6 +210,7 @@ TEST_F(RecordViewerTest, ATriggeredRecordingGoesBySampleNumberWithItsTimesAsLabe
 
   RecordViewer timed(ViewerSettings{});
   ASSERT_TRUE(timed.Open(Write("timed.dat", Recording(3))));
+  timed.TimePlot()->replot();
   EXPECT_EQ(timed.TimePlot()->graph(0)->data()->at(2)->key, 3.0);
   EXPECT_EQ(timed.TimePlot()->xAxis->label(), QStringLiteral("Time [s]"));
 }

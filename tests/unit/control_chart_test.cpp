@@ -2,6 +2,8 @@
 // answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,31 @@ TEST(RunRules, TheLiveWatcherFiresAsTheWholeSeriesDoes) {
   const Fired whole = Violations(values, l);
   EXPECT_FALSE(whole.empty());
   EXPECT_EQ(live, whole);
+}
+
+// The viewer keeps only a summary of a long series' violations: it must say
+// what the full list says.
+TEST(RunRules, TheSummaryCountsListsAndMarksWhatTheFullListHolds) {
+  const ControlLimits l = LimitsFrom(10.0, 0.5);
+  const std::vector<double> values{10.2, 11.8, 10.1, 11.4, 10.6, 10.7, 10.8, 10.6, 10.9, 10.7,
+                                   10.6, 8.2,  12.0, 10.0, 9.4,  9.3,  9.6,  9.2,  9.1};
+  const std::vector<RuleViolation> full = FindRuleViolations(values, l);
+  std::vector<uint32_t> points;
+  for (const RuleViolation& v : full) {
+    if (points.empty() || points.back() != v.index) points.push_back(static_cast<uint32_t>(v.index));
+  }
+  ASSERT_GT(full.size(), points.size());  // some point fires several rules
+  for (const size_t listed : {size_t{0}, size_t{3}, full.size() + 5}) {
+    const ViolationSummary summary = SummariseRuleViolations(values, l, listed);
+    EXPECT_EQ(summary.count, full.size());
+    EXPECT_EQ(summary.firedPoints, points);
+    ASSERT_EQ(summary.first.size(), std::min(listed, full.size()));
+    for (size_t i = 0; i < summary.first.size(); ++i) {
+      EXPECT_EQ(summary.first[i].rule, full[i].rule) << i;
+      EXPECT_EQ(summary.first[i].index, full[i].index) << i;
+      EXPECT_EQ(summary.first[i].value, full[i].value) << i;
+    }
+  }
 }
 
 TEST(RunRules, WithoutSpreadEveryDepartureIsBeyondTheLimits) {

@@ -193,5 +193,44 @@ TEST(RecordReader, FilesThatCannotBeReadSaySo) {
   std::filesystem::remove(file);
 }
 
+// A large file is read a piece at a time: lines that straddle two pieces,
+// a line longer than a piece and a cut last line come out as the whole text
+// parsed at once.
+TEST(RecordReader, AFileReadInPiecesIsTheWholeTextParsed) {
+  std::string samples;
+  for (int i = 0; samples.size() < (size_t{5} << 20) / 2; ++i) {
+    samples += Line(12, i / 60 % 60, i % 60, static_cast<uint16_t>(600 + i % 50), 76625);
+  }
+  const std::string header = FormatRecordHeader(Header(0.5));
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"samples, a cut last line", header + samples + "12:00:00\t61"},
+      {"a line of 3 MB among them", header + samples.substr(0, 1000000) + std::string(3 << 20, 'x') +
+                                        "\r\n" + samples},
+      {"line feeds alone", header + "\n" + samples.substr(0, 1 << 20) + "\n\n12:00:00\t613\t413\t613\t2\t76.625\n"},
+      {"the header cut", header.substr(0, header.size() - 3)},
+  };
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "record_reader_pieces.dat";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file, std::ios::binary) << c.text;
+    const Recording read = ReadRecordFile(file.string());
+    const Recording whole = ParseRecordText(c.text);
+    EXPECT_EQ(read.isRecord, whole.isRecord);
+    EXPECT_EQ(read.problem, whole.problem);
+    EXPECT_EQ(read.notes, whole.notes);
+    EXPECT_EQ(read.skippedLines, whole.skippedLines);
+    EXPECT_EQ(read.lastLineCut, whole.lastLineCut);
+    EXPECT_EQ(read.samples.timeS, whole.samples.timeS);
+    EXPECT_EQ(read.samples.pixels, whole.samples.pixels);
+    EXPECT_EQ(read.samples.mm, whole.samples.mm);
+    EXPECT_EQ(read.samples.lineNumber, whole.samples.lineNumber);
+    EXPECT_GT(whole.samples.size() + whole.problem.size(), 0u);
+  }
+  std::filesystem::remove(file);
+}
+
 }  // namespace
 }  // namespace torix

@@ -80,6 +80,81 @@ void FitAxisTitles(QCustomPlot* plot, GraphBook::FittedTitles& fitted) {
   if (changed) plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
+GraphBook::Surround SurroundOf(const QCustomPlot* plot) {
+  const QCPRange x = plot->xAxis->range();
+  const QCPRange y = plot->yAxis->range();
+  const QCPRange y2 = plot->yAxis2->range();
+  return {{x.lower, x.upper, y.lower, y.upper, y2.lower, y2.upper}, plot->yAxis2->visible(), plot->size()};
+}
+
+// The layer the program's drawings go on; buffered apart from the grid
+// below and the axes above it, so it can be redrawn alone.
+QCPLayer* DrawingLayer(QCustomPlot* plot) { return plot->layer(QStringLiteral("main")); }
+
+void AddPen(std::vector<double>& out, const QPen& pen) {
+  out.push_back(static_cast<double>(pen.color().rgba()));
+  out.push_back(pen.widthF());
+  out.push_back(static_cast<double>(pen.style()));
+}
+
+void AddBrush(std::vector<double>& out, const QBrush& brush) {
+  out.push_back(static_cast<double>(brush.color().rgba()));
+  out.push_back(static_cast<double>(brush.style()));
+}
+
+void AddPosition(std::vector<double>& out, const QCPItemPosition* position) {
+  out.push_back(position->key());
+  out.push_back(position->value());
+}
+
+// Describes what the drawings' layer shows, in the terms the book draws
+// it with. A drawing of another kind leaves `known` false: such a layer is
+// always repainted.
+void DescribeLayer(QCPLayer* layer, GraphBook::DrawnLayer& out) {
+  out.numbers.clear();
+  out.texts.clear();
+  out.known = false;
+  for (QCPLayerable* layerable : layer->children()) {
+    out.numbers.push_back(layerable->visible() ? 1.0 : 0.0);
+    // The plot's layout sits on this layer too and draws nothing itself.
+    if (!layerable->visible() || qobject_cast<QCPLayout*>(layerable) != nullptr) continue;
+    if (auto* graph = qobject_cast<QCPGraph*>(layerable)) {
+      AddPen(out.numbers, graph->pen());
+      const QCPGraphDataContainer& data = *graph->data();
+      out.numbers.push_back(data.size());
+      for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
+        out.numbers.push_back(it->key);
+        out.numbers.push_back(it->value);
+      }
+    } else if (auto* curve = qobject_cast<QCPCurve*>(layerable)) {
+      AddPen(out.numbers, curve->pen());
+      const QCPCurveDataContainer& data = *curve->data();
+      out.numbers.push_back(data.size());
+      for (auto it = data.constBegin(); it != data.constEnd(); ++it) {
+        out.numbers.push_back(it->key);
+        out.numbers.push_back(it->value);
+      }
+    } else if (auto* rect = qobject_cast<QCPItemRect*>(layerable)) {
+      AddPen(out.numbers, rect->pen());
+      AddBrush(out.numbers, rect->brush());
+      AddPosition(out.numbers, rect->topLeft);
+      AddPosition(out.numbers, rect->bottomRight);
+    } else if (auto* line = qobject_cast<QCPItemStraightLine*>(layerable)) {
+      AddPen(out.numbers, line->pen());
+      AddPosition(out.numbers, line->point1);
+      AddPosition(out.numbers, line->point2);
+    } else if (auto* text = qobject_cast<QCPItemText*>(layerable)) {
+      out.numbers.push_back(static_cast<double>(text->color().rgba()));
+      out.numbers.push_back(static_cast<double>(text->positionAlignment()));
+      AddPosition(out.numbers, text->position);
+      out.texts.push_back(text->text());
+    } else {
+      return;
+    }
+  }
+  out.known = true;
+}
+
 // Sets the pen only when it changes: building a pen allocates.
 template <typename Drawing>
 void SetPen(Drawing* drawing, const QColor& color, double width, Qt::PenStyle style) {
@@ -100,6 +175,11 @@ GraphBook::State& GraphBook::Of(QCustomPlot* plot) {
   QObject::connect(plot, &QObject::destroyed, &lifetime_, [this, plot] { states_.erase(plot); });
   QObject::connect(plot, &QCustomPlot::afterLayout, &lifetime_,
                    [this, plot] { FitAxisTitles(plot, Of(plot).fittedTitles); });
+  if (QCPLayer* layer = DrawingLayer(plot)) layer->setMode(QCPLayer::lmBuffered);
+  // A replot made elsewhere (the explorer's, a resize) may draw other
+  // drawings than the book last did: the next repaint draws for certain.
+  QObject::connect(plot, &QCustomPlot::beforeReplot, &lifetime_,
+                   [this, plot] { Of(plot).drawn.known = false; });
   return states_[plot];
 }
 
@@ -127,15 +207,50 @@ void GraphBook::Repaint(QCustomPlot* plot, State& state) {
     state.repaintTimer = new QTimer(plot);
     state.repaintTimer->setSingleShot(true);
     // The timer goes with the plot, the connection with this book.
-    QObject::connect(state.repaintTimer, &QTimer::timeout, &lifetime_, [this, plot] {
-      Of(plot).lastRepaint.start();
-      plot->replot(QCustomPlot::rpQueuedRefresh);
-    });
+    QObject::connect(state.repaintTimer, &QTimer::timeout, &lifetime_,
+                     [this, plot] { RepaintNow(plot, Of(plot)); });
   }
   if (state.repaintTimer->isActive()) return;  // the coming frame shows this drawing too
   const int frameMs = FrameIntervalMs(plot);
   const qint64 sinceLast = state.lastRepaint.isValid() ? state.lastRepaint.elapsed() : frameMs;
   state.repaintTimer->start(static_cast<int>(std::max<qint64>(0, frameMs - sinceLast)));
+}
+
+void GraphBook::RepaintNow(QCustomPlot* plot, State& state) {
+  state.lastRepaint.start();
+  const Surround now = SurroundOf(plot);
+  QCPLayer* layer = DrawingLayer(plot);
+  if (layer == nullptr) {
+    ++state.repaints;
+    plot->replot(QCustomPlot::rpQueuedRefresh);
+    return;
+  }
+  DescribeLayer(layer, state.next);
+  const bool known = state.next.known;
+  const bool sameDrawings = known && state.next == state.drawn;
+  std::swap(state.drawn, state.next);
+  if (state.drawnSurround == now) {
+    if (sameDrawings) return;  // the buffers show these drawings already
+    ++state.repaints;
+    // Falls back to a whole replot by itself while the plot's buffers are
+    // to be laid out anew.
+    layer->replot();
+  } else {
+    state.drawnSurround = now;
+    ++state.repaints;
+    plot->replot(QCustomPlot::rpQueuedRefresh);
+  }
+  // A whole replot forgets what was drawn (see Of); this one drew just that.
+  state.drawn.known = known;
+}
+
+long GraphBook::Repaints(QCustomPlot* plot) { return Of(plot).repaints; }
+
+void GraphBook::RepaintDue(QCustomPlot* plot) {
+  State& state = Of(plot);
+  if (!state.repaintTimer || !state.repaintTimer->isActive()) return;
+  state.repaintTimer->stop();
+  RepaintNow(plot, state);
 }
 
 void GraphBook::Recycle(QCustomPlot* plot, State& state, QCPLayerable* layerable) {
@@ -244,12 +359,16 @@ void GraphBook::SetPrecision(QCustomPlot* plot, Axis axis, int decimals) {
   QCPAxis* a = AxisOf(plot, axis);
   a->setNumberFormat(QStringLiteral("f"));
   a->setNumberPrecision(std::max(0, decimals));
-  if (State& state = Of(plot); state.autoRefresh) Replot(plot, state);
+  State& state = Of(plot);
+  SurroundChanged(state);
+  if (state.autoRefresh) Replot(plot, state);
 }
 
 void GraphBook::SetName(QCustomPlot* plot, Axis axis, const QString& name) {
   AxisOf(plot, axis)->setLabel(name);
-  if (State& state = Of(plot); state.autoRefresh) Replot(plot, state);
+  State& state = Of(plot);
+  SurroundChanged(state);
+  if (state.autoRefresh) Replot(plot, state);
 }
 
 void GraphBook::SetCursor(QCustomPlot* plot, int cursor, double x, double y) {
@@ -350,6 +469,7 @@ void GraphBook::SetTraces(QCustomPlot* plot, int traces) {
     graph->setPen(QPen(DefaultTraceColor(t), 1.0));
     state.traces.emplace_back(graph);
   }
+  SurroundChanged(state);
   plot->xAxis->setTickLabels(false);  // point numbers mean nothing to the user
   // New points enter at the left edge and roll to the right, as the roll
   // graph's help describes it.

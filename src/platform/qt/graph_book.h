@@ -43,6 +43,22 @@ class GraphBook {
     std::array<QString, 3> titles;
   };
 
+  // What the drawings' layer shows: every number of its drawings (shown or
+  // not, pens, brushes, points, positions) and the texts of its labels.
+  struct DrawnLayer {
+    std::vector<double> numbers;
+    std::vector<QString> texts;
+    bool known = false;  // the layer holds only drawings described here
+    bool operator==(const DrawnLayer&) const = default;
+  };
+  // The axes' ranges, the right axis shown or not, and the plot's size.
+  struct Surround {
+    std::array<double, 6> ranges{};
+    bool rightAxis = false;
+    QSize size;
+    bool operator==(const Surround&) const = default;
+  };
+
   GraphBook();
   ~GraphBook();
 
@@ -73,6 +89,10 @@ class GraphBook {
 
   // Number of plots on a graph (tests).
   int PlotCount(QCustomPlot* plot);
+  // The repaint that waits for the screen's next frame, made now (tests).
+  void RepaintDue(QCustomPlot* plot);
+  // Repaints that drew something, whole or the drawings alone (tests).
+  long Repaints(QCustomPlot* plot);
 
   // ---- exploring: described graphs zoom and move under the mouse; the
   // program's own scaling of the axis the user moved waits until a double
@@ -138,6 +158,16 @@ class GraphBook {
     std::array<std::optional<std::pair<double, double>>, 3> systemRange;
     QPointer<QCPItemText> readout;
     FittedTitles fittedTitles;
+    // What the last whole replot drew around the drawings: while the axes
+    // and the size stay as they were, a repaint redraws the drawings' own
+    // layer and leaves the grid, the ticks and the titles as they are.
+    std::optional<Surround> drawnSurround;
+    // The drawings as last drawn, and the next ones described beside them
+    // (both keep their room, so describing allocates nothing once warm):
+    // the loops draw the same again while the sensor sees a standing part.
+    DrawnLayer drawn;
+    DrawnLayer next;
+    long repaints = 0;
   };
   State& Of(QCustomPlot* plot);
   static QCPAxis* AxisOf(QCustomPlot* plot, Axis axis);
@@ -145,6 +175,10 @@ class GraphBook {
   // screen refreshes, and every drawing until then costs one repaint.
   void Replot(QCustomPlot* plot, State& state);
   void Repaint(QCustomPlot* plot, State& state);
+  // The timer's repaint: the drawings' layer alone where the rest stands.
+  void RepaintNow(QCustomPlot* plot, State& state);
+  // The axes' titles, ticks or look changed: the next repaint draws it all.
+  static void SurroundChanged(State& state) { state.drawnSurround.reset(); }
   // Hides a deleted drawing and keeps it for reuse.
   void Recycle(QCustomPlot* plot, State& state, QCPLayerable* layerable);
   void ScrollStrip(QCustomPlot* plot, State& state);

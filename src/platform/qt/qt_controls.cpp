@@ -39,11 +39,7 @@ double RgbValue(const QColor& c) { return static_cast<double>(c.rgb() & 0xFFFFFF
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr const char* kExactValue = "torixExactValue";
-constexpr const char* kExactShown = "torixExactShown";
-constexpr const char* kBuddyLabel = "torixBuddyLabel";
-// The number a label shows, while no other text has replaced it.
-constexpr const char* kShownNumber = "torixShownNumber";
+using Memo = UiModel::WriteMemo;
 
 int ComboValue(const QComboBox* combo, int index) {
   const QVariant data = combo->itemData(index);
@@ -59,22 +55,30 @@ void SetChecked(QAbstractButton* button, bool on) {
   button->setAutoExclusive(exclusive);
 }
 
-void SetNumber(QWidget* w, double value) {
+void SetNumber(QWidget* w, Memo& memo, double value) {
   if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) {
-    // The loops write every display each cycle; the same number again
-    // would only format its text anew.
-    const QVariant exact = spin->property(kExactValue);
-    if (exact.isValid() && exact.toDouble() == std::clamp(value, spin->minimum(), spin->maximum()) &&
-        spin->property(kExactShown).toDouble() == spin->value()) {
-      return;
-    }
-    spin->setValue(value);
     // The box rounds to its decimals; the program reads back the exact
     // number it set (a slope must not lose a step on every round trip)
     // until the user changes what the box shows. Like the box, it keeps
     // to the range.
-    spin->setProperty(kExactValue, std::clamp(value, spin->minimum(), spin->maximum()));
-    spin->setProperty(kExactShown, spin->value());
+    const double exact = std::clamp(value, spin->minimum(), spin->maximum());
+    // The loops write every display each cycle; the same number again
+    // would only format its text anew.
+    if (memo.exact == exact && memo.exactShown == spin->value()) return;
+    // A new number the box shows as it shows the one before (the same
+    // digits at its decimals) changes nothing on the screen; setting it
+    // would lay out the same text again. While the box has the focus its
+    // text may be the user's, and the write replaces it as ever.
+    const double shown = std::clamp(QString::number(value, 'f', spin->decimals()).toDouble(),
+                                    spin->minimum(), spin->maximum());
+    if (memo.exact && shown == spin->value() && !spin->hasFocus()) {
+      memo.exact = exact;
+      memo.exactShown = spin->value();
+      return;
+    }
+    spin->setValue(value);
+    memo.exact = exact;
+    memo.exactShown = spin->value();
   } else if (auto* slider = qobject_cast<LabeledSlider*>(w)) {
     slider->setValue(value);
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
@@ -91,9 +95,9 @@ void SetNumber(QWidget* w, double value) {
   } else if (auto* tab = qobject_cast<QTabWidget*>(w)) {
     tab->setCurrentIndex(static_cast<int>(value));
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
-    if (label->property(kShownNumber) == QVariant(value)) return;
+    if (memo.shownNumber == value) return;
     label->setText(QString::number(value));
-    label->setProperty(kShownNumber, value);
+    memo.shownNumber = value;
   } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     edit->setText(QString::number(value));
   } else if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
@@ -101,12 +105,11 @@ void SetNumber(QWidget* w, double value) {
   }
 }
 
-double Number(const QWidget* w) {
+double Number(const QWidget* w, const Memo& memo) {
   if (auto* spin = qobject_cast<const QDoubleSpinBox*>(w)) {
-    const QVariant exact = spin->property(kExactValue);
-    if (exact.isValid() && spin->property(kExactShown).toDouble() == spin->value()) {
+    if (memo.exact && memo.exactShown == spin->value()) {
       // A narrowed range may leave the shown number alone but not the exact one.
-      return std::clamp(exact.toDouble(), spin->minimum(), spin->maximum());
+      return std::clamp(*memo.exact, spin->minimum(), spin->maximum());
     }
     return spin->value();
   }
@@ -136,7 +139,7 @@ QString Text(const QWidget* w) {
   return QString();
 }
 
-void SetText(QWidget* w, const QString& text) {
+void SetText(QWidget* w, Memo& memo, const QString& text) {
   if (auto* combo = qobject_cast<QComboBox*>(w)) {
     if (combo->isEditable()) {
       combo->setEditText(text);
@@ -145,7 +148,7 @@ void SetText(QWidget* w, const QString& text) {
     }
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
     label->setText(text);
-    label->setProperty(kShownNumber, QVariant());
+    memo.shownNumber.reset();
   } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     edit->setText(text);
   } else if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
@@ -153,48 +156,46 @@ void SetText(QWidget* w, const QString& text) {
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     button->setText(text);
   } else {
-    SetNumber(w, text.trimmed().toDouble());
+    SetNumber(w, memo, text.trimmed().toDouble());
   }
 }
 
 // The label a layout gives a control that has no caption of its own: a
 // QLabel whose buddy it is.
-QLabel* BuddyLabel(const QWidget* w) {
+QLabel* BuddyLabel(const QWidget* w, Memo& memo) {
   if (w->parentWidget() == nullptr) return nullptr;
   // The lamps are relabelled every cycle of the measurement loop: the label
-  // found once is remembered (a sibling, it lives as long as the control).
-  const QVariant known = w->property(kBuddyLabel);
-  if (known.isValid()) {
-    const QPointer<QLabel> label = known.value<QPointer<QLabel>>();
-    if (label && label->buddy() == w) return label.data();
+  // found once is remembered.
+  if (auto* label = qobject_cast<QLabel*>(memo.buddy.data()); label && label->buddy() == w) {
+    return label;
   }
   for (QLabel* label : w->parentWidget()->findChildren<QLabel*>()) {
     if (label->buddy() == w) {
-      const_cast<QWidget*>(w)->setProperty(kBuddyLabel, QVariant::fromValue(QPointer<QLabel>(label)));
+      memo.buddy = label;
       return label;
     }
   }
   return nullptr;
 }
 
-QString LabelText(const QWidget* w) {
+QString LabelText(const QWidget* w, Memo& memo) {
   if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
   if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
   if (auto* slider = qobject_cast<const LabeledSlider*>(w)) return slider->text();
   if (w->inherits("QGroupBox")) return w->property("title").toString();
-  if (QLabel* buddy = BuddyLabel(w)) return buddy->text();
+  if (QLabel* buddy = BuddyLabel(w, memo)) return buddy->text();
   return QString();
 }
 
-void SetLabelText(QWidget* w, const QString& text) {
+void SetLabelText(QWidget* w, Memo& memo, const QString& text) {
   if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     button->setText(text);
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
     label->setText(text);
-    label->setProperty(kShownNumber, QVariant());
+    memo.shownNumber.reset();
   } else if (auto* slider = qobject_cast<LabeledSlider*>(w)) {
     slider->setText(text);
-  } else if (QLabel* buddy = BuddyLabel(w)) {
+  } else if (QLabel* buddy = BuddyLabel(w, memo)) {
     buddy->setText(text);
   }
 }
@@ -305,10 +306,10 @@ void QtPlatform::SetCtrlDouble(const std::string& control, double value) {
     heldView_->SetCtrlDouble(control, value);
     return;
   }
-  QWidget* w = ui_->Ctrl(control);
-  if (w == nullptr) return;
+  const UiModel::Control c = ui_->Find(control);
+  if (c.widget == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
-  SetNumber(w, value);
+  SetNumber(c.widget, *c.memo, value);
 }
 
 void QtPlatform::SetCtrlText(const std::string& control, const std::string& value) {
@@ -316,22 +317,22 @@ void QtPlatform::SetCtrlText(const std::string& control, const std::string& valu
     heldView_->SetCtrlText(control, value);
     return;
   }
-  QWidget* w = ui_->Ctrl(control);
-  if (w == nullptr) return;
+  const UiModel::Control c = ui_->Find(control);
+  if (c.widget == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
-  SetText(w, Qs(value));
+  SetText(c.widget, *c.memo, Qs(value));
 }
 
 int QtPlatform::GetCtrlInt(const std::string& control) {
   if (Held(control)) return heldView_->GetCtrlInt(control);
-  const QWidget* w = ui_->Ctrl(control);
-  return w == nullptr ? 0 : static_cast<int>(std::lround(Number(w)));
+  const UiModel::Control c = ui_->Find(control);
+  return c.widget == nullptr ? 0 : static_cast<int>(std::lround(Number(c.widget, *c.memo)));
 }
 
 double QtPlatform::GetCtrlDouble(const std::string& control) {
   if (Held(control)) return heldView_->GetCtrlDouble(control);
-  const QWidget* w = ui_->Ctrl(control);
-  return w == nullptr ? 0.0 : Number(w);
+  const UiModel::Control c = ui_->Find(control);
+  return c.widget == nullptr ? 0.0 : Number(c.widget, *c.memo);
 }
 
 std::string QtPlatform::GetCtrlText(const std::string& control) {
@@ -347,7 +348,8 @@ void QtPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value
     heldView_->SetCtrlAttr(control, attr, value);
     return;
   }
-  QWidget* w = ui_->Ctrl(control);
+  const UiModel::Control c = ui_->Find(control);
+  QWidget* w = c.widget;
   if (w == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
   const int n = static_cast<int>(std::lround(value));
@@ -359,23 +361,25 @@ void QtPlatform::SetCtrlAttr(const std::string& control, Attr attr, double value
     case Attr::Visible:
       w->setVisible(n != 0);
       // A control's caption comes and goes with it.
-      if (QLabel* buddy = BuddyLabel(w)) buddy->setVisible(n != 0);
+      if (QLabel* buddy = BuddyLabel(w, *c.memo)) buddy->setVisible(n != 0);
       break;
     case Attr::TextColor: SetTextColor(w, Rgb(value)); break;
     case Attr::TextBgColor: SetTextBgColor(w, Rgb(value)); break;
     case Attr::FrameColor: SetFrameColor(w, Rgb(value)); break;
     case Attr::MarkColor: SetMarkColor(w, n); break;
+    // The scan rate's decimals are set with every cycle shown; the same
+    // decimals or range again would format and lay out the box's text anew.
     case Attr::Precision:
-      if (spin) spin->setDecimals(n);
-      if (slider) slider->setDecimals(n);
+      if (spin && spin->decimals() != n) spin->setDecimals(n);
+      if (slider && slider->decimals() != n) slider->setDecimals(n);
       break;
     case Attr::MinValue:
-      if (spin) spin->setMinimum(value);
-      if (slider) slider->setMinimum(value);
+      if (spin && spin->minimum() != value) spin->setMinimum(value);
+      if (slider && slider->minimum() != value) slider->setMinimum(value);
       break;
     case Attr::MaxValue:
-      if (spin) spin->setMaximum(value);
-      if (slider) slider->setMaximum(value);
+      if (spin && spin->maximum() != value) spin->setMaximum(value);
+      if (slider && slider->maximum() != value) slider->setMaximum(value);
       break;
     case Attr::Top: r.moveTop(n); SetPanelGeometry(*ui_, w, r); break;
     case Attr::Left: r.moveLeft(n); SetPanelGeometry(*ui_, w, r); break;
@@ -392,11 +396,12 @@ void QtPlatform::SetCtrlAttrText(const std::string& control, Attr attr, const st
     heldView_->SetCtrlAttrText(control, attr, value);
     return;
   }
-  QWidget* w = ui_->Ctrl(control);
+  const UiModel::Control c = ui_->Find(control);
+  QWidget* w = c.widget;
   if (w == nullptr) return;
   UiModel::QuietScope quiet(*ui_);
   switch (attr) {
-    case Attr::LabelText: SetLabelText(w, Qs(value)); break;
+    case Attr::LabelText: SetLabelText(w, *c.memo, Qs(value)); break;
     case Attr::Tooltip: w->setToolTip(Qs(value)); break;
     default: break;
   }
@@ -437,10 +442,11 @@ double QtPlatform::GetCtrlAttr(const std::string& control, Attr attr) {
 }
 
 std::string QtPlatform::GetCtrlAttrText(const std::string& control, Attr attr) {
-  const QWidget* w = ui_->Ctrl(control);
+  const UiModel::Control c = ui_->Find(control);
+  const QWidget* w = c.widget;
   if (w == nullptr) return std::string();
   switch (attr) {
-    case Attr::LabelText: return LabelText(w).toStdString();
+    case Attr::LabelText: return LabelText(w, *c.memo).toStdString();
     case Attr::Tooltip: return w->toolTip().toStdString();
     default: return std::string();
   }

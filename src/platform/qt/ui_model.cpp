@@ -41,22 +41,24 @@ QWidget* UiModel::Ctrl(const std::string& name) const {
   return it == ctrls_.end() ? nullptr : it->second.widget.data();
 }
 
-QWidget* UiModel::Ctrl(const std::string& name) {
+UiModel::Control UiModel::Find(const std::string& name) {
   if (const std::string* page = PendingPageOf(name)) BuildPage(std::string(*page));
-  if (QWidget* w = std::as_const(*this).Ctrl(name)) return w;
-  if (name.empty()) return nullptr;
+  if (auto it = ctrls_.find(name); it != ctrls_.end() && it->second.widget) {
+    return {it->second.widget.data(), &it->second.memo};
+  }
+  if (name.empty()) return {};
   // A widget of the layout that the control table does not list: found by
   // name once, then known like any other control.
   const QString objectName = QString::fromStdString(name);
   for (auto& [handle, p] : panels_) {
     if (!p.root || !p.widget) continue;
     if (auto* w = p.widget->findChild<QWidget*>(objectName)) {
-      if (panelByWidget_.count(w) != 0) return nullptr;  // a page is no control
+      if (panelByWidget_.count(w) != 0) return {};  // a page is no control
       RegisterCtrl(name, w);
-      return w;
+      return {w, &ctrls_.at(name).memo};
     }
   }
-  return nullptr;
+  return {};
 }
 
 int UiModel::OwnerPanel(const QWidget* widget) const {
@@ -111,6 +113,7 @@ int UiModel::AddPanel(QWidget* widget, const std::string& name, bool root) {
 void UiModel::RegisterCtrl(const std::string& name, QWidget* widget) {
   CtrlEntry& entry = ctrls_[name];
   entry.widget = widget;
+  entry.memo = {};
   ctrlByWidget_[widget] = name;
   WireCtrl(name, widget);
   Watch(widget);

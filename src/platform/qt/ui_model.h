@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/control_table.h"
@@ -43,12 +44,36 @@ class UiModel : public QObject {
   // The control lives on a page not built yet.
   bool IsPending(const std::string& control) const { return PendingPageOf(control) != nullptr; }
   // A write to a control whose page is not built yet waits for the page and
-  // is made on it then, in order; true when the write was held.
-  bool HoldWrite(const std::string& control, std::function<void()> write);
+  // is made on it then, in order; true when the write was held. The write
+  // is wrapped only when it is held: the loops write read-outs every
+  // screen frame, long after every page is built.
+  template <typename Write>
+  bool HoldWrite(const std::string& control, Write&& write) {
+    const std::string* page = PendingPageOf(control);
+    if (page == nullptr) return false;
+    Hold(*page, std::function<void()>(std::forward<Write>(write)));
+    return true;
+  }
+
+  // What the program last wrote into a control, kept beside it: the live
+  // loops write every read-out once a screen frame, and the same value
+  // again must cost a comparison, not a property looked up by name.
+  struct WriteMemo {
+    std::optional<double> exact;        // a spin box's exact number ...
+    double exactShown = 0.0;            // ... and the value the box showed then
+    std::optional<double> shownNumber;  // a label's number, until another text replaces it
+    QPointer<QWidget> buddy;            // the caption found for it once
+  };
+  struct Control {
+    QWidget* widget = nullptr;
+    WriteMemo* memo = nullptr;
+  };
 
   // ---- lookups
   QWidget* Panel(int handle) const;
-  QWidget* Ctrl(const std::string& name);
+  // The control with its memo; both null when there is none.
+  Control Find(const std::string& name);
+  QWidget* Ctrl(const std::string& name) { return Find(name).widget; }
   QWidget* Ctrl(const std::string& name) const;
   // Handle of the panel or page that holds `widget` (0 when none).
   int OwnerPanel(const QWidget* widget) const;
@@ -99,6 +124,7 @@ class UiModel : public QObject {
   struct CtrlEntry {
     QPointer<QWidget> widget;
     Callback callback;
+    WriteMemo memo;
   };
   // Where an input event goes: a control's or a panel's callback.
   struct Target {
@@ -130,6 +156,7 @@ class UiModel : public QObject {
     std::vector<std::function<void()>> writes;
   };
   void TakePendingPages(std::vector<LayoutPage> pages);
+  void Hold(const std::string& page, std::function<void()> write);
   // The page of a control still to be built; nullptr when it is built.
   const std::string* PendingPageOf(const std::string& control) const;
   const LayoutWidget* PendingWidget(const std::string& control) const;
@@ -146,7 +173,7 @@ class UiModel : public QObject {
   std::span<const ControlSpec> table_;
   std::span<const std::string_view> panelNames_;
   std::map<int, PanelEntry> panels_;
-  std::map<std::string, CtrlEntry> ctrls_;
+  std::unordered_map<std::string, CtrlEntry> ctrls_;
   std::unordered_map<const QWidget*, int> panelByWidget_;
   std::unordered_map<const QWidget*, std::string> ctrlByWidget_;
   int nextHandle_ = 1;

@@ -36,6 +36,7 @@ void UiModel::DropPendingPages() {
 }
 
 const std::string* UiModel::PendingPageOf(const std::string& control) const {
+  if (pendingCtrls_.empty()) return nullptr;  // every page is built: no hashing
   auto it = pendingCtrls_.find(control);
   return it == pendingCtrls_.end() ? nullptr : &it->second;
 }
@@ -70,11 +71,8 @@ void UiModel::ApplyTabStops(QWidget* root) {
   }
 }
 
-bool UiModel::HoldWrite(const std::string& control, std::function<void()> write) {
-  const std::string* page = PendingPageOf(control);
-  if (page == nullptr) return false;
-  pendingPages_[*page].writes.push_back(std::move(write));
-  return true;
+void UiModel::Hold(const std::string& page, std::function<void()> write) {
+  pendingPages_[page].writes.push_back(std::move(write));
 }
 
 bool UiModel::BuildNextPage() {
