@@ -27,9 +27,9 @@ class Progress {
  public:
   Progress(SensorSession& sensor, int pages) : sensor_(sensor), pages_(pages) {}
   void Show(const char* doing, int page) {
-    sensor_.observers.link->Progress(std::string("XFLASH write: ") + doing + " page " +
-                                     std::to_string(page) + " of " + std::to_string(pages_) +
-                                     " ...");
+    sensor_.observers.calib->Progress(std::string("XFLASH write: ") + doing + " page " +
+                                      std::to_string(page) + " of " + std::to_string(pages_) +
+                                      " ...");
   }
 
  private:
@@ -61,7 +61,8 @@ LinkResult WriteHeaderPart(SensorSession& sensor, const XflashHeader& header, Pr
   const LinkResult written = XflashWriteCalibPage(sensor, bytes.data(), kCalibrationRecordSize);
   // The slope in use follows the header as the user wrote it.
   calib.newSlope = 0.0;
-  sensor.observers.link->SlopesInUse(calib.currentSlope, calib.newSlope);
+  sensor.observers.calib->SlopeInUseChanged(calib.currentSlope);
+  sensor.observers.calib->NewSlopeChanged(calib.newSlope);
   sensor.system.Delay(kStepPauseS);
   return written;
 }
@@ -162,7 +163,7 @@ LinkResult ReadXflash(SensorSession& sensor) {
   calib.record = DecodeCalibrationRecord(page);
   calib.currentSlope = calib.record.umSlope / kSlopeScale;
   TORIX_LOG(Calib) << "XFLASH calibration page read, slope " << calib.currentSlope << " um/pixel";
-  sensor.observers.link->CalibRecordRead(calib.record, calib.currentSlope);
+  sensor.observers.calib->CalibRecordChanged(calib.record, calib.currentSlope);
   return {};
 }
 

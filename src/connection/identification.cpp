@@ -320,7 +320,7 @@ IdentifyError RunIdentification(SensorSession& sensor, std::string& log) {
   CalibState& calib = sensor.calib;
   calib.record = DecodeCalibrationRecord(page);
   calib.currentSlope = calib.record.umSlope / 16384.0;
-  view.CalibRecordRead(calib.record, calib.currentSlope);
+  sensor.observers.calib->CalibRecordChanged(calib.record, calib.currentSlope);
   TORIX_LOG(Identify) << "calibration page read, slope " << calib.currentSlope << " um/pixel";
   // Lines 1..4 describe the optics of the record just read.
   const auto lines = HwDescriptionLines(calib.record.objectiveCode, calib.currentSlope,

@@ -1,6 +1,6 @@
 #include "monitor/calibration_mode.h"
 
-#include "calib/calib_command.h"
+#include "monitor/pending_requests.h"
 #include "monitor/transfer_loop.h"
 #include "session/sensor_session.h"
 
@@ -13,21 +13,21 @@ constexpr double kStartPauseS = 0.1;
 }  // namespace
 
 void StartCalibrationMode(SensorSession& sensor) {
-  if (QueuedForRunningLoop(sensor, sensor.transfer.calibStartRequest)) return;
-  (void)SendCalibCommand(sensor, kCalibStart);  // the loop finds a dead link itself
+  if (QueuedForRunningLoop(sensor, PendingRequest::CalibStart)) return;
+  ServeNow(sensor, PendingRequest::CalibStart);  // the loop finds a dead link itself
   sensor.system.Delay(kStartPauseS);
   RunMeasurementTransfer(sensor);
 }
 
 void StopCalibrationMode(SensorSession& sensor) {
-  if (!QueuedForRunningLoop(sensor, sensor.transfer.calibStopRequest)) {
-    (void)SendCalibCommand(sensor, kCalibStop);
+  if (!QueuedForRunningLoop(sensor, PendingRequest::CalibStop)) {
+    ServeNow(sensor, PendingRequest::CalibStop);
   }
 }
 
 void SaveSlopeInUse(SensorSession& sensor) {
-  if (!QueuedForRunningLoop(sensor, sensor.transfer.calibSaveRequest)) {
-    (void)SendCalibCommand(sensor, kCalibSave);
+  if (!QueuedForRunningLoop(sensor, PendingRequest::CalibSave)) {
+    ServeNow(sensor, PendingRequest::CalibSave);
   }
 }
 

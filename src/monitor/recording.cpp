@@ -97,7 +97,7 @@ class Recording {
   Outcome Run() {
     start_ = system_.Timer();
     lastSample_ = start_;
-    sensor_.transfer.transferState = kTransferRunning;
+    sensor_.transfer.state = TransferState::Running;
     if (mode_ == kTriggeredMode) DiscardEarlierInput();
     for (;;) {
       if (mode_ == kTimedMode && system_.Timer() >= NextRequest()) {
@@ -107,13 +107,13 @@ class Recording {
         if (const auto failed = TakeTriggeredSamples()) return *failed;
       }
       view_.ElapsedTime(static_cast<int32_t>(system_.Timer() - start_));
-      if (Written() >= limit_) sensor_.transfer.transferState = kTransferRecorderDone;
-      if (sensor_.transfer.transferState != kTransferRunning) break;
+      if (Written() >= limit_) sensor_.transfer.state = TransferState::RecorderDone;
+      if (sensor_.transfer.state != TransferState::Running) break;
       system_.ProcessSystemEvents(std::max(0.0, NextDeadline() - system_.Timer()));
-      if (sensor_.transfer.transferState != kTransferRunning) break;
+      if (sensor_.transfer.state != TransferState::Running) break;
     }
-    return sensor_.transfer.transferState == kTransferRecorderDone ? Outcome::Completed
-                                                                    : Outcome::Stopped;
+    return sensor_.transfer.state == TransferState::RecorderDone ? Outcome::Completed
+                                                                 : Outcome::Stopped;
   }
 
  private:
@@ -186,7 +186,7 @@ class Recording {
   Outcome LinkLost() {
     ReportLinkLoss(sensor_, DescribeLinkLoss(sensor_));
     ReportStatus(sensor_, ByTransport(sensor_, "Timeout RS232-Line!", "Timeout TCP-Server-error!"));
-    sensor_.transfer.transferState = kTransferLinkFailed;
+    sensor_.transfer.state = TransferState::LinkFailed;
     return Outcome::LinkFailed;
   }
 
@@ -304,7 +304,7 @@ RecordingOutcome RunRecording(SensorSession& sensor) {
   RecorderState& r = sensor.recorder;
   // Only one owner of the link at a time: a loop's exchange may be waiting
   // for its reply right now.
-  if (sensor.transfer.transferState == kTransferRunning || sensor.link.Busy()) {
+  if (sensor.transfer.state == TransferState::Running || sensor.link.Busy()) {
     RefuseStart(sensor, kTextStopTransferFirst);
     return Outcome::NotStarted;
   }
@@ -334,7 +334,7 @@ RecordingOutcome RunRecording(SensorSession& sensor) {
   r.pendingHeader.clear();
   sensor.observers.monitor->RecordingEnded(outcome);
   if (const char* line = EndLine(outcome)) ReportStatus(sensor, line);
-  sensor.transfer.transferState = kTransferIdle;
+  sensor.transfer.state = TransferState::Idle;
   return outcome;
 }
 

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-#include "calib/calib_command.h"
 #include "monitor/binary_view.h"
 #include "monitor/link_loss.h"
 #include "monitor/measurement_statistics.h"
+#include "monitor/pending_requests.h"
 #include "monitor/roll_history.h"
-#include "params/eeprom_write.h"
-#include "params/parameter_transfer.h"
-#include "params/teach_reset.h"
 #include "params/threshold_curve.h"
 #include "platform/area_log.h"
 #include "protocol/commands.h"
@@ -29,7 +26,7 @@ void LoopLinkFailure(SensorSession& sensor, const char* text, const std::string&
   view.FlushCycle();
   ReportLinkLoss(sensor, what);
   view.LoopLinkFailed(text);
-  sensor.transfer.transferState = kTransferLinkFailed;
+  sensor.transfer.state = TransferState::LinkFailed;
 }
 
 // The face shows the cycle when a screen frame is due (or the loop is
@@ -55,7 +52,7 @@ void CopyVideoSamples(SensorSession& sensor) {
 // link failure, the loop just ends.
 bool EndedByAbort(SensorSession& sensor) {
   if (sensor.session.abortRequested != 1) return false;
-  sensor.transfer.transferState = kTransferIdle;
+  sensor.transfer.state = TransferState::Idle;
   return true;
 }
 
@@ -82,9 +79,9 @@ const char* LoopName(LoopView::Loop loop) {
 
 // One line a loop: how long it ran and why it ended.
 void LogLoopEnd(const SensorSession& sensor, LoopView::Loop loop, uint64_t cycles) {
-  const char* why = sensor.transfer.transferState == kTransferLinkFailed ? "link lost"
-                    : sensor.session.abortRequested == 1                 ? "aborted"
-                                                                         : "stopped";
+  const char* why = sensor.transfer.state == TransferState::LinkFailed ? "link lost"
+                    : sensor.session.abortRequested == 1               ? "aborted"
+                                                                       : "stopped";
   TORIX_LOG(Loop) << LoopName(loop) << " ended after " << cycles << " cycles: " << why;
 }
 
@@ -99,8 +96,8 @@ void RunMeasurementTransfer(SensorSession& sensor) {
   // What the loops send and fetch goes to RAM.
   sensor.params.paraTarget = kTargetRam;
 
-  TransferState& t = sensor.transfer;
-  t.transferState = kTransferRunning;
+  TransferRecord& t = sensor.transfer;
+  t.state = TransferState::Running;
   sensor.monitor.view = LoopView{};
   do {
     if (!sensor.link.RequestAtLeast(cmd::kMeasurement, kMeasurementFrameSize)) {
@@ -115,10 +112,10 @@ void RunMeasurementTransfer(SensorSession& sensor) {
     AddToStatistics(sensor);
     ShowAndServe(sensor, LoopView::Loop::Measurement);
     if (sensor.session.abortRequested == 1) {
-      t.transferState = kTransferIdle;
+      t.state = TransferState::Idle;
       break;
     }
-  } while (t.transferState == kTransferRunning);
+  } while (t.state == TransferState::Running);
   view.FlushCycle();
   ShowStatistics(sensor);  // the last cycles' values stay in view after Stop
   LogLoopEnd(sensor, LoopView::Loop::Measurement, cycles);
@@ -131,8 +128,8 @@ void RunVideoTransfer(SensorSession& sensor) {
   TORIX_LOG(Loop) << "video loop started";
   uint64_t cycles = 0;
 
-  TransferState& t = sensor.transfer;
-  t.transferState = kTransferRunning;
+  TransferRecord& t = sensor.transfer;
+  t.state = TransferState::Running;
   sensor.monitor.view = LoopView{};
   do {
     // A TCP user is never told of an RS-232 time-out. A lost sensor is shown
@@ -153,7 +150,7 @@ void RunVideoTransfer(SensorSession& sensor) {
     ++cycles;
     ShowAndServe(sensor, LoopView::Loop::Video);
     sensor.system.ProcessSystemEvents();
-  } while (t.transferState == kTransferRunning);
+  } while (t.state == TransferState::Running);
   view.FlushCycle();
   LogLoopEnd(sensor, LoopView::Loop::Video, cycles);
   EndTransfer(sensor);
@@ -165,7 +162,7 @@ LinkResult FetchMeasurementFrame(SensorSession& sensor) {
     // Kept before the text below replaces the exchange's own.
     sensor.monitor.linkLossText = DescribeLinkLoss(sensor);
     sensor.session.statusText = ByTransport(sensor, kRs232Timeout, "TCP-Server-error!");
-    sensor.transfer.transferState = kTransferIdle;
+    sensor.transfer.state = TransferState::Idle;
     return fetched;
   }
   sensor.session.statusText = "Transmission successful - Line Ok!";
@@ -187,69 +184,8 @@ void BinariseVideoCycle(SensorSession& sensor) {
 
 void EndTransfer(SensorSession& sensor) {
   sensor.observers.monitor->TransferEnded();
-  TransferState& t = sensor.transfer;
-  if (t.transferState == kTransferRunning) t.transferState = kTransferIdle;
-}
-
-bool QueuedForRunningLoop(SensorSession& sensor, int32_t& flag) {
-  // A recording listens for frames the sensor sends by itself: an exchange
-  // of another feature would take them, and no loop would serve a request.
-  if (sensor.recorder.running) {
-    ReportStatus(sensor, "Data-Recorder active - stop the recording first!");
-    return true;
-  }
-  // Only a running loop serves requests: after a loop that lost the link a
-  // raised flag would wait for ever, so the action goes out now and fails
-  // with its own text if the sensor is still gone.
-  if (sensor.transfer.transferState != kTransferRunning) return false;
-  flag = 1;
-  return true;
-}
-
-bool ServePendingRequests(SensorSession& sensor) {
-  TransferState& t = sensor.transfer;
-  const bool any = t.sendRequest == 1 || t.getRequest == 1 || t.teachRequest == 1 ||
-                   t.resetRequest == 1 || t.calibStartRequest == 1 || t.calibSaveRequest == 1 ||
-                   t.calibStopRequest == 1;
-  if (any) {
-    TORIX_LOG(Loop) << "serving requests:" << (t.sendRequest == 1 ? " send" : "")
-                    << (t.getRequest == 1 ? " get" : "") << (t.teachRequest == 1 ? " teach" : "")
-                    << (t.resetRequest == 1 ? " reset" : "")
-                    << (t.calibStartRequest == 1 ? " calib-start" : "")
-                    << (t.calibSaveRequest == 1 ? " calib-save" : "")
-                    << (t.calibStopRequest == 1 ? " calib-stop" : "");
-  }
-  // Each request shows its own outcome; the loop goes on whatever it was.
-  if (t.sendRequest == 1) {
-    (void)SendParaToTarget(sensor, sensor.params.paraTarget);
-    t.sendRequest = 0;
-  }
-  if (t.getRequest == 1) {
-    (void)ReceiveParaFrame(sensor, sensor.params.paraTarget);
-    t.getRequest = 0;
-  }
-  if (t.teachRequest == 1) {
-    (void)TeachSetpoint(sensor);
-    t.teachRequest = 0;
-  }
-  if (t.resetRequest == 1) {
-    (void)ResetOutputs(sensor);
-    t.resetRequest = 0;
-  }
-  if (t.calibStartRequest == 1) {
-    (void)SendCalibCommand(sensor, kCalibStart);
-    t.calibStartRequest = 0;
-  }
-  if (t.calibSaveRequest == 1) {
-    (void)SendCalibCommand(sensor, kCalibSave);
-    t.calibSaveRequest = 0;
-  }
-  if (t.calibStopRequest == 1) {
-    (void)SendCalibCommand(sensor, kCalibStop);
-    t.calibStopRequest = 0;
-    t.transferState = kTransferIdle;  // calibration over: the loop ends with this cycle
-  }
-  return any;
+  TransferRecord& t = sensor.transfer;
+  if (t.state == TransferState::Running) t.state = TransferState::Idle;
 }
 
 }  // namespace torix

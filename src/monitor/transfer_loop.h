@@ -1,7 +1,7 @@
 // The two transfer loops that watch the sensor live. They run inside their
 // button's callback and see the user's events through their waits; what
-// they show and the requests they serve between two frames are the face's
-// (session/monitor_observer.h).
+// they show is the face's (session/monitor_observer.h); the requests they
+// serve between two frames are monitor/pending_requests.h.
 #pragma once
 
 #include <cstdint>
@@ -29,16 +29,5 @@ LinkResult FetchVideoProfile(SensorSession& sensor);
 void BinariseVideoCycle(SensorSession& sensor);
 // The common end of both loops, and what Stop does when no loop runs.
 void EndTransfer(SensorSession& sensor);
-// While a transfer loop runs, raises `flag` for it to serve after its next
-// frame and returns true. While the recorder owns the link (it serves no
-// requests) the action is refused with a text and true is returned. False:
-// nothing owns the link, the caller acts at once (and a dead link fails
-// with the action's own text).
-bool QueuedForRunningLoop(SensorSession& sensor, int32_t& flag);
-// Between two cycles of a running loop: the raised requests, in their fixed
-// order (send, get, teach, reset, calibration start, save, stop), each
-// lowered once served and showing its own outcome. A served calibration stop
-// ends the loop with this cycle. True when one was served.
-bool ServePendingRequests(SensorSession& sensor);
 
 }  // namespace torix

@@ -92,9 +92,9 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
 
     // The AUTO threshold lives in the sensor; show the curve it stores. Not
     // while a loop owns the link or a teach is still to be served.
-    if (sensor.params.set.videoThdMode == 1 && sensor.transfer.transferState == kTransferIdle &&
-        sensor.transfer.teachRequest == 0) {
-      sensor.observers.link->StoredCurveDue();
+    if (sensor.params.set.videoThdMode == 1 && sensor.transfer.state == TransferState::Idle &&
+        !sensor.transfer.pending.Raised(PendingRequest::Teach)) {
+      sensor.observers.params->StoredCurveDue();
       result = ReadVideoCurve(sensor, kStoredThreshold);
       TORIX_LOG(Params) << "stored AUTO threshold curve: " << LinkErrorName(result.error());
       if (result) {
@@ -110,7 +110,7 @@ LinkResult ReceiveParaFrame(SensorSession& sensor, int32_t target) {
     sensor.params.sensorCopy = sensor.params.set;
     sensor.params.sensorCopyKnown = true;
   }
-  sensor.observers.link->ParameterSetArrived();
+  sensor.observers.params->ParameterSetArrived();
   if (target != kTargetFile) ReportStatus(sensor);
   return result;
 }

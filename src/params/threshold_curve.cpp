@@ -11,7 +11,7 @@ LinkResult ReadVideoCurve(SensorSession& sensor, int which) {
   if (const LinkResult read = sensor.link.ExchangeFrame(kHeaderSize); !read) {
     session.statusText =
         session.transportKind == kTcp ? "TCP-Server-error!" : "Timeout RS232-Line!";
-    sensor.transfer.transferState = kTransferIdle;
+    sensor.transfer.state = TransferState::Idle;
     return read;
   }
   // The receive buffer was cleared before the exchange, so a short reply

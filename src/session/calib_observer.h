@@ -1,7 +1,7 @@
 // What the calibration and hardware operations tell whoever shows them: the
-// slopes, the calibration record, the hardware description, and the files
-// the user picks. The session calls these at the moments the window used to
-// write its controls.
+// steps of an XFLASH write, the slopes, the calibration record, the hardware
+// description, and the files the user picks. The session calls these at the
+// moments the window used to write its controls.
 #pragma once
 
 #include <string>
@@ -13,6 +13,8 @@ namespace torix {
 class CalibObserver {
  public:
   virtual ~CalibObserver() = default;
+  // A step of a long XFLASH write, shown until its result replaces it.
+  virtual void Progress(const std::string& text) { (void)text; }
   // A slope proposed for saving, now calib.newSlope (µm per pixel).
   virtual void NewSlopeChanged(double slope) { (void)slope; }
   // The slope in use, now calib.currentSlope (µm per pixel).

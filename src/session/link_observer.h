@@ -1,13 +1,12 @@
-// What the link, the identification and the parameter and calibration reads
-// tell whoever shows them. The session calls these at the moments the
-// window used to write its controls; a face that shows nothing of a kind
-// keeps the do-nothing default.
+// What the link and the identification tell whoever shows them. The session
+// calls these at the moments the window used to write its controls; a face
+// that shows nothing of a kind keeps the do-nothing default. What the
+// identification reads of parameters and calibration goes to those
+// features' observers.
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-#include "protocol/calibration_record.h"
 
 namespace torix {
 
@@ -46,26 +45,9 @@ class LinkObserver {
   // indicators follow them in the unit the face shows.
   virtual void ScaleChanged() {}
 
-  // ---- parameters and calibration ---------------------------------------------------
-  // The stored threshold curve is about to be read: the video graph shows.
-  virtual void StoredCurveDue() {}
-  // A parameter set arrived (from the sensor or a file), as it came.
-  virtual void ParameterSetArrived() {}
   // The identified sensor was compared with its reference set: `changed`
   // when it differs (the sensor works, but someone changed it).
   virtual void ReferenceCompared(bool changed) { (void)changed; }
-  // A step of a long operation, shown until its result replaces it.
-  virtual void Progress(const std::string& text) { (void)text; }
-  // The slope in use and the new slope of a calibration (µm per pixel).
-  virtual void SlopesInUse(double current, double newSlope) {
-    (void)current;
-    (void)newSlope;
-  }
-  // The calibration record, with the slope in use (µm per pixel).
-  virtual void CalibRecordRead(const CalibrationRecord& record, double slope) {
-    (void)record;
-    (void)slope;
-  }
 };
 
 // The face that shows nothing of the link.

@@ -56,7 +56,7 @@ struct SensorSession {
   Link link;
   IdentityState identity;
   ParameterState params;
-  TransferState transfer;
+  TransferRecord transfer;
   CalibState calib;
   MeasurementFrame measurement;
   MonitorState monitor;

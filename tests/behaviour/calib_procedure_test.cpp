@@ -134,20 +134,20 @@ TEST(CalibProcedure, DiscardAndBoxOffSendStop) {
 // With a loop owning the link every action only leaves its request.
 TEST(CalibProcedure, WhileALoopRunsActionsBecomeRequests) {
   CalibRig rig;
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.transfer.state = TransferState::Running;
   rig.app.calib.newSlope = 125.0;
   const size_t before = rig.Writes().size();
   SetCalibrationBox(rig, 1);
-  EXPECT_EQ(rig.app.transfer.calibStartRequest, 1);
+  EXPECT_TRUE(rig.app.transfer.pending.Raised(PendingRequest::CalibStart));
   EXPECT_FALSE(rig.Dimmed("ButtonAcceptCalib"));
   EXPECT_FALSE(rig.Dimmed("ButtonRefreshCalib"));
   EXPECT_FALSE(rig.Dimmed("ButtonDiscardCalib"));
   ASSERT_TRUE(rig.ui.Click("ButtonRefreshCalib"));
-  EXPECT_EQ(rig.app.transfer.calibSaveRequest, 1);
+  EXPECT_TRUE(rig.app.transfer.pending.Raised(PendingRequest::CalibSave));
   EXPECT_EQ(rig.app.params.set.umSlope, 2048000u);
   ExpectModeEnded(rig);
   ASSERT_TRUE(rig.ui.Click("ButtonDiscardCalib"));
-  EXPECT_EQ(rig.app.transfer.calibStopRequest, 1);
+  EXPECT_TRUE(rig.app.transfer.pending.Raised(PendingRequest::CalibStop));
   EXPECT_EQ(rig.Writes().size(), before);
 }
 
@@ -209,7 +209,7 @@ TEST(CalibProcedure, BoxStartsTheLoopAndStopEndsIt) {
   EXPECT_EQ(sent[1].first, cmd::kMeasurement);
   EXPECT_EQ(sent.back(), std::make_pair(cmd::kCalibration, uint16_t{0}));
   for (size_t i = 1; i + 1 < sent.size(); ++i) EXPECT_EQ(sent[i].first, cmd::kMeasurement);
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
   EXPECT_FALSE(rig.sensor.CalibrationActive());
   EXPECT_GT(shownPixels, 0);  // the measured value followed while the box was on
   ExpectModeEnded(rig);

@@ -225,14 +225,14 @@ TEST(ConnectionTab, ConnectIdentifiesAndEnablesTheSensorButtons) {
     LinkRig rig;
     for (const char* b : SensorButtons()) rig.ui.SetCtrlAttr(b, Attr::Dimmed, 1);
     rig.ui.SetCtrlAttr("statusLine", Attr::TextColor, 0xFF0000);
-    rig.app.transfer.transferState = kTransferRunning;
+    rig.app.transfer.state = TransferState::Running;
     if (kind == kRs232) {
       rig.ChooseSerial(1, 4);
     } else {
       rig.ChooseTcp(testing::kSensorAddress, "5000");
     }
     rig.ui.Fire("CBTNTryToConnect", Event::LeftButtonDown);
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+    EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
     rig.ui.Fire("CBTNTryToConnect", Event::Commit);
     EXPECT_EQ(rig.Log().front(), "TRY TO CONNECT! ...");
     EXPECT_EQ(rig.Status(), "TORIX-CAM.V4   17.03.2016");
@@ -266,11 +266,11 @@ TEST(ConnectionTab, DisconnectWithNothingOpenStillReportsAndDims) {
 TEST(ConnectionTab, DisconnectPressAbortsAndCommitClearsTheAbort) {
   LinkRig rig;
   rig.ConnectTcp();
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.transfer.state = TransferState::Running;
   rig.ui.Fire("CBTNDisconnect", Event::LeftButtonDown);
   EXPECT_EQ(rig.Status(), "DISCONNECTION ...");
   EXPECT_EQ(rig.app.session.abortRequested, 1);
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
   rig.ui.Fire("CBTNDisconnect", Event::Commit);
   EXPECT_EQ(rig.app.session.abortRequested, 0);
   EXPECT_EQ(rig.app.session.tcpConnected, 0);
@@ -364,9 +364,9 @@ TEST(ConnectionTab, HardwareInfoFileEndsARunningLoopFirst) {
   LinkRig rig;
   rig.OpenSerial();
   rig.app.params.sensorSetRead = true;  // as after the identification's read
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.transfer.state = TransferState::Running;
   rig.ui.Click("CBTNGenerateHWInfoFile");
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
   EXPECT_EQ(rig.Status(), "Hardware info file not written - no file chosen!");
 }
 

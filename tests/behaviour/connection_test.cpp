@@ -134,11 +134,11 @@ TEST(Connection, BaudChangeMovesSensorAndPortToTheNewRate) {
 TEST(Connection, BaudChangeWithoutReplyKeepsTheOldRate) {
   LinkRig rig;
   rig.OpenSerial(1, 4);
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.transfer.state = TransferState::Running;
   rig.sensor.Config().scriptedFaults = {sim::Fault::NoReply};
   rig.ChooseSerial(1, 0);
   rig.ui.Click("CBTNChangeBaudRate");
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
   EXPECT_EQ(rig.ui.Serial(1).baud, 115200);
   EXPECT_TRUE(rig.ui.Serial(1).open);
   EXPECT_EQ(rig.Status(), "Timeout: changing RS-232-baudrate...");

@@ -65,7 +65,7 @@ struct Operation {
   // know of; nullptr: nothing more to check, the next try needs nothing.
   std::function<void(LinkRig&, Fault)> afterFailure = nullptr;
   // Where transferState ends after a failure: a loop remembers the dead link.
-  int32_t failedState = kTransferIdle;
+  TransferState failedState = TransferState::Idle;
   // The faults hit the frames the sensor sends on its IN0 trigger, not the
   // replies to requests.
   bool triggerFaults = false;
@@ -106,7 +106,7 @@ std::filesystem::path ScratchDir() {
 bool RunLoop(LinkRig& r, void (*loop)(SensorSession&)) {
   r.ui.Post([&r] { StopTransfer(r.app.transfer); }, 0.3);
   loop(r.app);
-  return r.app.transfer.transferState == kTransferIdle;
+  return r.app.transfer.state == TransferState::Idle;
 }
 
 constexpr int kRecordHeaderLines = 8;
@@ -322,20 +322,20 @@ const std::vector<Operation>& Operations() {
        .failTcp = "Timeout TCP-Server-error!",
        .lead = 2,
        .textOnScreen = true,
-       .failedState = kTransferLinkFailed},
+       .failedState = TransferState::LinkFailed},
       {.name = "video loop, its measurement frame",
        .run = [](LinkRig& r) { return RunLoop(r, RunVideoTransfer); },
        .failRs232 = "Timeout RS232 Line!",
        .failTcp = "Timeout TCP-Server-error!",
        .textOnScreen = true,
-       .failedState = kTransferLinkFailed},
+       .failedState = TransferState::LinkFailed},
       {.name = "video loop, its video profile",
        .run = [](LinkRig& r) { return RunLoop(r, RunVideoTransfer); },
        .failRs232 = "Timeout RS232 Line!",
        .failTcp = "Timeout TCP-Server-error!",
        .lead = 1,
        .textOnScreen = true,
-       .failedState = kTransferLinkFailed},
+       .failedState = TransferState::LinkFailed},
       // The second of three samples fails.
       {.name = "timed recording",
        .run = RecordTimed,
@@ -383,10 +383,7 @@ std::vector<uint8_t> Records(const App& app) {
   return bytes;
 }
 
-bool NoRequestPending(const TransferState& t) {
-  return t.sendRequest == 0 && t.getRequest == 0 && t.teachRequest == 0 && t.resetRequest == 0 &&
-         t.calibStartRequest == 0 && t.calibSaveRequest == 0 && t.calibStopRequest == 0;
-}
+bool NoRequestPending(const TransferRecord& t) { return !t.pending.Any(); }
 
 void RunCell(const Operation& op, Fault fault, bool tcp) {
   SCOPED_TRACE(std::string(op.name) + " / " + sim::FaultName(fault) + (tcp ? " / TCP" : " / RS-232"));
@@ -427,7 +424,7 @@ void RunCell(const Operation& op, Fault fault, bool tcp) {
     if (op.lead == 0) {
       EXPECT_TRUE(rig.app.measurement == measurementBefore);
     }
-    EXPECT_EQ(rig.app.transfer.transferState, op.failedState);
+    EXPECT_EQ(rig.app.transfer.state, op.failedState);
   }
   EXPECT_TRUE(NoRequestPending(rig.app.transfer));
 

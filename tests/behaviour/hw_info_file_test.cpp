@@ -23,14 +23,14 @@ TEST(HwInfoFileButton, WritesTheSensorsFile) {
   rig.app.identity.firmwareInfoText = "TORIX-CAM.V4.02 17.03.2016 SIM";
   rig.app.params.set.power = 55;
   rig.app.calib.record.serialNo = 99;
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.transfer.state = TransferState::Running;
   const auto path = rig.dir / "HardwareInfoFile.ini";
   std::ofstream(path) << "older file";
   rig.ChooseFile(path.string());
   const size_t before = rig.Writes().size();
 
   ASSERT_TRUE(rig.ui.Click("CBTNGenerateHWInfoFile"));
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);  // the left click ends a loop
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);  // the left click ends a loop
   const auto sent = rig.Commands(before);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], std::make_pair(cmd::kHwInfoFileData, cmd::kHwInfoFileGuard));

@@ -90,6 +90,31 @@ TEST(Identification, IdentifiedSensorFillsIdentityCalibrationAndLog) {
   EXPECT_TRUE(rig.ui.UnknownControls().empty());
 }
 
+// What the identification reads reaches the window in the order it was read:
+// the calibration record's fields first, the sensor's parameter set after
+// its own exchange, never the other way round.
+TEST(Identification, TheWindowShowsTheCalibrationRecordBeforeTheParameterSet) {
+  sim::SensorConfig config;
+  config.calibration.serialNo = 4711;
+  config.ram.teachValue = 600;
+  IdentifyRig rig(config);
+  rig.ui.SetCtrlInt("calibSerialNo", 0);
+  rig.ui.SetCtrlInt("NEDITTeach", 0);
+  std::vector<std::string> shown;  // each change of the two, as the screen showed it
+  std::function<void()> look = [&] {
+    const std::string now = "record " + std::to_string(rig.ui.GetCtrlInt("calibSerialNo")) +
+                            ", setpoint " + std::to_string(rig.ui.GetCtrlInt("NEDITTeach"));
+    if (shown.empty() || shown.back() != now) shown.push_back(now);
+    rig.ui.Post(look, 0.001);
+  };
+  look();
+
+  ASSERT_EQ(IdentifySensor(rig.app).error(), IdentifyError::None);
+  look();
+  EXPECT_EQ(shown, (std::vector<std::string>{"record 0, setpoint 0", "record 4711, setpoint 0",
+                                             "record 4711, setpoint 600"}));
+}
+
 // One row per way the sequence can stop, and the firmware versions at the
 // edges of the accepted range.
 TEST(Identification, EachFailingStepReportsAndMarksTheSensor) {

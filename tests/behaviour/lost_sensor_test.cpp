@@ -103,7 +103,7 @@ TEST(LostSensor, TheLogSaysWhatHappenedAndTheReadoutsTurnGrey) {
       }
     }, 0.05);
     rig.Press(c.loop);
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+    EXPECT_EQ(rig.app.transfer.state, TransferState::LinkFailed);
     EXPECT_TRUE(IsTimedLine(rig.LastLogLine(), c.logLine)) << rig.LastLogLine();
     // The system's own texts stay.
     EXPECT_EQ(rig.Status(), c.status);
@@ -226,7 +226,7 @@ TEST(LostSensor, AfterALostLinkEveryRequestGoesOutAtOnce) {
     LostSensorRig rig;
     rig.ui.Post([&] { rig.Silence(true); }, 0.05);
     rig.Press("BTNRun");
-    ASSERT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+    ASSERT_EQ(rig.app.transfer.state, TransferState::LinkFailed);
     rig.Silence(false);
     const size_t from = rig.ui.Serial(1).writes.size();
     c.act(rig);
@@ -234,10 +234,9 @@ TEST(LostSensor, AfterALostLinkEveryRequestGoesOutAtOnce) {
     ASSERT_GT(writes.size(), from);
     EXPECT_EQ(writes[from][1], c.command);
     EXPECT_EQ(ReadU16(writes[from].data() + 2), c.parameter);
-    const TransferState& t = rig.app.transfer;
-    for (int32_t flag : {t.sendRequest, t.getRequest, t.teachRequest, t.resetRequest,
-                         t.calibStartRequest, t.calibSaveRequest, t.calibStopRequest}) {
-      EXPECT_EQ(flag, 0);
+    const TransferRecord& t = rig.app.transfer;
+    for (const PendingRequest request : kPendingRequestOrder) {
+      EXPECT_FALSE(t.pending.Raised(request));
     }
   }
 }
@@ -248,7 +247,7 @@ TEST(LostSensor, GetWithTheSensorStillGoneFailsWithItsOwnText) {
   rig.Press("BTNRun");
   rig.Press("BTNGet");
   EXPECT_EQ(rig.Status(), "Timeout-RS-232...");
-  EXPECT_EQ(rig.app.transfer.getRequest, 0);
+  EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Get));
 }
 
 // A press dragged off the Teach button while nothing runs leaves no teach
@@ -256,7 +255,7 @@ TEST(LostSensor, GetWithTheSensorStillGoneFailsWithItsOwnText) {
 TEST(LostSensor, TeachPressWithoutReleaseLeavesNoRequest) {
   LostSensorRig rig;
   rig.ui.Fire("ButtonTeach", Event::LeftButtonDown);
-  EXPECT_EQ(rig.app.transfer.teachRequest, 0);
+  EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Teach));
   rig.RunFor("BTNRun", 0.1);
   for (uint8_t c : rig.Commands()) EXPECT_NE(c, cmd::kTeach);
 }

@@ -16,6 +16,7 @@
 #include "monitor/calibration_mode.h"
 #include "monitor/reconnect.h"
 #include "monitor/recording.h"
+#include "monitor/pending_requests.h"
 #include "monitor/transfer_loop.h"
 #include "support/file_text.h"
 #include "support/headless/headless_platform.h"
@@ -35,7 +36,7 @@ struct RecordingFace : MonitorObserver, LinkObserver {
   int stopAfter = 0;
   int cycles = 0;
   int requestAt = 0;
-  int32_t TransferState::*request = nullptr;
+  PendingRequest request = PendingRequest::Send;
   const SampleTable* binaryThreshold = nullptr;
   std::vector<std::string> events;
   std::vector<std::string> logLines;
@@ -48,7 +49,7 @@ struct RecordingFace : MonitorObserver, LinkObserver {
   void CycleTaken(LoopView::Loop) override {
     if (++cycles == stopAfter) StopTransfer(sensor->transfer);
     if (cycles == requestAt) {
-      EXPECT_TRUE(QueuedForRunningLoop(*sensor, sensor->transfer.*request));
+      EXPECT_TRUE(QueuedForRunningLoop(*sensor, request));
     }
   }
   void RequestsServed() override { events.push_back("served"); }
@@ -124,7 +125,7 @@ TEST(MonitorSession, MeasurementLoopFillsTheRecordsUntilTheFaceStopsIt) {
 
   EXPECT_EQ(rig.face.cycles, 5);
   EXPECT_EQ(rig.face.events, (std::vector<std::string>{"start", "flush", "ended"}));
-  EXPECT_EQ(rig.sensor.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.sensor.transfer.state, TransferState::Idle);
   EXPECT_EQ(rig.sensor.params.paraTarget, kTargetRam);
   // Every cycle reached the statistics and the roll history, the newest
   // last: high, low, setpoint, value, minimum, maximum.
@@ -151,7 +152,7 @@ TEST(MonitorSession, VideoLoopTakesTheProfileAndBinarisesItWhenTheFaceShowsTheBi
     RunVideoTransfer(rig.sensor);
 
     EXPECT_EQ(rig.face.cycles, 3);
-    EXPECT_EQ(rig.sensor.transfer.transferState, kTransferIdle);
+    EXPECT_EQ(rig.sensor.transfer.state, TransferState::Idle);
     const VideoTable& samples = rig.sensor.params.videoSamples;
     bool onlyBinary = true;
     bool lit = false;
@@ -175,7 +176,7 @@ TEST(MonitorSession, ALostSensorEndsTheLoopWithTheLossLoggedAndTheReadoutsStale)
                                                        "ended"}));
   ASSERT_EQ(rig.face.logLines.size(), 1u);
   EXPECT_NE(rig.face.logLines[0].find(" No answer from the sensor for 1.5 s"), std::string::npos);
-  EXPECT_EQ(rig.sensor.transfer.transferState, kTransferLinkFailed);
+  EXPECT_EQ(rig.sensor.transfer.state, TransferState::LinkFailed);
   EXPECT_TRUE(rig.sensor.transfer.linkLost);
   EXPECT_TRUE(rig.sensor.monitor.readoutsStale);
 }
@@ -212,7 +213,7 @@ TEST(MonitorSession, RecorderWritesWhatItsRecordsAskFor) {
     EXPECT_EQ(r.samplesWritten, c.samples);
     EXPECT_EQ(rig.sensor.session.statusText, c.status);
     EXPECT_FALSE(r.running);
-    EXPECT_EQ(rig.sensor.transfer.transferState, kTransferIdle);
+    EXPECT_EQ(rig.sensor.transfer.state, TransferState::Idle);
     const std::string file = ReadText(r.recordFilePath);
     if (c.outcome == RecordingOutcome::Completed) {
       EXPECT_EQ(rig.face.recorded, (std::vector<int>{1, 2, 3}));
@@ -231,12 +232,12 @@ TEST(MonitorSession, RecorderWritesWhatItsRecordsAskFor) {
 TEST(MonitorSession, RequestsLeftForARunningLoopAreServedAfterTheNextCycle) {
   const struct {
     const char* name;
-    int32_t TransferState::*request;
+    PendingRequest request;
     uint8_t command;
     int cycles;  // the loop's, with a Stop after 5
   } cases[] = {
-      {"teach", &TransferState::teachRequest, cmd::kTeach, 5},
-      {"calibration stop", &TransferState::calibStopRequest, cmd::kCalibration, 2},
+      {"teach", PendingRequest::Teach, cmd::kTeach, 5},
+      {"calibration stop", PendingRequest::CalibStop, cmd::kCalibration, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,8 +249,36 @@ TEST(MonitorSession, RequestsLeftForARunningLoopAreServedAfterTheNextCycle) {
 
     EXPECT_EQ(rig.face.cycles, c.cycles);
     EXPECT_EQ(rig.face.events, (std::vector<std::string>{"start", "served", "flush", "ended"}));
-    EXPECT_EQ(rig.sensor.transfer.*c.request, 0);
+    EXPECT_FALSE(rig.sensor.transfer.pending.Raised(c.request));
     EXPECT_EQ(rig.Asked(c.command), 1);
+  }
+}
+
+// A calibration command left for a loop that lost the link before serving
+// it is done with once the user gives it again with no loop running: the
+// next loop neither repeats it nor, for a stop, ends after its first cycle.
+TEST(MonitorSession, ACalibrationCommandGivenAgainAtOnceIsNotLeftForTheNextLoop) {
+  const struct {
+    const char* name;
+    PendingRequest left;
+    void (*giveAgain)(SensorSession&);
+  } cases[] = {
+      {"start", PendingRequest::CalibStart, StartCalibrationMode},  // runs the loop itself
+      {"save", PendingRequest::CalibSave, SaveSlopeInUse},
+      {"stop", PendingRequest::CalibStop, StopCalibrationMode},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionRig rig;
+    rig.sensor.transfer.state = TransferState::LinkFailed;
+    rig.sensor.transfer.pending.Raise(c.left);
+    rig.face.stopAfter = 3;
+    c.giveAgain(rig.sensor);
+    if (c.left != PendingRequest::CalibStart) RunMeasurementTransfer(rig.sensor);
+
+    EXPECT_EQ(rig.face.cycles, 3);
+    EXPECT_EQ(rig.Asked(cmd::kCalibration), 1);
+    EXPECT_FALSE(rig.sensor.transfer.pending.Any());
   }
 }
 
@@ -263,7 +292,7 @@ TEST(MonitorSession, CalibrationModeStartsAndRunsTheMeasurementLoop) {
   EXPECT_TRUE(rig.simulated.CalibrationActive());
   EXPECT_EQ(rig.face.cycles, 2);
   EXPECT_EQ(rig.face.events, (std::vector<std::string>{"start", "flush", "ended"}));
-  EXPECT_EQ(rig.sensor.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.sensor.transfer.state, TransferState::Idle);
 }
 
 // Run or Video after a lost sensor: the link is opened anew with its stored

@@ -264,9 +264,9 @@ TEST(ParameterControls, PressingTheSliderInAutoModeEndsARunningTransfer) {
     SCOPED_TRACE(mode);
     ControlsRig rig;
     rig.ui.SetCtrlInt("DROPvthdmode", mode);
-    rig.app.transfer.transferState = kTransferRunning;
+    rig.app.transfer.state = TransferState::Running;
     rig.ui.Fire("SLIDEVideoThreshold", Event::LeftButtonDown);
-    EXPECT_EQ(rig.app.transfer.transferState, mode == 1 ? kTransferIdle : kTransferRunning);
+    EXPECT_EQ(rig.app.transfer.state, mode == 1 ? TransferState::Idle : TransferState::Running);
   }
 }
 

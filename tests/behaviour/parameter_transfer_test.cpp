@@ -143,11 +143,11 @@ TEST(ParameterTransfer, ShortReplyFailsAndChangesNothing) {
 }
 
 TEST(ParameterTransfer, GetInAutoModeReadsTheStoredCurveUnlessATeachIsPending) {
-  for (const int teachPending : {0, 1}) {
+  for (const bool teachPending : {false, true}) {
     SCOPED_TRACE(teachPending);
     ParaRig rig;
     rig.sensor.Config().ram.videoThdMode = 1;
-    rig.app.transfer.teachRequest = teachPending;
+    if (teachPending) rig.app.transfer.pending.Raise(PendingRequest::Teach);
     rig.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 0);
     rig.ui.Click("BTNGet");
     if (teachPending) {
@@ -388,44 +388,44 @@ TEST(ParameterTransfer, RequestsAreRaisedWhileALoopRunsAndClearedByAnIdlePress) 
   {
     ParaRig rig;
     rig.SetRadio("RBTEeprom", 1);
-    rig.app.transfer.transferState = kTransferRunning;
+    rig.app.transfer.state = TransferState::Running;
     rig.ui.SetCtrlInt("SLIDEpower", 600);
     rig.ui.Click("BTNSend");
     rig.ui.Click("BTNGet");
     EXPECT_TRUE(rig.Writes().empty());
-    EXPECT_EQ(rig.app.transfer.sendRequest, 1);
-    EXPECT_EQ(rig.app.transfer.getRequest, 1);
+    EXPECT_TRUE(rig.app.transfer.pending.Raised(PendingRequest::Send));
+    EXPECT_TRUE(rig.app.transfer.pending.Raised(PendingRequest::Get));
     EXPECT_EQ(rig.app.params.set.power, 600);  // read now, sent by the loop
 
     // The loop serves the send with the target chosen when it gets there.
     EXPECT_TRUE(SendParaFrame(rig.app, rig.app.params.paraTarget).ok());
     EXPECT_EQ(rig.LastCommand(), cmd::kWriteEeprom);
 
-    rig.app.transfer.transferState = kTransferIdle;
+    rig.app.transfer.state = TransferState::Idle;
     rig.ui.Click("BTNSend");
     rig.ui.Click("BTNGet");
-    EXPECT_EQ(rig.app.transfer.sendRequest, 0);
-    EXPECT_EQ(rig.app.transfer.getRequest, 0);
+    EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Send));
+    EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Get));
   }
 }
 
 TEST(ParameterTransfer, FileStepsRunAtOnceWhileALoopRuns) {
   ParaRig rig;
   rig.SetRadio("RBTFile", 1);
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.transfer.state = TransferState::Running;
   const std::string path = rig.File("p.ini");
   rig.ui.SetCtrlInt("SLIDEpower", 600);
   rig.ui.QueueFileSelect(2, path);
   rig.ui.Click("BTNSend");
   EXPECT_EQ(rig.Status(), "Parameter saved to file!");
-  EXPECT_EQ(rig.app.transfer.sendRequest, 0);
+  EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Send));
 
   std::ofstream(path, std::ios::trunc) << "[PARA]\nPower = 300\nLED-Source = 1\n";
   rig.ui.QueueFileSelect(1, path);
   rig.ui.Click("BTNGet");
   EXPECT_EQ(rig.app.params.set.power, 300);         // loaded at once
   EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 600);  // shown at the loop's next cycle
-  EXPECT_EQ(rig.app.transfer.getRequest, 1);
+  EXPECT_TRUE(rig.app.transfer.pending.Raised(PendingRequest::Get));
   EXPECT_TRUE(ReceiveParaFrame(rig.app, rig.app.params.paraTarget).ok());
   EXPECT_EQ(rig.ui.GetCtrlInt("SLIDEpower"), 300);
   EXPECT_EQ(rig.Status(), "Parameter read from file!");
@@ -459,8 +459,8 @@ TEST(ParameterTransfer, NoSecondExchangeWhileOneWaitsForItsReply) {
   EXPECT_EQ(rig.LastCommand(), cmd::kReadRam);
   EXPECT_EQ(rig.Status(), "Parameter-frame received! - Line Ok!");
   EXPECT_EQ(rig.app.params.set.power, 321);
-  EXPECT_EQ(rig.app.transfer.sendRequest, 0);
-  EXPECT_EQ(rig.app.transfer.getRequest, 0);
+  EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Send));
+  EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Get));
   EXPECT_FALSE(rig.app.link.Busy());
 }
 

@@ -225,7 +225,7 @@ TEST(ParamsSession, ReadHeldParaSetLeavesTheProgramsSetAlone) {
 // it: repaired by the time the face hears of it. What the sensor itself
 // holds is kept where it is needed as held.
 TEST(ParamsSession, AReadSetArrivesRepaired) {
-  struct Arrivals final : LinkObserver {
+  struct Arrivals final : ParameterObserver {
     const SensorSession* session = nullptr;
     std::vector<ParameterSet> sets;
     void ParameterSetArrived() override { sets.push_back(session->params.set); }
@@ -233,7 +233,7 @@ TEST(ParamsSession, AReadSetArrivesRepaired) {
   SessionRig rig;
   Arrivals arrivals;
   arrivals.session = &rig.session;
-  rig.session.observers.link = &arrivals;
+  rig.session.observers.params = &arrivals;
   rig.session.identity.hw.pixelCount = 1024;
   ParameterSet& held = rig.sensor.Config().ram;
   held.upperTolerance = 0;

@@ -160,9 +160,9 @@ TEST(RecorderControls, StopButtonOutsideARecordingGivesTheButtonsBack) {
   for (const char* c : {"BTNVideo", "BTNRun", "ButtonTeach", "CBTNStartRecord"}) {
     rig.ui.SetCtrlAttr(c, Attr::Dimmed, 1);
   }
-  rig.app.transfer.transferState = kTransferLinkFailed;
+  rig.app.transfer.state = TransferState::LinkFailed;
   rig.ui.Click("StopRecordButton");
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
   for (const char* c : {"BTNVideo", "BTNRun", "ButtonTeach", "CBTNStartRecord"}) {
     EXPECT_FALSE(rig.Dimmed(c)) << c;
   }

@@ -54,7 +54,7 @@ TEST(Recorder, TimedRecordingFileByteForByte) {
   EXPECT_EQ(rig.ui.GetCtrlText("startDateDisplay"), "03-17-2016");
   EXPECT_EQ(rig.ui.GetCtrlText("startTimeDisplay"), "12:00:00");
   EXPECT_EQ(rig.ui.GetCtrlInt("elapsedSeconds"), 3);
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
   for (const char* c : {"BTNRun", "BTNVideo", "ButtonTeach", "CBTNStartRecord"}) EXPECT_FALSE(rig.Dimmed(c)) << c;
   // Each sample is shown like a frame of the loops.
   EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), 613);
@@ -99,7 +99,7 @@ TEST(Recorder, StoppedAfterTwoSamplesByEachStopRoute) {
     EXPECT_EQ(rig.RecorderStatus(), "DATA-RECORDER STOPPED!") << c.name;
     EXPECT_EQ(rig.RecorderColour(), kRed) << c.name;
     EXPECT_EQ(rig.Status(), "Data-Recorder stopped!") << c.name;
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle) << c.name;
+    EXPECT_EQ(rig.app.transfer.state, TransferState::Idle) << c.name;
     EXPECT_FALSE(rig.Dimmed("BTNRun")) << c.name;
   }
 }
@@ -113,7 +113,7 @@ TEST(Recorder, LinkFailureEndsTheRecordingAndKeepsTheLines) {
   EXPECT_EQ(rig.RecorderStatus(), "DATA-REC. ERROR - TIMEOUT!");
   EXPECT_EQ(rig.RecorderColour(), kRed);
   EXPECT_EQ(rig.Status(), "Data-Recorder error - rs232 timeout!");
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
   // The connection log says what happened, and the read-outs are no longer the sensor's.
   const std::vector<std::string> log = rig.ui.TextBoxLines("connectionLog");
   ASSERT_FALSE(log.empty());
@@ -335,7 +335,7 @@ TEST(Recorder, UnwritableFileEndsTheRecordingAtTheFirstFailedWrite) {
     EXPECT_EQ(rig.Status(), "Data-Recorder error - record file not writable!");
     EXPECT_EQ(rig.Requests(0x08), 0u);
     EXPECT_EQ(rig.ui.GetCtrlInt("sampleCounter"), 0);
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+    EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
     EXPECT_FALSE(rig.Dimmed("CBTNStartRecord"));
   }
   // A sample: after two lines the file is taken away and a folder stands in its place.
@@ -442,11 +442,11 @@ TEST(Recorder, RefusalDuringRunStaysInView) {
 
 TEST(Recorder, RefusedWhileATransferLoopRuns) {
   RecorderRig rig;
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.transfer.state = TransferState::Running;
   rig.ui.Click("CBTNStartRecord");
   EXPECT_EQ(rig.Status(), "Stop the data transfer before recording!");
   EXPECT_FALSE(std::filesystem::exists(rig.RecordPath()));
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferRunning);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Running);
   EXPECT_EQ(rig.Requests(0x08), 0u);
 }
 

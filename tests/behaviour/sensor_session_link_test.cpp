@@ -31,7 +31,10 @@ constexpr const char* kAddress = "10.0.0.5";
 constexpr unsigned kPort = 5000;
 
 // Writes down every call as one line, in the order the session made them.
-class RecordingFace final : public StatusObserver, public LinkObserver, public CalibObserver {
+class RecordingFace final : public StatusObserver,
+                            public LinkObserver,
+                            public ParameterObserver,
+                            public CalibObserver {
  public:
   Calls calls;
 
@@ -49,6 +52,9 @@ class RecordingFace final : public StatusObserver, public LinkObserver, public C
   void FirmwareInfoRead(const std::string& info) override { calls.push_back("firmware " + info); }
   void VideoPixelSpan(int pixelCount) override {
     calls.push_back("span " + std::to_string(pixelCount));
+  }
+  void SlopeInUseChanged(double slope) override {
+    calls.push_back("slope in use " + std::to_string(slope));
   }
   void NewSlopeChanged(double slope) override {
     calls.push_back("new slope " + std::to_string(slope));
@@ -68,12 +74,6 @@ class RecordingFace final : public StatusObserver, public LinkObserver, public C
   void StoredCurveDue() override { calls.push_back("stored curve"); }
   void ParameterSetArrived() override { calls.push_back("set"); }
   void Progress(const std::string& text) override { calls.push_back("progress " + text); }
-  void SlopesInUse(double current, double newSlope) override {
-    calls.push_back("slopes " + std::to_string(current) + " " + std::to_string(newSlope));
-  }
-  void CalibRecordRead(const CalibrationRecord& record, double slope) override {
-    calls.push_back("calib " + std::to_string(record.serialNo) + " " + std::to_string(slope));
-  }
 
   // The calls that start with one of these words, in order.
   Calls Only(std::initializer_list<const char*> words) const {
@@ -104,6 +104,7 @@ struct SessionRig {
     platform.AttachTcpSensor(kAddress, kPort, sensor);
     session.observers.status = &face;
     session.observers.link = &face;
+    session.observers.params = &face;
     session.observers.calib = &face;
   }
   ~SessionRig() {
@@ -184,7 +185,7 @@ TEST(SessionLink, OpensEitherTransportAndIdentifiesTheSensor) {
         "threshold target",
         "scale",
         "status Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28",
-        "calib 1234 100.000000",
+        "record 1234 100.000000",
     };
     expected.insert(expected.end(), identifying.begin(), identifying.end());
     // The optics of the record read replace lines 1..4.
@@ -305,7 +306,7 @@ TEST(SessionLink, ReadsTheParameterSetsAndTheCalibrationPage) {
   EXPECT_EQ(rig.session.calib.record.serialNo, 77u);
   EXPECT_DOUBLE_EQ(rig.session.calib.currentSlope, 50.0);
   EXPECT_EQ(rig.face.calls, (Calls{"status Read XFLASH-ADDR: 0x1100 ... Bytes OK: 28",
-                                   "calib 77 50.000000"}));
+                                   "record 77 50.000000"}));
 
   // A read the sensor leaves unanswered keeps the set and says so.
   rig.sensor.Config().scriptedFaults = {Fault::NoReply};
@@ -335,7 +336,8 @@ TEST(SessionLink, WritesTheCalibrationHeaderFromTheRecordHandedOver) {
             (Calls{"wait", "progress XFLASH write: erasing page 1 of 1 ...",
                    "status Erase XFLASH-PAGE1 -> Ok!",
                    "progress XFLASH write: writing page 1 of 1 ...",
-                   "status WRITE calibration-data to XFLASH ... -> Ok!", "slopes 25.000000 0.000000",
+                   "status WRITE calibration-data to XFLASH ... -> Ok!", "slope in use 25.000000",
+                   "new slope 0.000000",
                    "wait over"}));
   rig.session.calib.record = {};
   ASSERT_TRUE(ReadXflash(rig.session).ok());
@@ -407,12 +409,12 @@ TEST(SessionLink, DiscardStopsTheCalibrationModeUnlessTheLinkIsOwned) {
     bool loopRunning;
     bool recording;
     bool stillActive;  // the sensor's calibration mode afterwards
-    int32_t stopRequest;
+    bool stopRequest;
     const char* status;
   } cases[] = {
-      {"nothing runs", false, false, false, 0, "STOP calibration ... -> Ok!"},
-      {"a loop runs", true, false, true, 1, ""},
-      {"the recorder runs", false, true, true, 0,
+      {"nothing runs", false, false, false, false, "STOP calibration ... -> Ok!"},
+      {"a loop runs", true, false, true, true, ""},
+      {"the recorder runs", false, true, true, false,
        "Data-Recorder active - stop the recording first!"},
   };
   for (const auto& c : cases) {
@@ -423,12 +425,12 @@ TEST(SessionLink, DiscardStopsTheCalibrationModeUnlessTheLinkIsOwned) {
     ASSERT_TRUE(SendCalibCommand(rig.session, kCalibStart).ok());
     ASSERT_TRUE(rig.sensor.CalibrationActive());
     rig.session.session.statusText.clear();
-    if (c.loopRunning) rig.session.transfer.transferState = kTransferRunning;
+    if (c.loopRunning) rig.session.transfer.state = TransferState::Running;
     rig.session.recorder.running = c.recording;
 
     StopCalibrationMode(rig.session);
     EXPECT_EQ(rig.sensor.CalibrationActive(), c.stillActive);
-    EXPECT_EQ(rig.session.transfer.calibStopRequest, c.stopRequest);
+    EXPECT_EQ(rig.session.transfer.pending.Raised(PendingRequest::CalibStop), c.stopRequest);
     EXPECT_EQ(rig.session.session.statusText, c.status);
   }
 }

@@ -362,12 +362,12 @@ TEST_F(StartupTest, ALayoutNamingAnUnknownCallbackIsRefused) {
 TEST_F(StartupTest, ClosingStopsTheLoopWritesSettingsAndEndsWithZero) {
   ui.AttachSerialSensor(1, sensor);
   ASSERT_EQ(StartUp(app, registry, {}), 0);
-  app.transfer.transferState = kTransferRunning;
+  app.transfer.state = TransferState::Running;
   ui.PostFirePanel(app.panels.mainPanel, Event::Close);
   ui.RunUserInterface();
   EXPECT_TRUE(ui.QuitRequested());
   EXPECT_EQ(ui.QuitCode(), 0);
-  EXPECT_EQ(app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(app.transfer.state, TransferState::Idle);
   EXPECT_EQ(app.session.abortRequested, 1);
   EXPECT_TRUE(fs::exists(dir / "LineView.ini"));
   Shutdown(app);

@@ -15,7 +15,7 @@ using testing::ControlsRig;
 TEST(TeachResetButtons, TeachAtOnceWhileIdleMovesTheSetpointAndItsCursor) {
   ControlsRig rig;
   rig.sensor.Config().ram.teachValue = 100;
-  rig.app.transfer.teachRequest = 1;  // a press that never got its release
+  rig.app.transfer.pending.Raise(PendingRequest::Teach);  // a press that never got its release
   rig.ui.Click("ButtonTeach");
   EXPECT_EQ(rig.LastCommand(), cmd::kTeach);
   const uint16_t taught = rig.sensor.Config().ram.teachValue;
@@ -25,7 +25,7 @@ TEST(TeachResetButtons, TeachAtOnceWhileIdleMovesTheSetpointAndItsCursor) {
   const auto& cursor = rig.ui.Graph("positionGraph").cursors.at(1);
   EXPECT_EQ(cursor.x, taught);
   EXPECT_EQ(cursor.y, 0.75);
-  EXPECT_EQ(rig.app.transfer.teachRequest, 0);
+  EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Teach));
   EXPECT_EQ(rig.Status(), "TEACH new setpoint value ... -> Ok!");
 }
 
@@ -33,28 +33,29 @@ TEST(TeachResetButtons, WhileATransferRunsBothButtonsOnlyRaiseTheirRequests) {
   ControlsRig rig;
   rig.app.params.set.analogMode = 1;
   rig.ui.SetCtrlAttr("ButtonReset", Attr::Visible, 1);
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.transfer.state = TransferState::Running;
   const size_t sent = rig.Writes().size();
 
   // The press alone raises the teach request, before any release.
   rig.ui.Fire("ButtonTeach", Event::LeftButtonDown);
-  EXPECT_EQ(rig.app.transfer.teachRequest, 1);
-  rig.app.transfer.teachRequest = 0;  // the loop served it between press and release
+  EXPECT_TRUE(rig.app.transfer.pending.Raised(PendingRequest::Teach));
+  // The loop served it between press and release.
+  rig.app.transfer.pending.Lower(PendingRequest::Teach);
   rig.ui.Fire("ButtonTeach", Event::Commit);
-  EXPECT_EQ(rig.app.transfer.teachRequest, 1);  // so the release asks again
+  EXPECT_TRUE(rig.app.transfer.pending.Raised(PendingRequest::Teach));  // so the release asks again
 
   rig.ui.Click("ButtonReset");
-  EXPECT_EQ(rig.app.transfer.resetRequest, 1);
+  EXPECT_TRUE(rig.app.transfer.pending.Raised(PendingRequest::Reset));
   EXPECT_EQ(rig.Writes().size(), sent);
 }
 
 TEST(TeachResetButtons, ResetAtOnceWhileIdle) {
   ControlsRig rig;
   rig.ui.SetCtrlAttr("ButtonReset", Attr::Visible, 1);
-  rig.app.transfer.resetRequest = 1;
+  rig.app.transfer.pending.Raise(PendingRequest::Reset);
   rig.ui.Click("ButtonReset");
   EXPECT_EQ(rig.LastCommand(), cmd::kResetOutputs);
-  EXPECT_EQ(rig.app.transfer.resetRequest, 0);
+  EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Reset));
   EXPECT_EQ(rig.Status(), "RESET analog/digital output ... -> Ok!");
 }
 
@@ -77,8 +78,8 @@ TEST(TeachResetButtons, RefusedWhileAnotherExchangeWaitsForItsReply) {
   ASSERT_EQ(rig.Writes().size(), 1u);
   EXPECT_EQ(rig.LastCommand(), cmd::kReadRam);
   // Refused, not parked: no later loop teaches or resets behind the user's back.
-  EXPECT_EQ(rig.app.transfer.teachRequest, 0);
-  EXPECT_EQ(rig.app.transfer.resetRequest, 0);
+  EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Teach));
+  EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Reset));
 }
 
 using testing::LoopRig;
@@ -97,7 +98,7 @@ TEST(TeachResetButtons, AResetDuringTheLoopGoesOutAfterItsNextFrame) {
   ASSERT_NE(reset, commands.begin());
   EXPECT_EQ(*(reset - 1), cmd::kMeasurement);
   EXPECT_NE(std::find(reset, commands.end(), cmd::kMeasurement), commands.end());  // it ran on
-  EXPECT_EQ(rig.app.transfer.resetRequest, 0);
+  EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Reset));
 }
 
 TEST(TeachResetButtons, PressingTheAutoThresholdSliderEndsTheLoop) {
@@ -107,7 +108,7 @@ TEST(TeachResetButtons, PressingTheAutoThresholdSliderEndsTheLoop) {
   rig.Press("BTNStop", 2.0);  // only if the press did not end it
   rig.Run();
   EXPECT_LT(rig.ui.Timer(), 0.2);
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
 }
 
 }  // namespace

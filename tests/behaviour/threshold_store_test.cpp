@@ -100,7 +100,7 @@ TEST(ThresholdStore, FailuresNameTheTransportAndKeepTheCurveInUse) {
     SCOPED_TRACE(c.status);
     StoreRig rig;
     if (c.tcp) rig.UseTcp();
-    rig.app.transfer.transferState = kTransferRunning;
+    rig.app.transfer.state = TransferState::Running;
     rig.sensor.Config().scriptedFaults = c.faults;
     rig.ui.QueueConfirm(1);
     rig.ui.SetCtrlInt("BINSWTarget", 1);
@@ -110,7 +110,7 @@ TEST(ThresholdStore, FailuresNameTheTransportAndKeepTheCurveInUse) {
     const SampleTable expected = c.readBack ? rig.sensor.StoredCurve(false) : rig.app.params.scaledThdCurve;
     EXPECT_EQ(rig.app.params.autoThdCurve, expected);
     // A failed read-back also ends a running transfer.
-    EXPECT_EQ(rig.app.transfer.transferState, c.readBack ? kTransferRunning : kTransferIdle);
+    EXPECT_EQ(rig.app.transfer.state, c.readBack ? TransferState::Running : TransferState::Idle);
   }
 }
 

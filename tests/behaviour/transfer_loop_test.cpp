@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/monitor/loop_view.h"
+#include "monitor/pending_requests.h"
 #include "monitor/transfer_loop.h"
 #include "protocol/commands.h"
 #include "tests/behaviour/loop_rig.h"
@@ -31,7 +32,7 @@ TEST(TransferLoop, RunAlternatesItsTextsFeedsTheRollGraphAndStops) {
     EXPECT_EQ(rig.texts[i], i % 2 == 0 ? kRight : kLeft) << i;
   }
   EXPECT_EQ(rig.Status(), kStopped);
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
   EXPECT_TRUE(rig.Visible("GRAPHRaw"));
   EXPECT_TRUE(rig.Visible("TOGGButtonZoom"));
   EXPECT_FALSE(rig.Visible("GRAPHVideo"));
@@ -195,7 +196,7 @@ TEST(TransferLoop, StopWhileAReplyIsAwaitedStillEvaluatesThatCycle) {
   EXPECT_GT(rig.ui.GetCtrlInt("measValuePixelDisplay"), 0);
   EXPECT_EQ(rig.app.monitor.rollHistory[kRollHistorySize - 3], rig.app.measurement.measValue);
   EXPECT_EQ(rig.Status(), kStopped);
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
 }
 
 TEST(TransferLoop, ASilentSensorEndsTheLoopOnTheConnectionPage) {
@@ -211,7 +212,7 @@ TEST(TransferLoop, ASilentSensorEndsTheLoopOnTheConnectionPage) {
     // Just before the loop gives up, the loop's own text is shown.
     rig.ui.Post([&] { failureText = rig.Status(); }, 0.02 + (tcp ? 2.0 : 1.5) + 0.002);
     rig.Run();
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+    EXPECT_EQ(rig.app.transfer.state, TransferState::LinkFailed);
     EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
     EXPECT_EQ(rig.TextColour("statusLine"), 0xFF0000u);
     EXPECT_EQ(rig.TextColour("connectionLog"), 0xFF0000u);
@@ -235,7 +236,7 @@ TEST(TransferLoop, AShortMeasurementReplyEndsTheLoopAsALinkFailure) {
   rig.Press("BTNStop", 0.5);  // ends the loop should it go on
   rig.ui.SetCtrlInt("measValuePixelDisplay", 77);
   rig.Run();
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::LinkFailed);
   EXPECT_EQ(rig.Status(), "Timeout RS232 Line!");
   EXPECT_EQ(rig.ui.GetCtrlInt("measValuePixelDisplay"), 77);  // nothing evaluated
   EXPECT_EQ(rig.app.statistics.values.count, 0u);
@@ -268,7 +269,7 @@ TEST(TransferLoop, SendDuringTheLoopGoesOutNextCycleToTheTargetChosenThen) {
     }
     EXPECT_EQ(*next, cmd::kMeasurement);
     EXPECT_EQ(rig.sensor.Config().eeprom.power, answer == 1 ? 600 : 1000);
-    EXPECT_EQ(rig.app.transfer.sendRequest, 0);
+    EXPECT_FALSE(rig.app.transfer.pending.Raised(PendingRequest::Send));
   }
 }
 
@@ -292,13 +293,12 @@ TEST(TransferLoop, TheAnswerOfAServedRequestStaysInView) {
 
 TEST(TransferLoop, PendingRequestsAreServedInTheirOrder) {
   LoopRig rig;
-  TransferState& t = rig.app.transfer;
-  t.transferState = kTransferRunning;
+  TransferRecord& t = rig.app.transfer;
+  t.state = TransferState::Running;
   rig.app.params.paraTarget = kTargetEeprom;
   rig.app.params.set.power = 600;  // something for the EEPROM write to change
   rig.ui.QueueConfirm(1);
-  t.sendRequest = t.getRequest = t.teachRequest = t.resetRequest = 1;
-  t.calibStartRequest = t.calibSaveRequest = t.calibStopRequest = 1;
+  for (const PendingRequest request : kPendingRequestOrder) t.pending.Raise(request);
   ServePendingRequests(rig.app);
 
   std::vector<std::pair<uint8_t, uint16_t>> sent;
@@ -308,12 +308,35 @@ TEST(TransferLoop, PendingRequestsAreServedInTheirOrder) {
       {cmd::kTeach, 0},      {cmd::kResetOutputs, 0},
       {cmd::kCalibration, 1}, {cmd::kCalibration, 2}, {cmd::kCalibration, 0}};
   EXPECT_EQ(sent, expected);
-  for (int32_t flag : {t.sendRequest, t.getRequest, t.teachRequest, t.resetRequest,
-                       t.calibStartRequest, t.calibSaveRequest, t.calibStopRequest}) {
-    EXPECT_EQ(flag, 0);
+  for (const PendingRequest request : kPendingRequestOrder) {
+    EXPECT_FALSE(t.pending.Raised(request));
   }
   // The calibration stop ends the loop after this cycle.
-  EXPECT_EQ(t.transferState, kTransferIdle);
+  EXPECT_EQ(t.state, TransferState::Idle);
+}
+
+// A request raised while an earlier one waits for its reply: one later in
+// the order still goes out in this pass, one earlier waits for the next cycle.
+TEST(TransferLoop, ARequestRaisedWhileServingWaitsOnlyIfItsTurnHasPassed) {
+  LoopRig rig;
+  TransferRecord& t = rig.app.transfer;
+  t.state = TransferState::Running;
+  t.pending.Raise(PendingRequest::Reset);
+  rig.ui.Post([&] {
+    EXPECT_TRUE(QueuedForRunningLoop(rig.app, PendingRequest::Teach));
+    EXPECT_TRUE(QueuedForRunningLoop(rig.app, PendingRequest::CalibSave));
+  });
+  EXPECT_TRUE(ServePendingRequests(rig.app));
+
+  std::vector<std::pair<uint8_t, uint16_t>> sent;
+  for (const auto& w : rig.Writes()) sent.emplace_back(w[1], ReadU16(w.data() + 2));
+  const std::vector<std::pair<uint8_t, uint16_t>> expected = {{cmd::kResetOutputs, 0},
+                                                              {cmd::kCalibration, 2}};
+  EXPECT_EQ(sent, expected);
+  EXPECT_TRUE(t.pending.Raised(PendingRequest::Teach));
+  EXPECT_FALSE(t.pending.Raised(PendingRequest::Reset));
+  EXPECT_FALSE(t.pending.Raised(PendingRequest::CalibSave));
+  EXPECT_EQ(t.state, TransferState::Running);
 }
 
 TEST(TransferLoop, AnAbortEndsTheWaitAtOnce) {
@@ -325,7 +348,7 @@ TEST(TransferLoop, AnAbortEndsTheWaitAtOnce) {
   }, 0.1);
   rig.Run();
   EXPECT_LT(rig.ui.Timer(), 0.2);
-  EXPECT_EQ(rig.app.transfer.transferState, kTransferIdle);
+  EXPECT_EQ(rig.app.transfer.state, TransferState::Idle);
   EXPECT_EQ(rig.Writes().size(), 1u);
 }
 
@@ -375,7 +398,7 @@ TEST(TransferLoop, VideoLoopLosingTheSensorOnItsMeasurementShowsTheConnectionPag
     rig.ui.SetActiveTabPage(kMainTab, kTabLight);
     rig.sensor.Config().scriptedFaults.push_back(sim::Fault::NoReply);
     rig.Video();
-    EXPECT_EQ(rig.app.transfer.transferState, kTransferLinkFailed);
+    EXPECT_EQ(rig.app.transfer.state, TransferState::LinkFailed);
     EXPECT_EQ(rig.ui.GetActiveTabPage(kMainTab), kTabConnection);
     EXPECT_EQ(rig.TextColour("statusLine"), 0xFF0000u);
     EXPECT_EQ(rig.TextColour("connectionLog"), 0xFF0000u);

@@ -98,7 +98,7 @@ TEST(VideoGraph, UnitSwitchRedrawsOverMillimetresAtOnceWhenIdle) {
   EXPECT_EQ(graph.axes.at(Axis::X).precision, 0);
   EXPECT_EQ(rig.ui.GetCtrlText("axisLabel"), "Linear Image Sensor [pixel]");
 
-  rig.app.transfer.transferState = kTransferRunning;
+  rig.app.transfer.state = TransferState::Running;
   rig.ui.ClearGraphLog();
   rig.ui.SetCtrlInt("unitSwitch", 1);
   rig.ui.Fire("unitSwitch", Event::ValueChanged);

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/app.h"
@@ -36,7 +37,8 @@ TEST_P(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
   QtPlatform& ui = program.ui;
   App& app = program.app;
   std::string runningText, endText;
-  int stateWhileRunning = 99, valueWhileRunning = 0, stateAfter = 99;
+  std::optional<TransferState> stateWhileRunning, stateAfter;
+  int valueWhileRunning = 0;
   bool runDimmed = false, rollShown = false;
 
   auto* timer = new QTimer(&Application());
@@ -46,7 +48,7 @@ TEST_P(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
     timer->deleteLater();
     // While the loop runs (inside the Run click below), look and press Stop.
     QTimer::singleShot(700, [&] {
-      stateWhileRunning = app.transfer.transferState;
+      stateWhileRunning = app.transfer.state;
       runningText = ui.GetCtrlText("statusLine");
       valueWhileRunning = ui.GetCtrlInt("measValuePixelDisplay");
       runDimmed = ui.GetCtrlAttr("BTNRun", Attr::Dimmed) != 0;
@@ -54,19 +56,19 @@ TEST_P(MonitorLoopProgram, RunMeasuresLiveAndStopEndsTheLoop) {
       QTest::mouseClick(ui.CtrlWidget("BTNStop"), Qt::LeftButton);
     });
     QTest::mouseClick(ui.CtrlWidget("BTNRun"), Qt::LeftButton);  // returns when the loop ends
-    stateAfter = app.transfer.transferState;
+    stateAfter = app.transfer.state;
     endText = ui.GetCtrlText("statusLine");
     ui.PanelWidget(app.panels.mainPanel)->close();
   });
   timer->start(20);
   EXPECT_EQ(RunProgram(app, {}), 0);
 
-  EXPECT_EQ(stateWhileRunning, kTransferRunning);
+  EXPECT_EQ(stateWhileRunning, TransferState::Running);
   EXPECT_EQ(runningText.rfind("Transmission successful", 0), 0u) << runningText;
   EXPECT_GT(valueWhileRunning, 0);
   EXPECT_TRUE(runDimmed);
   EXPECT_TRUE(rollShown);
-  EXPECT_EQ(stateAfter, kTransferIdle);
+  EXPECT_EQ(stateAfter, TransferState::Idle);
   EXPECT_EQ(endText, "Data-Transfer Stopped!");
 }
 

@@ -43,6 +43,8 @@ FileSelectOptions HwInfoFileDialog(App& app) {
 
 }  // namespace
 
+void CalibWindow::Progress(const std::string& text) { app_.ui.SetCtrlText("statusLine", text); }
+
 void CalibWindow::NewSlopeChanged(double slope) { app_.ui.SetCtrlDouble(kNewSlopeIndicator, slope); }
 
 void CalibWindow::SlopeInUseChanged(double slope) { app_.ui.SetCtrlDouble(kSlopeInUse, slope); }

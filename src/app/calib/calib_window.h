@@ -17,6 +17,8 @@ class CalibWindow final : public CalibObserver {
  public:
   explicit CalibWindow(App& app) : app_(app) {}
 
+  // In the status line, like every message.
+  void Progress(const std::string& text) override;
   void NewSlopeChanged(double slope) override;
   void SlopeInUseChanged(double slope) override;
   void CalibRecordChanged(const CalibrationRecord& record, double slopeShown) override;

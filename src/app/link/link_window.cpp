@@ -1,12 +1,10 @@
 #include "app/link/link_window.h"
 
 #include "app/app.h"
-#include "app/calib/calib_fields.h"
 #include "app/link/connection_page.h"
 #include "app/params/para_gui.h"
 #include "app/params/parameter_transfer_buttons.h"
 #include "app/startup_trace.h"
-#include "calib/hw_defines.h"
 #include "params/parameter_transfer.h"
 
 namespace torix {
@@ -69,31 +67,10 @@ void LinkWindow::ThresholdTargetOffered() {
 // The unit switch says whether the new scale is shown in millimetres.
 void LinkWindow::ScaleChanged() { ApplyDisplayUnit(app_, AxisLabelDecimals::Set); }
 
-// The stored curve is drawn on the video graph, which takes the roll graph's
-// place.
-void LinkWindow::StoredCurveDue() {
-  app_.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 1);
-  app_.ui.SetCtrlAttr("BINSWvideoMarkers", Attr::Visible, 1);
-  app_.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
-}
-
-void LinkWindow::ParameterSetArrived() { ParaToGui(app_); }
-
 void LinkWindow::ReferenceCompared(bool changed) {
   for (const char* text : {kStatusLine, kConnectionLog}) {
     app_.ui.SetCtrlAttr(text, Attr::TextColor, changed ? kOrange : kBlack);
   }
-}
-
-void LinkWindow::Progress(const std::string& text) { app_.ui.SetCtrlText(kStatusLine, text); }
-
-void LinkWindow::SlopesInUse(double current, double newSlope) {
-  app_.ui.SetCtrlDouble("NUMslope", current);
-  app_.ui.SetCtrlDouble("newSlopeIndicator", newSlope);
-}
-
-void LinkWindow::CalibRecordRead(const CalibrationRecord& record, double slope) {
-  ShowCalibRecordFields(app_, record, slope);
 }
 
 }  // namespace torix

@@ -1,7 +1,6 @@
-// The link, the identification and the parameter and calibration reads as
-// the window shows them: the connection log, the status colours, the
-// indicators and graphs the sensor's hardware sets up, and the controls a
-// parameter set or calibration record arrives in.
+// The link and the identification as the window shows them: the connection
+// log, the status colours, and the indicators and graphs the sensor's
+// hardware sets up.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +28,7 @@ class LinkWindow final : public LinkObserver {
   void MmDecimals(int decimals) override;
   void ThresholdTargetOffered() override;
   void ScaleChanged() override;
-  void StoredCurveDue() override;
-  void ParameterSetArrived() override;
   void ReferenceCompared(bool changed) override;
-  void Progress(const std::string& text) override;
-  void SlopesInUse(double current, double newSlope) override;
-  void CalibRecordRead(const CalibrationRecord& record, double slope) override;
 
  private:
   App& app_;

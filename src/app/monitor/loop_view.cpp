@@ -13,11 +13,6 @@ namespace {
 // failed send ...) stays in statusLine before the cycle texts come back.
 constexpr double kServedTextHoldS = 3.0;
 
-bool RequestPending(const TransferState& t) {
-  return t.sendRequest == 1 || t.getRequest == 1 || t.teachRequest == 1 || t.resetRequest == 1 ||
-         t.calibStartRequest == 1 || t.calibSaveRequest == 1 || t.calibStopRequest == 1;
-}
-
 // The arrow alternates with every cycle shown, so a running link is seen to
 // be alive; while the answer of a served request is on show, it stays.
 void ShowCycleAlive(App& app, LoopView& view) {
@@ -38,9 +33,9 @@ void TakeCycleForView(App& app, LoopView::Loop loop) {
 
 bool CycleViewDue(App& app) {
   const LoopView& view = app.monitor.view;
-  const TransferState& t = app.transfer;
+  const TransferRecord& t = app.transfer;
   return !view.shownOnce || app.ui.Timer() - view.shownAtS >= kScreenFrameS ||
-         RequestPending(t) || t.transferState != kTransferRunning ||
+         t.pending.Any() || t.state != TransferState::Running ||
          app.session.abortRequested == 1;
 }
 

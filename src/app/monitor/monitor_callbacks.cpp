@@ -18,7 +18,7 @@ void BlackMessages(Platform& ui) {
 
 // A loop already owns the link (the recorder, or a loop whose button
 // was not dimmed yet): a second one inside its wait would share the buffers.
-bool LoopRunning(const App& app) { return app.transfer.transferState == kTransferRunning; }
+bool LoopRunning(const App& app) { return app.transfer.state == TransferState::Running; }
 
 // An exchange or a connection under way (the press came through its wait):
 // a loop started now would only fail on the busy link and report a dead

@@ -112,10 +112,10 @@ void MonitorWindow::TransferEnded() {
                         "ButtonGetFactorySettings"}) {
     SetDimmed(ui, c, false);
   }
-  const TransferState& t = app_.transfer;
-  if (t.transferState == kTransferRunning || t.transferState == kTransferIdle) {
+  const TransferRecord& t = app_.transfer;
+  if (t.state == TransferState::Running || t.state == TransferState::Idle) {
     ui.SetCtrlText(kStatusLine, "Data-Transfer Stopped!");
-  } else if (t.transferState == kTransferLinkFailed) {
+  } else if (t.state == TransferState::LinkFailed) {
     ui.SetCtrlText(kStatusLine, ByTransport(app_, "Timeout RS232 Line!", kTcpTimeout));
   }
   // Only an AUTO threshold can be stored.

@@ -158,7 +158,7 @@ void StopRecording(App& app) {
   // A recording or loop still running gives the buttons back itself when it
   // ends; enabling Run or Video before that would let one start a second
   // exchange inside the running one's wait.
-  const bool linkOwned = app.transfer.transferState == kTransferRunning;
+  const bool linkOwned = app.transfer.state == TransferState::Running;
   StopTransfer(app.transfer);
   if (linkOwned) return;
   for (const char* c : {"BTNVideo", "BTNRun", "ButtonTeach", kStartButton}) SetDimmed(ui, c, false);

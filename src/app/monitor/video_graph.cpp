@@ -189,7 +189,7 @@ void ChangeVideoUnit(App& app) {
     ui.SetCtrlAttr(c, Attr::Precision, decimals);
   }
   // A running loop redraws with the new unit in its next cycle.
-  if (app.transfer.transferState != kTransferIdle) return;
+  if (app.transfer.state != TransferState::Idle) return;
   PlotVideo(app, p.videoSamples, ThresholdInUse(app), CurrentAxis(p, app.identity));
 }
 

@@ -143,7 +143,7 @@ void ShowParameterDependentControls(App& app) {
   // The AUTO threshold lives in the sensor: show the curve it stores. The
   // identification's message stays the one in the status line.
   if (s.videoThdMode != 1 || !SensorReachable(app) ||
-      app.transfer.transferState != kTransferIdle || app.link.Busy()) {
+      app.transfer.state != TransferState::Idle || app.link.Busy()) {
     return;
   }
   const std::string message = app.session.statusText;

@@ -4,7 +4,7 @@
 #include "app/context_help.h"
 #include "app/params/para_gui.h"
 #include "app/params/parameter_transfer_buttons.h"
-#include "monitor/transfer_loop.h"
+#include "monitor/pending_requests.h"
 #include "params/eeprom_write.h"
 #include "params/parameter_file.h"
 #include "params/identity_comments.h"
@@ -78,23 +78,21 @@ void SendProcedure(App& app) {
     return;
   }
   if (RefusedUntilParaRead(app)) return;
-  if (QueuedForRunningLoop(app, app.transfer.sendRequest)) return;
+  if (QueuedForRunningLoop(app, PendingRequest::Send)) return;
   if (RefusedWhileLinkBusy(app, "Link busy - parameter-frame not sent!")) return;
-  (void)SendParaToTarget(app, target);  // shows its outcome in statusLine
-  app.transfer.sendRequest = 0;
+  ServeNow(app, PendingRequest::Send);  // shows its outcome in statusLine
 }
 
 void GetProcedure(App& app) {
   const int32_t target = app.params.paraTarget;
   if (target == kTargetFile && !LoadParaFile(app)) return;
-  if (QueuedForRunningLoop(app, app.transfer.getRequest)) return;
+  if (QueuedForRunningLoop(app, PendingRequest::Get)) return;
   // Showing a loaded file needs no exchange.
   if (target != kTargetFile &&
       RefusedWhileLinkBusy(app, "Link busy - parameter-frame not received!")) {
     return;
   }
-  (void)ReceiveParaFrame(app, target);  // shows its outcome
-  app.transfer.getRequest = 0;
+  ServeNow(app, PendingRequest::Get);  // shows its outcome
 }
 
 int CC_BTNSend(App& app, const CallbackArgs& args) {

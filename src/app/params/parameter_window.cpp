@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/monitor/video_graph.h"
+#include "app/params/para_gui.h"
 #include "app/params/unsent_edits.h"
 
 namespace torix {
@@ -10,6 +11,14 @@ namespace {
 constexpr double kTeachCursorY = 0.75;  // above the shadow/band divide of the bar
 
 }  // namespace
+
+void ParameterWindow::ParameterSetArrived() { ParaToGui(app_); }
+
+void ParameterWindow::StoredCurveDue() {
+  app_.ui.SetCtrlAttr("GRAPHVideo", Attr::Visible, 1);
+  app_.ui.SetCtrlAttr("BINSWvideoMarkers", Attr::Visible, 1);
+  app_.ui.SetCtrlAttr("GRAPHRaw", Attr::Visible, 0);
+}
 
 void ParameterWindow::SetpointTaught(uint16_t teachValue, double teachMm) {
   app_.ui.SetCtrlInt("NEDITTeach", teachValue);

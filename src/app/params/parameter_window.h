@@ -13,6 +13,11 @@ class ParameterWindow final : public ParameterObserver {
  public:
   explicit ParameterWindow(App& app) : app_(app) {}
 
+  // Every control shows the set, with the couplings between them.
+  void ParameterSetArrived() override;
+  // The video graph takes the roll graph's place to show the stored curve.
+  void StoredCurveDue() override;
+
   // The teach numeric, its millimetre read-out and cursor 1 of the position bar.
   void SetpointTaught(uint16_t teachValue, double teachMm) override;
   // The profile redrawn with the sensor's curve.

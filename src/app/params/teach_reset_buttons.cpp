@@ -5,8 +5,7 @@
 #include "app/callback_registry.h"
 #include "app/context_help.h"
 #include "app/params/parameter_controls.h"
-#include "monitor/transfer_loop.h"
-#include "params/teach_reset.h"
+#include "monitor/pending_requests.h"
 
 namespace torix {
 namespace {
@@ -17,16 +16,20 @@ namespace {
 // button must not leave a teach behind for the next Run.
 int CC_ButtonTeach(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args)) return 0;
-  TransferState& t = app.transfer;
+  TransferRecord& t = app.transfer;
   switch (args.event) {
     case Event::LeftButtonDown:
-      if (t.transferState == kTransferRunning && !app.recorder.running) t.teachRequest = 1;
+      if (t.state == TransferState::Running && !app.recorder.running) {
+        t.pending.Raise(PendingRequest::Teach);
+      }
       break;
     case Event::Commit:
-      if (QueuedForRunningLoop(app, t.teachRequest)) break;
-      // The teach shows its own outcome.
-      if (!RefusedWhileLinkBusy(app, "Link busy - setpoint not taught!")) (void)TeachSetpoint(app);
-      t.teachRequest = 0;
+      if (QueuedForRunningLoop(app, PendingRequest::Teach)) break;
+      if (RefusedWhileLinkBusy(app, "Link busy - setpoint not taught!")) {
+        t.pending.Lower(PendingRequest::Teach);
+        break;
+      }
+      ServeNow(app, PendingRequest::Teach);  // shows its own outcome
       break;
     default:
       break;
@@ -36,10 +39,12 @@ int CC_ButtonTeach(App& app, const CallbackArgs& args) {
 
 int CC_ButtonReset(App& app, const CallbackArgs& args) {
   if (ShowHelpOnRightClick(app, args) || args.event != Event::Commit) return 0;
-  TransferState& t = app.transfer;
-  if (QueuedForRunningLoop(app, t.resetRequest)) return 0;
-  if (!RefusedWhileLinkBusy(app, "Link busy - outputs not reset!")) (void)ResetOutputs(app);
-  t.resetRequest = 0;
+  if (QueuedForRunningLoop(app, PendingRequest::Reset)) return 0;
+  if (RefusedWhileLinkBusy(app, "Link busy - outputs not reset!")) {
+    app.transfer.pending.Lower(PendingRequest::Reset);
+    return 0;
+  }
+  ServeNow(app, PendingRequest::Reset);
   return 0;
 }
 

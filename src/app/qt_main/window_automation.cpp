@@ -69,7 +69,7 @@ void WindowAutomation::Start() {
 void WindowAutomation::PressButton() {
   // Timers also fire inside the start-up's waits: press once the window is
   // shown (the start-up is through) and the link is free.
-  if (!app_.startUpDone || app_.link.Busy() || app_.transfer.transferState == kTransferRunning) {
+  if (!app_.startUpDone || app_.link.Busy() || app_.transfer.state == TransferState::Running) {
     QTimer::singleShot(100, [this] { PressButton(); });
     return;
   }
@@ -84,7 +84,7 @@ void WindowAutomation::PressButton() {
 
 void WindowAutomation::WhenReady() {
   // A pressed loop first runs for a while.
-  const bool looping = app_.transfer.transferState == kTransferRunning;
+  const bool looping = app_.transfer.state == TransferState::Running;
   const bool settled = options_.press.empty() ? !app_.link.Busy() : looping;
   const bool patienceOver = platform_.Timer() - started_ > kLinkPatienceS;
   if (!platform_.IsPanelVisible(app_.panels.mainPanel) ||
