@@ -4,7 +4,10 @@
 // N connections, one thread each serving its own socket the way the gateway
 // does (mosquitto_loop, no extra thread), sending the gateway's own JSON at
 // the rate the gateway reached. Per N: messages per second, CPU per message
-// (user + system, all threads), context switches per message, and the ratio.
+// (user + system, all threads), context switches per message, and the ratio;
+// then the gateway's CPU split into its sensors' threads (the exchange with
+// each sensor) and the rest (taking the records over, JSON, publishing and
+// acknowledgements), and that rest against the bare publisher.
 //
 //   publish_cpu_bench [seconds=5] [sensors=1,8,32]
 #include <arpa/inet.h>
@@ -37,28 +40,39 @@ using namespace torix::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// CPU seconds and context switches of a process, all its threads.
+// User and system time in a /proc stat file, in seconds.
+double CpuOf(const fs::path& stat) {
+  std::ifstream in(stat);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string skip;
+  for (int i = 3; i < 14; ++i) fields >> skip;
+  double user = 0, system = 0;
+  fields >> user >> system;
+  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds and context switches of a process, all its threads; `sensors`
+// the part of the sensors' threads (the exchange with each sensor, which the
+// bare publisher does not make), read thread by thread.
 struct Usage {
   double cpu = 0;
+  double sensors = 0;
   long switches = 0;
 };
 
 Usage UsageOf(pid_t pid) {
   Usage u;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const size_t close = text.rfind(')');
-  if (close != std::string::npos) {
-    std::istringstream fields(text.substr(close + 2));
-    std::string skip;
-    for (int i = 3; i < 14; ++i) fields >> skip;
-    double user = 0, system = 0;
-    fields >> user >> system;
-    u.cpu = (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
+  u.cpu = CpuOf("/proc/" + std::to_string(pid) + "/stat");
   const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
   std::error_code ec;
   for (const auto& task : fs::directory_iterator(tasks, ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("sensor ", 0) == 0) u.sensors += CpuOf(task.path() / "stat");
     std::ifstream status(task.path() / "status");
     for (std::string line; std::getline(status, line);) {
       if (line.find("ctxt_switches:") != std::string::npos) {
@@ -143,7 +157,8 @@ int main(int argc, char** argv) {
   }
   const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
   mosquitto_lib_init();
-  std::printf("sensors | messages/s | gateway us/msg | bare us/msg | ratio | switches/msg gateway / bare\n");
+  std::printf("sensors | messages/s | gateway us/msg | bare us/msg | ratio | switches/msg gateway / bare"
+              " | sensor threads us/msg | rest us/msg | rest / bare\n");
   for (int sensors : counts) {
     char name[] = "/tmp/torix-cpu-bench-XXXXXX";
     const fs::path dir = mkdtemp(name);
@@ -168,6 +183,7 @@ int main(int argc, char** argv) {
     }
     std::ofstream(dir / "gateway.ini") << config;
     double gatewayUs = 0, bareUs = 0, rate = 0, gatewaySwitches = 0, bareSwitches = 0;
+    double sensorUs = 0;
     {
       Counter counter(brokerPort, "bench/+/measurement");
       const pid_t gateway = Spawn(
@@ -182,6 +198,7 @@ int main(int argc, char** argv) {
       End(gateway);
       rate = static_cast<double>(messages) / seconds;
       gatewayUs = (after.cpu - before.cpu) * 1e6 / static_cast<double>(messages);
+      sensorUs = (after.sensors - before.sensors) * 1e6 / static_cast<double>(messages);
       gatewaySwitches =
           static_cast<double>(after.switches - before.switches) / static_cast<double>(messages);
       std::lock_guard lock(counter.mutex);
@@ -205,8 +222,9 @@ int main(int argc, char** argv) {
     for (pid_t s : sims) End(s);
     End(broker);
     fs::remove_all(dir);
-    std::printf("%7d | %10.0f | %14.1f | %11.1f | %5.2f | %.2f / %.2f\n", sensors, rate, gatewayUs,
-                bareUs, gatewayUs / bareUs, gatewaySwitches, bareSwitches);
+    std::printf("%7d | %10.0f | %14.1f | %11.1f | %5.2f | %.2f / %.2f | %21.1f | %11.1f | %.2f\n",
+                sensors, rate, gatewayUs, bareUs, gatewayUs / bareUs, gatewaySwitches, bareSwitches,
+                sensorUs, gatewayUs - sensorUs, (gatewayUs - sensorUs) / bareUs);
   }
   return 0;
 }

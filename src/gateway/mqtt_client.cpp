@@ -273,12 +273,28 @@ void MqttClient::WatchSocket() {
   socketUp_ = true;
   reader_ = new QSocketNotifier(watchedSocket_, QSocketNotifier::Read);
   writer_ = new QSocketNotifier(watchedSocket_, QSocketNotifier::Write);
-  // mosquitto_loop with no wait rather than loop_read/loop_write: only it
-  // carries a TLS handshake on when the TCP connection was still being made
-  // as mosquitto_connect returned (a broker further away than loopback).
-  auto serve = [this] { AfterLoop(mosquitto_loop(mosq_, 0, 1)); };
-  QObject::connect(reader_, &QSocketNotifier::activated, context_.get(), serve);
-  QObject::connect(writer_, &QSocketNotifier::activated, context_.get(), serve);
+  // Until the broker's answer, mosquitto_loop with no wait: only it carries
+  // a TLS handshake on when the TCP connection was still being made as
+  // mosquitto_connect returned (a broker further away than loopback). Once
+  // connected the notifier has said which way the socket is ready, and
+  // loop_read/loop_write spare the select() that mosquitto_loop would make
+  // again for every acknowledgement. What the acknowledgements' callbacks
+  // published meanwhile waits in the library: written at once, as
+  // mosquitto_loop would, not one more turn of the event loop later.
+  QObject::connect(reader_, &QSocketNotifier::activated, context_.get(), [this] {
+    if (!connected_) {
+      AfterLoop(mosquitto_loop(mosq_, 0, 1));
+      return;
+    }
+    int rc = mosquitto_loop_read(mosq_, 1);
+    if (rc == MOSQ_ERR_SUCCESS && socketUp_ && mosquitto_want_write(mosq_)) {
+      rc = mosquitto_loop_write(mosq_, 1);
+    }
+    AfterLoop(rc);
+  });
+  QObject::connect(writer_, &QSocketNotifier::activated, context_.get(), [this] {
+    AfterLoop(connected_ ? mosquitto_loop_write(mosq_, 1) : mosquitto_loop(mosq_, 0, 1));
+  });
   writer_->setEnabled(mosquitto_want_write(mosq_));
   misc_.start();
 }

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <cstdio>
+#include <ctime>
 
 namespace torix::gateway {
 namespace {
@@ -35,6 +37,20 @@ std::string SensorTopic(const std::string& prefix, const std::string& sensor, co
 }
 
 std::string IsoTimeUtc(int64_t timeMs) {
+  // Every message carries one: the C library's calendar is far cheaper than
+  // a QDateTime format parsed for each. Qt's stays for what gmtime_r or four
+  // year digits cannot say the same way.
+  constexpr int64_t kYear10000Ms = 253402300800000;
+  const int64_t seconds = timeMs / 1000;
+  const time_t t = static_cast<time_t>(seconds);
+  tm utc{};
+  if (timeMs >= 0 && timeMs < kYear10000Ms && gmtime_r(&t, &utc) != nullptr) {
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                                utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                                utc.tm_min, utc.tm_sec, static_cast<int>(timeMs % 1000));
+    return std::string(text, static_cast<size_t>(n));
+  }
   return QDateTime::fromMSecsSinceEpoch(timeMs, QTimeZone::utc())
       .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))
       .toStdString();

@@ -187,7 +187,10 @@ void SensorWorker::Deliver(bool all) {
     }
     return;
   }
-  std::vector<Event> events;
+  // The two lists trade places and keep their room: a frame handed over
+  // allocates nothing on either side.
+  std::vector<Event> events = std::move(spare_);
+  events.clear();
   {
     std::lock_guard lock(mutex_);
     events.swap(pending_);
@@ -213,6 +216,8 @@ void SensorWorker::Deliver(bool all) {
       feed_.AlarmRaised(*alarm);
     }
   }
+  events.clear();
+  spare_ = std::move(events);
 }
 
 void SensorWorker::Run() {

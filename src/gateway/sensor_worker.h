@@ -98,6 +98,7 @@ class SensorWorker final : public SensorSide {
   std::mutex mutex_;
   std::condition_variable drained_;
   std::vector<Event> pending_;
+  std::vector<Event> spare_;  // the event loop's thread only: the list last delivered
   QObject* workerInbox_ = nullptr;  // lives on the worker's thread while it runs
   std::function<void()> abortWaits_;  // the worker's thread only
   std::unique_ptr<QObject> relay_;  // lives on the event loop's thread

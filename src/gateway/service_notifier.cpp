@@ -7,6 +7,8 @@
 
 namespace torix::gateway {
 
+void NotifyStopping() { sd_notify(0, "STOPPING=1"); }
+
 ServiceNotifier::ServiceNotifier(std::function<bool()> alive, LogSink log)
     : alive_(std::move(alive)), log_(std::move(log)) {
   uint64_t usec = 0;
@@ -27,9 +29,13 @@ void ServiceNotifier::Ready() {
   Tick();
 }
 
+ServiceNotifier::~ServiceNotifier() { Stopping(); }
+
 void ServiceNotifier::Stopping() {
   timer_.stop();
-  sd_notify(0, "STOPPING=1");
+  if (stopping_) return;
+  stopping_ = true;
+  NotifyStopping();
 }
 
 void ServiceNotifier::Tick() {

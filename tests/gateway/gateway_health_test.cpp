@@ -278,5 +278,72 @@ TEST_F(GatewayHealthTest, ReadyOnceStartedThenAWatchdogPingThroughASensorThatSto
   EXPECT_EQ(gateway_.readAllStandardError().toStdString().find("stuck"), std::string::npos);
 }
 
+// A unit that ends for any reason but a crash says STOPPING=1 first, or the
+// manager cannot tell a meant end from a death.
+TEST_F(GatewayHealthTest, EveryOrderlyEndSaysStoppingToTheServiceManager) {
+  ASSERT_EQ(std::system(("mosquitto_passwd -b -c " + (dir_.path / "passwords").string() +
+                         " gateway right >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  fs::permissions(dir_.path / "passwords", fs::perms::others_read, fs::perm_options::add);
+  // Taken first: the broker's free port must not be this one.
+  const int taken = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(metricsPort_));
+  int yes = 1;
+  setsockopt(taken, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(taken, 1), 0);
+  Broker guarded(dir_.path, "allow_anonymous false\npassword_file " +
+                                (dir_.path / "passwords").string() + "\n");
+  ASSERT_TRUE(guarded.Start());
+  const std::string noSensor = "[SENSOR line1]\nADDRESS = \"127.0.0.1:" +
+                               std::to_string(FreeLoopbackPort()) + "\"\n";
+  struct Case {
+    const char* what;
+    std::string config;
+    QStringList environment;
+    bool terminate;
+    int exitCode;
+  };
+  const std::string login = "USERNAME = \"gateway\"\n";
+  const Case cases[] = {
+      {"the broker refuses the login", login, {"TORIX_GATEWAY_PASSWORD=wrong"}, false, 1},
+      {"the health address is taken", "", {}, false, 1},
+      {"the file cannot be used", "PROTOCOL = 4\n", {}, false, 2},
+      {"SIGTERM", login, {"TORIX_GATEWAY_PASSWORD=right"}, true, 0},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = dir_.path / std::to_string(++round);
+    fs::create_directories(folder);
+    NotifySocket notify(folder);
+    ASSERT_TRUE(notify.bound);
+    const fs::path path = dir_.path / "gateway.ini";
+    WriteText(path, "[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(guarded.port) +
+                        "\n" + c.config +
+                        WithStateFolder(std::string("[GATEWAY]\n") +
+                                        (c.config.empty() ? Metrics() : "")) +
+                        noSensor);
+    QStringList environment = c.environment;
+    environment << "NOTIFY_SOCKET=" + QString::fromStdString(notify.Path());
+    Start(path, environment);
+    if (c.terminate) {
+      ASSERT_TRUE(notify.WaitFor("READY=1"));
+      Signal(SIGTERM);
+    }
+    ASSERT_TRUE(gateway_.waitForFinished(10000));
+    EXPECT_EQ(gateway_.exitCode(), c.exitCode) << gateway_.readAllStandardError().toStdString();
+    notify.Read();
+    ASSERT_FALSE(notify.notes.empty());
+    EXPECT_NE(notify.notes.back().text.find("STOPPING=1"), std::string::npos);
+    EXPECT_EQ(notify.Count("STOPPING=1"), 1u) << "once";
+  }
+  close(taken);
+}
+
 }  // namespace
 }  // namespace torix::gateway

@@ -2,6 +2,9 @@
 // thinned message carries.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -64,6 +67,25 @@ TEST(PayloadsTest, RunAndLateAreAddedToTheMessageAsItStands) {
   for (const QByteArray& other : {QByteArray("[1,2]"), QByteArray("not json"), QByteArray()}) {
     EXPECT_EQ(LatePayload(other), other);
   }
+}
+
+// Every message's time, against Qt's own calendar: the ends of months, of
+// leap years and of the four-digit years, and the start of the epoch.
+TEST(PayloadsTest, TimesAreQtsIsoFormInUtc) {
+  const auto qt = [](int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))
+        .toStdString();
+  };
+  const int64_t leapDay =
+      QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59, 999), QTimeZone::utc()).toMSecsSinceEpoch();
+  const int64_t lastMs =
+      QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc()).toMSecsSinceEpoch();
+  for (const int64_t ms : {int64_t{0}, int64_t{1}, int64_t{999}, int64_t{1798416846123}, leapDay,
+                           leapDay + 1, lastMs, lastMs + 1, int64_t{-1}, int64_t{-86400001}}) {
+    EXPECT_EQ(IsoTimeUtc(ms), qt(ms)) << ms;
+  }
+  EXPECT_EQ(IsoTimeUtc(1798416846123), "2026-12-28T00:14:06.123Z");
 }
 
 TEST(PayloadsTest, StatusAndStatisticsSayWhatIsMissing) {

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   GatewayConfig config;
   if (auto error = ReadGatewayConfig(configPath, &config)) {
     LogToStderr(LogLevel::Error, *error);
+    NotifyStopping();
     return kExitUsage;
   }
 
@@ -87,14 +88,20 @@ int main(int argc, char** argv) {
   // A broker that goes away shows as a failed write, handled by the client.
   std::signal(SIGPIPE, SIG_IGN);
   bool stopping = false;
+  // Before the gateway, so that every end after this point, a failed start
+  // included, tells the service manager it is meant.
+  const Gateway* running = nullptr;
+  ServiceNotifier notifier([&running] { return running == nullptr || running->WorkersAlive(); },
+                           LogToStderr);
   Gateway gateway(LogToStderr, [&](const std::string& text) {
     LogToStderr(LogLevel::Error, text);
     if (!stopping) {
       stopping = true;
+      notifier.Stopping();
       gateway.Stop(kStoppedReason, [] { QCoreApplication::exit(kExitFailure); });
     }
   });
-  ServiceNotifier notifier([&gateway] { return gateway.WorkersAlive(); }, LogToStderr);
+  running = &gateway;
   HealthEndpoints health(gateway);
   WatchSignals([&](int signal) {
     if (signal == SIGHUP) {
