@@ -59,15 +59,8 @@ int main(int argc, char** argv) {
   std::string config = "[GATEWAY]\nSTATE DIR = \"" + (dir / "state").string() +
                        "\"\n[BROKER]\nHOST = \"127.0.0.1\"\nPORT = " + std::to_string(brokerPort) +
                        "\nPREFIX = \"bench\"\n";
-  std::vector<pid_t> sims;
-  for (int i = 0; i < sensors; ++i) {
-    const int port = FreePort();
-    sims.push_back(Spawn({(bin / "torix-sim").string(), "--port", std::to_string(port)},
-                         dir / "sim.log"));
-    if (!WaitAccepts(port)) return 1;
-    config += "[SENSOR s" + std::to_string(i) + "]\nADDRESS = \"127.0.0.1:" +
-              std::to_string(port) + "\"\nSTATISTICS INTERVAL = 0\n";
-  }
+  const std::vector<pid_t> sims = StartSensorsFor(bin, dir, sensors, &config);
+  if (sims.empty()) return 1;
   std::ofstream(dir / "gateway.ini") << config;
   const pid_t gateway = Spawn(
       {(bin / "torix-gateway").string(), "--config", (dir / "gateway.ini").string()},

@@ -174,12 +174,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   const QStringList arguments = ArgumentList("torix-sim", args);
   const bool parsed = parser.parse(arguments);
-  if (auto unknown = FirstUnknownOption(parser, arguments)) {
-    c.error = "unknown option '" + *unknown + "'";
-    return c;
-  }
-  if (!parser.positionalArguments().isEmpty()) {
-    c.error = "unknown option '" + ArgumentBytes(parser.positionalArguments().first()) + "'";
+  if (auto unexpected = FirstUnexpectedArgument(parser, arguments)) {
+    c.error = "unknown option '" + *unexpected + "'";
     return c;
   }
   const auto wrong = TakeValuesInOrder(parser, [&c](const QString& name, const std::optional<std::string>& value) {

@@ -80,6 +80,27 @@ inline void End(pid_t pid, int signal = SIGTERM) {
   waitpid(pid, nullptr, 0);
 }
 
+// `count` simulated sensors on free ports, each named s0, s1 ... as a
+// [SENSOR] section of the gateway's configuration appended to `config`.
+// Empty when one of them did not start.
+inline std::vector<pid_t> StartSensorsFor(const std::filesystem::path& bin,
+                                          const std::filesystem::path& dir, int count,
+                                          std::string* config) {
+  std::vector<pid_t> sims;
+  for (int i = 0; i < count; ++i) {
+    const int port = FreePort();
+    sims.push_back(Spawn({(bin / "torix-sim").string(), "--port", std::to_string(port)},
+                         dir / "sim.log"));
+    if (!WaitAccepts(port)) {
+      for (pid_t s : sims) End(s);
+      return {};
+    }
+    *config += "[SENSOR s" + std::to_string(i) + "]\nADDRESS = \"127.0.0.1:" +
+               std::to_string(port) + "\"\nSTATISTICS INTERVAL = 0\n";
+  }
+  return sims;
+}
+
 // User and system time of a process, all its threads, in seconds.
 inline double CpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

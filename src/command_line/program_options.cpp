@@ -38,6 +38,13 @@ std::optional<std::string> FirstUnknownOption(const QCommandLineParser& parser,
   return "--" + ArgumentBytes(name);
 }
 
+std::optional<std::string> FirstUnexpectedArgument(const QCommandLineParser& parser,
+                                                   const QStringList& arguments) {
+  if (auto unknown = FirstUnknownOption(parser, arguments)) return unknown;
+  if (parser.positionalArguments().isEmpty()) return std::nullopt;
+  return ArgumentBytes(parser.positionalArguments().first());
+}
+
 std::optional<std::string> TakeValuesInOrder(const QCommandLineParser& parser, const ValueTaker& take) {
   std::map<QString, qsizetype> taken;
   for (const QString& name : parser.optionNames()) {

@@ -36,6 +36,11 @@ std::string VersionText(const char* program);
 std::optional<std::string> FirstUnknownOption(const QCommandLineParser& parser,
                                               const QStringList& arguments);
 
+// For programs that take no words of their own: the unknown option, or else
+// the first word that is no option, as it was typed; nothing when neither.
+std::optional<std::string> FirstUnexpectedArgument(const QCommandLineParser& parser,
+                                                   const QStringList& arguments);
+
 // Hands each option's value to `take` in the order the options were typed,
 // so the first wrong value is the one named and a repeated option ends with
 // its last value; an option whose value is missing at the end of the line

@@ -136,9 +136,8 @@ std::optional<std::string> ParseViewerOptions(const std::vector<std::string>& ar
   }
   const QStringList arguments = ArgumentList("TORIX-LineView", args);
   const bool parsed = parser.parse(arguments);
-  if (auto unknown = FirstUnknownOption(parser, arguments)) return "unknown option '" + *unknown + "'";
-  if (!parser.positionalArguments().isEmpty()) {
-    return "unknown option '" + ArgumentBytes(parser.positionalArguments().first()) + "'";
+  if (auto unexpected = FirstUnexpectedArgument(parser, arguments)) {
+    return "unknown option '" + *unexpected + "'";
   }
   const auto wrong = TakeValuesInOrder(parser, [&o](const QString& name, const std::optional<std::string>& value) {
     return TakeViewerValue(name, value.value_or(""), o);

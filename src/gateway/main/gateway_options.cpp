@@ -18,9 +18,8 @@ std::optional<std::string> ParseGatewayOptions(const std::vector<std::string>& a
   common.AddTo(parser);
   const QStringList arguments = ArgumentList("torix-gateway", args);
   const bool parsed = parser.parse(arguments);
-  if (auto unknown = FirstUnknownOption(parser, arguments)) return "unknown argument " + *unknown;
-  if (!parser.positionalArguments().isEmpty()) {
-    return "unknown argument " + ArgumentBytes(parser.positionalArguments().first());
+  if (auto unexpected = FirstUnexpectedArgument(parser, arguments)) {
+    return "unknown argument " + *unexpected;
   }
   // A --config without its file was never an option the gateway knew.
   if (parser.isSet(config) && parser.values(config).size() < parser.optionNames().count("config")) {
