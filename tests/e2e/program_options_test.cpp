@@ -81,6 +81,11 @@ TEST_F(ProgramOptions, WrongWordsKeepTheirTextsAndExitCodes) {
        "usage: TORIX-LineView"},
       {"TORIX-LineView", {"picture.png"}, 2, "TORIX-LineView: unknown option 'picture.png'\n", "usage:"},
       {"TORIX-LineView", {"--help"}, 0, "", "usage: TORIX-LineView [--demo]\n"},
+      // The automation's numbers: a word that is no number is refused, not taken as 0.
+      {"TORIX-LineView", {"--tab", "two"}, 2, "TORIX-LineView: --tab needs a page number, not 'two'\n", "usage:"},
+      {"TORIX-LineView", {"--wheel", "3x"}, 2, "TORIX-LineView: --wheel needs a whole number, not '3x'\n", "usage:"},
+      {"TORIX-LineView", {"--wait", "-1"}, 2, "TORIX-LineView: --wait needs seconds from 0 to 3600, not '-1'\n",
+       "usage:"},
       {"torix-gateway", {"--config"}, 2, "torix-gateway: unknown argument --config\nusage: torix-gateway", ""},
       {"torix-gateway", {"extra"}, 2, "torix-gateway: unknown argument extra\n", ""},
       {"torix-gateway", {"-h"}, 0, "", "usage: torix-gateway [--config FILE]\n"},

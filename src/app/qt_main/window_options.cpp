@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 
+#include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -12,26 +13,60 @@
 namespace torix {
 namespace {
 
-using ValueRule = std::function<void(const std::string&, WindowOptions&)>;
+// A reason when the value is refused.
+using ValueRule = std::function<std::optional<std::string>(const std::string&, WindowOptions&)>;
 
-// The automation's numbers are read as they always were: a word that is no
-// number counts as 0.
+template <class Field>
+ValueRule Text(Field WindowOptions::*field) {
+  return [field](const std::string& v, WindowOptions& o) {
+    o.*field = v;
+    return std::optional<std::string>();
+  };
+}
+
+// The automation's numbers: a word that is no number is refused rather than
+// taken as 0 (a picture of the wrong page, or of a loop that never ran).
+template <class Number>
+std::optional<Number> NumberOf(const std::string& v) {
+  Number n{};
+  const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.empty() || error != std::errc() || end != v.data() + v.size()) return std::nullopt;
+  return n;
+}
+
+std::optional<std::string> NotANumber(const char* option, const char* what, const std::string& v) {
+  return std::string("--") + option + " needs " + what + ", not '" + v + "'";
+}
+
 const std::map<QString, ValueRule>& ValueRules() {
   static const std::map<QString, ValueRule> rules = {
-      {"screenshot", [](const std::string& v, WindowOptions& o) { o.screenshot = v; }},
-      {"press", [](const std::string& v, WindowOptions& o) { o.press = v; }},
-      {"explore", [](const std::string& v, WindowOptions& o) { o.explore = v; }},
-      {"wheel", [](const std::string& v, WindowOptions& o) { o.wheelNotches = std::atoi(v.c_str()); }},
-      {"right-click", [](const std::string& v, WindowOptions& o) { o.rightClick = v; }},
-      {"save-graph", [](const std::string& v, WindowOptions& o) { o.saveGraph = v; }},
-      {"wait", [](const std::string& v, WindowOptions& o) {
-         o.loopWaitMs = static_cast<int>(std::atof(v.c_str()) * 1000.0);
+      {"screenshot", Text(&WindowOptions::screenshot)},
+      {"press", Text(&WindowOptions::press)},
+      {"explore", Text(&WindowOptions::explore)},
+      {"wheel", [](const std::string& v, WindowOptions& o) {
+         const auto n = NumberOf<int>(v);
+         if (!n) return NotANumber("wheel", "a whole number", v);
+         o.wheelNotches = *n;
+         return std::optional<std::string>();
        }},
-      {"log-link", [](const std::string& v, WindowOptions& o) { o.linkLogFile = v; }},
-      {"write-log", [](const std::string& v, WindowOptions& o) { o.writeLogFile = v; }},
-      {"references", [](const std::string& v, WindowOptions& o) { o.referencesDir = v; }},
-      {"tab", [](const std::string& v, WindowOptions& o) { o.screenshotTab = std::atoi(v.c_str()); }},
-      {"log-categories", [](const std::string& v, WindowOptions& o) { o.logCategories = v; }},
+      {"right-click", Text(&WindowOptions::rightClick)},
+      {"save-graph", Text(&WindowOptions::saveGraph)},
+      {"wait", [](const std::string& v, WindowOptions& o) {
+         const auto s = NumberOf<double>(v);
+         if (!s || !(*s >= 0.0 && *s <= 3600.0)) return NotANumber("wait", "seconds from 0 to 3600", v);
+         o.loopWaitMs = static_cast<int>(*s * 1000.0);
+         return std::optional<std::string>();
+       }},
+      {"log-link", Text(&WindowOptions::linkLogFile)},
+      {"write-log", Text(&WindowOptions::writeLogFile)},
+      {"references", Text(&WindowOptions::referencesDir)},
+      {"tab", [](const std::string& v, WindowOptions& o) {
+         const auto n = NumberOf<int>(v);
+         if (!n) return NotANumber("tab", "a page number", v);
+         o.screenshotTab = *n;
+         return std::optional<std::string>();
+       }},
+      {"log-categories", Text(&WindowOptions::logCategories)},
   };
   return rules;
 }
@@ -61,8 +96,7 @@ std::optional<std::string> ParseWindowOptions(const std::vector<std::string>& ar
     if (rule == ValueRules().end()) return std::optional<std::string>();
     // An option without its value was never one the window knew.
     if (!value) return std::optional<std::string>("unknown option '--" + ArgumentBytes(name) + "'");
-    rule->second(*value, o);
-    return std::optional<std::string>();
+    return rule->second(*value, o);
   });
   if (wrong) return wrong;
   if (!parsed) return ArgumentBytes(parser.errorText());
