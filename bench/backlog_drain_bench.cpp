@@ -38,6 +38,7 @@
 #include "gateway/payloads.h"
 #include "gateway/segment_log.h"
 
+#include "support/bench_subscriber.h"
 #include "support/process_rig.h"
 
 namespace {
@@ -145,47 +146,32 @@ class DelayProxy {
   std::thread thread_;
 };
 
-int64_t NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
-
 // Counts the messages on one topic, the late ones apart, and the delay of
 // the others from their own time.
 struct Counter {
-  explicit Counter(int port, const char* topic) {
-    mosq = mosquitto_new(nullptr, true, this);
-    mosquitto_message_callback_set(mosq, [](mosquitto*, void* self, const mosquitto_message* m) {
-      auto* c = static_cast<Counter*>(self);
-      const std::string p(static_cast<const char*>(m->payload), static_cast<size_t>(m->payloadlen));
-      std::lock_guard lock(c->mutex);
-      if (p.find("\"late\":true") != std::string::npos) {
-        ++c->late;
-        c->lastLate = Clock::now();
-      } else if (const size_t t = p.find("\"time\":\""); t != std::string::npos) {
-        const auto sent = QDateTime::fromString(QString::fromStdString(p.substr(t + 8, 24)),
-                                                Qt::ISODateWithMs);
-        c->liveDelays.push_back(static_cast<double>(NowMs() - sent.toMSecsSinceEpoch()));
-      }
-    });
-    ok = mosquitto_connect(mosq, "127.0.0.1", port, 60) == MOSQ_ERR_SUCCESS &&
-         mosquitto_subscribe(mosq, nullptr, topic, 1) == MOSQ_ERR_SUCCESS &&
-         mosquitto_loop_start(mosq) == MOSQ_ERR_SUCCESS;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  ~Counter() {
-    mosquitto_disconnect(mosq);
-    mosquitto_loop_stop(mosq, true);
-    mosquitto_destroy(mosq);
-  }
-  mosquitto* mosq;
-  bool ok = false;
+  Counter(int port, const char* topic)
+      : subscriber(port, topic, [this](std::string_view p) {
+          std::lock_guard lock(mutex);
+          if (p.find("\"late\":true") != std::string_view::npos) {
+            ++late;
+            lastLate = Clock::now();
+          } else if (const size_t t = p.find("\"time\":\""); t != std::string_view::npos) {
+            const auto sent = QDateTime::fromString(QString::fromStdString(std::string(p.substr(t + 8, 24))),
+                                                    Qt::ISODateWithMs);
+            liveDelays.push_back(NowMs() - static_cast<double>(sent.toMSecsSinceEpoch()));
+          }
+        }) {}
   std::mutex mutex;
   size_t late = 0;
   Clock::time_point lastLate;
   std::vector<double> liveDelays;
+  // Last, so that what its callback fills is there before the first message.
+  BenchSubscriber subscriber;
 };
 
 QByteArray BacklogPayload(uint64_t seq) {
   MeasurementMessage m;
-  m.latest.timeMs = NowMs();
+  m.latest.timeMs = static_cast<int64_t>(NowMs());
   m.latest.seq = seq;
   m.latest.valuePx = 704;
   m.latest.valueMm = 88;
@@ -275,7 +261,7 @@ int main(int argc, char** argv) {
       << "QUEUE LIMIT = " << count << "\n"
       << "[SENSOR s0]\nADDRESS = \"127.0.0.1:" << simPort << "\"\n";
   Counter counter(brokerPort, "bench/s0/measurement");
-  if (!counter.ok) return 1;
+  if (!counter.subscriber.ok()) return 1;
   const auto start = Clock::now();
   const pid_t gateway = Spawn(
       {(bin / "torix-gateway").string(), "--config", (dir / "gateway.ini").string()},

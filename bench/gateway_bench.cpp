@@ -42,11 +42,6 @@ using namespace torix::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double NowMs() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // Counts the measurements of every sensor; delays only while `measuring`.
 class Counter {

@@ -45,11 +45,6 @@ using namespace torix::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double NowMs() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 std::string Field(const std::string& payload, const char* name) {
   const std::string key = std::string("\"") + name + "\":";

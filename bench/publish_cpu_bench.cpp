@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/bench_subscriber.h"
 #include "support/process_rig.h"
 
 namespace {
@@ -85,31 +86,17 @@ Usage UsageOf(pid_t pid) {
 
 // Counts measurement messages and keeps one payload as the sample.
 struct Counter {
-  explicit Counter(int port, const char* filter) {
-    mosq = mosquitto_new(nullptr, true, this);
-    mosquitto_message_callback_set(mosq, [](mosquitto*, void* self, const mosquitto_message* m) {
-      auto* c = static_cast<Counter*>(self);
-      ++c->count;
-      std::lock_guard lock(c->mutex);
-      if (c->sample.empty()) {
-        c->sample.assign(static_cast<const char*>(m->payload), static_cast<size_t>(m->payloadlen));
-      }
-    });
-    ok = mosquitto_connect(mosq, "127.0.0.1", port, 60) == MOSQ_ERR_SUCCESS &&
-         mosquitto_subscribe(mosq, nullptr, filter, 1) == MOSQ_ERR_SUCCESS &&
-         mosquitto_loop_start(mosq) == MOSQ_ERR_SUCCESS;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  ~Counter() {
-    mosquitto_disconnect(mosq);
-    mosquitto_loop_stop(mosq, true);
-    mosquitto_destroy(mosq);
-  }
-  mosquitto* mosq;
-  bool ok = false;
+  Counter(int port, const char* filter)
+      : subscriber(port, filter, [this](std::string_view p) {
+          ++count;
+          std::lock_guard lock(mutex);
+          if (sample.empty()) sample.assign(p);
+        }) {}
   std::atomic<size_t> count{0};
   std::mutex mutex;
   std::string sample;
+  // Last, so that what its callback fills is there before the first message.
+  BenchSubscriber subscriber;
 };
 
 // The reference, in a child process: `connections` publishers, each on its

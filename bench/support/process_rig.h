@@ -60,6 +60,13 @@ inline bool WaitAccepts(int port) {
 }
 
 // Starts a program with its stderr appended to `log` and its stdout gone.
+// Milliseconds since the epoch, as the gateway's message times count them.
+inline double NowMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 inline pid_t Spawn(const std::vector<std::string>& words, const std::filesystem::path& log) {
   std::fflush(stdout);  // or the child would print what is buffered again
   const pid_t pid = fork();
