@@ -124,6 +124,31 @@ TEST_F(GraphRepaintTest, TheSameDrawingAgainRepaintsNothingAndAChangedOneRepaint
   }
 }
 
+// A window made smaller than its layout (only a display without a window
+// manager allows it) squeezes a graph to nothing: a new drawing then paints
+// nothing, and the graph library says nothing on stderr for each frame.
+TEST_F(GraphRepaintTest, AGraphSqueezedToNothingPaintsNothingAndShowsTheDrawingOnceBack) {
+  GraphBook& book = ui_.Graphs();
+  const QSize size = plot_->size();
+  plot_->resize(0, size.height());
+  static int warnings = 0;
+  warnings = 0;
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext&, const QString&) { warnings += type == QtWarningMsg; });
+  const long before = book.Repaints(plot_);
+  for (double dip : {300.0, 500.0, 700.0}) {
+    Draw(dip);
+    Repaint();
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(book.Repaints(plot_), before);
+  EXPECT_EQ(warnings, 0);
+  plot_->resize(size);
+  Draw(600.0);
+  Repaint();
+  ExpectShowsAWholeReplot();
+}
+
 TEST_F(GraphRepaintTest, AfterEveryChangeTheGraphShowsWhatAWholeReplotDraws) {
   struct Case {
     const char* what;

@@ -218,6 +218,11 @@ void GraphBook::Repaint(QCustomPlot* plot, State& state) {
 
 void GraphBook::RepaintNow(QCustomPlot* plot, State& state) {
   state.lastRepaint.start();
+  // A graph squeezed to nothing (a window made smaller than its layout,
+  // which only a display without a window manager allows) has no buffer to
+  // paint into, and the graph library would complain on every frame. Its
+  // next resize replots it whole.
+  if (plot->width() <= 0 || plot->height() <= 0) return;
   const Surround now = SurroundOf(plot);
   QCPLayer* layer = DrawingLayer(plot);
   if (layer == nullptr) {
